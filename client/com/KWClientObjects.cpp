@@ -1,0 +1,6 @@
+#include "client/com/KWUnknown.h"
+
+KWObjectCounter& KWClientObjects() {
+  static KWObjectCounter counter;
+  return counter;
+}

@@ -1,0 +1,122 @@
+// The client's message loops, tasks and locks.
+//
+// Two loop kinds share one interface: ThreadMessageLoop runs its tasks on a thread of its own
+// (the host), ManualMessageLoop runs them when a test pumps it. A loop owns every task posted to
+// it: it runs it once and deletes it, or deletes it unrun when the loop is stopped.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+#include "client/com/KWTypes.h"
+
+namespace Relay {
+
+class Task {
+ public:
+  virtual ~Task() = default;
+  virtual void Run() = 0;
+  // Drops what the task holds without running it (a loop that shuts down calls it before it
+  // deletes the task).
+  virtual void Clear() {}
+};
+
+class MessageLoop {
+ public:
+  virtual ~MessageLoop() = default;
+  // Takes ownership of the task in every case: a loop that no longer accepts work deletes it
+  // at once and answers false.
+  virtual bool PostTask(Task* task) = 0;
+  // True on the thread that runs this loop's tasks.
+  virtual bool IsCurrentThread() const = 0;
+};
+
+// A loop that a test pumps on its own thread.
+class ManualMessageLoop : public MessageLoop {
+ public:
+  ManualMessageLoop();
+  ~ManualMessageLoop() override;
+  bool PostTask(Task* task) override;
+  bool IsCurrentThread() const override;
+  // Runs the oldest pending task; false when none was pending.
+  bool RunOne();
+  // Runs tasks, including those posted meanwhile, until none is pending; the number run.
+  size_t RunUntilIdle();
+  size_t PendingCount() const;
+  // Deletes every pending task unrun and refuses new ones.
+  void Shutdown();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A loop with a thread of its own (or, with RunOnCurrentThread, the caller's thread).
+class ThreadMessageLoop : public MessageLoop {
+ public:
+  ThreadMessageLoop();
+  ~ThreadMessageLoop() override;  // stops and joins
+  bool PostTask(Task* task) override;
+  bool IsCurrentThread() const override;
+  void Start();
+  // Runs tasks on the calling thread until Quit.
+  void RunOnCurrentThread();
+  void Quit();
+  // Quits, joins the thread and deletes what is still pending unrun.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Recursive lock.
+class Lock {
+ public:
+  void Acquire() { m_.lock(); }
+  void Release() { m_.unlock(); }
+  bool Try() { return m_.try_lock(); }
+
+ private:
+  std::recursive_mutex m_;
+};
+
+class AutoLock {
+ public:
+  explicit AutoLock(Lock& l) : l_(l) { l_.Acquire(); }
+  ~AutoLock() { l_.Release(); }
+  AutoLock(const AutoLock&) = delete;
+  AutoLock& operator=(const AutoLock&) = delete;
+
+ private:
+  Lock& l_;
+};
+
+}  // namespace Relay
+
+namespace Util {
+namespace Misc {
+// Non-zero once the client has set up its asynchronous loops.
+BOOL IsInitAsyncMsgLoop();
+Relay::MessageLoop* GetLogicThreadLoop();
+Relay::MessageLoop* GetMainThreadLoop();
+// Installs the loops (not owned); both null tears the set-up down again.
+void SetAsyncMsgLoops(Relay::MessageLoop* mainLoop, Relay::MessageLoop* logicLoop);
+
+// Marks the start and end of a posted task for the client's task log; the start answers a
+// cookie for the end.
+DWORD LogTaskStart(const char16_t* name);
+void LogTaskEnd(DWORD cookie);
+// How many tasks were started and ended (the test fixture reads it).
+DWORD GetLoggedTaskCount();
+
+// The dead queue: release callbacks that the client runs at shutdown, by queue id.
+typedef void (*PFN_DEAD_CALLBACK)(void* context);
+void AddToDeadQueue(DWORD queueId, PFN_DEAD_CALLBACK callback, void* context);
+// Runs and forgets every entry, lowest queue id first, in the order added within an id.
+// Entries added while it runs are run in the same call.
+void RunDeadQueue();
+size_t GetDeadQueueSize(DWORD queueId);
+}  // namespace Misc
+}  // namespace Util
