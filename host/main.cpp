@@ -1,1 +1,266 @@
-int main() { return 0; }
+// The console client: stands the client up, loads libtrovary.so through its four exports and
+// walks it through registration, class objects and unloading, printing what it did.
+//
+//   trovary_host [--data DIR] [--module PATH]
+//
+// Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
+#include <dlfcn.h>
+#include <limits.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/basalt/KWCore.h"
+#include "client/basalt/KWEnvironment.h"
+#include "client/com/KWRegistration.h"
+
+namespace {
+
+struct HostOptions {
+  std::string dataFolder;
+  std::string modulePath = TROVARY_MODULE_PATH;
+};
+
+void Fail(const std::string& message) { fprintf(stderr, "trovary_host: %s\n", message.c_str()); }
+
+std::string HrText(HRESULT hr) {
+  char buf[16];
+  snprintf(buf, sizeof(buf), "0x%08X", static_cast<unsigned>(hr));
+  const char* name = hr == S_OK                        ? " (S_OK)"
+                     : hr == S_FALSE                   ? " (S_FALSE)"
+                     : hr == CLASS_E_CLASSNOTAVAILABLE ? " (CLASS_E_CLASSNOTAVAILABLE)"
+                     : hr == KW_E_NODATAFOLDER         ? " (no data folder)"
+                     : hr == KW_E_WRITEFAULT           ? " (store not writable)"
+                                                       : "";
+  return std::string(buf) + name;
+}
+
+bool ParseOptions(int argc, char** argv, HostOptions* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--data" || arg == "--module") && i + 1 < argc) {
+      (arg == "--data" ? options->dataFolder : options->modulePath) = argv[++i];
+    } else {
+      Fail("unknown or incomplete option \"" + arg + "\"; usage: trovary_host [--data DIR] [--module PATH]");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PrepareDataFolder(std::string* folder) {
+  if (folder->empty()) {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/trovary-host.XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      Fail("cannot make a data folder from " + pattern + ": " + strerror(errno));
+      return false;
+    }
+    *folder = pattern;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(*folder, ec);
+  if (ec) {
+    Fail("cannot create the data folder " + *folder + ": " + ec.message());
+    return false;
+  }
+  return true;
+}
+
+// The client side the module expects: the data folder and the platform core.
+class CHostClient {
+ public:
+  bool Start(const std::string& dataFolder) {
+    KWClientEnv::SetDataFolder(dataFolder);
+    HRESULT hr = KWCreatePlatformCore(&core_);
+    if (FAILED(hr)) {
+      Fail("cannot create the platform core: " + HrText(hr));
+      return false;
+    }
+    Util::Core::SetPlatformCore(core_);
+    return true;
+  }
+  ~CHostClient() {
+    Util::Core::SetPlatformCore(nullptr);
+    core_.Release();
+  }
+
+ private:
+  CKWComPtr<IKWCore> core_;
+};
+
+// The module as the client sees it: a library and its four exports, nothing else.
+class CModuleLibrary {
+ public:
+  using CanUnloadNowFn = HRESULT (*)();
+  using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+  using RegisterFn = HRESULT (*)();
+
+  ~CModuleLibrary() { Close(); }
+
+  bool Load(const std::string& path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle_) {
+      const char* why = dlerror();
+      Fail("cannot load the module " + path + ": " + (why ? why : "unknown error"));
+      return false;
+    }
+    return Resolve("DllCanUnloadNow", &canUnloadNow) && Resolve("DllGetClassObject", &getClassObject) &&
+           Resolve("DllRegisterServer", &registerServer) && Resolve("DllUnregisterServer", &unregisterServer);
+  }
+
+  void Close() {
+    if (handle_) dlclose(handle_);
+    handle_ = nullptr;
+  }
+
+  CanUnloadNowFn canUnloadNow = nullptr;
+  GetClassObjectFn getClassObject = nullptr;
+  RegisterFn registerServer = nullptr;
+  RegisterFn unregisterServer = nullptr;
+
+ private:
+  template <class Fn>
+  bool Resolve(const char* name, Fn* out) {
+    void* sym = dlsym(handle_, name);
+    if (!sym) {
+      Fail(std::string("the module does not export ") + name);
+      return false;
+    }
+    *out = reinterpret_cast<Fn>(sym);
+    return true;
+  }
+
+  void* handle_ = nullptr;
+};
+
+bool SameRegistrations(const std::vector<KWClassRegistration>& a, const std::vector<KWClassRegistration>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].clsid != b[i].clsid || a[i].progId != b[i].progId ||
+        a[i].versionIndependentProgId != b[i].versionIndependentProgId ||
+        a[i].description != b[i].description || a[i].modulePath != b[i].modulePath)
+      return false;
+  }
+  return true;
+}
+
+void PrintClasses(const char* title, const std::vector<KWClassRegistration>& classes) {
+  if (classes.empty()) {
+    printf("%s: no classes registered\n", title);
+    return;
+  }
+  printf("%s: %zu\n", title, classes.size());
+  for (const KWClassRegistration& c : classes)
+    printf("  %s  %s  %s  \"%s\"\n", KWGuidToStringA(c.clsid).c_str(), c.progId.c_str(),
+           c.versionIndependentProgId.c_str(), c.description.c_str());
+}
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// The classes of the store that this module serves.
+std::vector<KWClassRegistration> ModuleClasses(const std::string& modulePath) {
+  std::vector<KWClassRegistration> mine;
+  for (KWClassRegistration& c : KWRegistry::ListClasses())
+    if (c.modulePath == modulePath) mine.push_back(std::move(c));
+  return mine;
+}
+
+bool RegisterTwice(CModuleLibrary& module) {
+  HRESULT hr = module.registerServer();
+  printf("DllRegisterServer: %s\n", HrText(hr).c_str());
+  if (FAILED(hr)) {
+    Fail("registration failed (store " + KWRegistry::StorePath() + ")");
+    return false;
+  }
+  const std::vector<KWClassRegistration> first = KWRegistry::ListClasses();
+  PrintClasses("registered classes", first);
+
+  hr = module.registerServer();
+  if (FAILED(hr)) {
+    Fail("the second registration failed: " + HrText(hr));
+    return false;
+  }
+  if (!SameRegistrations(first, KWRegistry::ListClasses())) {
+    Fail("the second registration changed the registered classes");
+    return false;
+  }
+  printf("DllRegisterServer again: %s, the registered classes did not change\n", HrText(hr).c_str());
+  return true;
+}
+
+bool GetClassObjects(CModuleLibrary& module, const std::string& modulePath) {
+  const std::vector<KWClassRegistration> classes = ModuleClasses(modulePath);
+  if (classes.empty()) printf("DllGetClassObject: the module registered no class to ask for\n");
+  bool ok = true;
+  for (const KWClassRegistration& c : classes) {
+    CKWComPtr<IClassFactory> factory;
+    HRESULT hr = module.getClassObject(c.clsid, KW_IID(IClassFactory), reinterpret_cast<void**>(&factory));
+    printf("DllGetClassObject %s: %s\n", c.progId.c_str(), HrText(hr).c_str());
+    if (FAILED(hr) || !factory) ok = false;
+  }
+  if (!ok) Fail("a registered class has no class object");
+  return ok;
+}
+
+bool Unregister(CModuleLibrary& module, const std::string& modulePath) {
+  HRESULT hr = module.unregisterServer();
+  printf("DllUnregisterServer: %s\n", HrText(hr).c_str());
+  if (FAILED(hr)) {
+    Fail("unregistration failed");
+    return false;
+  }
+  if (!ModuleClasses(modulePath).empty()) {
+    Fail("classes of the module are still registered");
+    return false;
+  }
+  printf("the module's classes are gone\n");
+  PrintClasses("registered classes", KWRegistry::ListClasses());
+  return true;
+}
+
+bool Unload(CModuleLibrary& module) {
+  HRESULT hr = module.canUnloadNow();
+  printf("DllCanUnloadNow: %s\n", HrText(hr).c_str());
+  if (hr != S_OK) {
+    Fail("the module is still in use");
+    return false;
+  }
+  module.Close();
+  printf("module unloaded\n");
+  return true;
+}
+
+int Run(HostOptions& options) {
+  if (!PrepareDataFolder(&options.dataFolder)) return 1;
+  printf("data folder: %s\n", options.dataFolder.c_str());
+  CHostClient client;
+  if (!client.Start(options.dataFolder)) return 1;
+
+  const std::string modulePath = RealPath(options.modulePath);
+  printf("module: %s\n", modulePath.c_str());
+  CModuleLibrary module;
+  if (!module.Load(modulePath)) return 1;
+
+  if (!RegisterTwice(module) || !GetClassObjects(module, modulePath) ||
+      !Unregister(module, modulePath) || !Unload(module))
+    return 1;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostOptions options;
+  if (!ParseOptions(argc, argv, &options)) return 2;
+  const int rc = Run(options);
+  fflush(stdout);
+  return rc;
+}

@@ -1,1 +1,15 @@
-// placeholder
+#include "module/ClassMap.h"
+
+namespace {
+
+constexpr KWClassEntry kClasses[] = {
+    // One KW_CLASS_ENTRY(Class) line per creatable class, above the end mark.
+    KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
+};
+
+}  // namespace
+
+const KWClassEntry* TrovaryClassMap(size_t* count) {
+  if (count) *count = sizeof(kClasses) / sizeof(kClasses[0]) - 1;
+  return kClasses;
+}

@@ -1,5 +1,26 @@
-#include "client/com/KWUnknown.h"
-extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return S_OK; }
-extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID, REFIID, void** ppv) { if (ppv) *ppv = nullptr; return CLASS_E_CLASSNOTAVAILABLE; }
-extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() { return S_OK; }
-extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return S_OK; }
+// The module's only exports (see exports.map).
+#include "module/ClassMap.h"
+#include "module/ClassRegistration.h"
+#include "module/TrovaryModule.h"
+
+#define TROVARY_EXPORT extern "C" __attribute__((visibility("default")))
+
+TROVARY_EXPORT HRESULT DllCanUnloadNow() { return TrovaryCanUnloadNow(); }
+
+TROVARY_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  size_t count = 0;
+  const KWClassEntry* map = TrovaryClassMap(&count);
+  return KWGetClassObjectFromMap(map, count, TrovaryModuleObjects(), clsid, riid, ppv);
+}
+
+TROVARY_EXPORT HRESULT DllRegisterServer() {
+  size_t count = 0;
+  const KWClassEntry* map = TrovaryClassMap(&count);
+  return RegisterClassMap(map, count, TrovaryModulePath());
+}
+
+TROVARY_EXPORT HRESULT DllUnregisterServer() {
+  size_t count = 0;
+  const KWClassEntry* map = TrovaryClassMap(&count);
+  return UnregisterClassMap(map, count);
+}

@@ -4,6 +4,11 @@
 // or holds a value of another family; the integer kinds (DWord, Int, Time64, Uin64, Byte, Bool)
 // read as one another, truncating or widening as C++ conversions do.
 //
+// Writes refuse with E_INVALIDARG a value without a kind, a null tree, array, buffer or interface,
+// and a tree or array that would end up containing itself (no reference cycles, so every tree is
+// freed with its last reference and every walk over it ends). A tree made by Clone or read from
+// its serialised form starts with its change mark cleared.
+//
 // Serialised form: see KWDataSerializer.h.
 #pragma once
 
@@ -88,6 +93,7 @@ struct IKWData : IUnknown {
   virtual HRESULT SetValue(const char* key, const KWValue& v) = 0;
   virtual KWDataKind GetKind(const char* key) = 0;
   virtual bool HasField(const char* key) = 0;
+  // S_FALSE when the key was not there.
   virtual HRESULT Remove(const char* key) = 0;
   virtual void Clear() = 0;
   virtual size_t GetCount() = 0;
@@ -188,15 +194,16 @@ HRESULT CreateKWBuffer(IKWBuffer** out);
 HRESULT CreateKWBuffer(const void* data, size_t size, IKWBuffer** out);
 
 bool HasField(IKWData* data, const char* key);
-// True when the key holds an integer value equal to `v`.
+// True when the key holds an integer value that reads as `v` through GetDWord.
 bool EqualDWord(IKWData* data, const char* key, DWORD v);
 // Copies one field of any kind from `src[srcKey]` to `dst[dstKey]` (deep for trees, arrays and
 // buffers); a missing source field copies nothing and answers false.
 bool CopyKWDataField(IKWData* src, const char* srcKey, IKWData* dst, const char* dstKey);
 bool CopyKWDataField(IKWData* src, IKWData* dst, const char* key);
-// Reads a string field into `out`; false (out unchanged) when missing.
+// Reads a string field into `out`; false (out unchanged) when missing or not a string.
 bool GetKWDataStr(IKWData* data, const char* key, CKWStringW& out);
-// Deep equality of two trees (kinds and values; interfaces by identity).
+// Deep equality of two trees (kinds and values; interfaces by identity). Keys are matched by name,
+// so their order does not matter; array elements are compared in order; NaN equals NaN.
 bool Equal(IKWData* a, IKWData* b);
 }  // namespace Data
 }  // namespace Util

@@ -22,7 +22,8 @@ struct KWLogRecord {
 // Formats with the wide printf of CKWStringW::Format and hands the line to the log sink.
 void KWLog_DoKWLogVW(const KWLogRecord* record, const char16_t* moduleTag, const char16_t* format, va_list args);
 
-// One written line as the capture sees it.
+// One written line as the capture sees it. The copied record's file and function pointers are
+// null (they pointed into the caller's texts); read `file` and `function` instead.
 struct KWLogLine {
   KWLogRecord record;
   std::u16string file;

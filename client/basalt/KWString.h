@@ -98,7 +98,10 @@ class CKWStringW {
   //   %d %i %u %x %X %o with the length modifiers hh h l ll z j, and I64 / I32
   //   %f %e %g %a (double), %p, %%
   // l on integers means 32 bits, as on the original platform (long is 32-bit there); use ll or
-  // I64 for 64-bit values.
+  // I64 for 64-bit values. %C / %hc take a narrow character. %p prints upper-case hex padded to
+  // the pointer's width, without "0x". %n writes nothing. An unknown conversion is copied as
+  // written and takes no argument. Widths and precisions are capped at 1 << 20.
+  // A CKWStringW must be passed as c_str(), never as an object, through the "...".
   void Format(const char16_t* fmt, ...);
   void FormatV(const char16_t* fmt, va_list ap);
   void AppendFormat(const char16_t* fmt, ...);

@@ -1,5 +1,7 @@
 // The client's string table: text keys to UI texts, read from a UTF-8 file of "key=value"
 // lines (blank lines and lines starting with '#' are skipped; "\n" in a value is a line break).
+// Lines may end in CRLF. The key is trimmed; the value is everything after the first '=', as
+// written, so it may hold '=' and leading or trailing spaces. A later line wins over an earlier.
 #pragma once
 
 #include <string>

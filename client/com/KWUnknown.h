@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -49,7 +50,7 @@ class CKWComPtr {
   }
   CKWComPtr& operator=(const CKWComPtr& o) { return *this = o.p_; }
   CKWComPtr& operator=(CKWComPtr&& o) noexcept {
-    if (this != &o) {
+    if (this != std::addressof(o)) {
       Release();
       p_ = o.p_;
       o.p_ = nullptr;

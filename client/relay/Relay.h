@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "client/com/KWTypes.h"
 
@@ -32,7 +33,9 @@ class MessageLoop {
   virtual bool IsCurrentThread() const = 0;
 };
 
-// A loop that a test pumps on its own thread.
+// A loop that a test pumps on its own thread. Its "current thread" is the thread that created
+// it until a thread pumps it (RunOne, RunUntilIdle); from then on it is the thread that pumped it
+// last, so a test that hands the loop to a worker thread sees the right answer there.
 class ManualMessageLoop : public MessageLoop {
  public:
   ManualMessageLoop();
@@ -52,7 +55,12 @@ class ManualMessageLoop : public MessageLoop {
   std::unique_ptr<Impl> impl_;
 };
 
-// A loop with a thread of its own (or, with RunOnCurrentThread, the caller's thread).
+// A loop with a thread of its own (or, with RunOnCurrentThread, the caller's thread). Its
+// "current thread" is the creator's until Start or RunOnCurrentThread names the thread that runs
+// it. Quit ends the run in progress (or the next one, when none runs) after the task at hand;
+// what is pending stays queued. Stop is final: later posts are refused. Stop and the destructor
+// are meant to be called from outside the loop's own tasks; called from one, they do not wait
+// for the thread, which ends by itself once the task returns.
 class ThreadMessageLoop : public MessageLoop {
  public:
   ThreadMessageLoop();
@@ -68,7 +76,7 @@ class ThreadMessageLoop : public MessageLoop {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;
 };
 
 // Recursive lock.
@@ -101,17 +109,24 @@ namespace Misc {
 BOOL IsInitAsyncMsgLoop();
 Relay::MessageLoop* GetLogicThreadLoop();
 Relay::MessageLoop* GetMainThreadLoop();
-// Installs the loops (not owned); both null tears the set-up down again.
+// Installs the loops (not owned); both null tears the set-up down again. The set-up counts as
+// done while both loops are installed.
 void SetAsyncMsgLoops(Relay::MessageLoop* mainLoop, Relay::MessageLoop* logicLoop);
 
 // Marks the start and end of a posted task for the client's task log; the start answers a
 // cookie for the end.
 DWORD LogTaskStart(const char16_t* name);
 void LogTaskEnd(DWORD cookie);
-// How many tasks were started and ended (the test fixture reads it).
+// How many tasks were started and then ended (the test fixture reads it); an end with a cookie
+// that no start answered, or that already ended, does not count.
 DWORD GetLoggedTaskCount();
+DWORD GetLoggedTaskStartCount();
+// The name of the task that started last (empty before the first).
+std::u16string GetLastLoggedTaskName();
 
-// The dead queue: release callbacks that the client runs at shutdown, by queue id.
+// The dead queue: release callbacks that the client runs at shutdown, by queue id. Thread-safe;
+// callbacks run outside the queue's lock, so they may add entries or read the sizes. A null
+// callback is not queued.
 typedef void (*PFN_DEAD_CALLBACK)(void* context);
 void AddToDeadQueue(DWORD queueId, PFN_DEAD_CALLBACK callback, void* context);
 // Runs and forgets every entry, lowest queue id first, in the order added within an id.

@@ -1,0 +1,264 @@
+// The data tree: keys in insertion order, an index for lookups, a change mark.
+#include "client/basalt/KWDataImpl.h"
+
+namespace KWDataImpl {
+
+HRESULT CKWDataTree::New(CKWDataTree** out) {
+  CKWObject<CKWDataTree>* p = nullptr;
+  HRESULT hr = CKWObject<CKWDataTree>::Create(&p);
+  if (FAILED(hr)) return hr;
+  *out = p;
+  return S_OK;
+}
+
+bool CKWDataTree::AppendNew(std::string key, KWValue v) {
+  auto [it, inserted] = index_.emplace(key, entries_.size());
+  if (!inserted) return false;
+  entries_.push_back(Entry{std::move(key), std::move(v)});
+  return true;
+}
+
+void CKWDataTree::Store(const char* key, KWValue v) {
+  modified_ = true;
+  auto it = index_.find(key);
+  if (it != index_.end()) {
+    // Swap first so that whatever the old value held is released after the tree is consistent.
+    std::swap(entries_[it->second].value, v);
+    return;
+  }
+  index_.emplace(key, entries_.size());
+  entries_.push_back(Entry{key, std::move(v)});
+}
+
+const KWValue* CKWDataTree::Find(const char* key) const {
+  if (!key) return nullptr;
+  auto it = index_.find(key);
+  return it == index_.end() ? nullptr : &entries_[it->second].value;
+}
+
+const KWValue* CKWDataTree::FindInteger(const char* key) const {
+  const KWValue* v = Find(key);
+  return v && v->IsInteger() ? v : nullptr;
+}
+
+const KWValue* CKWDataTree::FindKind(const char* key, KWDataKind kind) const {
+  const KWValue* v = Find(key);
+  return v && v->kind == kind ? v : nullptr;
+}
+
+bool CKWDataTree::GetValue(const char* key, KWValue* out) {
+  const KWValue* v = Find(key);
+  if (!v) return false;
+  if (out) *out = *v;
+  return true;
+}
+
+HRESULT CKWDataTree::SetValue(const char* key, const KWValue& v) {
+  if (!key) return E_INVALIDARG;
+  KWValue n;
+  if (!Normalize(v, &n)) return E_INVALIDARG;
+  if (WouldCycle(n, static_cast<const CKWDataTree*>(this))) return E_INVALIDARG;
+  Store(key, std::move(n));
+  return S_OK;
+}
+
+KWDataKind CKWDataTree::GetKind(const char* key) {
+  const KWValue* v = Find(key);
+  return v ? v->kind : KWDataKind::None;
+}
+
+bool CKWDataTree::HasField(const char* key) { return Find(key) != nullptr; }
+
+HRESULT CKWDataTree::Remove(const char* key) {
+  if (!key) return E_INVALIDARG;
+  auto it = index_.find(key);
+  if (it == index_.end()) return S_FALSE;
+  size_t at = it->second;
+  index_.erase(it);
+  // Held until the tree is consistent again, in case releasing it reaches back into us.
+  KWValue old = std::move(entries_[at].value);
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+  for (size_t i = at; i < entries_.size(); ++i) index_[entries_[i].key] = i;
+  modified_ = true;
+  return S_OK;
+}
+
+void CKWDataTree::Clear() {
+  std::vector<Entry> old;
+  old.swap(entries_);
+  index_.clear();
+  modified_ = true;
+}
+
+std::string CKWDataTree::GetKeyAt(size_t index) {
+  return index < entries_.size() ? entries_[index].key : std::string();
+}
+
+DWORD CKWDataTree::GetDWord(const char* key, DWORD def) {
+  const KWValue* v = FindInteger(key);
+  return v ? static_cast<DWORD>(v->u) : def;
+}
+
+int32_t CKWDataTree::GetInt(const char* key, int32_t def) {
+  const KWValue* v = FindInteger(key);
+  return v ? static_cast<int32_t>(v->u) : def;
+}
+
+uint64_t CKWDataTree::GetTime64(const char* key, uint64_t def) {
+  const KWValue* v = FindInteger(key);
+  return v ? v->u : def;
+}
+
+uint64_t CKWDataTree::GetUin64(const char* key, uint64_t def) {
+  const KWValue* v = FindInteger(key);
+  return v ? v->u : def;
+}
+
+double CKWDataTree::GetDouble(const char* key, double def) {
+  const KWValue* v = FindKind(key, KWDataKind::Double);
+  return v ? v->d : def;
+}
+
+bool CKWDataTree::GetBool(const char* key, bool def) {
+  const KWValue* v = FindInteger(key);
+  return v ? v->u != 0 : def;
+}
+
+BYTE CKWDataTree::GetByte(const char* key, BYTE def) {
+  const KWValue* v = FindInteger(key);
+  return v ? static_cast<BYTE>(v->u) : def;
+}
+
+CKWStringW CKWDataTree::GetString(const char* key, const char16_t* def) {
+  const KWValue* v = FindKind(key, KWDataKind::String);
+  return v ? v->s : CKWStringW(def);
+}
+
+GUID CKWDataTree::GetGuid(const char* key, REFGUID def) {
+  const KWValue* v = FindKind(key, KWDataKind::Guid);
+  return v ? v->g : def;
+}
+
+HRESULT CKWDataTree::GetBuffer(const char* key, IKWBuffer** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const KWValue* v = FindKind(key, KWDataKind::Buffer);
+  return v ? v->buf.CopyTo(out) : E_FAIL;
+}
+
+HRESULT CKWDataTree::GetInterface(const char* key, REFIID riid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const KWValue* v = FindKind(key, KWDataKind::Interface);
+  return v ? v->unk->QueryInterface(riid, out) : E_FAIL;
+}
+
+HRESULT CKWDataTree::GetData(const char* key, IKWData** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const KWValue* v = FindKind(key, KWDataKind::Data);
+  return v ? v->data.CopyTo(out) : E_FAIL;
+}
+
+HRESULT CKWDataTree::GetArray(const char* key, IKWArray** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  const KWValue* v = FindKind(key, KWDataKind::Array);
+  return v ? v->arr.CopyTo(out) : E_FAIL;
+}
+
+HRESULT CKWDataTree::GetOrCreateData(const char* key, IKWData** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!key) return E_INVALIDARG;
+  if (const KWValue* v = FindKind(key, KWDataKind::Data)) return v->data.CopyTo(out);
+  CKWComPtr<IKWData> fresh;
+  HRESULT hr = Util::Data::CreateKWData(&fresh);
+  if (FAILED(hr)) return hr;
+  Store(key, KWValue::FromData(fresh));
+  return fresh.CopyTo(out);
+}
+
+HRESULT CKWDataTree::GetOrCreateArray(const char* key, IKWArray** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!key) return E_INVALIDARG;
+  if (const KWValue* v = FindKind(key, KWDataKind::Array)) return v->arr.CopyTo(out);
+  CKWComPtr<IKWArray> fresh;
+  HRESULT hr = Util::Data::CreateKWArray(&fresh);
+  if (FAILED(hr)) return hr;
+  Store(key, KWValue::FromArray(fresh));
+  return fresh.CopyTo(out);
+}
+
+HRESULT CKWDataTree::SetDWord(const char* key, DWORD v) { return SetValue(key, KWValue::FromDWord(v)); }
+HRESULT CKWDataTree::SetInt(const char* key, int32_t v) { return SetValue(key, KWValue::FromInt(v)); }
+HRESULT CKWDataTree::SetTime64(const char* key, uint64_t v) { return SetValue(key, KWValue::FromTime64(v)); }
+HRESULT CKWDataTree::SetUin64(const char* key, uint64_t v) { return SetValue(key, KWValue::FromUin64(v)); }
+HRESULT CKWDataTree::SetDouble(const char* key, double v) { return SetValue(key, KWValue::FromDouble(v)); }
+HRESULT CKWDataTree::SetBool(const char* key, bool v) { return SetValue(key, KWValue::FromBool(v)); }
+HRESULT CKWDataTree::SetByte(const char* key, BYTE v) { return SetValue(key, KWValue::FromByte(v)); }
+HRESULT CKWDataTree::SetString(const char* key, const char16_t* v) {
+  return SetValue(key, KWValue::FromString(CKWStringW(v)));
+}
+HRESULT CKWDataTree::SetGuid(const char* key, REFGUID v) { return SetValue(key, KWValue::FromGuid(v)); }
+HRESULT CKWDataTree::SetBuffer(const char* key, IKWBuffer* v) {
+  return SetValue(key, KWValue::FromBuffer(v));
+}
+HRESULT CKWDataTree::SetInterface(const char* key, IUnknown* v) {
+  return SetValue(key, KWValue::FromInterface(v));
+}
+HRESULT CKWDataTree::SetData(const char* key, IKWData* v) { return SetValue(key, KWValue::FromData(v)); }
+HRESULT CKWDataTree::SetArray(const char* key, IKWArray* v) { return SetValue(key, KWValue::FromArray(v)); }
+
+HRESULT CKWDataTree::SetBytes(const char* key, const void* data, size_t size) {
+  if (!key) return E_INVALIDARG;
+  CKWComPtr<IKWBuffer> buf;
+  HRESULT hr = Util::Data::CreateKWBuffer(data, size, &buf);
+  if (FAILED(hr)) return hr;
+  Store(key, KWValue::FromBuffer(buf));
+  return S_OK;
+}
+
+HRESULT CKWDataTree::Clone(IKWData** out) {
+  if (!out) return E_POINTER;
+  CKWDataTree* raw = nullptr;
+  HRESULT hr = New(&raw);
+  if (FAILED(hr)) return hr;
+  CKWComPtr<CKWDataTree> copy;
+  copy.Attach(raw);
+  copy->entries_.reserve(entries_.size());
+  for (const Entry& e : entries_) {
+    KWValue v;
+    hr = DeepCopy(e.value, &v);
+    if (FAILED(hr)) return hr;
+    copy->AppendNew(e.key, std::move(v));
+  }
+  *out = copy.Detach();
+  return S_OK;
+}
+
+HRESULT CKWDataTree::CopyFrom(IKWData* src) {
+  if (!src) return E_FAIL;
+  // Copied aside first: `src` may be this tree or one of its own sub-trees.
+  std::vector<Entry> entries;
+  size_t count = src->GetCount();
+  entries.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    Entry e;
+    e.key = src->GetKeyAt(i);
+    KWValue v;
+    if (!src->GetValue(e.key.c_str(), &v)) continue;
+    HRESULT hr = DeepCopy(v, &e.value);
+    if (FAILED(hr)) return hr;
+    entries.push_back(std::move(e));
+  }
+  std::unordered_map<std::string, size_t> index;
+  for (size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].key, i);
+  entries.swap(entries_);
+  index.swap(index_);
+  modified_ = true;
+  return S_OK;
+}
+
+}  // namespace KWDataImpl

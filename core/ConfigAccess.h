@@ -1,0 +1,23 @@
+// Typed access to the module's section "TrovaryConfig" of the host's per-user configuration
+// store, and the saved placement of the independent editor window. Nothing here commits: the
+// configuration service keeps the values and writes them itself.
+#pragma once
+
+#include "client/basalt/KWData.h"
+
+inline constexpr char16_t kTrovaryConfigSection[] = u"TrovaryConfig";
+inline constexpr char kEditorPlacementKey[] = "infEditor";
+
+// TRUE when the service, the section and the call all succeeded.
+BOOL ConfigGetDword(const char* key, DWORD* value);
+BOOL ConfigSetDword(const char* key, DWORD value);
+BOOL ConfigGetBool(const char* key, BOOL* value);
+BOOL ConfigSetBool(const char* key, BOOL value);
+
+// Copies the placement ({bZoomed, nX, nY, nWidth, nHeight}) into the section's infEditor.
+void SaveEditorPlacement(IKWData* placement);
+// True with a copy of infEditor when it is stored and fits the screen (or the window was
+// maximised); false and null otherwise.
+bool LoadEditorPlacement(IKWData** placement);
+// The screen test of a stored placement against a screen of W x H pixels.
+bool IsEditorPlacementUsable(IKWData* placement, int screenWidth, int screenHeight);

@@ -1,0 +1,24 @@
+// The cover of an item with pictures: the entry whose shorter side is longest, and its centre
+// cut to the aspect a list row shows.
+#pragma once
+
+#include "client/basalt/KWData.h"
+#include "client/pixora/KWPicture.h"
+
+// The first entry with the largest min(width, height), the first entry when none has a size.
+// Sizes missing from CustomeData are read from the file and stored there. E_FAIL for a null
+// or empty array.
+HRESULT SelectCoverPicture(IKWArray* picInfos, IKWData** out);
+// The chosen entry's PicRealPath; empty when there is none.
+void GetCoverPicturePath(CKWStringW& path, IKWArray* picInfos);
+
+struct AspectCut {
+  int width = 0;
+  int height = 0;
+};
+// The largest a : b rectangle inside w x h (integer division); all zero when any value is 0.
+AspectCut FitAspectRect(int w, int h, int a, int b);
+// The centre of the picture cut to the aspect width : height (the whole picture when the cut is
+// empty), or false when the file is no picture. The client has no
+// texture object of its own, so the cut is handed out as a bitmap.
+bool LoadImageTexture(const CKWStringW& path, int width, int height, KWBitmap* out);

@@ -1,0 +1,29 @@
+// What core code needs of the tips manager of the host integration. The integration installs
+// its manager's getter at start; until then (and in tests that install none) tips go nowhere.
+#pragma once
+
+#include "client/com/KWTypes.h"
+#include "client/com/KWUnknown.h"
+
+struct ICollectionTipsMgr {
+  // The small result tip (icon and one line) centred on the screen point.
+  virtual void ShowResultTip(int x, int y, const char16_t* iconPath, const char16_t* text) = 0;
+  // The first-use guide, once, when the collection window was never opened.
+  virtual void ShowFirstUseTips(DWORD first, DWORD second) = 0;
+  virtual void ShowPopupPrompt(IUnknown* parentWnd, const char16_t* iconPath, const char16_t* text) = 0;
+  virtual void ShowPicTooBigTip(int x, int y) = 0;
+  virtual void ShowMultiPicNumLimitTip(int x, int y) = 0;
+  // The button pressed.
+  virtual int ShowMultiPicTooBigMsgBox(DWORD picCount, IUnknown* parentWnd) = 0;
+  virtual void ShowNumLimitMsgBox() = 0;
+
+ protected:
+  ~ICollectionTipsMgr() = default;
+};
+
+using CollectionTipsMgrGetter = ICollectionTipsMgr* (*)();
+// The getter of the process-wide tips manager (the manager lives as long as the process does);
+// null uninstalls it. Returns the getter that was installed before.
+CollectionTipsMgrGetter SetCollectionTipsMgrGetter(CollectionTipsMgrGetter getter);
+// The manager, or null when no getter is installed.
+ICollectionTipsMgr* GetCollectionTipsMgr();

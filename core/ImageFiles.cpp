@@ -1,0 +1,22 @@
+#include "core/ImageFiles.h"
+
+#include "client/pixora/KWPicture.h"
+
+void GetImageFileSize(const CKWStringW& path, DWORD* width, DWORD* height) {
+  KWPictureInfo info;
+  if (FAILED(KWPicture::ReadInfo(path.str(), &info))) return;
+  if (width) *width = static_cast<DWORD>(info.width);
+  if (height) *height = static_cast<DWORD>(info.height);
+}
+
+HRESULT ConvertImageFile(const CKWStringW& source, const CKWStringW& target) {
+  KWPictureInfo info;
+  if (FAILED(KWPicture::ReadInfo(source.str(), &info))) return E_FAIL;
+  if (!info.hasOrientation || info.orientation == 0) return E_FAIL;
+  const int transform = KWPicture::OrientationToTransform(info.orientation);
+  if (transform < 0) return E_FAIL;
+  KWBitmap bitmap;
+  if (FAILED(KWPicture::Decode(source.str(), &bitmap)) || FAILED(KWPicture::Transform(bitmap, transform, &bitmap)))
+    return E_FAIL;
+  return SUCCEEDED(KWPicture::Encode(bitmap, info.format, target.str())) ? S_OK : E_FAIL;
+}

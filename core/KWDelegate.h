@@ -1,0 +1,176 @@
+// Delegates: small counted objects that implement a callback or event interface on behalf of an
+// owner and call the owner's member functions. Clients, timers and other objects hold the
+// delegate, never the owner; when the owner goes it clears the delegate's owner pointer
+// (ReleaseDelegate), so a late call answers E_UNEXPECTED instead of reaching a dead object.
+//
+// A delegate class implements the interface's operations, each calling one handler slot. The
+// slots are described by the interface operations they serve (KWDelegateSlots), so a slot's
+// handler must have the operation's signature: connecting a method of another signature does not
+// compile. Handlers are member functions of the owner or of one of its bases; the member pointer
+// carries the adjustment to a base at an offset.
+//
+// Plain delegates take no lock and are used on the main thread; see KWSafeDelegate.h for the
+// locked kind.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <tuple>
+
+#include "client/com/KWUnknown.h"
+#include "core/KWModuleObjects.h"
+
+namespace kwdelegate_detail {
+
+template <class Op>
+struct OpTraits;
+
+template <class I, class... A>
+struct OpTraits<HRESULT (I::*)(A...)> {
+  template <class Owner>
+  using Method = HRESULT (Owner::*)(A...);
+};
+
+class BoundHandlerBase {
+ public:
+  virtual ~BoundHandlerBase() = default;
+};
+
+// A member function bound to the owner it is called on.
+template <class Owner, class Method>
+class BoundHandler;
+
+template <class Owner, class... A>
+class BoundHandler<Owner, HRESULT (Owner::*)(A...)> final : public BoundHandlerBase {
+ public:
+  using Method = HRESULT (Owner::*)(A...);
+  BoundHandler(Owner* target, Method method) : target_(target), method_(method) {}
+  HRESULT Invoke(A... args) const { return (target_->*method_)(args...); }
+
+ private:
+  Owner* target_;
+  Method method_;
+};
+
+}  // namespace kwdelegate_detail
+
+// The interface operations served by handler slots 0, 1, 2, ... in that order.
+template <auto... Ops>
+struct KWDelegateSlots {
+  static constexpr size_t kCount = sizeof...(Ops);
+  template <size_t h>
+  using Op = std::tuple_element_t<h, std::tuple<decltype(Ops)...>>;
+};
+
+template <class I, class Slots, class Owner>
+class CKWDelegate : public I {
+ public:
+  static constexpr size_t kHandlers = Slots::kCount;
+  // The member function type that slot h accepts.
+  template <size_t h>
+  using Handler = typename kwdelegate_detail::OpTraits<typename Slots::template Op<h>>::template Method<Owner>;
+
+  explicit CKWDelegate(Owner* owner) : owner_(owner) {}
+  CKWDelegate(const CKWDelegate&) = delete;
+  CKWDelegate& operator=(const CKWDelegate&) = delete;
+  virtual ~CKWDelegate() = default;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != KW_IID(IUnknown) && riid != KW_IID(I)) return E_NOINTERFACE;
+    *ppv = static_cast<I*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(refs_.fetch_add(1, std::memory_order_relaxed) + 1); }
+  ULONG Release() override {
+    const long n = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+
+  Owner* GetOwner() const { return owner_.load(std::memory_order_acquire); }
+  // The owner lets go: every later operation answers E_UNEXPECTED.
+  void ClearOwner() { owner_.store(nullptr, std::memory_order_release); }
+
+  // Binds slot h to the method on the current owner, replacing what was bound there.
+  template <size_t h>
+  void Connect(Handler<h> method) {
+    static_assert(h < kHandlers, "no such handler slot");
+    slots_[h] = std::make_unique<kwdelegate_detail::BoundHandler<Owner, Handler<h>>>(GetOwner(), method);
+  }
+  void DisconnectAll() {
+    for (auto& slot : slots_) slot.reset();
+  }
+  bool IsConnected(size_t h) const { return h < kHandlers && slots_[h] != nullptr; }
+
+ protected:
+  // What an operation serving slot h does.
+  template <size_t h, class... A>
+  HRESULT Call(A... args) {
+    static_assert(h < kHandlers, "no such handler slot");
+    if (!GetOwner()) return E_UNEXPECTED;
+    auto* bound = static_cast<const kwdelegate_detail::BoundHandler<Owner, Handler<h>>*>(slots_[h].get());
+    if (!bound) return E_NOTIMPL;
+    return bound->Invoke(args...);
+  }
+
+ private:
+  std::atomic<long> refs_{0};
+  std::atomic<Owner*> owner_;
+  std::array<std::unique_ptr<kwdelegate_detail::BoundHandlerBase>, Slots::kCount> slots_;
+  CKWModuleObjectCount live_;
+};
+
+// Makes a delegate D for the owner into the holder, with the holder's reference as its only one.
+template <class D, class Owner>
+HRESULT KWCreateDelegate(CKWComPtr<D>& holder, Owner* owner) {
+  D* d = new (std::nothrow) D(owner);
+  if (!d) return E_OUTOFMEMORY;
+  holder = d;  // takes the first reference
+  return S_OK;
+}
+
+// Binds handler 0, or handler h, of the delegate in the holder; nothing when the holder is empty.
+template <class D>
+void ConnectHandler(const CKWComPtr<D>& holder, typename D::template Handler<0> method) {
+  if (holder) holder->template Connect<0>(method);
+}
+template <size_t h, class D>
+void ConnectHandlerSlot(const CKWComPtr<D>& holder, typename D::template Handler<h> method) {
+  if (holder) holder->template Connect<h>(method);
+}
+
+// Deletes every bound handler; owners call it in Uninit or their destructor.
+template <class D>
+void DisconnectHandlers(const CKWComPtr<D>& holder) {
+  if (holder) holder->DisconnectAll();
+}
+template <class D>
+void DisconnectHandlers1(const CKWComPtr<D>& holder) {
+  static_assert(D::kHandlers == 1, "not a one-handler delegate");
+  DisconnectHandlers(holder);
+}
+template <class D>
+void DisconnectHandlers10(const CKWComPtr<D>& holder) {
+  static_assert(D::kHandlers == 10, "not a ten-handler delegate");
+  DisconnectHandlers(holder);
+}
+template <class D>
+void DisconnectHandlers27(const CKWComPtr<D>& holder) {
+  static_assert(D::kHandlers == 27, "not a 27-handler delegate");
+  DisconnectHandlers(holder);
+}
+
+// The owner lets go of its delegate: the owner pointer is cleared first, so whoever else still
+// holds the delegate gets E_UNEXPECTED from then on; then the holder's reference goes.
+template <class D>
+void ReleaseDelegate(CKWComPtr<D>& holder) {
+  if (!holder) return;
+  holder->ClearOwner();
+  holder.Release();
+}

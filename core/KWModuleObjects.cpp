@@ -1,0 +1,6 @@
+#include "core/KWModuleObjects.h"
+
+KWObjectCounter& KWModuleObjects() {
+  static KWObjectCounter counter;
+  return counter;
+}

@@ -1,0 +1,116 @@
+// Locked delegates: one handler, called under the delegate's lock, for callbacks that may arrive
+// on either loop. The owner test runs before the lock is taken; the owner disconnects (under the
+// same lock, so it waits for a call in progress) before it goes.
+//   CKWSafeDelegate     implements IKWCallback (code, data tree);
+//   CKWSafeDelegate1x3  implements IKWLogicCallback (result, kind, data tree).
+#pragma once
+
+#include <atomic>
+
+#include "client/relay/Relay.h"
+#include "client/services/IKWCallback.h"
+#include "core/IKWLogicCallback.h"
+#include "core/KWDelegate.h"
+#include "core/KWModuleObjects.h"
+
+template <class I, class Owner, class... A>
+class CKWSafeDelegateBase : public I {
+ public:
+  using Handler = HRESULT (Owner::*)(A...);
+
+  explicit CKWSafeDelegateBase(Owner* owner) : owner_(owner) {}
+  CKWSafeDelegateBase(const CKWSafeDelegateBase&) = delete;
+  CKWSafeDelegateBase& operator=(const CKWSafeDelegateBase&) = delete;
+  virtual ~CKWSafeDelegateBase() = default;
+
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != KW_IID(IUnknown) && riid != KW_IID(I)) return E_NOINTERFACE;
+    *ppv = static_cast<I*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(refs_.fetch_add(1, std::memory_order_relaxed) + 1); }
+  ULONG Release() override {
+    const long n = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+
+  Owner* GetOwner() const { return owner_.load(std::memory_order_acquire); }
+  void ClearOwner() { owner_.store(nullptr, std::memory_order_release); }
+
+  // Binds the handler to the current owner, replacing the one bound before.
+  void Connect(Handler method) {
+    Relay::AutoLock lock(lock_);
+    target_ = GetOwner();
+    method_ = method;
+  }
+  void Disconnect() {
+    Relay::AutoLock lock(lock_);
+    target_ = nullptr;
+    method_ = nullptr;
+  }
+  bool IsConnected() {
+    Relay::AutoLock lock(lock_);
+    return method_ != nullptr;
+  }
+
+ protected:
+  HRESULT Call(A... args) {
+    if (!GetOwner()) return E_UNEXPECTED;
+    Relay::AutoLock lock(lock_);
+    if (!method_) return E_NOTIMPL;
+    return (target_->*method_)(args...);
+  }
+
+ private:
+  std::atomic<long> refs_{0};
+  Relay::Lock lock_;
+  std::atomic<Owner*> owner_;
+  Owner* target_ = nullptr;
+  Handler method_ = nullptr;
+  CKWModuleObjectCount live_;
+};
+
+template <class Owner>
+class CKWSafeDelegate final : public CKWSafeDelegateBase<IKWCallback, Owner, int, IKWData*> {
+  using Base = CKWSafeDelegateBase<IKWCallback, Owner, int, IKWData*>;
+
+ public:
+  using Base::Base;
+  HRESULT Invoke(int nCode, IKWData* pData) override { return this->Call(nCode, pData); }
+};
+
+template <class Owner>
+class CKWSafeDelegate1x3 final : public CKWSafeDelegateBase<IKWLogicCallback, Owner, int, int, IKWData*> {
+  using Base = CKWSafeDelegateBase<IKWLogicCallback, Owner, int, int, IKWData*>;
+
+ public:
+  using Base::Base;
+  HRESULT Invoke(int nResult, int nKind, IKWData* pData) override { return this->Call(nResult, nKind, pData); }
+};
+
+template <class Owner>
+HRESULT CreateSafeDelegate(CKWComPtr<CKWSafeDelegate<Owner>>& holder, Owner* owner) {
+  return KWCreateDelegate(holder, owner);
+}
+template <class Owner>
+HRESULT CreateSafeDelegate1x3(CKWComPtr<CKWSafeDelegate1x3<Owner>>& holder, Owner* owner) {
+  return KWCreateDelegate(holder, owner);
+}
+
+template <class D>
+void ConnectSafeHandler(const CKWComPtr<D>& holder, typename D::Handler method) {
+  if (holder) holder->Connect(method);
+}
+template <class D>
+void DisconnectSafeHandler(const CKWComPtr<D>& holder) {
+  if (holder) holder->Disconnect();
+}
+// As ReleaseDelegate: owner cleared first, then the holder's reference goes.
+template <class D>
+void ReleaseSafeDelegate(CKWComPtr<D>& holder) {
+  ReleaseDelegate(holder);
+}

@@ -1,0 +1,219 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "client/com/KWRegistration.h"
+#include "module/ClassMap.h"
+#include "module/ClassRegistration.h"
+#include "testing/KWClientFixture.h"
+
+namespace {
+
+constexpr CLSID kUnknownClass = KWGuidLiteral("7EBC9F50-A061-4DC4-8F75-608192A30401");
+
+std::string RealPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs a shell command; its stdout and stderr together, and its exit code (-1 when it did not
+// exit normally).
+std::string RunCommand(const std::string& command, int* exitCode) {
+  std::string output;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) {
+    *exitCode = -1;
+    return output;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), p)) > 0) output.append(buf, n);
+  const int status = pclose(p);
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return output;
+}
+
+// The module as a client loads it: dlopen and the four exports.
+class ModuleExports : public KWClientFixture {
+ protected:
+  void SetUp() override {
+    KWClientFixture::SetUp();
+    handle_ = dlopen(TROVARY_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, handle_) << dlerror();
+    canUnloadNow_ = reinterpret_cast<HRESULT (*)()>(dlsym(handle_, "DllCanUnloadNow"));
+    getClassObject_ =
+        reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(dlsym(handle_, "DllGetClassObject"));
+    registerServer_ = reinterpret_cast<HRESULT (*)()>(dlsym(handle_, "DllRegisterServer"));
+    unregisterServer_ = reinterpret_cast<HRESULT (*)()>(dlsym(handle_, "DllUnregisterServer"));
+    ASSERT_NE(nullptr, canUnloadNow_);
+    ASSERT_NE(nullptr, getClassObject_);
+    ASSERT_NE(nullptr, registerServer_);
+    ASSERT_NE(nullptr, unregisterServer_);
+  }
+  void TearDown() override {
+    if (handle_) dlclose(handle_);
+    KWClientFixture::TearDown();
+  }
+
+  std::vector<KWClassRegistration> ModuleClasses() {
+    std::vector<KWClassRegistration> mine;
+    for (KWClassRegistration& c : KWRegistry::ListClasses())
+      if (c.modulePath == RealPath(TROVARY_MODULE_PATH)) mine.push_back(std::move(c));
+    return mine;
+  }
+
+  void* handle_ = nullptr;
+  HRESULT (*canUnloadNow_)() = nullptr;
+  HRESULT (*getClassObject_)(REFCLSID, REFIID, void**) = nullptr;
+  HRESULT (*registerServer_)() = nullptr;
+  HRESULT (*unregisterServer_)() = nullptr;
+};
+
+TEST_F(ModuleExports, UnknownClassIsNotAvailableAndTheModuleCanUnload) {
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(CLASS_E_CLASSNOTAVAILABLE, getClassObject_(kUnknownClass, KW_IID(IClassFactory), &out));
+  EXPECT_EQ(nullptr, out);
+  EXPECT_EQ(E_POINTER, getClassObject_(kUnknownClass, KW_IID(IClassFactory), nullptr));
+  EXPECT_EQ(S_OK, canUnloadNow_());
+}
+
+TEST_F(ModuleExports, RegisteringTwiceChangesNothingAndUnregisteringRemovesTheClasses) {
+  size_t count = 0;
+  const KWClassEntry* map = TrovaryClassMap(&count);
+
+  ASSERT_EQ(S_OK, registerServer_());
+  const std::vector<KWClassRegistration> first = ModuleClasses();
+  ASSERT_EQ(count, first.size());
+  for (size_t i = 0; i < count; ++i) {
+    KWClassRegistration reg;
+    ASSERT_TRUE(KWRegistry::LookupClass(*map[i].clsid, &reg)) << map[i].className;
+    EXPECT_EQ(std::string(map[i].className) + " Object", reg.description);
+    CKWComPtr<IClassFactory> factory;
+    EXPECT_EQ(S_OK,
+              getClassObject_(*map[i].clsid, KW_IID(IClassFactory), reinterpret_cast<void**>(&factory)));
+  }
+
+  ASSERT_EQ(S_OK, registerServer_());
+  const std::vector<KWClassRegistration> second = ModuleClasses();
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].clsid, second[i].clsid);
+    EXPECT_EQ(first[i].progId, second[i].progId);
+  }
+
+  ASSERT_EQ(S_OK, unregisterServer_());
+  EXPECT_TRUE(ModuleClasses().empty());
+  EXPECT_EQ(S_OK, unregisterServer_());
+  EXPECT_EQ(S_OK, canUnloadNow_());
+}
+
+bool IsToolchainSymbol(const std::string& name) {
+  static const std::set<std::string> kLinkerSymbols = {"_init", "_fini", "__bss_start", "_edata", "_end",
+                                                       "__end__", "_etext", "__data_start"};
+  static const char* const kSanitizerPrefixes[] = {"__asan_", "__ubsan_", "__sanitizer_", "__lsan_",
+                                                   "__interceptor_", "___interceptor_"};
+  if (kLinkerSymbols.count(name)) return true;
+  for (const char* prefix : kSanitizerPrefixes)
+    if (name.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+TEST(ModuleSymbols, OnlyTheFourExportsAreDefinedDynamically) {
+  int rc = 0;
+  const std::string out = RunCommand("nm -D --defined-only " + Quote(TROVARY_MODULE_PATH), &rc);
+  ASSERT_EQ(0, rc) << out;
+
+  std::set<std::string> exports;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (!(fields >> address >> type >> name)) continue;
+    // Version nodes are absolute symbols named after the node.
+    if (type == "A") continue;
+    name = name.substr(0, name.find('@'));
+    if (IsToolchainSymbol(name)) continue;
+    EXPECT_EQ("T", type) << line;
+    exports.insert(name);
+  }
+  EXPECT_EQ((std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer",
+                                   "DllUnregisterServer"}),
+            exports)
+      << out;
+}
+
+using HostProgram = KWClientFixture;
+
+TEST_F(HostProgram, WalksTheModuleThroughRegistrationAndUnloading) {
+  const std::string data = client().PathIn("host/data");
+  int rc = -1;
+  const std::string out = RunCommand(Quote(TROVARY_HOST_PATH) + " --data " + Quote(data), &rc);
+  ASSERT_EQ(0, rc) << out;
+  EXPECT_TRUE(std::filesystem::is_directory(data)) << "the host creates its data folder";
+
+  size_t count = 0;
+  const KWClassEntry* map = TrovaryClassMap(&count);
+  const char* const steps[] = {
+      "data folder: ",
+      "module: ",
+      "DllRegisterServer: 0x00000000 (S_OK)",
+      "registered classes: ",
+      "DllRegisterServer again: 0x00000000 (S_OK), the registered classes did not change",
+      "DllUnregisterServer: 0x00000000 (S_OK)",
+      "the module's classes are gone",
+      "registered classes: no classes registered",
+      "DllCanUnloadNow: 0x00000000 (S_OK)",
+      "module unloaded",
+  };
+  size_t at = 0;
+  for (const char* step : steps) {
+    const size_t found = out.find(step, at);
+    ASSERT_NE(std::string::npos, found) << "missing, or out of order: " << step << "\n" << out;
+    at = found + strlen(step);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const std::string progId = BuildClassRegistration(map[i].className, *map[i].clsid, "").progId;
+    EXPECT_NE(std::string::npos, out.find(progId)) << progId;
+  }
+}
+
+struct HostFailure {
+  const char* args;
+  const char* message;
+};
+
+TEST_F(HostProgram, FailsWithAClearMessage) {
+  const HostFailure cases[] = {
+      {"--module /nonexistent/libtrovary.so", "cannot load the module /nonexistent/libtrovary.so"},
+      // A library that loads but is no module.
+      {"--module libc.so.6", "the module does not export DllCanUnloadNow"},
+      {"--frobnicate", "unknown or incomplete option \"--frobnicate\""},
+      {"--data", "unknown or incomplete option \"--data\""},
+  };
+  for (const HostFailure& c : cases) {
+    SCOPED_TRACE(c.args);
+    int rc = 0;
+    const std::string out =
+        RunCommand(Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("fail")) + " " + c.args, &rc);
+    EXPECT_NE(0, rc) << out;
+    EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+  }
+}
+
+}  // namespace
