@@ -21,9 +21,8 @@ constexpr NamedCode kChatTypes[] = {{u"buddy", 1}, {u"group", 2}, {u"discuss", 3
 
 // Order matters only in that the first match wins.
 constexpr NamedCode kBrowsers[] = {
-    {u"chrome", 1}, {u"lieBao", 3}, {u"360ee", 2}, {u"360se", 2}, {u"otherChrome", 13},
-    {u"VelaBrowser", 4}, {u"IE7", 5}, {u"IE8", 6}, {u"IE9", 7}, {u"IE10", 10}, {u"IE11", 11},
-    {u"Sougou", 12},
+    {u"chrome", 1}, {u"lieBao", 3}, {u"360ee", 2}, {u"360se", 2}, {u"otherChrome", 13}, {u"VelaBrowser", 4},
+    {u"IE7", 5},    {u"IE8", 6},    {u"IE9", 7},   {u"IE10", 10}, {u"IE11", 11},        {u"Sougou", 12},
 };
 
 constexpr NamedCode kClipKinds[] = {{u"Article", 1}, {u"fullPage", 2}, {u"Image", 3}, {u"Select", 4}};

@@ -67,7 +67,8 @@ bool IsEditorPlacementUsable(IKWData* placement, int screenWidth, int screenHeig
   const int y = placement->GetInt("nY", 0);
   const int width = placement->GetInt("nWidth", 0);
   const int height = placement->GetInt("nHeight", 0);
-  return width <= screenWidth && height <= screenHeight && width >= kEditorMinWidth && height >= kEditorMinHeight &&
-         x + width > kEditorVisibleMargin && x + kEditorVisibleMargin < screenWidth &&
-         y + height > kEditorVisibleMargin && y + kEditorVisibleMargin < screenHeight;
+  return width <= screenWidth && height <= screenHeight && width >= kEditorMinWidth &&
+         height >= kEditorMinHeight && x + width > kEditorVisibleMargin &&
+         x + kEditorVisibleMargin < screenWidth && y + height > kEditorVisibleMargin &&
+         y + kEditorVisibleMargin < screenHeight;
 }

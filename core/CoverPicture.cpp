@@ -65,7 +65,8 @@ bool LoadImageTexture(const CKWStringW& path, int width, int height, KWBitmap* o
   part.pixels.resize(static_cast<size_t>(cut.width) * static_cast<size_t>(cut.height) * 4);
   const size_t rowBytes = static_cast<size_t>(cut.width) * 4;
   for (int y = 0; y < cut.height; ++y) {
-    const size_t from = (static_cast<size_t>(top + y) * static_cast<size_t>(full.width) + static_cast<size_t>(left)) * 4;
+    const size_t from =
+        (static_cast<size_t>(top + y) * static_cast<size_t>(full.width) + static_cast<size_t>(left)) * 4;
     std::memcpy(part.pixels.data() + static_cast<size_t>(y) * rowBytes, full.pixels.data() + from, rowBytes);
   }
   *out = std::move(part);

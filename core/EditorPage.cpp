@@ -12,7 +12,8 @@ constexpr const char16_t* kTemplatePieces[] = {
     u"<head>",
     u"<meta http-equiv='Content-Type' content='text/html; charset=utf8'/>",
     u"<style>",
-    u"body {margin:0;overflow:auto;font:normal 14px Microsoft YaHei;background:#fff;padding:2px 0;cursor:text; "
+    u"body {margin:0;overflow:auto;font:normal 14px Microsoft YaHei;background:#fff;padding:2px "
+    u"0;cursor:text; "
     u"margin:0 3px 0 15px;}",
     u"body, p, font, div, li { line-height: 1.5;}",
     u"body, td, th {color:#000000;}",
@@ -30,7 +31,8 @@ constexpr const char16_t* kTemplatePieces[] = {
     u"body::-webkit-scrollbar-track { background-color: transparent; }",
     u"</style>",
     u"</head>",
-    u"<body contentEditable='$editable$' style='word-break:break-all;' aria-live='assertive' aria-atomic='true' "
+    u"<body contentEditable='$editable$' style='word-break:break-all;' aria-live='assertive' "
+    u"aria-atomic='true' "
     u"aria-label='正文编辑区'>$content$</body>",
     u"</html>",
 };

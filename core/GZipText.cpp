@@ -40,8 +40,7 @@ BOOL UnzipHtmlText(CKWStringW& text) {
   if (!zipped.empty() && unzip.Unzip(zipped.data(), zipped.size())) {
     const BYTE* p = unzip.GetData();
     html.resize(unzip.GetSize() / 2);
-    for (size_t i = 0; i < html.size(); ++i)
-      html[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    for (size_t i = 0; i < html.size(); ++i) html[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
   }
   text = CKWStringW(std::move(html));
   return TRUE;

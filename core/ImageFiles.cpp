@@ -16,7 +16,8 @@ HRESULT ConvertImageFile(const CKWStringW& source, const CKWStringW& target) {
   const int transform = KWPicture::OrientationToTransform(info.orientation);
   if (transform < 0) return E_FAIL;
   KWBitmap bitmap;
-  if (FAILED(KWPicture::Decode(source.str(), &bitmap)) || FAILED(KWPicture::Transform(bitmap, transform, &bitmap)))
+  if (FAILED(KWPicture::Decode(source.str(), &bitmap)) ||
+      FAILED(KWPicture::Transform(bitmap, transform, &bitmap)))
     return E_FAIL;
   return SUCCEEDED(KWPicture::Encode(bitmap, info.format, target.str())) ? S_OK : E_FAIL;
 }

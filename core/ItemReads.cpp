@@ -2,7 +2,9 @@
 
 #include "core/ItemRecord.h"
 
-DWORD GetDataDword(IKWData* data, const char* key) { return data ? data->GetDWord(key, 0xFFFFFFFFu) : 0xFFFFFFFFu; }
+DWORD GetDataDword(IKWData* data, const char* key) {
+  return data ? data->GetDWord(key, 0xFFFFFFFFu) : 0xFFFFFFFFu;
+}
 
 void GetDataString(CKWStringW& out, IKWData* data, const char* key) {
   out = data ? data->GetString(key, u"") : CKWStringW();

@@ -19,8 +19,8 @@ int64_t PerformanceStamp() {
 
 }  // namespace
 
-void WriteLogV(const char16_t* file, int line, const char16_t* function, DWORD level, const char16_t* moduleTag,
-               const char16_t* format, va_list args) {
+void WriteLogV(const char16_t* file, int line, const char16_t* function, DWORD level,
+               const char16_t* moduleTag, const char16_t* format, va_list args) {
   KWLogRecord record;
   record.file = file;
   record.line = static_cast<DWORD>(line);
@@ -34,8 +34,8 @@ void WriteLogV(const char16_t* file, int line, const char16_t* function, DWORD l
   KWLog_DoKWLogVW(&record, moduleTag, format, args);
 }
 
-void WriteLog(const char16_t* file, int line, const char16_t* function, DWORD level, const char16_t* moduleTag,
-              const char16_t* format, ...) {
+void WriteLog(const char16_t* file, int line, const char16_t* function, DWORD level,
+              const char16_t* moduleTag, const char16_t* format, ...) {
   va_list args;
   va_start(args, format);
   WriteLogV(file, line, function, level, moduleTag, format, args);

@@ -10,10 +10,10 @@
 
 inline constexpr char16_t kTrovaryLogTag[] = u"Trovary";
 
-void WriteLogV(const char16_t* file, int line, const char16_t* function, DWORD level, const char16_t* moduleTag,
-               const char16_t* format, va_list args);
-void WriteLog(const char16_t* file, int line, const char16_t* function, DWORD level, const char16_t* moduleTag,
-              const char16_t* format, ...);
+void WriteLogV(const char16_t* file, int line, const char16_t* function, DWORD level,
+               const char16_t* moduleTag, const char16_t* format, va_list args);
+void WriteLog(const char16_t* file, int line, const char16_t* function, DWORD level,
+              const char16_t* moduleTag, const char16_t* format, ...);
 
 // For a call whose first argument is a string object: it is passed on as its text and lives until
 // the line is written.

@@ -52,7 +52,9 @@ bool CoreUnregisterExtension(REFIID point, IUnknown* object) {
 
 bool GetTrovaryMgr(ITrovaryMgr** out) { return CoreGetService(KW_IID(ITrovaryMgr), out); }
 
-bool GetGroupCollectionMgr(IGroupCollectionMgr** out) { return CoreGetService(KW_IID(IGroupCollectionMgr), out); }
+bool GetGroupCollectionMgr(IGroupCollectionMgr** out) {
+  return CoreGetService(KW_IID(IGroupCollectionMgr), out);
+}
 
 bool GetMsgSchemaService(IKWMsgSchemaService** out) { return CoreGetService(SID_KWMsgSchemaService, out); }
 

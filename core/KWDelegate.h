@@ -19,11 +19,39 @@
 #include <memory>
 #include <new>
 #include <tuple>
+#include <type_traits>
 
 #include "client/com/KWUnknown.h"
 #include "core/KWModuleObjects.h"
 
 namespace kwdelegate_detail {
+
+class BoundHandlerBase {
+ public:
+  virtual ~BoundHandlerBase() = default;
+};
+
+// A handler as the slot calls it.
+template <class... A>
+class BoundCall : public BoundHandlerBase {
+ public:
+  virtual HRESULT Invoke(A... args) const = 0;
+};
+
+// A member function of B bound to the object it is called on (the owner, or the owner's B base).
+// The method keeps its own class: calling a method of a base through a pointer to a member of
+// the owner would work too, but trips the sanitiser's type check.
+template <class B, class... A>
+class BoundMember final : public BoundCall<A...> {
+ public:
+  using Method = HRESULT (B::*)(A...);
+  BoundMember(B* target, Method method) : target_(target), method_(method) {}
+  HRESULT Invoke(A... args) const override { return (target_->*method_)(args...); }
+
+ private:
+  B* target_;
+  Method method_;
+};
 
 template <class Op>
 struct OpTraits;
@@ -32,28 +60,15 @@ template <class I, class... A>
 struct OpTraits<HRESULT (I::*)(A...)> {
   template <class Owner>
   using Method = HRESULT (Owner::*)(A...);
+  using Call = BoundCall<A...>;
 };
 
-class BoundHandlerBase {
- public:
-  virtual ~BoundHandlerBase() = default;
-};
-
-// A member function bound to the owner it is called on.
-template <class Owner, class Method>
-class BoundHandler;
-
-template <class Owner, class... A>
-class BoundHandler<Owner, HRESULT (Owner::*)(A...)> final : public BoundHandlerBase {
- public:
-  using Method = HRESULT (Owner::*)(A...);
-  BoundHandler(Owner* target, Method method) : target_(target), method_(method) {}
-  HRESULT Invoke(A... args) const { return (target_->*method_)(args...); }
-
- private:
-  Owner* target_;
-  Method method_;
-};
+// Makes the bound handler of `method` on `owner`, seen as the method's class.
+template <class Owner, class B, class... A>
+std::unique_ptr<BoundCall<A...>> Bind(Owner* owner, HRESULT (B::*method)(A...)) {
+  static_assert(std::is_base_of_v<B, Owner>, "the handler is not a member of the owner or of its bases");
+  return std::make_unique<BoundMember<B, A...>>(static_cast<B*>(owner), method);
+}
 
 }  // namespace kwdelegate_detail
 
@@ -69,9 +84,21 @@ template <class I, class Slots, class Owner>
 class CKWDelegate : public I {
  public:
   static constexpr size_t kHandlers = Slots::kCount;
-  // The member function type that slot h accepts.
+  using OwnerType = Owner;
+  // The member function type of the owner that slot h accepts.
   template <size_t h>
-  using Handler = typename kwdelegate_detail::OpTraits<typename Slots::template Op<h>>::template Method<Owner>;
+  using Handler =
+      typename kwdelegate_detail::OpTraits<typename Slots::template Op<h>>::template Method<Owner>;
+  // What slot h calls.
+  template <size_t h>
+  using SlotCall = typename kwdelegate_detail::OpTraits<typename Slots::template Op<h>>::Call;
+  // Whether a method of B with arguments A... fits slot h.
+  template <size_t h, class B, class... A>
+  static constexpr bool kAccepts =
+      std::is_base_of_v<B, Owner> && std::is_same_v<SlotCall<h>, kwdelegate_detail::BoundCall<A...>>;
+  // The same for a method of a base only (the owner's own methods take the Handler<h> form).
+  template <size_t h, class B, class... A>
+  static constexpr bool kAcceptsBase = !std::is_same_v<B, Owner> && kAccepts<h, B, A...>;
 
   explicit CKWDelegate(Owner* owner) : owner_(owner) {}
   CKWDelegate(const CKWDelegate&) = delete;
@@ -97,11 +124,12 @@ class CKWDelegate : public I {
   // The owner lets go: every later operation answers E_UNEXPECTED.
   void ClearOwner() { owner_.store(nullptr, std::memory_order_release); }
 
-  // Binds slot h to the method on the current owner, replacing what was bound there.
-  template <size_t h>
-  void Connect(Handler<h> method) {
-    static_assert(h < kHandlers, "no such handler slot");
-    slots_[h] = std::make_unique<kwdelegate_detail::BoundHandler<Owner, Handler<h>>>(GetOwner(), method);
+  // Binds slot h to the method on the current owner, replacing what was bound there. The method
+  // is the owner's or one of its bases'.
+  template <size_t h, class B, class... A>
+    requires kAccepts<h, B, A...>
+  void Connect(HRESULT (B::*method)(A...)) {
+    slots_[h] = kwdelegate_detail::Bind(GetOwner(), method);
   }
   void DisconnectAll() {
     for (auto& slot : slots_) slot.reset();
@@ -114,7 +142,7 @@ class CKWDelegate : public I {
   HRESULT Call(A... args) {
     static_assert(h < kHandlers, "no such handler slot");
     if (!GetOwner()) return E_UNEXPECTED;
-    auto* bound = static_cast<const kwdelegate_detail::BoundHandler<Owner, Handler<h>>*>(slots_[h].get());
+    auto* bound = static_cast<const SlotCall<h>*>(slots_[h].get());
     if (!bound) return E_NOTIMPL;
     return bound->Invoke(args...);
   }
@@ -135,14 +163,26 @@ HRESULT KWCreateDelegate(CKWComPtr<D>& holder, Owner* owner) {
   return S_OK;
 }
 
-// Binds handler 0, or handler h, of the delegate in the holder; nothing when the holder is empty.
-template <class D>
-void ConnectHandler(const CKWComPtr<D>& holder, typename D::template Handler<0> method) {
-  if (holder) holder->template Connect<0>(method);
-}
+// Binds handler h (ConnectHandler: handler 0) of the delegate in the holder to a method of the
+// owner, or of one of its bases; nothing when the holder is empty. A method whose signature is not
+// that of the slot's operation does not compile.
 template <size_t h, class D>
 void ConnectHandlerSlot(const CKWComPtr<D>& holder, typename D::template Handler<h> method) {
   if (holder) holder->template Connect<h>(method);
+}
+template <size_t h, class D, class B, class... A>
+  requires D::template kAcceptsBase<h, B, A...>
+void ConnectHandlerSlot(const CKWComPtr<D>& holder, HRESULT (B::*method)(A...)) {
+  if (holder) holder->template Connect<h>(method);
+}
+template <class D>
+void ConnectHandler(const CKWComPtr<D>& holder, typename D::template Handler<0> method) {
+  ConnectHandlerSlot<0>(holder, method);
+}
+template <class D, class B, class... A>
+  requires D::template kAcceptsBase<0, B, A...>
+void ConnectHandler(const CKWComPtr<D>& holder, HRESULT (B::*method)(A...)) {
+  ConnectHandlerSlot<0>(holder, method);
 }
 
 // Deletes every bound handler; owners call it in Uninit or their destructor.

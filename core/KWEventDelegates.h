@@ -8,34 +8,33 @@
 
 // ITrovaryEvents: the handler of each operation, by slot. The slot order is not the interface
 // order; owners bind by slot number.
-using KWTrovaryEventSlots = KWDelegateSlots<
-    &ITrovaryEvents::UpdateCollectionImages,      // 0
-    &ITrovaryEvents::UploadFinish,                // 1
-    &ITrovaryEvents::CollectLocation,             // 2
-    &ITrovaryEvents::CollectPath,                 // 3
-    &ITrovaryEvents::CollectText,                 // 4
-    &ITrovaryEvents::CollectFrameImages,          // 5
-    &ITrovaryEvents::NoDraftsTaskWhenCloseWnd,    // 6
-    &ITrovaryEvents::OpenTrovaryWnd,              // 7
-    &ITrovaryEvents::CloseTrovaryWnd,             // 8
-    &ITrovaryEvents::DestroyTrovaryWnd,           // 9
-    &ITrovaryEvents::CollectLink,                 // 10
-    &ITrovaryEvents::OnUITaskQueEvent,            // 11
-    &ITrovaryEvents::OnUpdateListEvent,           // 12
-    &ITrovaryEvents::OnLoadDataEvent,             // 13
-    &ITrovaryEvents::OnDelCollectionResultEvent,  // 14
-    &ITrovaryEvents::OnSyncServerDataEvent,       // 15
-    &ITrovaryEvents::ReservedEvent,               // 16
-    &ITrovaryEvents::QueryServerConfig,           // 17
-    &ITrovaryEvents::IncClickedCount,             // 18
-    &ITrovaryEvents::IncShowedCount,              // 19
-    &ITrovaryEvents::OnRefleshFolder,             // 20
-    &ITrovaryEvents::OnRefleshFoldersInfo,        // 21
-    &ITrovaryEvents::OnAddFolder,                 // 22
-    &ITrovaryEvents::OnModifyFolder,              // 23
-    &ITrovaryEvents::OnDelFolder,                 // 24
-    &ITrovaryEvents::OnMoveToFolder,              // 25
-    &ITrovaryEvents::OnMovements>;                // 26
+using KWTrovaryEventSlots = KWDelegateSlots<&ITrovaryEvents::UpdateCollectionImages,      // 0
+                                            &ITrovaryEvents::UploadFinish,                // 1
+                                            &ITrovaryEvents::CollectLocation,             // 2
+                                            &ITrovaryEvents::CollectPath,                 // 3
+                                            &ITrovaryEvents::CollectText,                 // 4
+                                            &ITrovaryEvents::CollectFrameImages,          // 5
+                                            &ITrovaryEvents::NoDraftsTaskWhenCloseWnd,    // 6
+                                            &ITrovaryEvents::OpenTrovaryWnd,              // 7
+                                            &ITrovaryEvents::CloseTrovaryWnd,             // 8
+                                            &ITrovaryEvents::DestroyTrovaryWnd,           // 9
+                                            &ITrovaryEvents::CollectLink,                 // 10
+                                            &ITrovaryEvents::OnUITaskQueEvent,            // 11
+                                            &ITrovaryEvents::OnUpdateListEvent,           // 12
+                                            &ITrovaryEvents::OnLoadDataEvent,             // 13
+                                            &ITrovaryEvents::OnDelCollectionResultEvent,  // 14
+                                            &ITrovaryEvents::OnSyncServerDataEvent,       // 15
+                                            &ITrovaryEvents::ReservedEvent,               // 16
+                                            &ITrovaryEvents::QueryServerConfig,           // 17
+                                            &ITrovaryEvents::IncClickedCount,             // 18
+                                            &ITrovaryEvents::IncShowedCount,              // 19
+                                            &ITrovaryEvents::OnRefleshFolder,             // 20
+                                            &ITrovaryEvents::OnRefleshFoldersInfo,        // 21
+                                            &ITrovaryEvents::OnAddFolder,                 // 22
+                                            &ITrovaryEvents::OnModifyFolder,              // 23
+                                            &ITrovaryEvents::OnDelFolder,                 // 24
+                                            &ITrovaryEvents::OnMoveToFolder,              // 25
+                                            &ITrovaryEvents::OnMovements>;                // 26
 
 template <class Owner>
 class CKWDelegate27 final : public CKWDelegate<ITrovaryEvents, KWTrovaryEventSlots, Owner> {
@@ -44,7 +43,9 @@ class CKWDelegate27 final : public CKWDelegate<ITrovaryEvents, KWTrovaryEventSlo
  public:
   using Base::Base;
 
-  HRESULT UpdateCollectionImages(DWORD dwItemID, IKWArray* p) override { return this->template Call<0>(dwItemID, p); }
+  HRESULT UpdateCollectionImages(DWORD dwItemID, IKWArray* p) override {
+    return this->template Call<0>(dwItemID, p);
+  }
   HRESULT UploadFinish(DWORD dwLocalID) override { return this->template Call<1>(dwLocalID); }
   HRESULT CollectLocation(IKWData* p) override { return this->template Call<2>(p); }
   HRESULT NoDraftsTaskWhenCloseWnd() override { return this->template Call<6>(); }
@@ -56,7 +57,9 @@ class CKWDelegate27 final : public CKWDelegate<ITrovaryEvents, KWTrovaryEventSlo
   HRESULT CollectText(IKWData* p) override { return this->template Call<4>(p); }
   HRESULT CollectFrameImages(IKWData* p) override { return this->template Call<5>(p); }
   HRESULT ReservedEvent(DWORD v) override { return this->template Call<16>(v); }
-  HRESULT QueryServerConfig(DWORD* a, DWORD* b, DWORD* c) override { return this->template Call<17>(a, b, c); }
+  HRESULT QueryServerConfig(DWORD* a, DWORD* b, DWORD* c) override {
+    return this->template Call<17>(a, b, c);
+  }
   HRESULT IncClickedCount(DWORD id) override { return this->template Call<18>(id); }
   HRESULT IncShowedCount(DWORD id) override { return this->template Call<19>(id); }
   HRESULT OnUITaskQueEvent(int e, IKWData* p) override { return this->template Call<11>(e, p); }
@@ -74,12 +77,13 @@ class CKWDelegate27 final : public CKWDelegate<ITrovaryEvents, KWTrovaryEventSlo
 };
 
 // ITrovaryFileEvents: the n-th operation calls handler n - 1.
-using KWTrovaryFileEventSlots = KWDelegateSlots<
-    &ITrovaryFileEvents::OnAioFileDownLoadComplete, &ITrovaryFileEvents::OnAioFileDownLoadProgress,
-    &ITrovaryFileEvents::OnFileDownLoadEvent, &ITrovaryFileEvents::OnFileThumbnailsDownload,
-    &ITrovaryFileEvents::OnMainWndClosed, &ITrovaryFileEvents::OnItemDel,
-    &ITrovaryFileEvents::OnCheckMsgBoxMainWndClosed, &ITrovaryFileEvents::OnCallItemSelected,
-    &ITrovaryFileEvents::OnBeNeedCancelFileDownLoad, &ITrovaryFileEvents::ShowResultTip>;
+using KWTrovaryFileEventSlots =
+    KWDelegateSlots<&ITrovaryFileEvents::OnAioFileDownLoadComplete,
+                    &ITrovaryFileEvents::OnAioFileDownLoadProgress, &ITrovaryFileEvents::OnFileDownLoadEvent,
+                    &ITrovaryFileEvents::OnFileThumbnailsDownload, &ITrovaryFileEvents::OnMainWndClosed,
+                    &ITrovaryFileEvents::OnItemDel, &ITrovaryFileEvents::OnCheckMsgBoxMainWndClosed,
+                    &ITrovaryFileEvents::OnCallItemSelected, &ITrovaryFileEvents::OnBeNeedCancelFileDownLoad,
+                    &ITrovaryFileEvents::ShowResultTip>;
 
 template <class Owner>
 class CKWDelegate10 final : public CKWDelegate<ITrovaryFileEvents, KWTrovaryFileEventSlots, Owner> {
@@ -97,10 +101,14 @@ class CKWDelegate10 final : public CKWDelegate<ITrovaryFileEvents, KWTrovaryFile
   HRESULT OnFileDownLoadEvent(DWORD lid, int state, int result, DWORD speed, DWORD percent) override {
     return this->template Call<2>(lid, state, result, speed, percent);
   }
-  HRESULT OnFileThumbnailsDownload(DWORD lid, const char16_t* path) override { return this->template Call<3>(lid, path); }
+  HRESULT OnFileThumbnailsDownload(DWORD lid, const char16_t* path) override {
+    return this->template Call<3>(lid, path);
+  }
   HRESULT OnMainWndClosed(BOOL show, BOOL* closed) override { return this->template Call<4>(show, closed); }
   HRESULT OnItemDel(DWORD lid) override { return this->template Call<5>(lid); }
-  HRESULT OnCheckMsgBoxMainWndClosed(DWORD lid, BOOL* close) override { return this->template Call<6>(lid, close); }
+  HRESULT OnCheckMsgBoxMainWndClosed(DWORD lid, BOOL* close) override {
+    return this->template Call<6>(lid, close);
+  }
   HRESULT OnCallItemSelected(DWORD lid) override { return this->template Call<7>(lid); }
   HRESULT OnBeNeedCancelFileDownLoad(BOOL* need) override { return this->template Call<8>(need); }
   HRESULT ShowResultTip(BOOL ok, const char16_t* text, int x, int y) override {

@@ -25,7 +25,8 @@ void KWCollectListeners(REFIID iid, DWORD flags, const char16_t* name, std::vect
   const size_t count = entries->GetCount();
   for (size_t i = 0; i < count; ++i) {
     CKWComPtr<IKWExtension> entry;
-    if (FAILED(entries->GetInterface(i, KW_IID(IKWExtension), reinterpret_cast<void**>(&entry))) || !entry) break;
+    if (FAILED(entries->GetInterface(i, KW_IID(IKWExtension), reinterpret_cast<void**>(&entry))) || !entry)
+      break;
     void* listener = nullptr;
     entry->GetExtension(iid, 0, 0, &listener);
     if (listener) out.push_back(listener);

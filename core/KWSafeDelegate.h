@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <type_traits>
 
 #include "client/relay/Relay.h"
 #include "client/services/IKWCallback.h"
@@ -16,7 +18,12 @@
 template <class I, class Owner, class... A>
 class CKWSafeDelegateBase : public I {
  public:
+  using OwnerType = Owner;
   using Handler = HRESULT (Owner::*)(A...);
+  // Whether a method of a base B of the owner, with arguments P..., fits the handler.
+  template <class B, class... P>
+  static constexpr bool kAcceptsBase = !std::is_same_v<B, Owner> && std::is_base_of_v<B, Owner> &&
+                                       std::is_same_v<Handler, HRESULT (Owner::*)(P...)>;
 
   explicit CKWSafeDelegateBase(Owner* owner) : owner_(owner) {}
   CKWSafeDelegateBase(const CKWSafeDelegateBase&) = delete;
@@ -41,36 +48,38 @@ class CKWSafeDelegateBase : public I {
   Owner* GetOwner() const { return owner_.load(std::memory_order_acquire); }
   void ClearOwner() { owner_.store(nullptr, std::memory_order_release); }
 
-  // Binds the handler to the current owner, replacing the one bound before.
-  void Connect(Handler method) {
+  // Binds the handler (a method of the owner or of one of its bases) to the current owner,
+  // replacing the one bound before.
+  template <class B>
+    requires std::is_base_of_v<B, Owner>
+  void Connect(HRESULT (B::*method)(A...)) {
+    std::unique_ptr<kwdelegate_detail::BoundCall<A...>> bound = kwdelegate_detail::Bind(GetOwner(), method);
     Relay::AutoLock lock(lock_);
-    target_ = GetOwner();
-    method_ = method;
+    bound_.swap(bound);
   }
   void Disconnect() {
+    std::unique_ptr<kwdelegate_detail::BoundCall<A...>> old;
     Relay::AutoLock lock(lock_);
-    target_ = nullptr;
-    method_ = nullptr;
+    bound_.swap(old);
   }
   bool IsConnected() {
     Relay::AutoLock lock(lock_);
-    return method_ != nullptr;
+    return bound_ != nullptr;
   }
 
  protected:
   HRESULT Call(A... args) {
     if (!GetOwner()) return E_UNEXPECTED;
     Relay::AutoLock lock(lock_);
-    if (!method_) return E_NOTIMPL;
-    return (target_->*method_)(args...);
+    if (!bound_) return E_NOTIMPL;
+    return bound_->Invoke(args...);
   }
 
  private:
   std::atomic<long> refs_{0};
   Relay::Lock lock_;
   std::atomic<Owner*> owner_;
-  Owner* target_ = nullptr;
-  Handler method_ = nullptr;
+  std::unique_ptr<kwdelegate_detail::BoundCall<A...>> bound_;
   CKWModuleObjectCount live_;
 };
 
@@ -89,7 +98,9 @@ class CKWSafeDelegate1x3 final : public CKWSafeDelegateBase<IKWLogicCallback, Ow
 
  public:
   using Base::Base;
-  HRESULT Invoke(int nResult, int nKind, IKWData* pData) override { return this->Call(nResult, nKind, pData); }
+  HRESULT Invoke(int nResult, int nKind, IKWData* pData) override {
+    return this->Call(nResult, nKind, pData);
+  }
 };
 
 template <class Owner>
@@ -103,6 +114,11 @@ HRESULT CreateSafeDelegate1x3(CKWComPtr<CKWSafeDelegate1x3<Owner>>& holder, Owne
 
 template <class D>
 void ConnectSafeHandler(const CKWComPtr<D>& holder, typename D::Handler method) {
+  if (holder) holder->Connect(method);
+}
+template <class D, class B, class... P>
+  requires D::template kAcceptsBase<B, P...>
+void ConnectSafeHandler(const CKWComPtr<D>& holder, HRESULT (B::*method)(P...)) {
   if (holder) holder->Connect(method);
 }
 template <class D>

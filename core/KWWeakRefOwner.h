@@ -27,13 +27,17 @@ concept KWHasTaskCount = requires(T* t) {
 
 template <class T>
 void KWTaskCountAdd(T* owner) {
-  if constexpr (KWHasTaskCount<T>) owner->AddTaskRef();
-  else owner->AddRef();
+  if constexpr (KWHasTaskCount<T>)
+    owner->AddTaskRef();
+  else
+    owner->AddRef();
 }
 template <class T>
 void KWTaskCountRelease(T* owner) {
-  if constexpr (KWHasTaskCount<T>) owner->ReleaseTaskRef();
-  else owner->Release();
+  if constexpr (KWHasTaskCount<T>)
+    owner->ReleaseTaskRef();
+  else
+    owner->Release();
 }
 
 // The arguments of the classic task: three 32-bit values, a string and one interface.

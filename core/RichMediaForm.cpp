@@ -38,8 +38,8 @@ HRESULT PicContentToRichMedia(IKWData* item) {
 
   CKWComPtr<IKWData> content, section;
   CKWComPtr<IKWArray> sections, pictures;
-  if (FAILED(NewTree(&content)) || FAILED(NewTree(&section)) || FAILED(Util::Data::CreateKWArray(&sections)) ||
-      FAILED(Util::Data::CreateKWArray(&pictures)))
+  if (FAILED(NewTree(&content)) || FAILED(NewTree(&section)) ||
+      FAILED(Util::Data::CreateKWArray(&sections)) || FAILED(Util::Data::CreateKWArray(&pictures)))
     return E_OUTOFMEMORY;
   section->SetDWord(ItemKey::Content, 0);
   section->SetDWord(ItemKey::RichMediaType, RichMediaType_Pic);
@@ -81,7 +81,8 @@ DWORD GetNBRichEditImageType(int picKind, const RichEditLinkRecord& link) {
     case 2:
       return 4;
     case 3:
-      if ((link.flag && !link.first.IsEmpty()) || !link.second.IsEmpty() || link.value != 0xFFFFFFFFu) return 5;
+      if ((link.flag && !link.first.IsEmpty()) || !link.second.IsEmpty() || link.value != 0xFFFFFFFFu)
+        return 5;
       return 1;
     default:
       return 1;

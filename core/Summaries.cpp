@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "client/granite/KWMsgText.h"
+#include "core/ItemRecord.h"
 #include "core/KWCoreServices.h"
 #include "core/KWResources.h"
-#include "core/ItemRecord.h"
 #include "core/TextSegment.h"
 #include "core/TextUtils.h"
 
@@ -30,7 +30,8 @@ namespace {
 
 HRESULT AddText(IKWMsgPack* pack, const CKWStringW& text, bool asLink) {
   CKWComPtr<IKWMsgTextElement> element;
-  HRESULT hr = pack->AddElement(KWMsgElement_Text, KW_IID(IKWMsgTextElement), reinterpret_cast<void**>(&element));
+  HRESULT hr =
+      pack->AddElement(KWMsgElement_Text, KW_IID(IKWMsgTextElement), reinterpret_cast<void**>(&element));
   if (FAILED(hr) || !element) return FAILED(hr) ? hr : E_FAIL;
   element->SetText(text);
   if (!asLink) return S_OK;
@@ -43,14 +44,16 @@ HRESULT AddText(IKWMsgPack* pack, const CKWStringW& text, bool asLink) {
 
 HRESULT AddCustomFace(IKWMsgPack* pack, const CKWStringW& key) {
   CKWComPtr<IKWMsgEmojiElement> element;
-  HRESULT hr = pack->AddElement(KWMsgElement_Emoji, KW_IID(IKWMsgEmojiElement), reinterpret_cast<void**>(&element));
+  HRESULT hr =
+      pack->AddElement(KWMsgElement_Emoji, KW_IID(IKWMsgEmojiElement), reinterpret_cast<void**>(&element));
   if (FAILED(hr) || !element) return FAILED(hr) ? hr : E_FAIL;
   return element->SetFaceId(key);
 }
 
 HRESULT AddSystemFace(IKWMsgPack* pack, const CKWStringW& codeText) {
   CKWComPtr<IKWMsgFaceElement> element;
-  HRESULT hr = pack->AddElement(KWMsgElement_Face, KW_IID(IKWMsgFaceElement), reinterpret_cast<void**>(&element));
+  HRESULT hr =
+      pack->AddElement(KWMsgElement_Face, KW_IID(IKWMsgFaceElement), reinterpret_cast<void**>(&element));
   if (FAILED(hr) || !element) return FAILED(hr) ? hr : E_FAIL;
   DWORD code = 0;
   for (char16_t c : codeText.str()) {

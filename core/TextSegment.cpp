@@ -3,9 +3,9 @@
 #include "client/basalt/KWStringTable.h"
 #include "client/granite/KWFaceService.h"
 #include "client/granite/KWMsgText.h"
+#include "core/EmojiTables.h"
 #include "core/KWCoreServices.h"
 #include "core/KWResources.h"
-#include "core/EmojiTables.h"
 
 namespace {
 
@@ -28,7 +28,8 @@ HRESULT FaceCodeFromTipText(const CKWStringW& text, CKWStringW& codeText) {
   return E_FAIL;
 }
 
-CKWStringW ParseSystemFaceAt(const CKWStringW& text, int pos, int* length, CKWStringW* codeText, DWORD* type) {
+CKWStringW ParseSystemFaceAt(const CKWStringW& text, int pos, int* length, CKWStringW* codeText,
+                             DWORD* type) {
   if (length) *length = 0;
   if (type) *type = TextSegment_Text;
   const std::u16string& s = text.str();
@@ -109,6 +110,12 @@ void TextSegmenter::SplitCustomFaces() {
     }
     std::vector<KWEmojiPiece> pieces;
     Util::Msg::ParseEmojiText(it->text, &pieces);
+    // The parser gives no piece for an empty text; that segment (before a link at the start of
+    // the text, say) stays as it is.
+    if (pieces.empty()) {
+      ++it;
+      continue;
+    }
     for (const KWEmojiPiece& piece : pieces) {
       if (!piece.isEmoji) {
         scratch_.insert(it, MakeText(piece.text));
@@ -164,7 +171,8 @@ TextSegmenter* GetTextSegmenter() {
   return segmenter;
 }
 
-void SplitSummaryText(TextSegmenter* segmenter, const CKWStringW& text, TextSegmentList& out, CKWStringW& flat) {
+void SplitSummaryText(TextSegmenter* segmenter, const CKWStringW& text, TextSegmentList& out,
+                      CKWStringW& flat) {
   if (!segmenter) return;
   segmenter->Split(text, out, flat);
 }

@@ -42,7 +42,8 @@ class TextSegmenter {
 
 // Created on first use, never destroyed; its creation has the face manager load its faces.
 TextSegmenter* GetTextSegmenter();
-void SplitSummaryText(TextSegmenter* segmenter, const CKWStringW& text, TextSegmentList& out, CKWStringW& flat);
+void SplitSummaryText(TextSegmenter* segmenter, const CKWStringW& text, TextSegmentList& out,
+                      CKWStringW& flat);
 
 // 0 with the face's code text when the text is exactly "/" and a system face's name (the lowest
 // face number wins); E_FAIL otherwise.

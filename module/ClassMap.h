@@ -19,7 +19,7 @@ inline constexpr size_t kMaxClassNameLength = 35;
 
 template <class T>
 HRESULT KWCreateModuleObject(REFIID riid, void** ppv) {
-  return CKWObject<T, CTrovaryCounterTag>::CreateInstance(riid, ppv);
+  return CKWObject<T, KWModuleCounterTag>::CreateInstance(riid, ppv);
 }
 
 // Evaluated at compile time in the map, so a name that is too long does not build.

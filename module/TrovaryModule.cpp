@@ -5,7 +5,7 @@
 #include <stdlib.h>
 
 HRESULT TrovaryCanUnloadNow() {
-  const KWObjectCounter& c = TrovaryModuleObjects();
+  const KWObjectCounter& c = KWModuleObjects();
   return c.live.load() == 0 && c.locks.load() == 0 ? S_OK : S_FALSE;
 }
 

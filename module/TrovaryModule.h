@@ -1,21 +1,12 @@
-// The module's own object counter. Every object of the module is a CKWObject<T,
-// CTrovaryCounterTag>, so DllCanUnloadNow can see whether anything of the module is in use.
+// The module's unload check and its own path. Every object of the module is a
+// CKWObject<T, KWModuleCounterTag> (core/KWModuleObjects.h), so DllCanUnloadNow can see whether
+// anything of the module is in use.
 #pragma once
 
 #include <string>
 
 #include "client/com/KWUnknown.h"
-
-// Inline, so every library of the module (core, logic, ...) shares the one counter without a
-// link-order dependency on this folder.
-inline KWObjectCounter& TrovaryModuleObjects() {
-  static KWObjectCounter counter;
-  return counter;
-}
-
-struct CTrovaryCounterTag {
-  static KWObjectCounter& Counter() { return TrovaryModuleObjects(); }
-};
+#include "core/KWModuleObjects.h"
 
 // S_OK when no object of the module and no server lock is alive, else S_FALSE.
 HRESULT TrovaryCanUnloadNow();

@@ -9,6 +9,8 @@
 #include "client/basalt/KWStringTable.h"
 #include "client/basalt/KWTimer.h"
 #include "client/granite/KWContact.h"
+#include "client/granite/KWFaceService.h"
+#include "client/services/IKWConfigService.h"
 
 namespace {
 
@@ -24,10 +26,17 @@ std::string MakeTempFolder() {
 }  // namespace
 
 KWTestClient::KWTestClient() {
-  watched_.push_back({"client objects", &KWClientObjects(), KWClientObjects().live.load()});
-
   dataFolder_ = MakeTempFolder();
   EXPECT_FALSE(dataFolder_.empty()) << "no temp folder";
+  StandUp();
+}
+
+KWTestClient::KWTestClient(const std::string& existingDataFolder) : dataFolder_(existingDataFolder), ownsFolder_(false) {
+  StandUp();
+}
+
+void KWTestClient::StandUp() {
+  watched_.push_back({"client objects", &KWClientObjects(), KWClientObjects().live.load()});
   KWClientEnv::SetDataFolder(dataFolder_);
   Util::Contact::SetSelfUin(kSelfUin);
 
@@ -43,7 +52,20 @@ KWTestClient::KWTestClient() {
 
   EXPECT_EQ(S_OK, KWCreatePlatformCore(&core_));
   Util::Core::SetPlatformCore(core_);
+  RegisterClientServices();
   Util::Misc::SetAsyncMsgLoops(&mainLoop_, &logicLoop_);
+}
+
+void KWTestClient::RegisterClientServices() {
+  CKWComPtr<IKWConfigService> config;
+  EXPECT_EQ(S_OK, KWCreateConfigService(&config));
+  core_->RegisterService(SID_KWConfigService, config);
+  CKWComPtr<IKWFaceShortcutService> shortcuts;
+  EXPECT_EQ(S_OK, KWCreateFaceShortcutService(&shortcuts));
+  core_->RegisterService(SID_KWFaceShortcutService, shortcuts);
+  CKWComPtr<IKWFaceManagerService> faces;
+  EXPECT_EQ(S_OK, KWCreateFaceManagerService(&faces));
+  core_->RegisterService(SID_KWFaceManagerService, faces);
 }
 
 KWTestClient::~KWTestClient() { TearDown(); }
@@ -108,12 +130,14 @@ void KWTestClient::TearDown() {
   KWStringTable::Clear();
   KWClock::UseRealClock();
   Util::Contact::SetSelfUin(0);
+  Util::Contact::Directory::Clear();
+  Util::Group::Directory::Clear();
   KWClientEnv::SetDataFolder(std::string());
 
   for (const Watched& w : watched_)
     EXPECT_EQ(w.baseline, w.counter->live.load()) << w.name << " leaked";
 
-  if (!dataFolder_.empty() && !getenv("TROVARY_KEEP_TEMP")) {
+  if (ownsFolder_ && !dataFolder_.empty() && !getenv("TROVARY_KEEP_TEMP")) {
     std::error_code ec;
     std::filesystem::remove_all(dataFolder_, ec);
   }

@@ -1,5 +1,5 @@
 // Stands the client up for one test: a fresh temp data folder, the user's own number, a
-// platform core, the virtual clock, manual main and logic loops, an empty string table and a
+// platform core with the client's services, the virtual clock, manual main and logic loops, an empty string table and a
 // capture of log lines. Tear-down pumps the loops, runs the dead queue, drops timers, takes the
 // client down again and checks that no counted object was left alive.
 #pragma once
@@ -23,6 +23,9 @@ class KWTestClient {
   static constexpr DWORD kSelfUin = 10001;
 
   KWTestClient();
+  // A client on a data folder that already exists (a restart of the host); the folder is left
+  // in place at tear-down.
+  explicit KWTestClient(const std::string& existingDataFolder);
   ~KWTestClient();
   KWTestClient(const KWTestClient&) = delete;
   KWTestClient& operator=(const KWTestClient&) = delete;
@@ -54,6 +57,9 @@ class KWTestClient {
   void TearDown();
 
  private:
+  // The services a signed-in client offers: configuration store, face shortcuts, face manager.
+  void RegisterClientServices();
+
   struct Watched {
     std::string name;
     KWObjectCounter* counter;
@@ -68,6 +74,9 @@ class KWTestClient {
   std::vector<KWLogLine> logLines_;
   std::vector<Watched> watched_;
   bool down_ = false;
+  bool ownsFolder_ = true;
+
+  void StandUp();
 };
 
 // gtest fixture holding one KWTestClient per test.

@@ -126,9 +126,9 @@ class CKWRecordingBase : public CKWObjectRoot {
 // REC(Op, (params), args...) defines an override that records its arguments under its own name.
 #define KW_REC(Op, Params, ...) \
   HRESULT Op Params override { return Record(#Op, {__VA_ARGS__}); }
-#define KW_REC_OUT(Op, Params, ...)  \
-  HRESULT Op Params override {       \
-    const OutArg out = Out(#Op);     \
+#define KW_REC_OUT(Op, Params, ...)    \
+  HRESULT Op Params override {         \
+    const OutArg out = Out(#Op);       \
     return Record(#Op, {__VA_ARGS__}); \
   }
 
@@ -142,31 +142,31 @@ class CKWRecordingTrovaryEvents : public ITrovaryEvents, public CKWRecordingBase
 
   KW_REC(UpdateCollectionImages, (DWORD id, IKWArray* p), Arg(id), Arg(p))
   KW_REC(UploadFinish, (DWORD lid), Arg(lid))
-  KW_REC(CollectLocation, (IKWData* p), Arg(p))
+  KW_REC(CollectLocation, (IKWData * p), Arg(p))
   KW_REC(NoDraftsTaskWhenCloseWnd, ())
   KW_REC(OpenTrovaryWnd, ())
   KW_REC(CloseTrovaryWnd, ())
   KW_REC(DestroyTrovaryWnd, ())
-  KW_REC(CollectLink, (IKWData* p), Arg(p))
-  KW_REC(CollectPath, (IKWData* p), Arg(p))
-  KW_REC(CollectText, (IKWData* p), Arg(p))
-  KW_REC(CollectFrameImages, (IKWData* p), Arg(p))
+  KW_REC(CollectLink, (IKWData * p), Arg(p))
+  KW_REC(CollectPath, (IKWData * p), Arg(p))
+  KW_REC(CollectText, (IKWData * p), Arg(p))
+  KW_REC(CollectFrameImages, (IKWData * p), Arg(p))
   KW_REC(ReservedEvent, (DWORD v), Arg(v))
-  KW_REC_OUT(QueryServerConfig, (DWORD* a, DWORD* b, DWORD* c), out(a), out(b), out(c))
+  KW_REC_OUT(QueryServerConfig, (DWORD * a, DWORD* b, DWORD* c), out(a), out(b), out(c))
   KW_REC(IncClickedCount, (DWORD id), Arg(id))
   KW_REC(IncShowedCount, (DWORD id), Arg(id))
   KW_REC(OnUITaskQueEvent, (int e, IKWData* p), Arg(e), Arg(p))
   KW_REC(OnUpdateListEvent, (int e, IKWData* p), Arg(e), Arg(p))
   KW_REC(OnLoadDataEvent, (int e, IKWData* p), Arg(e), Arg(p))
   KW_REC(OnDelCollectionResultEvent, (int b, IKWData* p), Arg(b), Arg(p))
-  KW_REC(OnSyncServerDataEvent, (IKWData* p), Arg(p))
+  KW_REC(OnSyncServerDataEvent, (IKWData * p), Arg(p))
   KW_REC(OnRefleshFolder, (DWORD id), Arg(id))
   KW_REC(OnRefleshFoldersInfo, (int rsp, IKWArray* p), Arg(rsp), Arg(p))
   KW_REC(OnAddFolder, (int rsp, IKWData* p), Arg(rsp), Arg(p))
   KW_REC(OnModifyFolder, (int rsp, IKWData* p), Arg(rsp), Arg(p))
   KW_REC(OnDelFolder, (int b, IKWData* p), Arg(b), Arg(p))
   KW_REC(OnMoveToFolder, (int b, IKWData* p), Arg(b), Arg(p))
-  KW_REC(OnMovements, (IKWArray* p), Arg(p))
+  KW_REC(OnMovements, (IKWArray * p), Arg(p))
 };
 
 class CKWRecordingFileEvents : public ITrovaryFileEvents, public CKWRecordingBase {
@@ -180,14 +180,14 @@ class CKWRecordingFileEvents : public ITrovaryFileEvents, public CKWRecordingBas
   KW_REC(OnAioFileDownLoadComplete, (DWORD lid, DWORD cookie, DWORD err), Arg(lid), Arg(cookie), Arg(err))
   KW_REC(OnAioFileDownLoadProgress, (DWORD lid, DWORD cookie, DWORD speed, DWORD pct), Arg(lid), Arg(cookie),
          Arg(speed), Arg(pct))
-  KW_REC(OnFileDownLoadEvent, (DWORD lid, int state, int result, DWORD speed, DWORD pct), Arg(lid), Arg(state),
-         Arg(result), Arg(speed), Arg(pct))
+  KW_REC(OnFileDownLoadEvent, (DWORD lid, int state, int result, DWORD speed, DWORD pct), Arg(lid),
+         Arg(state), Arg(result), Arg(speed), Arg(pct))
   KW_REC(OnFileThumbnailsDownload, (DWORD lid, const char16_t* path), Arg(lid), Arg(path))
   KW_REC_OUT(OnMainWndClosed, (BOOL show, BOOL* closed), Arg(show), out(closed))
   KW_REC(OnItemDel, (DWORD lid), Arg(lid))
   KW_REC_OUT(OnCheckMsgBoxMainWndClosed, (DWORD lid, BOOL* close), Arg(lid), out(close))
   KW_REC(OnCallItemSelected, (DWORD lid), Arg(lid))
-  KW_REC_OUT(OnBeNeedCancelFileDownLoad, (BOOL* need), out(need))
+  KW_REC_OUT(OnBeNeedCancelFileDownLoad, (BOOL * need), out(need))
   KW_REC(ShowResultTip, (BOOL ok, const char16_t* text, int x, int y), Arg(ok), Arg(text), Arg(x), Arg(y))
 };
 

@@ -23,10 +23,10 @@
 struct KWRecordedArg {
   enum class Kind { Number, Text, Data, Array, Pointer };
   Kind kind = Kind::Number;
-  int64_t number = 0;           // integers, flags and enums (signed where the operation's is)
-  std::u16string text;          // wide strings (null recorded as empty)
-  CKWComPtr<IKWData> data;      // trees (may be null)
-  CKWComPtr<IKWArray> array;    // arrays (may be null)
+  int64_t number = 0;             // integers, flags and enums (signed where the operation's is)
+  std::u16string text;            // wide strings (null recorded as empty)
+  CKWComPtr<IKWData> data;        // trees (may be null)
+  CKWComPtr<IKWArray> array;      // arrays (may be null)
   const void* pointer = nullptr;  // out pointers, as passed
 };
 

@@ -15,7 +15,7 @@ class RecordingTipsMgr : public ICollectionTipsMgr {
     int y = 0;
     std::u16string icon;
     std::u16string text;
-    DWORD first = 0;   // ShowFirstUseTips' values, ShowMultiPicTooBigMsgBox's count
+    DWORD first = 0;  // ShowFirstUseTips' values, ShowMultiPicTooBigMsgBox's count
     DWORD second = 0;
     IUnknown* parent = nullptr;
   };

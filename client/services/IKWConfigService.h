@@ -16,6 +16,9 @@
 // (E_FAIL) while no user is signed in or no data folder is set. Section names are 1 to 64
 // characters of ASCII letters, digits, '_', '-' and '.', not starting with '.' (E_INVALIDARG
 // otherwise).
+//
+// The service's own calls are thread-safe; a section's tree is a plain data tree, used from
+// one thread at a time (the UI thread) like every tree of the client.
 #pragma once
 
 #include "client/basalt/KWData.h"

@@ -9,8 +9,8 @@
 
 namespace TROVARY {
 // Folder ids carried by OnRefleshFolder and item filters.
-inline constexpr DWORD FOLDERID_ALL = 0xFFFFFFFFu;   // every item
-inline constexpr DWORD FOLDERID_UNFOLDED = 0;        // items in no known folder
+inline constexpr DWORD FOLDERID_ALL = 0xFFFFFFFFu;  // every item
+inline constexpr DWORD FOLDERID_UNFOLDED = 0;       // items in no known folder
 }  // namespace TROVARY
 
 // Outcome of a store load (OnLoadDataEvent).

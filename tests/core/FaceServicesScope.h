@@ -1,5 +1,5 @@
-// Registers a face shortcut service and a face manager (not loaded) on the test client's core,
-// and gives system faces their names, for tests of face lookups.
+// The test client's face shortcut service and face manager (which starts not loaded), with
+// helpers that name system faces and add faces, for tests of face lookups.
 #pragma once
 
 #include "client/granite/KWFaceService.h"
@@ -8,14 +8,10 @@
 class FaceServicesScope {
  public:
   explicit FaceServicesScope(KWTestClient& client) : client_(client) {
-    EXPECT_EQ(S_OK, KWCreateFaceShortcutService(&shortcuts));
-    EXPECT_EQ(S_OK, KWCreateFaceManagerService(&manager));
-    EXPECT_EQ(S_OK, client.Core()->RegisterService(SID_KWFaceShortcutService, shortcuts));
-    EXPECT_EQ(S_OK, client.Core()->RegisterService(SID_KWFaceManagerService, manager));
-  }
-  ~FaceServicesScope() {
-    client_.Core()->UnregisterService(SID_KWFaceShortcutService);
-    client_.Core()->UnregisterService(SID_KWFaceManagerService);
+    EXPECT_EQ(S_OK, client.Core()->GetService(SID_KWFaceShortcutService, KW_IID(IKWFaceShortcutService),
+                                              reinterpret_cast<void**>(&shortcuts)));
+    EXPECT_EQ(S_OK, client.Core()->GetService(SID_KWFaceManagerService, KW_IID(IKWFaceManagerService),
+                                              reinterpret_cast<void**>(&manager)));
   }
 
   // The tooltip name of system face `index`.
@@ -23,8 +19,8 @@ class FaceServicesScope {
     client_.SetText(CKWStringW::Formatted(u"FACE_TOOL_TIP%d", index), name);
   }
 
-  void AddFace(const char16_t* key, DWORD index, const char16_t* chinese, const char16_t* py, const char16_t* shortcut,
-               const char16_t* file = u"") {
+  void AddFace(const char16_t* key, DWORD index, const char16_t* chinese, const char16_t* py,
+               const char16_t* shortcut, const char16_t* file = u"") {
     CKWComPtr<IKWData> info;
     EXPECT_EQ(S_OK, Util::Data::CreateKWData(&info));
     info->SetDWord("dwFaceIndex", index);

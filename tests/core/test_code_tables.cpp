@@ -17,10 +17,12 @@ TEST(CodeTablesTest, ServerAndItemTypesMapBothWays) {
   struct Back {
     DWORD item;
     DWORD server;
-  } back[] = {{1, 1}, {2, 2}, {3, 3}, {4, 6}, {5, 8}, {6, 4}, {8, 7}, {0, 0}, {7, 0}, {9, 0}, {0xFFFFFFFFu, 0}};
+  } back[] = {{1, 1}, {2, 2}, {3, 3}, {4, 6}, {5, 8},          {6, 4},
+              {8, 7}, {0, 0}, {7, 0}, {9, 0}, {0xFFFFFFFFu, 0}};
   for (const Back& b : back) EXPECT_EQ(b.server, ItemTypeToServerType(b.item)) << b.item;
 
-  for (DWORD item : {1u, 2u, 3u, 4u, 5u, 6u, 8u}) EXPECT_EQ(item, ServerTypeToItemType(ItemTypeToServerType(item)));
+  for (DWORD item : {1u, 2u, 3u, 4u, 5u, 6u, 8u})
+    EXPECT_EQ(item, ServerTypeToItemType(ItemTypeToServerType(item)));
 }
 
 TEST(CodeTablesTest, ChatTypesByNameAndByFrameType) {
@@ -42,13 +44,15 @@ TEST(CodeTablesTest, BrowserAndClipCodesAreExactNames) {
     const char16_t* name;
     DWORD code;
   } browsers[] = {
-      {u"chrome", 1},  {u"lieBao", 3}, {u"360ee", 2},  {u"360se", 2},   {u"otherChrome", 13},
-      {u"VelaBrowser", 4}, {u"IE7", 5}, {u"IE8", 6},    {u"IE9", 7},     {u"IE10", 10},
-      {u"IE11", 11},   {u"Sougou", 12}, {u"Chrome", 0}, {u"firefox", 0}, {u"", 0},
+      {u"chrome", 1},      {u"lieBao", 3},  {u"360ee", 2},  {u"360se", 2},   {u"otherChrome", 13},
+      {u"VelaBrowser", 4}, {u"IE7", 5},     {u"IE8", 6},    {u"IE9", 7},     {u"IE10", 10},
+      {u"IE11", 11},       {u"Sougou", 12}, {u"Chrome", 0}, {u"firefox", 0}, {u"", 0},
   };
-  for (const Case& c : browsers) EXPECT_EQ(c.code, BrowserCodeFromName(c.name)) << CKWStringW(c.name).ToUtf8();
+  for (const Case& c : browsers)
+    EXPECT_EQ(c.code, BrowserCodeFromName(c.name)) << CKWStringW(c.name).ToUtf8();
 
-  Case clips[] = {{u"Article", 1}, {u"fullPage", 2}, {u"Image", 3}, {u"Select", 4}, {u"article", 0}, {u"", 0}};
+  Case clips[] = {{u"Article", 1}, {u"fullPage", 2}, {u"Image", 3},
+                  {u"Select", 4},  {u"article", 0},  {u"", 0}};
   for (const Case& c : clips) EXPECT_EQ(c.code, ClipKindFromName(c.name)) << CKWStringW(c.name).ToUtf8();
 }
 

@@ -4,29 +4,11 @@
 #include <filesystem>
 #include <string>
 
-#include "client/basalt/KWEnvironment.h"
 #include "client/services/IKWConfigService.h"
 #include "core/ConfigAccess.h"
 #include "testing/KWClientFixture.h"
 
 namespace {
-
-// Registers a configuration service on the client's core for as long as it lives.
-class ConfigServiceScope {
- public:
-  explicit ConfigServiceScope(KWTestClient& client) : core_(client.Core()) {
-    EXPECT_EQ(S_OK, KWCreateConfigService(&service_));
-    EXPECT_EQ(S_OK, core_->RegisterService(SID_KWConfigService, service_));
-  }
-  ~ConfigServiceScope() {
-    core_->UnregisterService(SID_KWConfigService);
-    service_.Release();  // the service writes what changed as it goes
-  }
-
- private:
-  IKWCore* core_;
-  CKWComPtr<IKWConfigService> service_;
-};
 
 CKWComPtr<IKWData> Placement(bool zoomed, int x, int y, int width, int height) {
   CKWComPtr<IKWData> p;
@@ -42,6 +24,7 @@ CKWComPtr<IKWData> Placement(bool zoomed, int x, int y, int width, int height) {
 using ConfigAccessTest = KWClientFixture;
 
 TEST_F(ConfigAccessTest, WithoutTheServiceNothingIsReadOrWritten) {
+  ASSERT_EQ(S_OK, client().Core()->UnregisterService(SID_KWConfigService));
   DWORD value = 77;
   BOOL flag = TRUE;
   EXPECT_FALSE(ConfigSetDword("dwFolderLimit", 5));
@@ -52,7 +35,6 @@ TEST_F(ConfigAccessTest, WithoutTheServiceNothingIsReadOrWritten) {
 }
 
 TEST_F(ConfigAccessTest, TypedValuesReadBackAndMissingKeysKeepTheDefault) {
-  ConfigServiceScope config(client());
   DWORD value = 77;
   BOOL flag = TRUE;
   EXPECT_FALSE(ConfigGetDword("dwTotal", &value));
@@ -77,19 +59,12 @@ TEST(ConfigPersistenceTest, ValuesWrittenByOneClientAreReadByTheNextOnTheSameDat
   ASSERT_FALSE(kept.empty());
 
   {
-    KWTestClient first;
-    {
-      ConfigServiceScope config(first);
-      ASSERT_TRUE(ConfigSetDword("dwFolderLimit", 30));
-      ASSERT_TRUE(ConfigSetBool("bDescEnd", TRUE));
-      SaveEditorPlacement(Placement(false, 10, 20, 700, 500));
-    }
-    std::filesystem::copy(first.DataFolder(), kept, std::filesystem::copy_options::recursive);
+    KWTestClient first(kept);
+    ASSERT_TRUE(ConfigSetDword("dwFolderLimit", 30));
+    ASSERT_TRUE(ConfigSetBool("bDescEnd", TRUE));
   }
   {
-    KWTestClient second;
-    KWClientEnv::SetDataFolder(kept);
-    ConfigServiceScope config(second);
+    KWTestClient second(kept);
     DWORD limit = 0;
     BOOL descEnd = FALSE;
     EXPECT_TRUE(ConfigGetDword("dwFolderLimit", &limit));
@@ -123,19 +98,19 @@ TEST(EditorPlacementTest, UsableOnlyWhenItFitsAndCanBeGrabbed) {
       {"maximised, whatever the rectangle", true, -5000, -5000, 1, 1, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.usable, IsEditorPlacementUsable(Placement(c.zoomed, c.x, c.y, c.width, c.height), W, H)) << c.what;
+    EXPECT_EQ(c.usable, IsEditorPlacementUsable(Placement(c.zoomed, c.x, c.y, c.width, c.height), W, H))
+        << c.what;
   EXPECT_FALSE(IsEditorPlacementUsable(nullptr, W, H));
 }
 
 TEST_F(ConfigAccessTest, SavedPlacementIsAWholeCopyInTheSection) {
-  ConfigServiceScope config(client());
   CKWComPtr<IKWData> placement = Placement(true, 1, 2, 800, 600);
   SaveEditorPlacement(placement);
   placement->SetInt("nX", 999);  // later changes to the caller's tree stay out
 
   CKWComPtr<IKWConfigService> service;
   ASSERT_EQ(S_OK, client().Core()->GetService(SID_KWConfigService, KW_IID(IKWConfigService),
-                                               reinterpret_cast<void**>(&service)));
+                                              reinterpret_cast<void**>(&service)));
   CKWComPtr<IKWData> section, stored;
   ASSERT_EQ(S_OK, service->OpenSection(kTrovaryConfigSection, &section));
   ASSERT_EQ(S_OK, section->GetData(kEditorPlacementKey, &stored));

@@ -49,7 +49,8 @@ TEST_F(CoreLoopsTest, TaskPostedWithoutLoopsNeverRunsAndIsReleased) {
     bool mainLoop;
     bool logicLoop;
   };
-  for (const Case& c : {Case{"none", false, false}, Case{"main only", true, false}, Case{"logic only", false, true}}) {
+  for (const Case& c :
+       {Case{"none", false, false}, Case{"main only", true, false}, Case{"logic only", false, true}}) {
     Util::Misc::SetAsyncMsgLoops(c.mainLoop ? &client().MainLoop() : nullptr,
                                  c.logicLoop ? &client().LogicLoop() : nullptr);
     TaskTrace logic, main;

@@ -31,6 +31,7 @@ class FakeGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
 // Each getter as a call that reports its answer and whether the out pointer came back set.
 struct Getter {
   const char* name;
+  GUID sid;
   std::function<bool(bool* gotPointer)> call;
 };
 
@@ -46,11 +47,11 @@ std::function<bool(bool*)> Call(bool (*getter)(I**)) {
 
 std::vector<Getter> AllGetters() {
   return {
-      {"GetTrovaryMgr", Call(&GetTrovaryMgr)},
-      {"GetGroupCollectionMgr", Call(&GetGroupCollectionMgr)},
-      {"GetMsgSchemaService", Call(&GetMsgSchemaService)},
-      {"GetConfigService", Call(&GetConfigService)},
-      {"GetLoginKeyService", Call(&GetLoginKeyService)},
+      {"GetTrovaryMgr", KW_IID(ITrovaryMgr), Call(&GetTrovaryMgr)},
+      {"GetGroupCollectionMgr", KW_IID(IGroupCollectionMgr), Call(&GetGroupCollectionMgr)},
+      {"GetMsgSchemaService", SID_KWMsgSchemaService, Call(&GetMsgSchemaService)},
+      {"GetConfigService", SID_KWConfigService, Call(&GetConfigService)},
+      {"GetLoginKeyService", SID_KWLoginKeyService, Call(&GetLoginKeyService)},
   };
 }
 
@@ -77,6 +78,7 @@ TEST_F(CoreServicesTest, EveryCallWithoutPlatformCoreFailsWithNullOut) {
 }
 
 TEST_F(CoreServicesTest, ServiceThatIsNotRegisteredFails) {
+  for (const Getter& g : AllGetters()) client().Core()->UnregisterService(g.sid);
   for (const Getter& g : AllGetters()) {
     bool got = true;
     EXPECT_FALSE(g.call(&got)) << g.name;
@@ -101,6 +103,15 @@ TEST_F(CoreServicesTest, ManagersAreFoundUnderTheirInterfaceIds) {
 
   client().Core()->UnregisterService(KW_IID(ITrovaryMgr));
   client().Core()->UnregisterService(KW_IID(IGroupCollectionMgr));
+}
+
+TEST_F(CoreServicesTest, ClientServiceIsFoundUnderItsServiceId) {
+  CKWComPtr<IKWConfigService> registered;
+  ASSERT_EQ(S_OK, client().Core()->GetService(SID_KWConfigService, KW_IID(IKWConfigService),
+                                              reinterpret_cast<void**>(&registered)));
+  CKWComPtr<IKWConfigService> config;
+  EXPECT_TRUE(GetConfigService(&config));
+  EXPECT_EQ(registered.get(), config.get());
 }
 
 TEST_F(CoreServicesTest, ObjectsAndExtensionsGoThroughTheCore) {

@@ -20,6 +20,10 @@ class CoverPictureTest : public KWClientFixture {
     KWClientFixture::SetUp();
     ASSERT_EQ(S_OK, Util::Data::CreateKWArray(&pics_));
   }
+  void TearDown() override {
+    pics_.Release();
+    KWClientFixture::TearDown();
+  }
 
   // An entry with its size in CustomeData (none when `withCustom` is false).
   CKWComPtr<IKWData> Add(const std::u16string& path, bool withCustom, Size size = {0, 0}) {
@@ -123,7 +127,8 @@ TEST_F(CoverPictureTest, TextureIsTheCentreCutToTheAspect) {
   b.pixels.resize(40 * 20 * 4);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 40; ++x)
-      for (int k = 0; k < 4; ++k) b.pixels[static_cast<size_t>((y * 40 + x) * 4 + k)] = (x >= 10 && x < 30) ? 250 : 5;
+      for (int k = 0; k < 4; ++k)
+        b.pixels[static_cast<size_t>((y * 40 + x) * 4 + k)] = (x >= 10 && x < 30) ? 250 : 5;
   const std::string path = client().PathIn("wide.png");
   ASSERT_EQ(S_OK, KWPicture::Encode(b, KWPictureFormat::Png, path));
 

@@ -23,8 +23,10 @@ struct Hit {
 
 template <class A>
 uint64_t AsNumber(A a) {
-  if constexpr (std::is_pointer_v<A>) return reinterpret_cast<uintptr_t>(a);
-  else return static_cast<uint64_t>(static_cast<int64_t>(a));
+  if constexpr (std::is_pointer_v<A>)
+    return reinterpret_cast<uintptr_t>(a);
+  else
+    return static_cast<uint64_t>(static_cast<int64_t>(a));
 }
 
 // Answers every slot with 0x100 + slot, so a test sees which handler produced the result.
@@ -73,7 +75,10 @@ class DelegateTest : public KWClientFixture {
     IKWData* t = tree_;
     IKWArray* a = array_;
     return {
-        {"UpdateCollectionImages", 0, [=](ITrovaryEvents* e) { return e->UpdateCollectionImages(11, a); }, {11, Ptr(a)}},
+        {"UpdateCollectionImages",
+         0,
+         [=](ITrovaryEvents* e) { return e->UpdateCollectionImages(11, a); },
+         {11, Ptr(a)}},
         {"UploadFinish", 1, [](ITrovaryEvents* e) { return e->UploadFinish(12); }, {12}},
         {"CollectLocation", 2, [=](ITrovaryEvents* e) { return e->CollectLocation(t); }, {Ptr(t)}},
         {"NoDraftsTaskWhenCloseWnd", 6, [](ITrovaryEvents* e) { return e->NoDraftsTaskWhenCloseWnd(); }, {}},
@@ -85,21 +90,36 @@ class DelegateTest : public KWClientFixture {
         {"CollectText", 4, [=](ITrovaryEvents* e) { return e->CollectText(t); }, {Ptr(t)}},
         {"CollectFrameImages", 5, [=](ITrovaryEvents* e) { return e->CollectFrameImages(t); }, {Ptr(t)}},
         {"ReservedEvent", 16, [](ITrovaryEvents* e) { return e->ReservedEvent(13); }, {13}},
-        {"QueryServerConfig", 17, [this](ITrovaryEvents* e) { return e->QueryServerConfig(&o1_, &o2_, &o3_); },
+        {"QueryServerConfig",
+         17,
+         [this](ITrovaryEvents* e) { return e->QueryServerConfig(&o1_, &o2_, &o3_); },
          {Ptr(&o1_), Ptr(&o2_), Ptr(&o3_)}},
         {"IncClickedCount", 18, [](ITrovaryEvents* e) { return e->IncClickedCount(14); }, {14}},
         {"IncShowedCount", 19, [](ITrovaryEvents* e) { return e->IncShowedCount(15); }, {15}},
-        {"OnUITaskQueEvent", 11, [=](ITrovaryEvents* e) { return e->OnUITaskQueEvent(eUITaskQue_FinishTask, t); },
+        {"OnUITaskQueEvent",
+         11,
+         [=](ITrovaryEvents* e) { return e->OnUITaskQueEvent(eUITaskQue_FinishTask, t); },
          {3, Ptr(t)}},
         {"OnUpdateListEvent", 12, [=](ITrovaryEvents* e) { return e->OnUpdateListEvent(2, t); }, {2, Ptr(t)}},
-        {"OnLoadDataEvent", 13, [=](ITrovaryEvents* e) { return e->OnLoadDataEvent(eLoadData_Success, t); },
+        {"OnLoadDataEvent",
+         13,
+         [=](ITrovaryEvents* e) { return e->OnLoadDataEvent(eLoadData_Success, t); },
          {1, Ptr(t)}},
-        {"OnDelCollectionResultEvent", 14, [=](ITrovaryEvents* e) { return e->OnDelCollectionResultEvent(0, t); },
+        {"OnDelCollectionResultEvent",
+         14,
+         [=](ITrovaryEvents* e) { return e->OnDelCollectionResultEvent(0, t); },
          {0, Ptr(t)}},
-        {"OnSyncServerDataEvent", 15, [=](ITrovaryEvents* e) { return e->OnSyncServerDataEvent(t); }, {Ptr(t)}},
-        {"OnRefleshFolder", 20, [](ITrovaryEvents* e) { return e->OnRefleshFolder(TROVARY::FOLDERID_ALL); },
+        {"OnSyncServerDataEvent",
+         15,
+         [=](ITrovaryEvents* e) { return e->OnSyncServerDataEvent(t); },
+         {Ptr(t)}},
+        {"OnRefleshFolder",
+         20,
+         [](ITrovaryEvents* e) { return e->OnRefleshFolder(TROVARY::FOLDERID_ALL); },
          {0xFFFFFFFFu}},
-        {"OnRefleshFoldersInfo", 21, [=](ITrovaryEvents* e) { return e->OnRefleshFoldersInfo(-1, a); },
+        {"OnRefleshFoldersInfo",
+         21,
+         [=](ITrovaryEvents* e) { return e->OnRefleshFoldersInfo(-1, a); },
          {static_cast<uint64_t>(-1), Ptr(a)}},
         {"OnAddFolder", 22, [=](ITrovaryEvents* e) { return e->OnAddFolder(215021, t); }, {215021, Ptr(t)}},
         {"OnModifyFolder", 23, [=](ITrovaryEvents* e) { return e->OnModifyFolder(16, t); }, {16, Ptr(t)}},
@@ -111,25 +131,41 @@ class DelegateTest : public KWClientFixture {
 
   std::vector<OpCase<ITrovaryFileEvents>> FileOps() {
     return {
-        {"OnAioFileDownLoadComplete", 0, [](ITrovaryFileEvents* e) { return e->OnAioFileDownLoadComplete(1, 2, 3); },
+        {"OnAioFileDownLoadComplete",
+         0,
+         [](ITrovaryFileEvents* e) { return e->OnAioFileDownLoadComplete(1, 2, 3); },
          {1, 2, 3}},
-        {"OnAioFileDownLoadProgress", 1,
-         [](ITrovaryFileEvents* e) { return e->OnAioFileDownLoadProgress(4, 5, 6, 7); }, {4, 5, 6, 7}},
-        {"OnFileDownLoadEvent", 2,
+        {"OnAioFileDownLoadProgress",
+         1,
+         [](ITrovaryFileEvents* e) { return e->OnAioFileDownLoadProgress(4, 5, 6, 7); },
+         {4, 5, 6, 7}},
+        {"OnFileDownLoadEvent",
+         2,
          [](ITrovaryFileEvents* e) {
            return e->OnFileDownLoadEvent(8, eFileDownLoad_Complete, eResult_Failed_Local, 9, 100);
          },
          {8, 3, 2, 9, 100}},
-        {"OnFileThumbnailsDownload", 3,
-         [](ITrovaryFileEvents* e) { return e->OnFileThumbnailsDownload(10, kThumbPath); }, {10, Ptr(kThumbPath)}},
-        {"OnMainWndClosed", 4, [this](ITrovaryFileEvents* e) { return e->OnMainWndClosed(1, &b1_); }, {1, Ptr(&b1_)}},
+        {"OnFileThumbnailsDownload",
+         3,
+         [](ITrovaryFileEvents* e) { return e->OnFileThumbnailsDownload(10, kThumbPath); },
+         {10, Ptr(kThumbPath)}},
+        {"OnMainWndClosed",
+         4,
+         [this](ITrovaryFileEvents* e) { return e->OnMainWndClosed(1, &b1_); },
+         {1, Ptr(&b1_)}},
         {"OnItemDel", 5, [](ITrovaryFileEvents* e) { return e->OnItemDel(11); }, {11}},
-        {"OnCheckMsgBoxMainWndClosed", 6,
-         [this](ITrovaryFileEvents* e) { return e->OnCheckMsgBoxMainWndClosed(12, &b2_); }, {12, Ptr(&b2_)}},
+        {"OnCheckMsgBoxMainWndClosed",
+         6,
+         [this](ITrovaryFileEvents* e) { return e->OnCheckMsgBoxMainWndClosed(12, &b2_); },
+         {12, Ptr(&b2_)}},
         {"OnCallItemSelected", 7, [](ITrovaryFileEvents* e) { return e->OnCallItemSelected(13); }, {13}},
-        {"OnBeNeedCancelFileDownLoad", 8, [this](ITrovaryFileEvents* e) { return e->OnBeNeedCancelFileDownLoad(&b3_); },
+        {"OnBeNeedCancelFileDownLoad",
+         8,
+         [this](ITrovaryFileEvents* e) { return e->OnBeNeedCancelFileDownLoad(&b3_); },
          {Ptr(&b3_)}},
-        {"ShowResultTip", 9, [](ITrovaryFileEvents* e) { return e->ShowResultTip(0, kTipText, -5, 40); },
+        {"ShowResultTip",
+         9,
+         [](ITrovaryFileEvents* e) { return e->ShowResultTip(0, kTipText, -5, 40); },
          {0, Ptr(kTipText), static_cast<uint64_t>(-5), 40}},
     };
   }
@@ -150,8 +186,10 @@ void CheckEveryOperation(const CKWComPtr<D>& d, EventOwner& owner, const std::ve
   for (const OpCase<I>& op : ops) {
     owner.hits.clear();
     EXPECT_EQ(expect(op.slot), op.call(d.get())) << op.name;
-    if (reachesOwner) EXPECT_EQ((std::vector<Hit>{{op.slot, op.args}}), owner.hits) << op.name;
-    else EXPECT_TRUE(owner.hits.empty()) << op.name;
+    if (reachesOwner)
+      EXPECT_EQ((std::vector<Hit>{{op.slot, op.args}}), owner.hits) << op.name;
+    else
+      EXPECT_TRUE(owner.hits.empty()) << op.name;
   }
 }
 
@@ -161,7 +199,8 @@ TEST_F(DelegateTest, EachTrovaryEventReachesItsHandlerWithItsArguments) {
   ASSERT_EQ(S_OK, CreateDelegate27(d, &owner));
   ConnectEverySlot(d, std::make_index_sequence<27>());
   ASSERT_EQ(27u, TrovaryOps().size());
-  CheckEveryOperation(d, owner, TrovaryOps(), [](size_t h) { return static_cast<HRESULT>(0x100 + h); }, true);
+  CheckEveryOperation(
+      d, owner, TrovaryOps(), [](size_t h) { return static_cast<HRESULT>(0x100 + h); }, true);
   DisconnectHandlers27(d);
   ReleaseDelegate(d);
 }
@@ -171,7 +210,8 @@ TEST_F(DelegateTest, EachFileEventReachesItsHandlerWithItsArguments) {
   CKWComPtr<CKWDelegate10<EventOwner>> d;
   ASSERT_EQ(S_OK, CreateDelegate10(d, &owner));
   ConnectEverySlot(d, std::make_index_sequence<10>());
-  CheckEveryOperation(d, owner, FileOps(), [](size_t h) { return static_cast<HRESULT>(0x100 + h); }, true);
+  CheckEveryOperation(
+      d, owner, FileOps(), [](size_t h) { return static_cast<HRESULT>(0x100 + h); }, true);
   DisconnectHandlers10(d);
   ReleaseDelegate(d);
 }
@@ -182,13 +222,16 @@ TEST_F(DelegateTest, UnboundHandlerAnswersNotImplemented) {
   CKWComPtr<CKWDelegate10<EventOwner>> d10;
   CreateDelegate27(d27, &owner);
   CreateDelegate10(d10, &owner);
-  CheckEveryOperation(d27, owner, TrovaryOps(), [](size_t) { return E_NOTIMPL; }, false);
-  CheckEveryOperation(d10, owner, FileOps(), [](size_t) { return E_NOTIMPL; }, false);
+  CheckEveryOperation(
+      d27, owner, TrovaryOps(), [](size_t) { return E_NOTIMPL; }, false);
+  CheckEveryOperation(
+      d10, owner, FileOps(), [](size_t) { return E_NOTIMPL; }, false);
 
   // Disconnecting empties every slot again.
   ConnectEverySlot(d27, std::make_index_sequence<27>());
   DisconnectHandlers(d27);
-  CheckEveryOperation(d27, owner, TrovaryOps(), [](size_t) { return E_NOTIMPL; }, false);
+  CheckEveryOperation(
+      d27, owner, TrovaryOps(), [](size_t) { return E_NOTIMPL; }, false);
   ReleaseDelegate(d27);
   ReleaseDelegate(d10);
 }
@@ -307,18 +350,26 @@ TEST_F(DelegateTest, QueryInterfaceAnswersIUnknownAndItsInterfaceOnly) {
   ReleaseDelegate(d);
 }
 
-// A handler of the wrong signature does not compile against a slot.
-class SignatureOwner {
+// A handler of the wrong signature does not compile against a slot, be it the owner's or a base's.
+class SignatureBase {
+ public:
+  HRESULT Path(IKWData*) { return S_OK; }
+};
+class SignatureOwner : public Padding, public SignatureBase {
  public:
   HRESULT LoadData(int, IKWData*) { return S_OK; }
   HRESULT Folder(DWORD) { return S_OK; }
 };
 template <size_t h, class D, class M>
-concept Connectable = requires(CKWComPtr<D> d, M m) { ConnectHandlerSlot<h>(d, m); };
+concept Connectable = requires(CKWComPtr<D> d, M m) {
+  ConnectHandlerSlot<h>(d, m);
+};
 using Delegate27 = CKWDelegate27<SignatureOwner>;
 static_assert(Connectable<13, Delegate27, decltype(&SignatureOwner::LoadData)>);
 static_assert(!Connectable<13, Delegate27, decltype(&SignatureOwner::Folder)>);
 static_assert(Connectable<20, Delegate27, decltype(&SignatureOwner::Folder)>);
 static_assert(!Connectable<20, Delegate27, decltype(&SignatureOwner::LoadData)>);
+static_assert(Connectable<3, Delegate27, decltype(&SignatureBase::Path)>);
+static_assert(!Connectable<1, Delegate27, decltype(&SignatureBase::Path)>);
 
 }  // namespace

@@ -43,14 +43,16 @@ TEST(EditorPageTest, EmptyReadOnlyPageIsUtf8WithoutTerminatingZero) {
   EXPECT_EQ(1360, CKWStringW::FromUtf8(page).GetLength());
   EXPECT_EQ("de9165027513ef59bba52bd514399fec", Md5Hex(page));
   EXPECT_NE(std::string::npos, page.find("contentEditable='false'"));
-  EXPECT_NE(std::string::npos, page.find("aria-label='\xE6\xAD\xA3\xE6\x96\x87\xE7\xBC\x96\xE8\xBE\x91\xE5\x8C\xBA'></body>"));
+  EXPECT_NE(std::string::npos,
+            page.find("aria-label='\xE6\xAD\xA3\xE6\x96\x87\xE7\xBC\x96\xE8\xBE\x91\xE5\x8C\xBA'></body>"));
   EXPECT_NE('\0', page.back());
 }
 
 TEST(EditorPageTest, ContentGoesInUnescapedAndIsNotReadAsFields) {
   const std::string page = Page(u"<p>a &amp; \u00E9 $editable$ $content$</p>", TRUE);
   EXPECT_NE(std::string::npos, page.find("contentEditable='true'"));
-  EXPECT_NE(std::string::npos, page.find(">" "<p>a &amp; \xC3\xA9 $editable$ $content$</p></body>"));
+  EXPECT_NE(std::string::npos, page.find(">"
+                                         "<p>a &amp; \xC3\xA9 $editable$ $content$</p></body>"));
 }
 
 TEST(EditorPageTest, NullOutPointerIsIgnored) { BuildEditorHtmlPage(u"x", TRUE, nullptr); }

@@ -15,11 +15,11 @@ class EmojiTablesTest : public KWClientFixture {
   void SetUp() override {
     KWClientFixture::SetUp();
     faces_ = std::make_unique<FaceServicesScope>(client());
-    faces_->NameFace(0, u"smile");  // code 14
-    faces_->NameFace(5, u"abc");    // code 5
-    faces_->NameFace(9, u"ab");     // code 9
-    faces_->NameFace(17, u"cry");   // code 96
-    faces_->NameFace(170, u"last"); // code 65
+    faces_->NameFace(0, u"smile");   // code 14
+    faces_->NameFace(5, u"abc");     // code 5
+    faces_->NameFace(9, u"ab");      // code 9
+    faces_->NameFace(17, u"cry");    // code 96
+    faces_->NameFace(170, u"last");  // code 65
   }
   void TearDown() override {
     faces_.reset();
@@ -71,7 +71,8 @@ TEST_F(EmojiTablesTest, MatchAfterTheMarkTakesTheLowestFaceNumber) {
 }
 
 TEST_F(EmojiTablesTest, TextHasFaceWhenAnyMarkStartsOne) {
-  EXPECT_TRUE(TextHasFace(u"a" + CKWStringW(std::u16string(1, kMark)) + u"x " + std::u16string(1, kMark) + u"/cry"));
+  EXPECT_TRUE(
+      TextHasFace(u"a" + CKWStringW(std::u16string(1, kMark)) + u"x " + std::u16string(1, kMark) + u"/cry"));
   EXPECT_FALSE(TextHasFace(u"a" + CKWStringW(std::u16string(1, kMark)) + u"/nope"));
   EXPECT_FALSE(TextHasFace(u"/smile"));
   EXPECT_FALSE(TextHasFace(u""));
@@ -87,7 +88,7 @@ TEST_F(EmojiTablesTest, ShortcutTextOfASystemFaceIsItsTooltipName) {
     HRESULT hr;
     const char16_t* text;
   } cases[] = {
-      {u"14", S_OK, u"/smile"},        {u"[e:cat]", S_OK, u"mao"},   {u"[e:dog]", S_OK, u"/dog"},
+      {u"14", S_OK, u"/smile"},        {u"[e:cat]", S_OK, u"mao"}, {u"[e:dog]", S_OK, u"/dog"},
       {u"[e:own]", S_OK, u"own text"}, {u"[e:none]", E_FAIL, u""},
   };
   for (const Case& c : cases) {
@@ -106,15 +107,19 @@ TEST_F(EmojiTablesTest, MsgPackTextJoinsTextsFacesAndCustomFaces) {
   CKWComPtr<IKWMsgPack> pack;
   ASSERT_EQ(S_OK, Util::Msg::CreateMsgPack(&pack));
   CKWComPtr<IKWMsgTextElement> text;
-  ASSERT_EQ(S_OK, pack->AddElement(KWMsgElement_Text, KW_IID(IKWMsgTextElement), reinterpret_cast<void**>(&text)));
+  ASSERT_EQ(S_OK,
+            pack->AddElement(KWMsgElement_Text, KW_IID(IKWMsgTextElement), reinterpret_cast<void**>(&text)));
   text->SetText(u"hi ");
   CKWComPtr<IKWMsgFaceElement> face;
-  ASSERT_EQ(S_OK, pack->AddElement(KWMsgElement_Face, KW_IID(IKWMsgFaceElement), reinterpret_cast<void**>(&face)));
+  ASSERT_EQ(S_OK,
+            pack->AddElement(KWMsgElement_Face, KW_IID(IKWMsgFaceElement), reinterpret_cast<void**>(&face)));
   face->SetFaceIndex(14);
   CKWComPtr<IKWMsgPicElement> pic;
-  ASSERT_EQ(S_OK, pack->AddElement(KWMsgElement_Pic, KW_IID(IKWMsgPicElement), reinterpret_cast<void**>(&pic)));
+  ASSERT_EQ(S_OK,
+            pack->AddElement(KWMsgElement_Pic, KW_IID(IKWMsgPicElement), reinterpret_cast<void**>(&pic)));
   CKWComPtr<IKWMsgEmojiElement> emoji;
-  ASSERT_EQ(S_OK, pack->AddElement(KWMsgElement_Emoji, KW_IID(IKWMsgEmojiElement), reinterpret_cast<void**>(&emoji)));
+  ASSERT_EQ(S_OK, pack->AddElement(KWMsgElement_Emoji, KW_IID(IKWMsgEmojiElement),
+                                   reinterpret_cast<void**>(&emoji)));
   emoji->SetFaceId(u"[e:cat]");
 
   EXPECT_EQ(0u, faces_->manager->GetLoadCount());

@@ -22,8 +22,13 @@ TEST(Base64Test, EncodesTheRfcVectors) {
     const char* plain;
     const char16_t* encoded;
   } cases[] = {
-      {"", u""},         {"f", u"Zg=="},         {"fo", u"Zm8="},         {"foo", u"Zm9v"},
-      {"foob", u"Zm9vYg=="}, {"fooba", u"Zm9vYmE="}, {"foobar", u"Zm9vYmFy"},
+      {"", u""},
+      {"f", u"Zg=="},
+      {"fo", u"Zm8="},
+      {"foo", u"Zm9v"},
+      {"foob", u"Zm9vYg=="},
+      {"fooba", u"Zm9vYmE="},
+      {"foobar", u"Zm9vYmFy"},
   };
   for (const Case& c : cases) {
     const std::vector<BYTE> plain = Bytes(c.plain);

@@ -36,12 +36,42 @@ std::vector<uint8_t> JpegWithOrientation(const KWBitmap& bitmap, int orientation
   EXPECT_EQ(S_OK, KWPicture::EncodeToMemory(bitmap, KWPictureFormat::Jpeg, &jpeg));
   if (orientation == kNoTag) return jpeg;
   const uint8_t app1[] = {
-      0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,          // marker, length 34, "Exif\0\0"
-      'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,              // little-endian TIFF, IFD at 8
-      0x01, 0x00,                                                // one entry
-      0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00,            // orientation, SHORT, count 1
-      static_cast<uint8_t>(orientation), 0x00, 0x00, 0x00,       // value
-      0x00, 0x00, 0x00, 0x00,                                    // no next IFD
+      0xFF,
+      0xE1,
+      0x00,
+      0x22,
+      'E',
+      'x',
+      'i',
+      'f',
+      0,
+      0,  // marker, length 34, "Exif\0\0"
+      'I',
+      'I',
+      0x2A,
+      0x00,
+      0x08,
+      0x00,
+      0x00,
+      0x00,  // little-endian TIFF, IFD at 8
+      0x01,
+      0x00,  // one entry
+      0x12,
+      0x01,
+      0x03,
+      0x00,
+      0x01,
+      0x00,
+      0x00,
+      0x00,  // orientation, SHORT, count 1
+      static_cast<uint8_t>(orientation),
+      0x00,
+      0x00,
+      0x00,  // value
+      0x00,
+      0x00,
+      0x00,
+      0x00,  // no next IFD
   };
   jpeg.insert(jpeg.begin() + 2, std::begin(app1), std::end(app1));
   return jpeg;
@@ -51,8 +81,8 @@ class ImageFilesTest : public KWClientFixture {
  protected:
   CKWStringW Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = client().PathIn(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return CKWStringW::FromUtf8(path);
   }
   CKWStringW Target(const std::string& name) { return CKWStringW::FromUtf8(client().PathIn(name)); }

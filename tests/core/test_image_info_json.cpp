@@ -31,9 +31,10 @@ TEST(ImageInfoJsonTest, SetWritesOneObjectPerImageInOrderAsUtf8) {
 
   Json::Value array(Json::arrayValue);
   ASSERT_EQ(S_OK, ImgInfosToJson(set, array));
-  EXPECT_EQ("[{\"id\":\"img1\",\"rawData\":\"C:\\\\pics\\\\\xE5\x9B\xBE.png\"},"
-            "{\"id\":\"img2\",\"rawData\":\"data:image/png;base64,AAA=\"}]",
-            KWJson::Write(array));
+  EXPECT_EQ(
+      "[{\"id\":\"img1\",\"rawData\":\"C:\\\\pics\\\\\xE5\x9B\xBE.png\"},"
+      "{\"id\":\"img2\",\"rawData\":\"data:image/png;base64,AAA=\"}]",
+      KWJson::Write(array));
 
   Json::Value none(Json::arrayValue);
   EXPECT_EQ(E_FAIL, ImgInfosToJson(nullptr, none));

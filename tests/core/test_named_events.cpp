@@ -91,7 +91,9 @@ class ScriptedCore : public IKWCore, public CKWObjectRoot {
   ScriptedCore(IKWCore* real, REFIID iid, IKWExtensionPoint* point) : real_(real), iid_(iid), point_(point) {}
 
   HRESULT CreateObject(REFCLSID c, REFIID r, void** o) override { return real_->CreateObject(c, r, o); }
-  HRESULT RegisterClassFactory(REFCLSID c, IClassFactory* f) override { return real_->RegisterClassFactory(c, f); }
+  HRESULT RegisterClassFactory(REFCLSID c, IClassFactory* f) override {
+    return real_->RegisterClassFactory(c, f);
+  }
   HRESULT UnregisterClassFactory(REFCLSID c) override { return real_->UnregisterClassFactory(c); }
   HRESULT GetService(REFGUID s, REFIID r, void** o) override { return real_->GetService(s, r, o); }
   HRESULT RegisterService(REFGUID s, IUnknown* u) override { return real_->RegisterService(s, u); }
@@ -177,8 +179,9 @@ TEST_F(NamedEventsTest, EachInterfaceReachesItsOwnListenersWithTheArguments) {
 
   FireTrovaryEvent(u"OnLoadDataEvent(eLoadData_Success, pData)",
                    [&](ITrovaryEvents* l) { l->OnLoadDataEvent(eLoadData_Success, data); });
-  FireTrovaryFileEvent(u"OnFileDownLoadEvent(dwLocalID,eFileDownLoad_Ing,eResult_Suc,dwDownloadSpeed,dwPercent)",
-                       [](ITrovaryFileEvents* l) { l->OnFileDownLoadEvent(9, eFileDownLoad_Ing, eResult_Suc, 512, 40); });
+  FireTrovaryFileEvent(
+      u"OnFileDownLoadEvent(dwLocalID,eFileDownLoad_Ing,eResult_Suc,dwDownloadSpeed,dwPercent)",
+      [](ITrovaryFileEvents* l) { l->OnFileDownLoadEvent(9, eFileDownLoad_Ing, eResult_Suc, 512, 40); });
   FireReportEvent(u"OnReport(L\"0x80039F6\")", [](IKWReportListener* l) { l->OnReport(u"0x80039F6"); });
 
   const std::vector<KWRecordedEvent> events = rec.Events();
@@ -266,7 +269,8 @@ TEST_F(NamedEventsTest, WithoutListenersNothingHappensAndNoReferenceIsLeft) {
     bool core;
     bool pointOnceUsed;
   };
-  for (const Case& c : {Case{"no core", false, false}, Case{"no point", true, false}, Case{"empty point", true, true}}) {
+  for (const Case& c :
+       {Case{"no core", false, false}, Case{"no point", true, false}, Case{"empty point", true, true}}) {
     if (c.pointOnceUsed) {
       KWRecordingListeners gone;  // registers, then unregisters: the point stays, empty
     }

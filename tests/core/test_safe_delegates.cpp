@@ -91,6 +91,33 @@ TEST_F(SafeDelegateTest, CallAfterTheOwnerLetGoAnswersUnexpected) {
   EXPECT_TRUE(owner.calls.empty());
 }
 
+// The handler may be a method of a base that sits at an offset inside the owner.
+class Padding {
+ public:
+  virtual ~Padding() = default;
+  int64_t pad[3] = {};
+};
+class ResultBase {
+ public:
+  const ResultBase* calledOn = nullptr;
+  HRESULT OnResult(int, int, IKWData*) {
+    calledOn = this;
+    return S_OK;
+  }
+};
+class OffsetOwner : public Padding, public ResultBase {};
+
+TEST_F(SafeDelegateTest, HandlerOfABaseAtAnOffsetIsCalledOnThatBase) {
+  OffsetOwner owner;
+  CKWComPtr<CKWSafeDelegate1x3<OffsetOwner>> d;
+  CreateSafeDelegate1x3(d, &owner);
+  ConnectSafeHandler(d, &ResultBase::OnResult);
+  EXPECT_EQ(S_OK, d->Invoke(0, 1, nullptr));
+  EXPECT_EQ(static_cast<ResultBase*>(&owner), owner.calledOn);
+  DisconnectSafeHandler(d);
+  ReleaseSafeDelegate(d);
+}
+
 // Calls from two threads never run the handler at the same time.
 class CountingOwner {
  public:

@@ -81,7 +81,7 @@ TEST_F(ShowNamesTest, SourceAndChatNames) {
     const char* source;
   } sources[] = {
       {1, 0, kFriend, "friend"}, {2, kGroupCode, 0, "team"}, {3, kDiscussId, 0, "talk"},
-      {4, 0, 0, "EMAIL"},       {5, 0, 0, "PHONE"},         {6, kGroupCode, kFriend, ""},
+      {4, 0, 0, "EMAIL"},        {5, 0, 0, "PHONE"},         {6, kGroupCode, kFriend, ""},
   };
   for (const Case& c : sources) {
     CKWStringW name(u"stale");

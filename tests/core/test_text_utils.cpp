@@ -132,10 +132,10 @@ TEST(UrlTest, EndsWithUrlLooksAtTheLastWord) {
     const char16_t* text;
     BOOL result;
   } cases[] = {
-      {u"see www.x", TRUE},      {u"ftp.", TRUE},          {u"go http", FALSE},
-      {u"x:HTTP://a", TRUE},     {u"www", FALSE},          {u"see https", TRUE},
-      {u"corvane:abc", TRUE},    {u"xmailto:y", TRUE},     {u"www.x then words", FALSE},
-      {u"", FALSE},              {u"\u4E2Dwww.a.b", TRUE}, {u"plain text", FALSE},
+      {u"see www.x", TRUE},   {u"ftp.", TRUE},          {u"go http", FALSE},
+      {u"x:HTTP://a", TRUE},  {u"www", FALSE},          {u"see https", TRUE},
+      {u"corvane:abc", TRUE}, {u"xmailto:y", TRUE},     {u"www.x then words", FALSE},
+      {u"", FALSE},           {u"\u4E2Dwww.a.b", TRUE}, {u"plain text", FALSE},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, EndsWithUrl(c.text)) << U8(c.text);
 }
@@ -166,8 +166,12 @@ TEST(UrlTest, CompleteUrlSchemeAddsOnlyKnownStarts) {
     const char16_t* url;
     const char16_t* out;
   } cases[] = {
-      {u"www.a.b", u"http://www.a.b"}, {u"ftp.a.b", u"ftp://ftp.a.b"}, {u"Www.a.b", u""},
-      {u"a:b", u"a:b"},                {u"example.com", u""},          {u"", u""},
+      {u"www.a.b", u"http://www.a.b"},
+      {u"ftp.a.b", u"ftp://ftp.a.b"},
+      {u"Www.a.b", u""},
+      {u"a:b", u"a:b"},
+      {u"example.com", u""},
+      {u"", u""},
   };
   for (const Case& c : cases) {
     CKWStringW out(u"stale");

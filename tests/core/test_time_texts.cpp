@@ -53,16 +53,15 @@ struct TimeCase {
 TEST_F(TimeTextsTest, FormsWithinTheCurrentMonth) {
   SetNow(2018, 3, 14, 15);  // a Wednesday
   const TimeCase cases[] = {
-      {2018, 3, 14, 9, 5, "T 9:05 2018/3/14"},
-      {2018, 3, 14, 0, 0, "T 0:00 2018/3/14"},
-      {2018, 3, 13, 23, 59, "Y $HOUR$"},     // shown unchanged
-      {2018, 3, 12, 8, 0, "W2 8:00 3/12"},   // Monday
-      {2018, 3, 10, 8, 0, "W7 8:00 3/10"},   // Saturday, the 7th character
-      {2018, 3, 8, 8, 0, "W5 8:00 3/8"},     // 6 days back
-      {2018, 3, 7, 8, 0, "N 3/7 8:00"},      // 7 days back
+      {2018, 3, 14, 9, 5, "T 9:05 2018/3/14"}, {2018, 3, 14, 0, 0, "T 0:00 2018/3/14"},
+      {2018, 3, 13, 23, 59, "Y $HOUR$"},       // shown unchanged
+      {2018, 3, 12, 8, 0, "W2 8:00 3/12"},     // Monday
+      {2018, 3, 10, 8, 0, "W7 8:00 3/10"},     // Saturday, the 7th character
+      {2018, 3, 8, 8, 0, "W5 8:00 3/8"},       // 6 days back
+      {2018, 3, 7, 8, 0, "N 3/7 8:00"},        // 7 days back
       {2018, 3, 20, 10, 30, "W3 10:30 3/20"},  // later this month
-      {2018, 1, 5, 10, 30, "N 1/5 10:30"},   // earlier this year
-      {2017, 3, 14, 10, 30, "D 2017/3/14"},  // another year
+      {2018, 1, 5, 10, 30, "N 1/5 10:30"},     // earlier this year
+      {2017, 3, 14, 10, 30, "D 2017/3/14"},    // another year
       {2019, 3, 14, 10, 30, "D 2019/3/14"},
   };
   for (const TimeCase& c : cases)
@@ -88,7 +87,7 @@ TEST_F(TimeTextsTest, FormsAcrossTheMonthBoundaryIncludingLeapDays) {
       {2023, 3, 2, {2023, 2, 27, 9, 0, "W2 9:00 2/27"}},  // n = 3
       {2024, 2, 1, {2023, 1, 31, 9, 0, "D 2023/1/31"}},   // last year's January
       {2024, 1, 1, {2023, 12, 31, 9, 0, "D 2023/12/31"}},
-      {2024, 5, 1, {2024, 4, 30, 9, 0, "Y $HOUR$"}},      // a 30-day month
+      {2024, 5, 1, {2024, 4, 30, 9, 0, "Y $HOUR$"}},  // a 30-day month
   };
   for (const Case& c : cases) {
     SetNow(c.nowYear, c.nowMonth, c.nowDay);

@@ -36,13 +36,13 @@ TEST_F(TrovaryClassMapTest, ModuleMapIsEmptyForNow) {
 }
 
 TEST_F(TrovaryClassMapTest, ClassEntryNamesTheClassAndCountsItsObjectsInTheModule) {
-  client().WatchCounter("module objects", TrovaryModuleObjects());
+  client().WatchCounter("module objects", KWModuleObjects());
   EXPECT_STREQ("CModuleThing", kMap[0].className);
   EXPECT_EQ(KW_CLSID(CModuleThing), *kMap[0].clsid);
   ASSERT_EQ(S_OK, TrovaryCanUnloadNow());
 
   CKWComPtr<IClassFactory> factory;
-  ASSERT_EQ(S_OK, KWGetClassObjectFromMap(kMap, 1, TrovaryModuleObjects(), KW_CLSID(CModuleThing),
+  ASSERT_EQ(S_OK, KWGetClassObjectFromMap(kMap, 1, KWModuleObjects(), KW_CLSID(CModuleThing),
                                           KW_IID(IClassFactory), reinterpret_cast<void**>(&factory)));
   EXPECT_EQ(S_FALSE, TrovaryCanUnloadNow()) << "a class object is out";
   CKWComPtr<ITestModuleThing> thing;
@@ -55,7 +55,7 @@ TEST_F(TrovaryClassMapTest, ClassEntryNamesTheClassAndCountsItsObjectsInTheModul
   thing.Release();
   EXPECT_EQ(S_FALSE, TrovaryCanUnloadNow()) << "the server is locked";
 
-  ASSERT_EQ(S_OK, KWGetClassObjectFromMap(kMap, 1, TrovaryModuleObjects(), KW_CLSID(CModuleThing),
+  ASSERT_EQ(S_OK, KWGetClassObjectFromMap(kMap, 1, KWModuleObjects(), KW_CLSID(CModuleThing),
                                           KW_IID(IClassFactory), reinterpret_cast<void**>(&factory)));
   factory->LockServer(FALSE);
   factory.Release();
