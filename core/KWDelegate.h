@@ -80,30 +80,18 @@ struct KWDelegateSlots {
   using Op = std::tuple_element_t<h, std::tuple<decltype(Ops)...>>;
 };
 
-template <class I, class Slots, class Owner>
-class CKWDelegate : public I {
+// What every delegate shares: the counted IUnknown of interface I (the creator takes the first
+// reference; the object deletes itself at 0; either loop may release it), the owner pointer that
+// the owner clears when it lets go, and the module's live count.
+template <class I, class Owner>
+class CKWDelegateRoot : public I {
  public:
-  static constexpr size_t kHandlers = Slots::kCount;
   using OwnerType = Owner;
-  // The member function type of the owner that slot h accepts.
-  template <size_t h>
-  using Handler =
-      typename kwdelegate_detail::OpTraits<typename Slots::template Op<h>>::template Method<Owner>;
-  // What slot h calls.
-  template <size_t h>
-  using SlotCall = typename kwdelegate_detail::OpTraits<typename Slots::template Op<h>>::Call;
-  // Whether a method of B with arguments A... fits slot h.
-  template <size_t h, class B, class... A>
-  static constexpr bool kAccepts =
-      std::is_base_of_v<B, Owner> && std::is_same_v<SlotCall<h>, kwdelegate_detail::BoundCall<A...>>;
-  // The same for a method of a base only (the owner's own methods take the Handler<h> form).
-  template <size_t h, class B, class... A>
-  static constexpr bool kAcceptsBase = !std::is_same_v<B, Owner> && kAccepts<h, B, A...>;
 
-  explicit CKWDelegate(Owner* owner) : owner_(owner) {}
-  CKWDelegate(const CKWDelegate&) = delete;
-  CKWDelegate& operator=(const CKWDelegate&) = delete;
-  virtual ~CKWDelegate() = default;
+  explicit CKWDelegateRoot(Owner* owner) : owner_(owner) {}
+  CKWDelegateRoot(const CKWDelegateRoot&) = delete;
+  CKWDelegateRoot& operator=(const CKWDelegateRoot&) = delete;
+  virtual ~CKWDelegateRoot() = default;
 
   HRESULT QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
@@ -123,6 +111,34 @@ class CKWDelegate : public I {
   Owner* GetOwner() const { return owner_.load(std::memory_order_acquire); }
   // The owner lets go: every later operation answers E_UNEXPECTED.
   void ClearOwner() { owner_.store(nullptr, std::memory_order_release); }
+
+ private:
+  std::atomic<long> refs_{0};
+  std::atomic<Owner*> owner_;
+  CKWModuleObjectCount live_;
+};
+
+template <class I, class Slots, class Owner>
+class CKWDelegate : public CKWDelegateRoot<I, Owner> {
+ public:
+  static constexpr size_t kHandlers = Slots::kCount;
+  // The member function type of the owner that slot h accepts.
+  template <size_t h>
+  using Handler =
+      typename kwdelegate_detail::OpTraits<typename Slots::template Op<h>>::template Method<Owner>;
+  // What slot h calls.
+  template <size_t h>
+  using SlotCall = typename kwdelegate_detail::OpTraits<typename Slots::template Op<h>>::Call;
+  // Whether a method of B with arguments A... fits slot h.
+  template <size_t h, class B, class... A>
+  static constexpr bool kAccepts =
+      std::is_base_of_v<B, Owner> && std::is_same_v<SlotCall<h>, kwdelegate_detail::BoundCall<A...>>;
+  // The same for a method of a base only (the owner's own methods take the Handler<h> form).
+  template <size_t h, class B, class... A>
+  static constexpr bool kAcceptsBase = !std::is_same_v<B, Owner> && kAccepts<h, B, A...>;
+
+  using CKWDelegateRoot<I, Owner>::CKWDelegateRoot;
+  using CKWDelegateRoot<I, Owner>::GetOwner;
 
   // Binds slot h to the method on the current owner, replacing what was bound there. The method
   // is the owner's or one of its bases'.
@@ -148,10 +164,7 @@ class CKWDelegate : public I {
   }
 
  private:
-  std::atomic<long> refs_{0};
-  std::atomic<Owner*> owner_;
   std::array<std::unique_ptr<kwdelegate_detail::BoundHandlerBase>, Slots::kCount> slots_;
-  CKWModuleObjectCount live_;
 };
 
 // Makes a delegate D for the owner into the holder, with the holder's reference as its only one.

@@ -5,7 +5,6 @@
 //   CKWSafeDelegate1x3  implements IKWLogicCallback (result, kind, data tree).
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <type_traits>
 
@@ -13,40 +12,18 @@
 #include "client/services/IKWCallback.h"
 #include "core/IKWLogicCallback.h"
 #include "core/KWDelegate.h"
-#include "core/KWModuleObjects.h"
 
 template <class I, class Owner, class... A>
-class CKWSafeDelegateBase : public I {
+class CKWSafeDelegateBase : public CKWDelegateRoot<I, Owner> {
  public:
-  using OwnerType = Owner;
   using Handler = HRESULT (Owner::*)(A...);
   // Whether a method of a base B of the owner, with arguments P..., fits the handler.
   template <class B, class... P>
   static constexpr bool kAcceptsBase = !std::is_same_v<B, Owner> && std::is_base_of_v<B, Owner> &&
                                        std::is_same_v<Handler, HRESULT (Owner::*)(P...)>;
 
-  explicit CKWSafeDelegateBase(Owner* owner) : owner_(owner) {}
-  CKWSafeDelegateBase(const CKWSafeDelegateBase&) = delete;
-  CKWSafeDelegateBase& operator=(const CKWSafeDelegateBase&) = delete;
-  virtual ~CKWSafeDelegateBase() = default;
-
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != KW_IID(IUnknown) && riid != KW_IID(I)) return E_NOINTERFACE;
-    *ppv = static_cast<I*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(refs_.fetch_add(1, std::memory_order_relaxed) + 1); }
-  ULONG Release() override {
-    const long n = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
-
-  Owner* GetOwner() const { return owner_.load(std::memory_order_acquire); }
-  void ClearOwner() { owner_.store(nullptr, std::memory_order_release); }
+  using CKWDelegateRoot<I, Owner>::CKWDelegateRoot;
+  using CKWDelegateRoot<I, Owner>::GetOwner;
 
   // Binds the handler (a method of the owner or of one of its bases) to the current owner,
   // replacing the one bound before.
@@ -76,11 +53,8 @@ class CKWSafeDelegateBase : public I {
   }
 
  private:
-  std::atomic<long> refs_{0};
   Relay::Lock lock_;
-  std::atomic<Owner*> owner_;
   std::unique_ptr<kwdelegate_detail::BoundCall<A...>> bound_;
-  CKWModuleObjectCount live_;
 };
 
 template <class Owner>

@@ -132,20 +132,25 @@ class CountingOwner {
   }
 };
 
-TEST_F(SafeDelegateTest, HandlerCallsFromTwoThreadsAreSerialised) {
+// Each call is made through a reference of its own, as a pending request holds one, so the
+// delegate's count is changed from both threads too.
+TEST_F(SafeDelegateTest, CallsAndReferencesFromTwoThreadsAreSerialisedAndCounted) {
   CountingOwner owner;
   CKWComPtr<CKWSafeDelegate1x3<CountingOwner>> d;
   CreateSafeDelegate1x3(d, &owner);
   ConnectSafeHandler(d, &CountingOwner::OnResult);
+  IKWLogicCallback* shared = d;
   constexpr int kCalls = 5000;
-  auto work = [&] {
-    for (int i = 0; i < kCalls; ++i) d->Invoke(0, 1, nullptr);
+  auto work = [shared] {
+    for (int i = 0; i < kCalls; ++i) CKWComPtr<IKWLogicCallback>(shared)->Invoke(0, 1, nullptr);
   };
   std::thread other(work);
   work();
   other.join();
   EXPECT_FALSE(owner.overlapped);
   EXPECT_EQ(2 * kCalls, owner.total);
+  EXPECT_EQ(2u, d->AddRef()) << "only the holder's reference is left";
+  d->Release();
   DisconnectSafeHandler(d);
   ReleaseSafeDelegate(d);
 }

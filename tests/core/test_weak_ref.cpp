@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/KWLoops.h"
@@ -237,6 +238,31 @@ TEST_F(WeakRefTest, LogicStyleOwnerIsCountedWithItsTaskCount) {
   EXPECT_EQ(4u, trace.a);
   EXPECT_EQ(u"classic", trace.s);
   EXPECT_EQ(1, owner.Tasks());
+}
+
+// Both loops make and drop tasks and references of one owner: the flag's count and the owner's
+// stay exact, so the owner goes with its last reference and the flag with the last weak one.
+TEST_F(WeakRefTest, TasksAndReferencesMadeAndDroppedOnTwoThreadsKeepTheCountsExact) {
+  Trace trace;
+  StoreOwner* owner = new StoreOwner(&trace);
+  constexpr int kRounds = 2000;
+  auto work = [owner] {
+    for (int i = 0; i < kRounds; ++i) {
+      Relay::Task* task = owner->weak.MakeTask(&StoreOwner::Note, u"never run");
+      CKWWeakRef<StoreOwner> ref = owner->weak.GetWeakRef();
+      CKWWeakRef<StoreOwner> copy = ref;
+      delete task;
+    }
+  };
+  std::thread other(work);
+  work();
+  other.join();
+
+  EXPECT_EQ(1, owner->Refs());
+  CKWWeakRef<StoreOwner> last = owner->weak.GetWeakRef();
+  owner->Release();
+  EXPECT_EQ(std::vector<std::string>{"destroyed"}, trace.events);
+  EXPECT_FALSE(last.IsAlive());
 }
 
 }  // namespace
