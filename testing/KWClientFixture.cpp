@@ -6,6 +6,8 @@
 
 #include "client/basalt/KWClock.h"
 #include "client/basalt/KWEnvironment.h"
+#include "client/basalt/KWFileSystem.h"
+#include "client/basalt/KWFileUtil.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/basalt/KWTimer.h"
 #include "client/granite/KWContact.h"
@@ -38,6 +40,9 @@ KWTestClient::KWTestClient(const std::string& existingDataFolder) : dataFolder_(
 void KWTestClient::StandUp() {
   watched_.push_back({"client objects", &KWClientObjects(), KWClientObjects().live.load()});
   KWClientEnv::SetDataFolder(dataFolder_);
+  // Aliases and the free-space hook are process-wide: a test starts with none mounted.
+  FS::RemoveAllFileSystems();
+  Util::FS::SetDiskFreeSpaceHook(nullptr);
   Util::Contact::SetSelfUin(kSelfUin);
 
   KWClock::UseVirtualClock(kStartWallMs);
@@ -133,6 +138,8 @@ void KWTestClient::TearDown() {
   Util::Contact::Directory::Clear();
   Util::Group::Directory::Clear();
   KWClientEnv::SetDataFolder(std::string());
+  FS::RemoveAllFileSystems();
+  Util::FS::SetDiskFreeSpaceHook(nullptr);
 
   for (const Watched& w : watched_)
     EXPECT_EQ(w.baseline, w.counter->live.load()) << w.name << " leaked";
