@@ -1,10 +1,9 @@
 #include "core/AmrDuration.h"
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <vector>
+
+#include "client/basalt/KWFileSystem.h"
 
 namespace {
 
@@ -35,11 +34,13 @@ DWORD CountAmrMilliseconds(const BYTE* data, size_t length) {
 HRESULT GetAmrDuration(const CKWStringW& path, DWORD* seconds) {
   if (!seconds) return E_POINTER;
   *seconds = 0;
-  std::ifstream file(std::filesystem::path(path.ToUtf8()), std::ios::binary);
-  if (!file) return S_OK;
-  const std::vector<BYTE> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!IsAmrHeader(bytes.data(), bytes.size())) return E_FAIL;
-  const DWORD ms = CountAmrMilliseconds(bytes.data(), bytes.size());
+  CKWComPtr<IKWFile> file;
+  if (!FS::CreateFileW(path, FS::kFileRead, &file) || !file) return S_OK;
+  CKWComPtr<IKWBuffer> bytes;
+  if (FAILED(file->ReadAll(&bytes)) || !bytes) return S_OK;
+  file->Close();
+  if (!IsAmrHeader(bytes->GetData(), bytes->GetSize())) return E_FAIL;
+  const DWORD ms = CountAmrMilliseconds(bytes->GetData(), bytes->GetSize());
   const DWORD rounded = (ms + 500) / 1000;
   *seconds = rounded > kAmrMaxSeconds ? kAmrMaxSeconds : rounded;
   return S_OK;

@@ -1,5 +1,7 @@
 #include "core/Base64.h"
 
+#include <vector>
+
 namespace {
 
 constexpr char16_t kAlphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -53,4 +55,12 @@ size_t Base64Decode(const CKWStringW& text, BYTE* out, size_t capacity) {
     for (size_t k = 0; k < bytes; ++k) out[written++] = group[k];
   }
   return written;
+}
+
+int Base64DecodeToPack(const CKWStringA& text, CKWCommPack& pack) {
+  const CKWStringW wide = CKWStringW::FromUtf8(text.str());
+  std::vector<BYTE> bytes(Base64Decode(wide, nullptr, 0));
+  const size_t n = Base64Decode(wide, bytes.data(), bytes.size());
+  for (size_t i = 0; i < n; ++i) pack.AddByte(bytes[i]);
+  return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "client/basalt/CKWCommPack.h"
 #include "client/basalt/KWString.h"
 
 // Empty text for a length below 1.
@@ -11,3 +12,5 @@ void Base64Encode(CKWStringW& out, const BYTE* data, int length);
 // (length / 4 + 1) * 3, comes back. 0 when a group would not fit. An incomplete last group is
 // ignored.
 size_t Base64Decode(const CKWStringW& text, BYTE* out, size_t capacity);
+// Decodes an 8-bit Base64 text and appends every byte to the pack; returns 0.
+int Base64DecodeToPack(const CKWStringA& text, CKWCommPack& pack);

@@ -72,3 +72,13 @@ bool IsEditorPlacementUsable(IKWData* placement, int screenWidth, int screenHeig
          x + kEditorVisibleMargin < screenWidth && y + height > kEditorVisibleMargin &&
          y + kEditorVisibleMargin < screenHeight;
 }
+
+bool LoadEditorPlacement(IKWData** placement, int screenWidth, int screenHeight) {
+  if (!placement) return false;
+  *placement = nullptr;
+  CKWComPtr<IKWData> section, stored;
+  if (!OpenTrovarySection(&section) || FAILED(section->GetData(kEditorPlacementKey, &stored)) || !stored)
+    return false;
+  if (!IsEditorPlacementUsable(stored, screenWidth, screenHeight)) return false;
+  return SUCCEEDED(stored->Clone(placement)) && *placement;
+}

@@ -16,8 +16,8 @@ BOOL ConfigSetBool(const char* key, BOOL value);
 
 // Copies the placement ({bZoomed, nX, nY, nWidth, nHeight}) into the section's infEditor.
 void SaveEditorPlacement(IKWData* placement);
-// True with a copy of infEditor when it is stored and fits the screen (or the window was
-// maximised); false and null otherwise.
-bool LoadEditorPlacement(IKWData** placement);
-// The screen test of a stored placement against a screen of W x H pixels.
+// True with a copy of infEditor when it is stored and fits a screen of W x H pixels (or the
+// window was maximised); false and null otherwise.
+bool LoadEditorPlacement(IKWData** placement, int screenWidth, int screenHeight);
+// The screen test of a stored placement.
 bool IsEditorPlacementUsable(IKWData* placement, int screenWidth, int screenHeight);

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "client/basalt/CFmtString.h"
+#include "client/basalt/KWFileSystem.h"
+#include "core/FileNames.h"
 
 namespace {
 
@@ -50,6 +52,12 @@ const CKWStringW& GetEditorHtmlTemplate() {
     return CKWStringW(std::move(text));
   }();
   return page;
+}
+
+void GetEditorHtmlPath(CKWStringW& path) {
+  CKWStringW misc;
+  GetMiscPathPrefix(misc);
+  path = FS::ConvertToPureFile(misc + u"Editor\\" + u"html\\editor.html");
 }
 
 void BuildEditorHtmlPage(const CKWStringW& content, BOOL editable, IKWBuffer** out) {

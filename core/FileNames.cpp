@@ -1,30 +1,32 @@
 #include "core/FileNames.h"
 
+#include "client/basalt/KWFileSystem.h"
+#include "client/basalt/KWFileUtil.h"
 #include "client/com/KWGuid.h"
 #include "client/granite/KWContact.h"
 #include "core/KWResources.h"
 
-namespace {
-
-CKWStringW SafeSuffix(const CKWStringW& source) {
-  const std::u16string& s = source.str();
-  const size_t slash = s.find_last_of(u"/\\");
-  const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
-  const size_t dot = s.rfind(u'.');
-  if (dot == std::u16string::npos || dot < nameStart) return CKWStringW();
-  std::u16string suffix;
-  for (char16_t c : s.substr(dot + 1))
-    if (c != u':') suffix += c;
-  return CKWStringW(std::move(suffix));
-}
-
-}  // namespace
-
 HRESULT MakeGuidFileName(const CKWStringW& source, CKWStringW& name) {
   name = CKWStringW(KWGuidToString(KWNewGuid()));
-  const CKWStringW suffix = SafeSuffix(source);
+  const CKWStringW suffix = Util::FS::GetFileSuffix(source);
   if (!suffix.IsEmpty()) name += u"." + suffix;
   return S_OK;
+}
+
+void NewTempImagePath(CKWStringW& path, const CKWStringW& suffix) {
+  CKWStringW name(KWGuidToString(KWNewGuid()));
+  if (!suffix.IsEmpty()) name += suffix;
+  path = FS::CombineQNC(u"TrovaryTempImagePath:", name);
+}
+
+BOOL IsFileTooLarge(const CKWStringW& path) {
+  const CKWStringW plain = FS::ConvertToPureFile(path);
+  if (plain.IsEmpty() || !FS::IsFileExist(plain)) return FALSE;
+  CKWComPtr<IKWFile> file;
+  UINT64 size = 0;
+  if (!FS::CreateFileW(plain, FS::kFileRead, &file) || !file || FAILED(file->GetSize(&size))) return FALSE;
+  file->Close();
+  return size >= kMaxCollectFileSize ? TRUE : FALSE;
 }
 
 void GetMiscPathPrefix(CKWStringW& prefix) { prefix = GetPlatformModuleName() + u"misc:"; }

@@ -62,6 +62,7 @@ TEST(ConfigPersistenceTest, ValuesWrittenByOneClientAreReadByTheNextOnTheSameDat
     KWTestClient first(kept);
     ASSERT_TRUE(ConfigSetDword("dwFolderLimit", 30));
     ASSERT_TRUE(ConfigSetBool("bDescEnd", TRUE));
+    SaveEditorPlacement(Placement(false, 10, 20, 700, 500));
   }
   {
     KWTestClient second(kept);
@@ -71,6 +72,9 @@ TEST(ConfigPersistenceTest, ValuesWrittenByOneClientAreReadByTheNextOnTheSameDat
     EXPECT_TRUE(ConfigGetBool("bDescEnd", &descEnd));
     EXPECT_EQ(30u, limit);
     EXPECT_TRUE(descEnd);
+    CKWComPtr<IKWData> placement;
+    ASSERT_TRUE(LoadEditorPlacement(&placement, 1920, 1080));
+    EXPECT_EQ(20, placement->GetInt("nY"));
   }
   std::error_code ec;
   std::filesystem::remove_all(kept, ec);
@@ -117,6 +121,34 @@ TEST_F(ConfigAccessTest, SavedPlacementIsAWholeCopyInTheSection) {
   EXPECT_TRUE(stored->GetBool("bZoomed"));
   EXPECT_EQ(1, stored->GetInt("nX"));
   EXPECT_EQ(600, stored->GetInt("nHeight"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfigAccessTest, LoadedPlacementIsACopyOnlyWhenUsable) {
+  CKWComPtr<IKWData> loaded;
+  EXPECT_FALSE(LoadEditorPlacement(&loaded, 1920, 1080));
+  EXPECT_FALSE(loaded);
+
+  SaveEditorPlacement(Placement(false, 0, 0, 627, 370));
+  EXPECT_FALSE(LoadEditorPlacement(&loaded, 1920, 1080));
+  EXPECT_FALSE(loaded);
+
+  SaveEditorPlacement(Placement(false, 40, 50, 800, 600));
+  ASSERT_TRUE(LoadEditorPlacement(&loaded, 1920, 1080));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(40, loaded->GetInt("nX"));
+  EXPECT_EQ(600, loaded->GetInt("nHeight"));
+  loaded->SetInt("nX", 1);  // a copy: the stored placement stays
+  CKWComPtr<IKWData> again;
+  ASSERT_TRUE(LoadEditorPlacement(&again, 1920, 1080));
+  EXPECT_EQ(40, again->GetInt("nX"));
+  EXPECT_FALSE(LoadEditorPlacement(&again, 700, 1080));  // a smaller screen now
+
+  SaveEditorPlacement(Placement(true, 5000, 5000, 10, 10));
+  EXPECT_TRUE(LoadEditorPlacement(&again, 700, 500));
 }
 
 }  // namespace

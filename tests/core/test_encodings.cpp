@@ -49,6 +49,15 @@ TEST(Base64Test, RoundTripsEveryByteValue) {
   }
 }
 
+TEST(Base64Test, DecodeToPackAppendsAfterWhatThePackHeld) {
+  CKWCommPack pack;
+  pack.AddByte('>');
+  EXPECT_EQ(0, Base64DecodeToPack(CKWStringA("Zm9vYmE="), pack));
+  EXPECT_EQ(std::string(">fooba"), std::string(pack.GetData(), pack.GetData() + pack.GetSize()));
+  EXPECT_EQ(0, Base64DecodeToPack(CKWStringA(""), pack));
+  EXPECT_EQ(size_t(6), pack.GetSize());
+}
+
 TEST(Base64Test, DecodeReportsTheReserveSizeAndRefusesASmallBuffer) {
   EXPECT_EQ(size_t(3), Base64Decode(u"", nullptr, 0));
   EXPECT_EQ(size_t(9), Base64Decode(u"Zm9vYmFy", nullptr, 0));   // (8 / 4 + 1) * 3

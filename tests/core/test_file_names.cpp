@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "client/basalt/KWFileSystem.h"
 #include "client/granite/KWContact.h"
 #include "core/AmrDuration.h"
+#include "core/EditorPage.h"
 #include "core/FileNames.h"
 #include "testing/KWClientFixture.h"
 
@@ -24,7 +27,7 @@ TEST(GuidFileNameTest, FreshGuidWithTheSourceSuffixOnly) {
       {u"noext", u""},
       {u"dir.d/noext", u""},
       {u"a.tar.gz", u".gz"},
-      {u"../../evil.s:h", u".sh"},
+      {u"../../evil.s:h", u""},
       {u"x.", u""},
   };
   std::set<std::u16string> seen;
@@ -39,7 +42,59 @@ TEST(GuidFileNameTest, FreshGuidWithTheSourceSuffixOnly) {
   }
 }
 
-using FilePathsTest = KWClientFixture;
+class FilePathsTest : public KWClientFixture {
+ protected:
+  void TearDown() override {
+    FS::RemoveAllFileSystems();
+    KWClientFixture::TearDown();
+  }
+  // Mounts a folder below the data folder under the alias.
+  std::string Mount(const char16_t* alias, const std::string& folder) {
+    const std::string path = client().PathIn(folder);
+    std::filesystem::create_directories(path);
+    EXPECT_EQ(S_OK, FS::AddFileSystem(FS::kFileSystemFolder, CKWStringW::FromUtf8(path), alias));
+    return path;
+  }
+};
+
+TEST_F(FilePathsTest, TempImagePathIsAFreshNameUnderTheTempAlias) {
+  CKWStringW first, second, plain;
+  NewTempImagePath(first, u".jpg");
+  NewTempImagePath(second, u"");
+  NewTempImagePath(plain, u".png");
+  EXPECT_TRUE(first.StartsWith(u"TrovaryTempImagePath:{")) << first.ToUtf8();
+  EXPECT_TRUE(first.EndsWith(u"}.jpg")) << first.ToUtf8();
+  EXPECT_TRUE(second.EndsWith(u"}")) << second.ToUtf8();
+  EXPECT_EQ(first.GetLength(), CKWStringW(u"TrovaryTempImagePath:").GetLength() + 38 + 4);
+  EXPECT_NE(first.Left(first.GetLength() - 4), plain.Left(plain.GetLength() - 4));
+}
+
+TEST_F(FilePathsTest, EditorPageLiesBelowTheMiscFolder) {
+  const std::string misc = Mount(u"platformmisc", "misc");
+  CKWStringW path;
+  GetEditorHtmlPath(path);
+  EXPECT_EQ(misc + "/Editor/html/editor.html", path.ToUtf8());
+}
+
+TEST_F(FilePathsTest, FileOfTenMebibytesIsTooLarge) {
+  const std::string folder = Mount(u"TrovaryTempPath", "temp");
+  struct Case {
+    const char* name;
+    uintmax_t size;
+    BOOL tooLarge;
+  } cases[] = {
+      {"exact", 10485760, TRUE}, {"under", 10485759, FALSE}, {"over", 20000000, TRUE}, {"empty", 0, FALSE}};
+  for (const Case& c : cases) {
+    const std::string path = folder + "/" + c.name;
+    std::ofstream(path, std::ios::binary).put('x');
+    std::filesystem::resize_file(path, c.size);
+    EXPECT_EQ(c.tooLarge, IsFileTooLarge(CKWStringW::FromUtf8(path))) << c.name;
+    EXPECT_EQ(c.tooLarge, IsFileTooLarge(u"TrovaryTempPath:" + CKWStringW::FromUtf8(c.name))) << c.name;
+  }
+  EXPECT_FALSE(IsFileTooLarge(u"TrovaryTempPath:missing"));
+  EXPECT_FALSE(IsFileTooLarge(u"NoSuchAlias:exact"));
+  EXPECT_FALSE(IsFileTooLarge(CKWStringW::FromUtf8(folder)));
+}
 
 TEST_F(FilePathsTest, MiscPrefixAndHeadPicture) {
   CKWStringW prefix;
