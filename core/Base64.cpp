@@ -1,7 +1,5 @@
 #include "core/Base64.h"
 
-#include <vector>
-
 namespace {
 
 constexpr char16_t kAlphabet[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -58,9 +56,18 @@ size_t Base64Decode(const CKWStringW& text, BYTE* out, size_t capacity) {
 }
 
 int Base64DecodeToPack(const CKWStringA& text, CKWCommPack& pack) {
-  const CKWStringW wide = CKWStringW::FromUtf8(text.str());
-  std::vector<BYTE> bytes(Base64Decode(wide, nullptr, 0));
-  const size_t n = Base64Decode(wide, bytes.data(), bytes.size());
-  for (size_t i = 0; i < n; ++i) pack.AddByte(bytes[i]);
+  // Byte by byte: every 8 bits gathered give a byte, so a last group without its padding still
+  // yields the bytes it holds.
+  DWORD bits = 0;
+  int count = 0;
+  for (char c : text.str()) {
+    if (c == '=') continue;
+    bits = ((bits << 6) | SixBits(static_cast<unsigned char>(c))) & 0xFFFFu;
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      pack.AddByte(static_cast<BYTE>(bits >> count));
+    }
+  }
   return 0;
 }

@@ -12,5 +12,6 @@ void Base64Encode(CKWStringW& out, const BYTE* data, int length);
 // (length / 4 + 1) * 3, comes back. 0 when a group would not fit. An incomplete last group is
 // ignored.
 size_t Base64Decode(const CKWStringW& text, BYTE* out, size_t capacity);
-// Decodes an 8-bit Base64 text and appends every byte to the pack; returns 0.
+// Decodes an 8-bit Base64 text byte by byte and appends every byte to the pack; padding gives
+// no byte, and a last group without its padding still gives its bytes. Returns 0.
 int Base64DecodeToPack(const CKWStringA& text, CKWCommPack& pack);

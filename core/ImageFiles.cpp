@@ -1,5 +1,6 @@
 #include "core/ImageFiles.h"
 
+#include "client/basalt/KWFileSystem.h"
 #include "client/pixora/KWPicture.h"
 
 void GetImageFileSize(const CKWStringW& path, DWORD* width, DWORD* height) {
@@ -19,5 +20,14 @@ HRESULT ConvertImageFile(const CKWStringW& source, const CKWStringW& target) {
   if (FAILED(KWPicture::Decode(source.str(), &bitmap)) ||
       FAILED(KWPicture::Transform(bitmap, transform, &bitmap)))
     return E_FAIL;
-  return SUCCEEDED(KWPicture::Encode(bitmap, info.format, target.str())) ? S_OK : E_FAIL;
+  // The target is made through the host's file system, so an alias path (a temp picture's, say)
+  // lands in its mounted folder; the encoder then writes the plain file.
+  const CKWStringW plainTarget = FS::ConvertToPureFile(target);
+  CKWComPtr<IKWFile> file;
+  if (plainTarget.IsEmpty() || !FS::CreateFileW(plainTarget, FS::kFileCreate | FS::kFileReadWrite, &file) ||
+      !file)
+    return E_FAIL;
+  file->Close();
+  file.Release();
+  return SUCCEEDED(KWPicture::Encode(bitmap, info.format, plainTarget.str())) ? S_OK : E_FAIL;
 }

@@ -58,6 +58,21 @@ TEST(Base64Test, DecodeToPackAppendsAfterWhatThePackHeld) {
   EXPECT_EQ(size_t(6), pack.GetSize());
 }
 
+TEST(Base64Test, DecodeToPackGoesByteByByteAndSkipsPadding) {
+  struct Case {
+    const char* text;
+    std::string bytes;
+  } cases[] = {
+      {"Zg==", "f"}, {"Zm8=", "fo"}, {"Zm9vYmFy", "foobar"}, {"Zg", "f"}, {"Zm9vYmE", "fooba"}, {"Z", ""},
+      {"/+8A", std::string("\xFF\xEF\x00", 3)},
+  };
+  for (const Case& c : cases) {
+    CKWCommPack pack;
+    EXPECT_EQ(0, Base64DecodeToPack(CKWStringA(c.text), pack)) << c.text;
+    EXPECT_EQ(c.bytes, std::string(pack.GetData(), pack.GetData() + pack.GetSize())) << c.text;
+  }
+}
+
 TEST(Base64Test, DecodeReportsTheReserveSizeAndRefusesASmallBuffer) {
   EXPECT_EQ(size_t(3), Base64Decode(u"", nullptr, 0));
   EXPECT_EQ(size_t(9), Base64Decode(u"Zm9vYmFy", nullptr, 0));   // (8 / 4 + 1) * 3

@@ -176,6 +176,7 @@ TEST_F(AmrFileTest, UnreadableFileIsZeroSecondsAndOtherFilesFail) {
   seconds = 99;
   EXPECT_EQ(E_FAIL, GetAmrDuration(Write("short.amr", {'#', '!', 'A'}), &seconds));
   EXPECT_EQ(0u, seconds);
+  EXPECT_EQ(E_FAIL, GetAmrDuration(Write("empty.amr", {}), &seconds));
   EXPECT_EQ(E_FAIL, GetAmrDuration(Write("x.wav", {'R', 'I', 'F', 'F', 0, 0, 0, 0}), &seconds));
 }
 

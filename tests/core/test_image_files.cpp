@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/basalt/KWFileSystem.h"
 #include "client/pixora/KWPicture.h"
 #include "core/ImageFiles.h"
 #include "testing/KWClientFixture.h"
@@ -123,6 +124,20 @@ TEST_F(ImageFilesTest, PhotoTurnedNinetyDegreesGetsAnUprightCopy) {
   EXPECT_LT(top[2], 60);
   EXPECT_LT(bottom[0], 60);
   EXPECT_GT(bottom[2], 200);
+}
+
+TEST_F(ImageFilesTest, UprightCopyToAnAliasPathLandsInTheMountedFolder) {
+  const std::string folder = client().PathIn("temp");
+  std::filesystem::create_directories(folder);
+  ASSERT_EQ(S_OK,
+            FS::AddFileSystem(FS::kFileSystemFolder, CKWStringW::FromUtf8(folder), u"TrovaryTempImagePath"));
+  const CKWStringW source = Write("photo.jpg", JpegWithOrientation(TwoColours(40, 20), 6));
+  ASSERT_EQ(S_OK, ConvertImageFile(source, u"TrovaryTempImagePath:upright.jpg"));
+  KWPictureInfo info;
+  ASSERT_EQ(S_OK, KWPicture::ReadInfo(folder + "/upright.jpg", &info));
+  EXPECT_EQ(20, info.width);
+  EXPECT_EQ(40, info.height);
+  EXPECT_EQ(E_FAIL, ConvertImageFile(source, u"NoSuchAlias:upright.jpg"));
 }
 
 TEST_F(ImageFilesTest, UprightPhotoIsReencodedUnturned) {
