@@ -4,6 +4,7 @@
 #include "client/basalt/KWFileUtil.h"
 #include "client/com/KWGuid.h"
 #include "client/granite/KWContact.h"
+#include "core/DataReport.h"
 #include "core/KWResources.h"
 
 HRESULT MakeGuidFileName(const CKWStringW& source, CKWStringW& name) {
@@ -26,7 +27,9 @@ BOOL IsFileTooLarge(const CKWStringW& path) {
   UINT64 size = 0;
   if (!FS::CreateFileW(plain, FS::kFileRead, &file) || !file || FAILED(file->GetSize(&size))) return FALSE;
   file->Close();
-  return size >= kMaxCollectFileSize ? TRUE : FALSE;
+  if (size < kMaxCollectFileSize) return FALSE;
+  CKWDataReport::GetInstance()->ReportFileTooBig();
+  return TRUE;
 }
 
 void GetMiscPathPrefix(CKWStringW& prefix) { prefix = GetPlatformModuleName() + u"misc:"; }

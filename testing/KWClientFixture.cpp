@@ -13,6 +13,7 @@
 #include "client/granite/KWContact.h"
 #include "client/granite/KWFaceService.h"
 #include "client/services/IKWConfigService.h"
+#include "client/services/IKWOpReportService.h"
 
 namespace {
 
@@ -71,6 +72,9 @@ void KWTestClient::RegisterClientServices() {
   CKWComPtr<IKWFaceManagerService> faces;
   EXPECT_EQ(S_OK, KWCreateFaceManagerService(&faces));
   core_->RegisterService(SID_KWFaceManagerService, faces);
+  CKWComPtr<IKWOpReportService> opReports;
+  EXPECT_EQ(S_OK, KWCreateOpReportService(&opReports));
+  core_->RegisterService(SID_KWOpReportService, opReports);
 }
 
 KWTestClient::~KWTestClient() { TearDown(); }

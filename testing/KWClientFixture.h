@@ -57,7 +57,8 @@ class KWTestClient {
   void TearDown();
 
  private:
-  // The services a signed-in client offers: configuration store, face shortcuts, face manager.
+  // The services a signed-in client offers: configuration store, face shortcuts, face manager,
+  // operation-error reports.
   void RegisterClientServices();
 
   struct Watched {

@@ -12,6 +12,7 @@
 #include "core/EditorPage.h"
 #include "core/FileNames.h"
 #include "testing/KWClientFixture.h"
+#include "testing/RecordingListeners.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ TEST_F(FilePathsTest, EditorPageLiesBelowTheMiscFolder) {
 }
 
 TEST_F(FilePathsTest, FileOfTenMebibytesIsTooLarge) {
+  KWRecordingListeners listeners;
   const std::string folder = Mount(u"TrovaryTempPath", "temp");
   struct Case {
     const char* name;
@@ -94,6 +96,10 @@ TEST_F(FilePathsTest, FileOfTenMebibytesIsTooLarge) {
   EXPECT_FALSE(IsFileTooLarge(u"TrovaryTempPath:missing"));
   EXPECT_FALSE(IsFileTooLarge(u"NoSuchAlias:exact"));
   EXPECT_FALSE(IsFileTooLarge(CKWStringW::FromUtf8(folder)));
+  // Each "too large" answer sent the file-too-big report: "exact" and "over", twice each.
+  const auto reports = listeners.Named("OnReport");
+  ASSERT_EQ(4u, reports.size());
+  for (const auto& r : reports) EXPECT_EQ(u"0x8004005", r.Text(0));
 }
 
 TEST_F(FilePathsTest, MiscPrefixAndHeadPicture) {
