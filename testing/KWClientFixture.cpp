@@ -13,6 +13,8 @@
 #include "client/granite/KWContact.h"
 #include "client/granite/KWFaceService.h"
 #include "client/services/IKWConfigService.h"
+#include "client/services/IKWLoginKeyService.h"
+#include "client/services/IKWMsgSchemaService.h"
 #include "client/services/IKWOpReportService.h"
 
 namespace {
@@ -75,6 +77,12 @@ void KWTestClient::RegisterClientServices() {
   CKWComPtr<IKWOpReportService> opReports;
   EXPECT_EQ(S_OK, KWCreateOpReportService(&opReports));
   core_->RegisterService(SID_KWOpReportService, opReports);
+  CKWComPtr<IKWLoginKeyService> loginKeys;
+  EXPECT_EQ(S_OK, KWCreateLoginKeyService(&loginKeys));
+  core_->RegisterService(SID_KWLoginKeyService, loginKeys);
+  CKWComPtr<IKWMsgSchemaService> schema;
+  EXPECT_EQ(S_OK, KWCreateMsgSchemaService(&schema));
+  core_->RegisterService(SID_KWMsgSchemaService, schema);
 }
 
 KWTestClient::~KWTestClient() { TearDown(); }

@@ -1,5 +1,33 @@
 // The client's message serialiser: packs a data tree as a named message of the schema and parses
 // a named message back into a tree.
+//
+// The schema is proto/nimbra.proto (protobuf, proto2); type names are the messages' full names
+// ("nimbra.MsgHead", "nimbra.MsgBody", "nimbra.GetCollectionListMsgReq_body", ...). Names of
+// other packages are unknown types (E_INVALIDARG).
+//
+// Tree and message map by reflection: a key is the name of a field; the tree kind follows the
+// field's type:
+//   uint32 / fixed32 -> DWord        int32 / sint32 / sfixed32 -> Int
+//   uint64 / int64 (and fixed, sint) -> Time64, or Uin64 for fields marked tree_user_number
+//   bool -> Bool                     double / float -> Double
+//   string -> String (UTF-16 in the tree, UTF-8 on the wire)     bytes -> Buffer
+//   message -> sub-tree (Data)       list message (tree_array) or repeated field -> Array
+// Pack:
+//   - a key that the message has no field for is refused (E_INVALIDARG, with a log line naming
+//     the key and the message); nothing is dropped silently;
+//   - a value whose kind does not fit its field is refused (E_INVALIDARG). The integer kinds
+//     (DWord, Int, Time64, Uin64, Byte, Bool) go into any integer or bool field, truncated or
+//     widened as C++ conversions do (the tree's own reads do the same); nothing else converts;
+//   - two keys of one oneof (two bodies in "ReqMsg_body" or "RspMsg_body") are refused;
+//   - an empty array travels (list messages keep it apart from a missing one).
+// Parse:
+//   - a buffer that is not a valid encoding of the message, that carries fields the schema does
+//     not know or a string that is not UTF-8, is refused (KW_E_BADFORMAT), whatever its bytes:
+//     never a crash;
+//   - fields that were not set are absent from the tree; an empty buffer is an empty message.
+// Out-pointers are set only on success. Log lines (tag "MsgSchema", also for protobuf's own
+// messages) name keys and types, never values: heads carry the login key. The service holds no
+// state; any thread may call it.
 #pragma once
 
 #include <cstddef>
@@ -19,3 +47,7 @@ struct IKWMsgSchemaService : IUnknown {
 
 // The service id under which the client registers its serialiser.
 inline constexpr GUID SID_KWMsgSchemaService = KW_IID(IKWMsgSchemaService);
+
+// A new serialiser (not registered; the host or the fixture registers it under
+// SID_KWMsgSchemaService).
+HRESULT KWCreateMsgSchemaService(IKWMsgSchemaService** out);
