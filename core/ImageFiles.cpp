@@ -11,13 +11,16 @@ void GetImageFileSize(const CKWStringW& path, DWORD* width, DWORD* height) {
 }
 
 HRESULT ConvertImageFile(const CKWStringW& source, const CKWStringW& target) {
+  // Callers name the source by alias too ("OSRoot:" + path when a picture is taken in).
+  const CKWStringW plainSource = FS::ConvertToPureFile(source);
+  if (plainSource.IsEmpty()) return E_FAIL;
   KWPictureInfo info;
-  if (FAILED(KWPicture::ReadInfo(source.str(), &info))) return E_FAIL;
+  if (FAILED(KWPicture::ReadInfo(plainSource.str(), &info))) return E_FAIL;
   if (!info.hasOrientation || info.orientation == 0) return E_FAIL;
   const int transform = KWPicture::OrientationToTransform(info.orientation);
   if (transform < 0) return E_FAIL;
   KWBitmap bitmap;
-  if (FAILED(KWPicture::Decode(source.str(), &bitmap)) ||
+  if (FAILED(KWPicture::Decode(plainSource.str(), &bitmap)) ||
       FAILED(KWPicture::Transform(bitmap, transform, &bitmap)))
     return E_FAIL;
   // The target is made through the host's file system, so an alias path (a temp picture's, say)

@@ -58,7 +58,7 @@ class KWTestClient {
 
  private:
   // The services a signed-in client offers: configuration store, face shortcuts, face manager,
-  // operation-error reports.
+  // operation-error reports, login keys, message serialiser.
   void RegisterClientServices();
 
   struct Watched {

@@ -243,7 +243,8 @@ BOOL CKWHttpDownload::Start(const char16_t* url, bool post, const void* data, si
     curl_easy_setopt(e, CURLOPT_POSTFIELDS, t->body.data());
     curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->body.size()));
     // The bytes are no form; and waiting for "100 Continue" only slows every large post down.
-    if (!hasContentType) t->headerList = curl_slist_append(t->headerList, "Content-Type: application/octet-stream");
+    if (!hasContentType)
+      t->headerList = curl_slist_append(t->headerList, "Content-Type: application/octet-stream");
     t->headerList = curl_slist_append(t->headerList, "Expect:");
   }
   if (t->headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headerList);
@@ -382,12 +383,25 @@ void KWHttpDeliverNotice(KWHttpTransfer& transfer, int notice, DWORD a, DWORD b,
   if (!sink || notice < 0 || notice >= static_cast<int>(sizeof kBits / sizeof kBits[0])) return;
   if (!(owner->mask_ & kBits[notice])) return;
   switch (notice) {
-    case kKWHttpConnecting: sink->OnConnecting(owner, text.c_str()); break;
-    case kKWHttpConnected: sink->OnConnected(owner); break;
-    case kKWHttpStart: sink->OnDownloadStart(owner, a, b); break;
-    case kKWHttpProgress: sink->OnProgress(owner, a, b); break;
-    case kKWHttpRedirected: sink->OnRedirected(owner, text.c_str()); break;
-    case kKWHttpError: sink->OnError(owner, a); break;
-    default: break;
+    case kKWHttpConnecting:
+      sink->OnConnecting(owner, text.c_str());
+      break;
+    case kKWHttpConnected:
+      sink->OnConnected(owner);
+      break;
+    case kKWHttpStart:
+      sink->OnDownloadStart(owner, a, b);
+      break;
+    case kKWHttpProgress:
+      sink->OnProgress(owner, a, b);
+      break;
+    case kKWHttpRedirected:
+      sink->OnRedirected(owner, text.c_str());
+      break;
+    case kKWHttpError:
+      sink->OnError(owner, a);
+      break;
+    default:
+      break;
   }
 }

@@ -17,7 +17,8 @@
 // deleted with the object unless MoveDownloadFile took it; the caller's file is left alone.
 //
 // Paths may be alias paths (FS). The object, its setters and readers belong to the UI thread.
-// Header values and cookies are never logged.
+// Header values and cookies are never logged. The transfer thread starts with the first request
+// and lives until the process ends; proxies of the environment are not used.
 #pragma once
 
 #include <cstddef>
@@ -120,8 +121,9 @@ class CKWHttpDownload {
   // since (a 304 otherwise). With `filePath` the body goes to that file, which must not exist
   // unless `overwrite` is set; its folder must exist. `maxSize` replaces the SetMaxSize limit.
   // FALSE as for Upload, and when the file cannot be created.
-  BOOL Download(const char16_t* url, const uint64_t* ifModifiedSince = nullptr, const char16_t* filePath = nullptr,
-                BOOL overwrite = FALSE, const uint64_t* maxSize = nullptr);
+  BOOL Download(const char16_t* url, const uint64_t* ifModifiedSince = nullptr,
+                const char16_t* filePath = nullptr, BOOL overwrite = FALSE,
+                const uint64_t* maxSize = nullptr);
   // Stops the running request (nothing more is delivered for it) and deletes its temp file.
   // Does nothing when none runs, so it is safe after completion and from inside a notice.
   void CancelDownload();
@@ -157,7 +159,8 @@ class CKWHttpDownload {
   static void ClearClientCookies();
 
  private:
-  friend void KWHttpDeliverNotice(KWHttpTransfer& transfer, int notice, DWORD a, DWORD b, const std::u16string& text);
+  friend void KWHttpDeliverNotice(KWHttpTransfer& transfer, int notice, DWORD a, DWORD b,
+                                  const std::u16string& text);
 
   BOOL Start(const char16_t* url, bool post, const void* data, size_t size, const uint64_t* ifModifiedSince,
              const char16_t* filePath, BOOL overwrite, const uint64_t* maxSize);
@@ -176,7 +179,7 @@ class CKWHttpDownload {
   bool running_ = false;
   bool completed_ = false;
   DWORD result_ = 0;
-  CKWStringW callerPath_;     // the Download's own path, as given
-  std::string tempPath_;      // the temp file this object owns (plain path), or empty
-  CKWStringW movedPath_;      // where MoveDownloadFile put the file
+  CKWStringW callerPath_;  // the Download's own path, as given
+  std::string tempPath_;   // the temp file this object owns (plain path), or empty
+  CKWStringW movedPath_;   // where MoveDownloadFile put the file
 };

@@ -48,7 +48,8 @@ bool IsFollowedRedirect(int status) {
 
 class NoticeTask : public Relay::Task {
  public:
-  NoticeTask(std::shared_ptr<KWHttpTransfer> transfer, KWHttpNotice notice, DWORD a, DWORD b, std::u16string text)
+  NoticeTask(std::shared_ptr<KWHttpTransfer> transfer, KWHttpNotice notice, DWORD a, DWORD b,
+             std::u16string text)
       : transfer_(std::move(transfer)), notice_(notice), a_(a), b_(b), text_(std::move(text)) {}
 
   void Run() override {
@@ -149,7 +150,8 @@ size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
   }
   t->expected = length;
   t->progressTotal.store(length);
-  KWHttpEngine::Post(t->shared_from_this(), kKWHttpStart, static_cast<DWORD>(t->responseStatus), Cap32(length));
+  KWHttpEngine::Post(t->shared_from_this(), kKWHttpStart, static_cast<DWORD>(t->responseStatus),
+                     Cap32(length));
   return n;
 }
 
@@ -278,7 +280,8 @@ class Engine {
     // The file is closed and the thread lets go before anyone hears of the end.
     MarkDetached(t);
     if (code >= KWHTTP_RESULT_REFUSED) {
-      HttpLog(3, u"CKWHttpDownload!transfer failed[code=%u][curl=%d][status=%u]", code, static_cast<int>(rc), status);
+      HttpLog(3, u"CKWHttpDownload!transfer failed[code=%u][curl=%d][status=%u]", code, static_cast<int>(rc),
+              status);
       KWHttpEngine::Post(t, kKWHttpError, code, 0);
     }
     KWHttpEngine::Post(t, kKWHttpComplete, code, status);
@@ -380,7 +383,8 @@ void Stop(const std::shared_ptr<KWHttpTransfer>& transfer) { TheEngine().Stop(tr
 
 CURLSH* CookieShare() { return TheEngine().Share(); }
 
-void Post(const std::shared_ptr<KWHttpTransfer>& transfer, KWHttpNotice notice, DWORD a, DWORD b, std::u16string text) {
+void Post(const std::shared_ptr<KWHttpTransfer>& transfer, KWHttpNotice notice, DWORD a, DWORD b,
+          std::u16string text) {
   Relay::MessageLoop* loop = Util::Misc::GetMainThreadLoop();
   if (!loop) return;
   loop->PostTask(new NoticeTask(transfer, notice, a, b, std::move(text)));

@@ -36,8 +36,8 @@ struct KWHttpTransfer : std::enable_shared_from_this<KWHttpTransfer> {
   // Made on the UI thread before the start; the transfer thread owns them while it runs.
   CURL* easy = nullptr;
   curl_slist* headerList = nullptr;
-  std::string body;       // the POST bytes, which libcurl reads in place
-  int fd = -1;            // the reply's file, or -1 for memory
+  std::string body;  // the POST bytes, which libcurl reads in place
+  int fd = -1;       // the reply's file, or -1 for memory
   bool toMemory = false;
   uint64_t maxSize = 0;
 

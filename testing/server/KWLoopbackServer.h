@@ -48,10 +48,10 @@ struct KWServerRequest {
 
 struct KWServerReply {
   enum class Action {
-    kSend,      // the whole reply
-    kCut,       // the head with the full Content-Length, `sendBytes` of the body, then the
-                // connection closes
-    kHold,      // waits until ReleaseHeld (or the server stops), then sends the whole reply
+    kSend,  // the whole reply
+    kCut,   // the head with the full Content-Length, `sendBytes` of the body, then the
+            // connection closes
+    kHold,  // waits until ReleaseHeld (or the server stops), then sends the whole reply
   };
 
   int status = 200;

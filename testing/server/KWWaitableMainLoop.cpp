@@ -7,15 +7,18 @@ KWWaitableMainLoop::KWWaitableMainLoop(Relay::ManualMessageLoop& mainLoop, Pump 
 }
 
 KWWaitableMainLoop::~KWWaitableMainLoop() {
-  if (Util::Misc::GetMainThreadLoop() == this) Util::Misc::SetAsyncMsgLoops(&main_, Util::Misc::GetLogicThreadLoop());
+  if (Util::Misc::GetMainThreadLoop() == this)
+    Util::Misc::SetAsyncMsgLoops(&main_, Util::Misc::GetLogicThreadLoop());
+  // A poster still inside PostTask finishes before the loop goes.
+  std::lock_guard<std::mutex> lock(mutex_);
 }
 
 bool KWWaitableMainLoop::PostTask(Relay::Task* task) {
+  // The task is handed on under the lock: the test may run it, finish and destroy this loop as
+  // soon as it is queued, and must not do so while the poster is still in here.
+  std::lock_guard<std::mutex> lock(mutex_);
   bool taken = main_.PostTask(task);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++posts_;
-  }
+  ++posts_;
   posted_.notify_all();
   return taken;
 }

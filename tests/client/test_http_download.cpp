@@ -39,7 +39,9 @@ class RecordingSink : public CKWHttpDownloadSink {
 
   void OnConnecting(CKWHttpDownload* d, const char16_t* url) override { Add(d, {"connecting", 0, 0, url}); }
   void OnConnected(CKWHttpDownload* d) override { Add(d, {"connected"}); }
-  void OnDownloadStart(CKWHttpDownload* d, DWORD status, DWORD length) override { Add(d, {"start", status, length}); }
+  void OnDownloadStart(CKWHttpDownload* d, DWORD status, DWORD length) override {
+    Add(d, {"start", status, length});
+  }
   void OnProgress(CKWHttpDownload* d, DWORD done, DWORD total) override { Add(d, {"progress", done, total}); }
   void OnDownloadComplete(CKWHttpDownload* d, DWORD c) override {
     completed = true;
@@ -111,7 +113,8 @@ class HttpDownloadTest : public KWClientFixture {
   void SetUp() override {
     KWClientFixture::SetUp();
     ASSERT_TRUE(server_.IsListening());
-    loop_ = std::make_unique<KWWaitableMainLoop>(client().MainLoop(), [this] { return client().RunLoopsUntilIdle(); });
+    loop_ = std::make_unique<KWWaitableMainLoop>(client().MainLoop(),
+                                                 [this] { return client().RunLoopsUntilIdle(); });
   }
   void TearDown() override {
     loop_.reset();
@@ -133,7 +136,8 @@ class HttpDownloadTest : public KWClientFixture {
   std::vector<std::string> TempFiles() {
     std::vector<std::string> out;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(client().PathIn("HttpTemp"), ec)) out.push_back(e.path().string());
+    for (const auto& e : fs::directory_iterator(client().PathIn("HttpTemp"), ec))
+      out.push_back(e.path().string());
     return out;
   }
 
@@ -176,10 +180,11 @@ TEST_F(HttpDownloadTest, UploadPostsTheBytesAndHeadersAndKeepsTheReplyInAFile) {
 }
 
 TEST_F(HttpDownloadTest, QueryInfoReadsReplyHeadersAsTextAndNumbers) {
-  server_.SetReply("GET", "/h", KWServerReply::Bytes("x")
-                                    .WithHeader("User-ReturnCode", "215021")
-                                    .WithHeader("X-ErrNo", "-5")
-                                    .WithHeader("X-Text", "not a number"));
+  server_.SetReply("GET", "/h",
+                   KWServerReply::Bytes("x")
+                       .WithHeader("User-ReturnCode", "215021")
+                       .WithHeader("X-ErrNo", "-5")
+                       .WithHeader("X-Text", "not a number"));
   RecordingSink sink;
   CKWHttpDownload d;
   Get(d, sink, "/h");
@@ -195,10 +200,8 @@ TEST_F(HttpDownloadTest, QueryInfoReadsReplyHeadersAsTextAndNumbers) {
     BOOL found;
     DWORD value;
   } cases[] = {
-      {u"User-ReturnCode", TRUE, 215021},
-      {u"user-returncode", TRUE, 215021},
-      {u"X-ErrNo", TRUE, 0xFFFFFFFBu},
-      {u"X-Text", FALSE, 0},
+      {u"User-ReturnCode", TRUE, 215021}, {u"user-returncode", TRUE, 215021},
+      {u"X-ErrNo", TRUE, 0xFFFFFFFBu},    {u"X-Text", FALSE, 0},
       {u"X-Missing", FALSE, 0},
   };
   for (const Case& c : cases) {
@@ -271,7 +274,8 @@ TEST_F(HttpDownloadTest, NoticesArriveOnTheUiLoopInOrder) {
   CKWHttpDownload d;
   Get(d, sink, "/big");
 
-  EXPECT_EQ((std::vector<std::string>{"connecting", "connected", "start", "progress", "complete"}), sink.Kinds());
+  EXPECT_EQ((std::vector<std::string>{"connecting", "connected", "start", "progress", "complete"}),
+            sink.Kinds());
   EXPECT_EQ(Url("/big"), sink.notices[0].text);
   EXPECT_EQ(200u, sink.notices[2].a);
   EXPECT_EQ(body.size(), sink.notices[2].b);
@@ -296,8 +300,8 @@ TEST_F(HttpDownloadTest, RedirectIsFollowedAndAnnounced) {
   Get(d, sink, "/old");
 
   EXPECT_EQ(KWHTTP_RESULT_OK, sink.code);
-  EXPECT_EQ((std::vector<std::string>{"connecting", "connected", "redirected", "connected", "start", "progress",
-                                      "complete"}),
+  EXPECT_EQ((std::vector<std::string>{"connecting", "connected", "redirected", "connected", "start",
+                                      "progress", "complete"}),
             sink.Kinds());
   EXPECT_EQ(Url("/new"), sink.notices[2].text);
   CKWStringW path;
@@ -359,10 +363,12 @@ TEST_F(HttpDownloadTest, DownloadWritesTheCallersFileAndMovesIt) {
   RecordingSink sink;
   CKWHttpDownload d;
   d.SetUIInterface(&sink);
-  EXPECT_FALSE(d.Download(Url("/pdm_handler/abc/def?cn=4&cv=0").c_str(), nullptr, W("OSRoot:" + temp).c_str(), FALSE))
+  EXPECT_FALSE(
+      d.Download(Url("/pdm_handler/abc/def?cn=4&cv=0").c_str(), nullptr, W("OSRoot:" + temp).c_str(), FALSE))
       << "an existing file is kept without the overwrite flag";
   const uint64_t since = 1767225600;
-  ASSERT_TRUE(d.Download(Url("/pdm_handler/abc/def?cn=4&cv=0").c_str(), &since, W("OSRoot:" + temp).c_str(), TRUE));
+  ASSERT_TRUE(
+      d.Download(Url("/pdm_handler/abc/def?cn=4&cv=0").c_str(), &since, W("OSRoot:" + temp).c_str(), TRUE));
   ASSERT_TRUE(Finish(sink));
   EXPECT_EQ(KWHTTP_RESULT_OK, sink.code);
   KWServerRequest r = server_.Requests().back();
@@ -499,7 +505,9 @@ TEST_F(HttpDownloadTest, ReplyBeyondTheSizeLimitIsRefused) {
     uint64_t limit;
     bool viaArgument;
     DWORD code;
-  } cases[] = {{999, false, KWHTTP_RESULT_TOO_LARGE}, {999, true, KWHTTP_RESULT_TOO_LARGE}, {1000, false, KWHTTP_RESULT_OK}};
+  } cases[] = {{999, false, KWHTTP_RESULT_TOO_LARGE},
+               {999, true, KWHTTP_RESULT_TOO_LARGE},
+               {1000, false, KWHTTP_RESULT_OK}};
   for (const Case& c : cases) {
     RecordingSink sink;
     CKWHttpDownload d;
@@ -514,7 +522,8 @@ TEST_F(HttpDownloadTest, ReplyBeyondTheSizeLimitIsRefused) {
 TEST_F(HttpDownloadTest, ClientCookiesGoOnlyWithRequestsThatWantThem) {
   ASSERT_TRUE(CKWHttpDownload::SetClientCookie("127.0.0.1", "skey", "jar-key"));
   EXPECT_FALSE(CKWHttpDownload::SetClientCookie("127.0.0.1", "bad name", "v"));
-  server_.SetReply("GET", "/login", KWServerReply::Bytes("ok").WithHeader("Set-Cookie", "sid=from-server; Path=/"));
+  server_.SetReply("GET", "/login",
+                   KWServerReply::Bytes("ok").WithHeader("Set-Cookie", "sid=from-server; Path=/"));
   server_.SetReply("GET", "/echo", KWServerReply::Bytes("ok"));
 
   auto run = [&](BOOL withCookie, const std::string& path) {

@@ -7,7 +7,9 @@
 
 namespace {
 
-std::string Text(IKWBuffer* b) { return std::string(reinterpret_cast<const char*>(b->GetData()), b->GetSize()); }
+std::string Text(IKWBuffer* b) {
+  return std::string(reinterpret_cast<const char*>(b->GetData()), b->GetSize());
+}
 
 class LoginKeysTest : public KWClientFixture {
  protected:

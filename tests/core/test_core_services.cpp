@@ -19,6 +19,8 @@ class FakeTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
   KW_BEGIN_INTERFACE_MAP()
     KW_INTERFACE_ENTRY(ITrovaryMgr)
   KW_END_INTERFACE_MAP()
+  HRESULT GetItem(DWORD, IKWData**) override { return E_NOTIMPL; }
+  HRESULT NotifyItemStatus(DWORD, DWORD) override { return S_OK; }
 };
 
 class FakeGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {

@@ -132,7 +132,8 @@ TEST_F(ImageFilesTest, UprightCopyToAnAliasPathLandsInTheMountedFolder) {
   ASSERT_EQ(S_OK,
             FS::AddFileSystem(FS::kFileSystemFolder, CKWStringW::FromUtf8(folder), u"TrovaryTempImagePath"));
   const CKWStringW source = Write("photo.jpg", JpegWithOrientation(TwoColours(40, 20), 6));
-  ASSERT_EQ(S_OK, ConvertImageFile(source, u"TrovaryTempImagePath:upright.jpg"));
+  // Sources come by alias too: a picture taken in is named "OSRoot:" + its path.
+  ASSERT_EQ(S_OK, ConvertImageFile(u"OSRoot:" + source, u"TrovaryTempImagePath:upright.jpg"));
   KWPictureInfo info;
   ASSERT_EQ(S_OK, KWPicture::ReadInfo(folder + "/upright.jpg", &info));
   EXPECT_EQ(20, info.width);

@@ -1,0 +1,59 @@
+// A collection manager for tests of code that calls the manager: it records every call with its
+// arguments and answers GetItem from the items the test gave it, else from the local store once
+// that has been built (as the real manager does). It registers itself with the process's platform
+// core as the ITrovaryMgr service for as long as it lives.
+//
+// Items given to it are kept with a reference: destroy the recorder (or ForgetItems) before the
+// client fixture checks for leaks, e.g. by keeping it local to the test body.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/basalt/KWData.h"
+#include "client/com/KWUnknown.h"
+#include "module/public/ITrovaryMgr.h"
+
+class RecordingTrovaryMgr {
+ public:
+  struct Call {
+    std::string op;  // the operation's name, e.g. "NotifyItemStatus"
+    DWORD lid = 0;
+    DWORD kind = 0;  // NotifyItemStatus' kind
+  };
+
+  // What the recorder and the manager object share.
+  struct State {
+    mutable std::mutex mutex;
+    std::vector<Call> calls;
+    std::map<DWORD, CKWComPtr<IKWData>> items;
+    bool readStore = true;
+  };
+
+  RecordingTrovaryMgr();
+  ~RecordingTrovaryMgr();
+  RecordingTrovaryMgr(const RecordingTrovaryMgr&) = delete;
+  RecordingTrovaryMgr& operator=(const RecordingTrovaryMgr&) = delete;
+
+  ITrovaryMgr* Mgr() const { return mgr_.get(); }
+  bool IsRegistered() const { return registered_; }
+
+  std::vector<Call> Calls() const;
+  std::vector<Call> Named(const std::string& op) const;
+  size_t Count(const std::string& op) const;
+  void Clear();
+
+  // GetItem answers `item` itself (not a copy) for `lid`, ahead of the store.
+  void SetItem(DWORD lid, IKWData* item);
+  void ForgetItems();
+  // With false GetItem answers only the items given here.
+  void SetReadStore(bool read);
+
+ private:
+  std::shared_ptr<State> state_;
+  CKWComPtr<ITrovaryMgr> mgr_;
+  bool registered_ = false;
+};
