@@ -86,12 +86,9 @@ struct RawRow {
   std::vector<unsigned char> data;
 };
 
-void BM_RawInsertSameRows(benchmark::State& state) {
-  StoreBench bench;
-  // The rows exactly as the store wrote them.
+// The rows exactly as the store wrote them.
+std::vector<RawRow> ReadRows(CppSQLite3DB& db) {
   std::vector<RawRow> rows;
-  CppSQLite3DB db;
-  db.open((bench.DataFolder() + "/Users/10001/Trovary/ty3.db").c_str());
   for (CppSQLite3Query q =
            db.execQuery("SELECT lid, type, localTime, serverTime, bid, appId, category, folder, "
                         "contentType, cid, data FROM Cid2DataTable;");
@@ -112,13 +109,30 @@ void BM_RawInsertSameRows(benchmark::State& state) {
     r.data.assign(data, data + size);
     rows.push_back(std::move(r));
   }
+  return rows;
+}
+
+void BM_RawInsertSameRows(benchmark::State& state) {
+  StoreBench bench;
+  CppSQLite3DB db;
+  db.open((bench.DataFolder() + "/Users/10001/Trovary/ty3.db").c_str());
+  // Two versions of every row, as two flushes of changed items wrote them. Each pass writes the
+  // version that is not on disk, so that every row changes as it does in a flush: rewriting the
+  // bytes a row already holds lets SQLite leave its page clean, which no flush of changes gets.
+  std::vector<RawRow> versions[2];
+  for (int round = 1; round <= 2; ++round) {
+    bench.ChangeAll(round);
+    bench.Store()->FlushDataCenter();
+    versions[round - 1] = ReadRows(db);
+  }
+  int pass = 0;
   CppSQLite3Statement stmt = db.compileStatement(
       "REPLACE INTO Cid2DataTable(lid, cid, type, localTime, serverTime, data, bid, appId, category, draft, "
       "folder, "
       "contentType) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
   for (auto _ : state) {
     db.execDML("BEGIN TRANSACTION;");
-    for (const RawRow& r : rows) {
+    for (const RawRow& r : versions[pass++ % 2]) {
       stmt.bind(1, r.lid);
       stmt.bind(2, r.cid);
       stmt.bind(3, r.type);

@@ -144,6 +144,7 @@ HRESULT CKWCollectDataCenter::GetAutoReUploadCount(DWORD lid, DWORD* count) {
 }
 
 HRESULT CKWCollectDataCenter::GetAllItems(IKWArray** items, BOOL* hasType0) {
+  RunGuideItemAction();
   if (!items || *items) return E_INVALIDARG;
   CKWComPtr<IKWArray> array;
   if (FAILED(Util::Data::CreateKWArray(&array))) return E_OUTOFMEMORY;
@@ -308,7 +309,13 @@ void CKWCollectDataCenter::ClearCache(BOOL bAll) {
 
 void CKWCollectDataCenter::FlushDataCenter() {
   if (!EnsureStoreOpenForWrite()) return;
-  FlushItemRows([this] { SaveFolders(); });
+  FlushItemRows([this] {
+    SaveStartTimes();
+    SaveChangeTimeStamps();
+    SaveFolders();
+    SaveFolderLimitAndTotal();
+    SaveCapacity();
+  });
 }
 
 void CKWCollectDataCenter::FireRefleshFolder(DWORD folderId) {

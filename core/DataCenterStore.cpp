@@ -57,12 +57,18 @@ CKWCollectDataCenter* GetCollectDataCenter() { return CKWStoreSingleton<CKWColle
 CKWCollectDataCenter::CKWCollectDataCenter() : CKWStoreEngine(kLayout) {
   CreateTimerDelegate(m_timerDelegate, this);
   OpenAtConstruction();
+  LoadFolderLimitAndTotal();
+  LoadStartTimes();
+  LoadChangeTimeStamps();
   LoadAllFolders();
+  LoadCapacity();
+  RegisterFolderTest(TRUE);
   ConnectHandler(m_timerDelegate, &CKWCollectDataCenter::OnTimer);
   KWTimer::SetInterval(kFlushIntervalMs, GetStoreTimerCallback(), kTimerFlush);
 }
 
 CKWCollectDataCenter::~CKWCollectDataCenter() {
+  RegisterFolderTest(FALSE);
   FlushDataCenter();
   ClearCache(TRUE);
   CleanupStoreFiles();
@@ -108,6 +114,7 @@ BOOL CKWCollectDataCenter::CreateItemTable() {
     return FALSE;
   for (const char* index : kIndexes)
     if (!ExecFormat(index, Cid2DataTable)) return FALSE;
+  CreateListIndexes();
   return TRUE;
 }
 
@@ -138,6 +145,7 @@ void CKWCollectDataCenter::UpgradeStore() {
   if (itemTableExists && itemVersion < kCid2DataTableVersion)
     ExecFormat("ALTER TABLE %s ADD COLUMN folder INTEGER DEFAULT 0;", Cid2DataTable);
   if (!itemTableExists) CreateItemTable();
+  CreateListIndexes();
   if (!itemTableExists || itemVersion < kCid2DataTableVersion)
     ExecFormat(kReplaceVersionSql, VerTable, Cid2DataTable, kCid2DataTableVersion);
 
@@ -169,6 +177,15 @@ HRESULT CKWCollectDataCenter::OnTimer(DWORD timerId) {
   switch (timerId) {
     case kTimerFlush:
       FlushDataCenter();
+      break;
+    case kTimerBuildRetrySets:
+      BuildRetrySets();
+      break;
+    case kTimerRetryPass:
+      RetryPass();
+      break;
+    case kTimerGuideItem:
+      RunGuideItemAction();
       break;
     case kTimerDeleteOldStore:
       PostLogicTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::DeleteDirectoryTask, GetOldStorePath()));

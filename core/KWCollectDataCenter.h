@@ -9,7 +9,9 @@
 //   core/DataCenterItems.cpp     lookups, adding, changing and deleting items, the flush
 //   core/DataCenterLoads.cpp     list queries, page loads and their tasks
 //   core/DataCenterFolders.cpp   the folder records and their operations
-//   core/DataCenterSettings.cpp  retry sets and passes, stored settings
+//   core/DataCenterRetry.cpp     the timers' retry passes and the guide item
+//   core/DataCenterSettings.cpp  stored settings
+//   core/StoreEnginePages.cpp, StorePaging.cpp  list paging shared with the group store
 //   core/DataCenterPages.cpp     HTML pages of notes, files deleted at teardown
 //
 // Locks. The cache lock (the engine's) guards the item cache, the ordered id list and the
@@ -119,8 +121,13 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
 
   // ---- Queries and loads (DataCenterLoads.cpp) ----
   CKWStringA BuildItemFilterWhere(BOOL bFirstPage, DWORD folderId, DWORD dwBit, UINT64 pagingTime);
-  BOOL QueryFirstPage(IKWArray** items, DWORD folderId, DWORD dwBit, UINT64* pagingTime, DWORD pageSize);
-  BOOL QueryNextPage(IKWArray** items, DWORD folderId, DWORD dwBit, UINT64* pagingTime, DWORD pageSize);
+  // A page of rows in list order: the first from the list's top, the next below the cursor,
+  // which then names the last row read. TRUE with the page's records (the cached trees, private
+  // copies or lids, as `kind` says) when rows were read, else FALSE and null.
+  BOOL QueryFirstPage(IKWArray** items, DWORD folderId, DWORD dwBit, StorePageCursor* cursor, DWORD pageSize,
+                      StorePageOut kind = StorePageOut::CachedTrees);
+  BOOL QueryNextPage(IKWArray** items, DWORD folderId, DWORD dwBit, StorePageCursor* cursor, DWORD pageSize,
+                     StorePageOut kind = StorePageOut::CachedTrees);
   HRESULT LoadData(DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
   HRESULT LoadMore();
   HRESULT LoadDataSync(IKWArray** items, DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
@@ -139,6 +146,10 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   void LoadNextPageTask(const PageQuery& query);
   void OnFirstPageLoaded(const PageQueryResult& result);
   void OnNextPageLoaded(const PageQueryResult& result);
+  // The indexes the list order reads through (the schema steps of new and opened files).
+  void CreateListIndexes();
+  // Installs the store's folder test for the item filter (ItemSearch.h), or removes it.
+  void RegisterFolderTest(BOOL bRegister);
 
   // ---- Folders (DataCenterFolders.cpp) ----
   void LoadAllFolders();
@@ -169,6 +180,8 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   // The removal of a moved-aside store folder (a task on the logic loop).
   void DeleteDirectoryTask(const CKWStringW& path);
   HRESULT ScheduleDownloads();
+  // The guide item of a new store, once: timer 4, or GetAllItems when it comes first.
+  void RunGuideItemAction();
   HRESULT BuildRetrySets();
   HRESULT RetryPass();
   HRESULT ReUploadPass();
@@ -211,18 +224,24 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   IKWTimerCallback* GetStoreTimerCallback() override;
 
  private:
-  friend class CKWStoreEngine;
-
   // Folder bookkeeping of an added or deleted item: its folder (the unfolded one when the map
   // does not hold it) and the all-items folder.
   void AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
   void RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
+
+  // Collects a page of filtered items (at least 10 unless the list ends) from the list's top
+  // (bFirst) or below the cursor, which ends at the last row read: the cached records, or with
+  // bAsync (the logic loop) their lids, in which case the load stops (FALSE) as soon as the load
+  // request changed. *out is null when the first query read no rows.
+  BOOL CollectPage(BOOL bFirst, DWORD folderId, DWORD dwBit, const CKWStringW& keyword,
+                   StorePageCursor* cursor, BOOL bAsync, IKWArray** out);
 
  public:
   // Members, in the order of the store's record. The reference count, the connection, the
   // folders-mounted flag, the item cache, the ordered id list, the next local id, the cache lock
   // and the old-store path are the engine's.
   UINT64 m_u64PagingTime = ~UINT64(0);
+  StorePageCursor m_pageCursor;  // the whole order key behind m_u64PagingTime
   DWORD m_dwLoadFolderId = 0xFFFFFFFFu;
   DWORD m_dwLoadBit = 0;
   CKWStringW m_strLoadKeyword;

@@ -31,6 +31,7 @@
 #include "client/basalt/KWTimer.h"
 #include "client/granite/CppSQLite3.h"
 #include "client/relay/Relay.h"
+#include "core/StorePaging.h"
 
 // One cached item.
 struct StoreItemEntry {
@@ -182,6 +183,13 @@ class CKWStoreEngine {
   // Ordered id list (under the cache lock).
   void AppendOrderedLid(DWORD lid);
   void RemoveOrderedLid(DWORD lid);
+
+  // List pages (StoreEnginePages.cpp). Reads at most `limit` rows of the list below `cursor`, in
+  // list order, and moves the cursor to the last row read. Each row's item is cached unless it
+  // is already, and its lid joins the ordered id list; `out` (may be null) receives per item
+  // what `kind` says. The number of rows read; 0 with a closed connection or a failed query.
+  DWORD ReadListPage(const StoreListOrder& order, const StoreListQuery& query, StorePageCursor* cursor,
+                     DWORD limit, StorePageOut kind, IKWArray* out);
 
   const StoreLayout& m_layout;
   std::atomic<long> m_refs{0};

@@ -9,6 +9,7 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "client/granite/CppSQLite3.h"
+#include "core/StorePaging.h"
 
 // TRUE when the connection's schema holds a table of that name. `sqliteError`, when given,
 // receives SQLITE_OK when the schema was read, else the code of the failed read (busy, locked,
@@ -38,6 +39,9 @@ struct PageQuery {
   DWORD dwBit = 0;
   CKWStringW strKeyword;
   UINT64 u64PagingTime = ~UINT64(0);
+  // Where the page starts (the request) or where the load ended (the result); u64PagingTime is
+  // its server time.
+  StorePageCursor cursor;
 };
 
 // What a page-load task hands back: the query and the local ids it found. Copies share the

@@ -25,8 +25,11 @@
 // anything is reserved, so a blob never makes the reader allocate more than its own size justifies.
 #include "client/basalt/KWDataSerializer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <typeinfo>
 
 #include "client/basalt/KWDataImpl.h"
 
@@ -46,21 +49,73 @@ using KWDataImpl::CKWDataTree;
 
 // ---- writing ----
 
+// Our own trees and arrays, without a dynamic_cast where the exact class is known (the stores
+// write several trees per record, thousands of records per flush).
+CKWDataTree* OwnTree(IKWData* tree) {
+  if (typeid(*tree) == typeid(CKWObject<CKWDataTree>)) return static_cast<CKWObject<CKWDataTree>*>(tree);
+  return dynamic_cast<CKWDataTree*>(tree);
+}
+
+CKWDataArray* OwnArray(IKWArray* arr) {
+  if (typeid(*arr) == typeid(CKWObject<CKWDataArray>)) return static_cast<CKWObject<CKWDataArray>*>(arr);
+  return dynamic_cast<CKWDataArray*>(arr);
+}
+
+// What a value will take, for reserving the output once; a guess for foreign containers (only
+// the reservation depends on it). Past the writer's depth limit nothing is counted: the writer
+// refuses such a tree anyway.
+size_t EncodedSize(const KWValue& v, int depth);
+
+size_t EncodedTreeSize(IKWData* tree, int depth) {
+  const CKWDataTree* own = depth <= kMaxDepth ? OwnTree(tree) : nullptr;
+  if (!own) return 64;
+  size_t n = 4;
+  for (const auto& e : own->Entries()) n += 2 + e.key.size() + EncodedSize(e.value, depth);
+  return n;
+}
+
+size_t EncodedSize(const KWValue& v, int depth) {
+  switch (v.kind) {
+    case KWDataKind::DWord:
+    case KWDataKind::Int: return 1 + 4;
+    case KWDataKind::Time64:
+    case KWDataKind::Uin64:
+    case KWDataKind::Double: return 1 + 8;
+    case KWDataKind::Bool:
+    case KWDataKind::Byte: return 1 + 1;
+    case KWDataKind::String: return 1 + 4 + 2 * v.s.str().size();
+    case KWDataKind::Buffer: return 1 + 4 + (v.buf ? v.buf->GetSize() : 0);
+    case KWDataKind::Guid: return 1 + 16;
+    case KWDataKind::Data: return 1 + (v.data ? EncodedTreeSize(v.data, depth + 1) : 0);
+    case KWDataKind::Array: {
+      const CKWDataArray* own = v.arr && depth < kMaxDepth ? OwnArray(v.arr) : nullptr;
+      if (!own) return 1 + 64;
+      size_t n = 1 + 4;
+      for (const KWValue& item : own->Items()) n += EncodedSize(item, depth + 1);
+      return n;
+    }
+    default: return 0;
+  }
+}
+
+// Writes at a cursor into a vector kept at least as long as what is written; Finish cuts it to
+// the bytes written.
 class CWriter {
  public:
-  explicit CWriter(std::vector<uint8_t>* out) : out_(*out) {}
+  CWriter(std::vector<uint8_t>* out, size_t expected) : out_(*out) { out_.resize(expected); }
 
-  void U8(uint8_t v) { out_.push_back(v); }
+  void U8(uint8_t v) { *Grow(1) = v; }
   void U16(uint16_t v) { Le(v, 2); }
   void U32(uint32_t v) { Le(v, 4); }
   void U64(uint64_t v) { Le(v, 8); }
   void Bytes(const void* p, size_t n) {
-    if (n) out_.insert(out_.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+    if (n) std::memcpy(Grow(n), p, n);
   }
-  size_t Pos() const { return out_.size(); }
+  size_t Pos() const { return pos_; }
   void PatchU32(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out_[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
   }
+  void Finish() { out_.resize(pos_); }
 
   HRESULT Tree(IKWData* tree, int depth);
   HRESULT Array(IKWArray* arr, int depth);
@@ -68,11 +123,30 @@ class CWriter {
   HRESULT Value(const KWValue& v, int depth);
 
  private:
+  uint8_t* Grow(size_t n) {
+    if (out_.size() - pos_ < n) out_.resize(std::max(out_.size() * 2, pos_ + n));
+    uint8_t* p = out_.data() + pos_;
+    pos_ += n;
+    return p;
+  }
   void Le(uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t* p = Grow(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  void Units(const std::u16string& s) {
+    uint8_t* p = Grow(2 * s.size());
+    if constexpr (std::endian::native == std::endian::little) {
+      if (!s.empty()) std::memcpy(p, s.data(), 2 * s.size());
+    } else {
+      for (char16_t c : s) {
+        *p++ = static_cast<uint8_t>(c);
+        *p++ = static_cast<uint8_t>(c >> 8);
+      }
+    }
   }
 
   std::vector<uint8_t>& out_;
+  size_t pos_ = 0;
 };
 
 HRESULT CWriter::Tree(IKWData* tree, int depth) {
@@ -80,17 +154,31 @@ HRESULT CWriter::Tree(IKWData* tree, int depth) {
   size_t countAt = Pos();
   U32(0);
   uint32_t written = 0;
-  size_t count = tree->GetCount();
-  for (size_t i = 0; i < count; ++i) {
-    std::string key = tree->GetKeyAt(i);
-    KWValue v;
-    if (!tree->GetValue(key.c_str(), &v) || v.kind == KWDataKind::Interface) continue;
+  auto entry = [&](const std::string& key, const KWValue& v) -> HRESULT {
+    if (v.kind == KWDataKind::Interface) return S_OK;
     if (key.size() > std::numeric_limits<uint16_t>::max()) return E_INVALIDARG;
     U16(static_cast<uint16_t>(key.size()));
     Bytes(key.data(), key.size());
     HRESULT hr = Value(v, depth);
-    if (FAILED(hr)) return hr;
-    ++written;
+    if (SUCCEEDED(hr)) ++written;
+    return hr;
+  };
+  // Our own trees are walked in place: looking every key up again by name would make writing
+  // a record quadratic in its number of keys, and the stores write thousands per flush.
+  if (auto* own = OwnTree(tree)) {
+    for (const auto& e : own->Entries()) {
+      HRESULT hr = entry(e.key, e.value);
+      if (FAILED(hr)) return hr;
+    }
+  } else {
+    size_t count = tree->GetCount();
+    for (size_t i = 0; i < count; ++i) {
+      std::string key = tree->GetKeyAt(i);
+      KWValue v;
+      if (!tree->GetValue(key.c_str(), &v)) continue;
+      HRESULT hr = entry(key, v);
+      if (FAILED(hr)) return hr;
+    }
   }
   PatchU32(countAt, written);
   return S_OK;
@@ -103,12 +191,20 @@ HRESULT CWriter::Array(IKWArray* arr, int depth) {
   uint32_t written = 0;
   size_t count = arr->GetCount();
   if (count > std::numeric_limits<uint32_t>::max()) return E_INVALIDARG;
-  for (size_t i = 0; i < count; ++i) {
-    KWValue v;
-    if (!arr->GetValue(i, &v)) continue;
-    HRESULT hr = Value(v, depth);
-    if (FAILED(hr)) return hr;
-    if (hr == S_OK) ++written;
+  if (auto* own = OwnArray(arr)) {
+    for (const KWValue& v : own->Items()) {
+      HRESULT hr = Value(v, depth);
+      if (FAILED(hr)) return hr;
+      if (hr == S_OK) ++written;
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      KWValue v;
+      if (!arr->GetValue(i, &v)) continue;
+      HRESULT hr = Value(v, depth);
+      if (FAILED(hr)) return hr;
+      if (hr == S_OK) ++written;
+    }
   }
   PatchU32(countAt, written);
   return S_OK;
@@ -134,7 +230,7 @@ HRESULT CWriter::Value(const KWValue& v, int depth) {
       const std::u16string& s = v.s.str();
       if (s.size() > std::numeric_limits<uint32_t>::max()) return E_INVALIDARG;
       U32(static_cast<uint32_t>(s.size()));
-      for (char16_t c : s) U16(static_cast<uint16_t>(c));
+      Units(s);
       return S_OK;
     }
     case KWDataKind::Buffer: {
@@ -345,12 +441,13 @@ HRESULT KWSerializeData(IKWData* data, std::vector<uint8_t>* out) {
   if (!out) return E_POINTER;
   if (!data) return E_FAIL;
   std::vector<uint8_t> bytes;
-  CWriter w(&bytes);
+  CWriter w(&bytes, kHeaderSize + EncodedTreeSize(data, 1));
   w.Bytes(kMagic, sizeof kMagic);
   w.U16(kVersion);
   w.U16(0);
   HRESULT hr = w.Tree(data, 1);
   if (FAILED(hr)) return hr;
+  w.Finish();
   out->swap(bytes);
   return S_OK;
 }

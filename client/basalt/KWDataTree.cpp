@@ -1,6 +1,8 @@
 // The data tree: keys in insertion order, an index for lookups, a change mark.
 #include "client/basalt/KWDataImpl.h"
 
+#include <string_view>
+
 namespace KWDataImpl {
 
 HRESULT CKWDataTree::New(CKWDataTree** out) {
@@ -32,6 +34,14 @@ void CKWDataTree::Store(const char* key, KWValue v) {
 
 const KWValue* CKWDataTree::Find(const char* key) const {
   if (!key) return nullptr;
+  // Records hold a dozen keys or so: comparing them beats building and hashing a key string.
+  constexpr size_t kScanLimit = 16;
+  if (entries_.size() <= kScanLimit) {
+    const std::string_view wanted(key);
+    for (const Entry& e : entries_)
+      if (e.key == wanted) return &e.value;
+    return nullptr;
+  }
   auto it = index_.find(key);
   return it == index_.end() ? nullptr : &entries_[it->second].value;
 }

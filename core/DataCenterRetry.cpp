@@ -1,0 +1,126 @@
+// The retry work of the personal store's timers: the three retry sets that hand items back to the
+// collection manager in passes 15 s apart, and the guide item of a new store.
+#include <atomic>
+#include <vector>
+
+#include "client/basalt/KWFileSystem.h"
+#include "core/DcManagerCalls.h"
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreLog.h"
+
+namespace {
+
+constexpr DWORD kBuildRetrySetsDelayMs = 30000;
+constexpr DWORD kRetryPassIntervalMs = 15000;
+constexpr size_t kReUploadsPerPass = 5;
+constexpr size_t kRePullsPerPass = 10;
+constexpr size_t kReFetchesPerPass = 10;
+
+std::atomic<IDcManagerCalls*> g_managerCalls{nullptr};
+
+// Takes up to `most` lids out of the set, smallest first.
+std::vector<DWORD> TakeSmallest(std::set<DWORD>& set, size_t most) {
+  std::vector<DWORD> taken;
+  while (taken.size() < most && !set.empty()) {
+    taken.push_back(*set.begin());
+    set.erase(set.begin());
+  }
+  return taken;
+}
+
+// True when an entry of the record's ToDownFiles names a local file that is not there (any
+// more).
+bool MissesDownloadedFile(IKWData* record) {
+  CKWComPtr<IKWArray> files;
+  if (!record || FAILED(record->GetArray(ItemKey::ToDownFiles, &files)) || !files) return false;
+  const size_t count = files->GetCount();
+  for (size_t i = 0; i < count; ++i) {
+    CKWComPtr<IKWData> file;
+    if (FAILED(files->GetData(i, &file)) || !file) continue;
+    const CKWStringW path = file->GetString(ItemKey::strLocalPathToSave);
+    if (!path.IsEmpty() && !FS::IsFileExist(path)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SetDcManagerCalls(IDcManagerCalls* calls) { g_managerCalls.store(calls); }
+
+IDcManagerCalls* GetDcManagerCalls() { return g_managerCalls.load(); }
+
+HRESULT CKWCollectDataCenter::ScheduleDownloads() {
+  KWTimer::SetTimeout(kBuildRetrySetsDelayMs, GetStoreTimerCallback(), kTimerBuildRetrySets);
+  return S_OK;
+}
+
+void CKWCollectDataCenter::RunGuideItemAction() {
+  if (!m_dwGuidePending) return;
+  // Cleared first: the manager adds the item through the store, which may ask again.
+  m_dwGuidePending = 0;
+  KWTimer::EraseTimerCallback(GetStoreTimerCallback(), kTimerGuideItem);
+  if (IDcManagerCalls* manager = GetDcManagerCalls()) manager->AddGuideItem();
+}
+
+HRESULT CKWCollectDataCenter::BuildRetrySets() {
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    for (auto& [lid, entry] : m_items) {
+      if (MissesDownloadedFile(entry->tree)) m_rePullSet.insert(lid);
+      if (entry->itemType == 0) m_reFetchSet.insert(lid);
+    }
+  }
+  return RetryPass();
+}
+
+HRESULT CKWCollectDataCenter::RetryPass() {
+  ReUploadPass();
+  RePullPicturesPass();
+  ReFetchSummaryPass();
+  if (!m_reUploadSet.empty() || !m_rePullSet.empty() || !m_reFetchSet.empty())
+    KWTimer::SetTimeout(kRetryPassIntervalMs, GetStoreTimerCallback(), kTimerRetryPass);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::ReUploadPass() {
+  IDcManagerCalls* manager = GetDcManagerCalls();
+  if (!manager) return S_OK;
+  const std::vector<DWORD> lids = TakeSmallest(m_reUploadSet, kReUploadsPerPass);
+  TROVARY_LOG(2, u"定时重新拉上次失败项:共%d项", static_cast<int>(lids.size()));
+  for (DWORD lid : lids) {
+    DWORD count = 0;
+    GetAutoReUploadCount(lid, &count);
+    SetAutoReUploadCount(lid, count + 1);
+    manager->ReUpload(lid);
+  }
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::RePullPicturesPass() {
+  IDcManagerCalls* manager = GetDcManagerCalls();
+  if (!manager) return S_OK;
+  const std::vector<DWORD> lids = TakeSmallest(m_rePullSet, kRePullsPerPass);
+  TROVARY_LOG(2, u"定时重新拉去删除图片:共%d项", static_cast<int>(lids.size()));
+  for (DWORD lid : lids) manager->DownloadItemPictures(lid);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::ReFetchSummaryPass() {
+  IDcManagerCalls* manager = GetDcManagerCalls();
+  if (!manager) return S_OK;
+  for (DWORD lid : TakeSmallest(m_reFetchSet, kReFetchesPerPass)) {
+    CKWStringW cid;
+    bool cached = false;
+    {
+      Relay::AutoLock lock(m_cacheLock);
+      if (DcItemEntry* entry = FindEntry(lid)) {
+        cid = entry->cid;
+        cached = true;
+      }
+    }
+    // An item deleted or dropped by a list reset since the set was built is not asked for.
+    if (cached) manager->FetchSummary(cid);
+  }
+  return S_OK;
+}
