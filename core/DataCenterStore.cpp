@@ -15,7 +15,9 @@ constexpr StoreColumn kRowColumns[] = {
     {StoreColumnKind::Text8, ItemKey::uuidId, 0},
     {StoreColumnKind::DWord, ItemKey::dwItemType, 0xFFFFFFFFu},
     {StoreColumnKind::Time64, ItemKey::u64LocalTime, 0},
-    {StoreColumnKind::Time64, ItemKey::u64ServerTime, 0},
+    // A record without a server time was never synchronised: the list order and the reload of
+    // unsynced items read the column that way.
+    {StoreColumnKind::Time64, ItemKey::u64ServerTime, ItemRecord::kNeverSynced},
     {StoreColumnKind::DataBlob, nullptr, 0},
     {StoreColumnKind::DWord, ItemKey::dwBid, 0xFFFFFFFFu},
     {StoreColumnKind::DWord, ItemKey::dwAppId, 0xFFFFFFFFu},

@@ -45,7 +45,7 @@ HRESULT InitNewLocalItem(IKWData* item, DWORD itemType) {
   if (!item) return E_INVALIDARG;
   item->SetDWord(ItemKey::dwItemType, itemType);
   item->SetString(ItemKey::uuidId, u"");
-  item->Remove(ItemKey::u64ServerTime);
+  item->SetTime64(ItemKey::u64ServerTime, kNeverSynced);
   item->SetDWord(ItemKey::dwAutoReUploadCount, 0);
   if (!item->HasField(ItemKey::dwBid)) item->SetDWord(ItemKey::dwBid, kBidClient);
   if (!item->HasField(ItemKey::dwCategory)) item->SetDWord(ItemKey::dwCategory, kCategoryChat);

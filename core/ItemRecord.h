@@ -184,8 +184,8 @@ bool HasDrafts(IKWData* item);
 uint64_t GetServerTime(IKWData* item);
 bool IsNeverSynced(IKWData* item);
 
-// Gives a tree the fields every new local item starts with: its type, empty uuidId, no server
-// time, no re-uploads, status 1, bid 1, category 1 and the client's app id, unless the tree
+// Gives a tree the fields every new local item starts with: its type, empty uuidId, the
+// never-synchronised server time, no re-uploads, status 1, bid 1, category 1 and the client's app id, unless the tree
 // already carries a bid, category or app id.
 HRESULT InitNewLocalItem(IKWData* item, DWORD itemType);
 }  // namespace ItemRecord

@@ -50,8 +50,8 @@ DWORD CKWStoreEngine::ReadListPage(const StoreListOrder& order, const StoreListQ
 
     CppSQLite3Query q =
         m_db.execQuery(SegmentSql(order, query, index, *cursor, segment, below, limit - read).c_str());
-    // A file whose schema steps could not add the list indexes is still read, in the order
-    // SQLite finds.
+    // A file whose schema steps could not add the list indexes is still read in list order, at
+    // the price of a sort.
     if (q.errorCode() != SQLITE_OK)
       q = m_db.execQuery(SegmentSql(order, query, nullptr, *cursor, segment, below, limit - read).c_str());
     for (; !q.eof(); q.nextRow()) {

@@ -73,8 +73,9 @@ TEST_F(StoreRowsTest, FirstItemGetsLidOneAndItsRowWaitsForTheFlush) {
     long long contentType;
     int draftNull;
   } kRows[] = {
-      // No server time: 0 in the row. No app id: all ones. No folder: unfolded (0).
-      {1, "", 1, 1000, 0, 1, 4294967295ll, 1, 0, false, 9, 1},
+      // No server time: never synchronised (so it lists and reloads as unsynced). No app id: all
+      // ones. No folder: unfolded (0).
+      {1, "", 1, 1000, 0x7FFFFFFFFFFFFFFFll, 1, 4294967295ll, 1, 0, false, 9, 1},
       {2, "srv-2", 5, 1000, 5555, 1, 3, 1, 7, true, 0, 0},
   };
   for (const auto& r : kRows) {
