@@ -98,17 +98,12 @@ HRESULT ConvertEach(IKWArray* in, IKWArray** out, Convert convert) {
 // The entries (same objects) that `keep` selects, in order.
 template <class Keep>
 HRESULT SelectEntries(IKWArray* in, IKWArray** out, Keep keep) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (!in) return E_FAIL;
-  CKWComPtr<IKWArray> result;
-  if (FAILED(Util::Data::CreateKWArray(&result))) return E_OUTOFMEMORY;
-  for (size_t i = 0, n = in->GetCount(); i < n; ++i) {
-    CKWComPtr<IKWData> entry = EntryAt(in, i);
-    if (entry && keep(entry.get())) result->AddData(entry);
-  }
-  *out = result.Detach();
-  return S_OK;
+  return ConvertEach(in, out, [&](IKWData* entry, IKWData** record) {
+    if (!keep(entry)) return false;
+    *record = entry;
+    entry->AddRef();
+    return true;
+  });
 }
 
 }  // namespace
