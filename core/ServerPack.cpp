@@ -34,19 +34,6 @@ constexpr int32_t kHeadNetType = 4;
 constexpr int32_t kHeadEncrypt = 0;
 constexpr int32_t kHeadKeyType = 1;
 
-// The key buffer holds ANSI text, which is UTF-8 on this platform; like any C-string
-// conversion it ends at a NUL.
-CKWStringW ReadLoginKey() {
-  CKWComPtr<IKWLoginKeyService> keys;
-  if (!GetLoginKeyService(&keys) || !keys) return CKWStringW();
-  CKWComPtr<IKWBuffer> key;
-  if (FAILED(keys->GetKey(ServerMsg::kLoginKeyName, &key)) || !key || !key->GetData()) return CKWStringW();
-  const char* text = reinterpret_cast<const char*>(key->GetData());
-  const void* nul = memchr(text, 0, key->GetSize());
-  const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : key->GetSize();
-  return CKWStringW::FromUtf8(std::string_view(text, length));
-}
-
 HRESULT PackMessage(const char* typeName, IKWData* tree, IKWBuffer** out) {
   CKWComPtr<IKWMsgSchemaService> schema;
   if (!GetMsgSchemaService(&schema) || !schema) return E_FAIL;
@@ -66,6 +53,19 @@ HRESULT ParseMessage(const char* typeName, IKWBuffer* buffer, IKWData** out) {
 }
 
 }  // namespace
+
+// The key buffer holds ANSI text, which is UTF-8 on this platform; like any C-string
+// conversion it ends at a NUL.
+CKWStringW GetLoginSKey() {
+  CKWComPtr<IKWLoginKeyService> keys;
+  if (!GetLoginKeyService(&keys) || !keys) return CKWStringW();
+  CKWComPtr<IKWBuffer> key;
+  if (FAILED(keys->GetKey(ServerMsg::kLoginKeyName, &key)) || !key || !key->GetData()) return CKWStringW();
+  const char* text = reinterpret_cast<const char*>(key->GetData());
+  const void* nul = memchr(text, 0, key->GetSize());
+  const size_t length = nul ? static_cast<size_t>(static_cast<const char*>(nul) - text) : key->GetSize();
+  return CKWStringW::FromUtf8(std::string_view(text, length));
+}
 
 void ServerPackHeader::WriteTo(BYTE* out) const {
   PutU32(out, magic);
@@ -143,7 +143,7 @@ HRESULT BuildMsgHead(std::atomic<DWORD>& requestSeq, DWORD cmd, IKWBuffer** out,
   head->SetInt("nettype", kHeadNetType);
   head->SetInt("encrypt", kHeadEncrypt);
   head->SetInt("keytype", kHeadKeyType);
-  head->SetString("encryptkey", ReadLoginKey());
+  head->SetString("encryptkey", GetLoginSKey());
   head->SetInt("major_version", Version::GetMajorVer());
   head->SetInt("minor_version", Version::GetMinorVer());
   return PackMessage(ServerMsg::kHeadType, head, out);

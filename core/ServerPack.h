@@ -61,6 +61,10 @@ inline constexpr char kRspBody[] = "RspMsg_body";
 inline constexpr char kLoginKeyName[] = "bufGatepass2SKey";
 }  // namespace ServerMsg
 
+// The signed-in user's web-login key ("bufGatepass2SKey") as text; empty when there is none.
+// A secret: it goes into request heads and cookies, never into a log line.
+CKWStringW GetLoginSKey();
+
 // The head of a request from a personal logic object: takes the next value of `requestSeq`
 // (the object's counter, so the first request carries 1) and packs the head as
 // "nimbra.MsgHead" into `out`. S_FALSE and nothing taken when `out` is already set; E_FAIL
