@@ -22,7 +22,7 @@ constexpr DWORD kAll = TROVARY::FOLDERID_ALL;
 constexpr DWORD kKeywordBit = 0x80000000u;
 constexpr UINT64 kNever = ItemRecord::kNeverSynced;
 
-struct Spec {
+struct ItemShape {
   UINT64 serverTime = kNever;
   UINT64 localTime = 1000;
   bool draft = false;
@@ -33,7 +33,7 @@ struct Spec {
 
 struct Added {
   DWORD lid;
-  Spec spec;
+  ItemShape shape;
 };
 
 std::vector<DWORD> DWords(IKWArray* array) {
@@ -66,27 +66,27 @@ class StoreLoadsTest : public KWClientFixture {
     FS::RemoveAllFileSystems();
   }
 
-  DWORD Add(const Spec& spec) {
-    CKWComPtr<IKWData> r = NewRecord(spec.type);
-    r->SetTime64(ItemKey::u64ServerTime, spec.serverTime);
-    r->SetTime64(ItemKey::u64LocalTime, spec.localTime);
-    if (spec.serverTime != kNever) r->SetString(ItemKey::uuidId, CKWStringW::Formatted(u"srv-%u", next_++));
-    r->SetDWord(ItemKey::dwFolderId, spec.folder);
+  DWORD Add(const ItemShape& shape) {
+    CKWComPtr<IKWData> r = NewRecord(shape.type);
+    r->SetTime64(ItemKey::u64ServerTime, shape.serverTime);
+    r->SetTime64(ItemKey::u64LocalTime, shape.localTime);
+    if (shape.serverTime != kNever) r->SetString(ItemKey::uuidId, CKWStringW::Formatted(u"srv-%u", next_++));
+    r->SetDWord(ItemKey::dwFolderId, shape.folder);
     CKWComPtr<IKWData> summary;
     r->GetOrCreateData(ItemKey::Summary, &summary);
-    summary->SetString(ItemKey::strAbstract, spec.abstract);
-    if (spec.draft) {
+    summary->SetString(ItemKey::strAbstract, shape.abstract);
+    if (shape.draft) {
       CKWComPtr<IKWData> drafts;
       r->GetOrCreateData(ItemKey::Drafts, &drafts);
       drafts->SetString(ItemKey::strTitle, u"draft");
     }
-    EXPECT_EQ(S_OK, store_->AddItemToDc(spec.type, r, TRUE));
+    EXPECT_EQ(S_OK, store_->AddItemToDc(shape.type, r, TRUE));
     const DWORD lid = r->GetDWord(ItemKey::dwId);
-    added_.push_back({lid, spec});
+    added_.push_back({lid, shape});
     return lid;
   }
-  void AddMany(int n, const Spec& spec) {
-    for (int i = 0; i < n; ++i) Add(spec);
+  void AddMany(int n, const ItemShape& shape) {
+    for (int i = 0; i < n; ++i) Add(shape);
   }
 
   // The list order of the added items that pass `keep`: drafts first, then newest server time,
@@ -95,19 +95,19 @@ class StoreLoadsTest : public KWClientFixture {
   std::vector<DWORD> Expected(Keep keep) const {
     std::vector<Added> rows;
     for (const Added& a : added_)
-      if (keep(a.spec)) rows.push_back(a);
+      if (keep(a.shape)) rows.push_back(a);
     std::sort(rows.begin(), rows.end(), [](const Added& x, const Added& y) {
-      return std::make_tuple(x.spec.draft, static_cast<int64_t>(x.spec.serverTime),
-                             static_cast<int64_t>(x.spec.localTime),
-                             x.lid) > std::make_tuple(y.spec.draft, static_cast<int64_t>(y.spec.serverTime),
-                                                      static_cast<int64_t>(y.spec.localTime), y.lid);
+      return std::make_tuple(x.shape.draft, static_cast<int64_t>(x.shape.serverTime),
+                             static_cast<int64_t>(x.shape.localTime),
+                             x.lid) > std::make_tuple(y.shape.draft, static_cast<int64_t>(y.shape.serverTime),
+                                                      static_cast<int64_t>(y.shape.localTime), y.lid);
     });
     std::vector<DWORD> lids;
     for (const Added& a : rows) lids.push_back(a.lid);
     return lids;
   }
   std::vector<DWORD> ExpectedAll() const {
-    return Expected([](const Spec&) { return true; });
+    return Expected([](const ItemShape&) { return true; });
   }
 
   std::vector<KWRecordedEvent> LoadEvents() const { return events_->Named("OnLoadDataEvent"); }
@@ -238,7 +238,7 @@ TEST_F(StoreLoadsTest, ANewerLoadDropsTheOlderResultWhereverItIs) {
   AddMany(4, {.folder = 3});
   AddMany(5, {.folder = 0});
   store_->FlushDataCenter();
-  const std::vector<DWORD> unfolded = Expected([](const Spec& s) { return s.folder == 0; });
+  const std::vector<DWORD> unfolded = Expected([](const ItemShape& s) { return s.folder == 0; });
 
   enum Stage { OlderNotRun, OlderResultWaiting };
   for (Stage stage : {OlderNotRun, OlderResultWaiting}) {
@@ -285,9 +285,9 @@ TEST_F(StoreLoadsTest, CustomFolderNarrowsInSqlAndUnfoldedHoldsItemsOfNoKnownFol
   for (int i = 0; i < 5; ++i) Add({.serverTime = 60u + i, .folder = 9});  // no such folder
   store_->FlushDataCenter();
 
-  EXPECT_EQ(Expected([](const Spec& s) { return s.folder == 3; }), LoadAllAsync(3, 0, CKWStringW()));
-  EXPECT_EQ(Expected([](const Spec& s) { return s.folder != 3; }), LoadAllAsync(0, 0, CKWStringW()));
-  EXPECT_EQ(Expected([](const Spec& s) { return s.folder == 3; }), LoadAllSync(3, 0, CKWStringW()));
+  EXPECT_EQ(Expected([](const ItemShape& s) { return s.folder == 3; }), LoadAllAsync(3, 0, CKWStringW()));
+  EXPECT_EQ(Expected([](const ItemShape& s) { return s.folder != 3; }), LoadAllAsync(0, 0, CKWStringW()));
+  EXPECT_EQ(Expected([](const ItemShape& s) { return s.folder == 3; }), LoadAllSync(3, 0, CKWStringW()));
 }
 
 TEST_F(StoreLoadsTest, TypeBitsNarrowTheListInSqlAndPicturesAlsoInMemory) {
@@ -337,7 +337,7 @@ TEST_F(StoreLoadsTest, KeywordLoadReadsHundredRowPagesUntilTheListEnds) {
     Add({.serverTime = 1000u + i, .abstract = i % 60 == 7 ? u"a Needle here" : u"hay"});
   store_->FlushDataCenter();
   const std::vector<DWORD> matching =
-      Expected([](const Spec& s) { return std::u16string(s.abstract) != u"hay"; });
+      Expected([](const ItemShape& s) { return std::u16string(s.abstract) != u"hay"; });
   ASSERT_EQ(5u, matching.size());
 
   std::vector<std::string> limits;

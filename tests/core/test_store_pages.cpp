@@ -64,26 +64,26 @@ class StorePagesTest : public KWClientFixture {
     FS::RemoveAllFileSystems();
   }
 
-  DWORD AddNote(const NoteSpec& spec) {
-    CKWComPtr<IKWData> record = NewRecord(spec.itemType);
-    record->SetDWord(ItemKey::dwBid, spec.bid);
-    record->SetDWord(ItemKey::dwCategory, spec.category);
+  DWORD AddNote(const NoteSpec& shape) {
+    CKWComPtr<IKWData> record = NewRecord(shape.itemType);
+    record->SetDWord(ItemKey::dwBid, shape.bid);
+    record->SetDWord(ItemKey::dwCategory, shape.category);
     CKWComPtr<IKWData> content;
     record->GetOrCreateData(ItemKey::Content, &content);
-    content->SetBool(ItemKey::bIsHtml, spec.contentIsHtml);
-    if (spec.contentHtml) {
+    content->SetBool(ItemKey::bIsHtml, shape.contentIsHtml);
+    if (shape.contentHtml) {
       content->SetString(ItemKey::strHtml,
-                         spec.contentZipped ? Zipped(spec.contentHtml) : CKWStringW(spec.contentHtml));
-      content->SetBool(ItemKey::bIsZip, spec.contentZipped);
+                         shape.contentZipped ? Zipped(shape.contentHtml) : CKWStringW(shape.contentHtml));
+      content->SetBool(ItemKey::bIsZip, shape.contentZipped);
     }
-    if (spec.draftHtml) {
+    if (shape.draftHtml) {
       CKWComPtr<IKWData> drafts;
       record->GetOrCreateData(ItemKey::Drafts, &drafts);
       drafts->SetString(ItemKey::strHtml,
-                        spec.draftZipped ? Zipped(spec.draftHtml) : CKWStringW(spec.draftHtml));
-      drafts->SetBool(ItemKey::bIsZip, spec.draftZipped);
+                        shape.draftZipped ? Zipped(shape.draftHtml) : CKWStringW(shape.draftHtml));
+      drafts->SetBool(ItemKey::bIsZip, shape.draftZipped);
     }
-    EXPECT_EQ(S_OK, store_->AddItemToDc(spec.itemType, record, TRUE));
+    EXPECT_EQ(S_OK, store_->AddItemToDc(shape.itemType, record, TRUE));
     return record->GetDWord(ItemKey::dwId);
   }
   // The cached record's Content (changed in place, as the editors do).
@@ -114,7 +114,7 @@ class StorePagesTest : public KWClientFixture {
 TEST_F(StorePagesTest, NotePageHoldsTheNoteHtmlUnpackedInTheTemplate) {
   const struct {
     const char* what;
-    NoteSpec spec;
+    NoteSpec shape;
     const char16_t* shown;
   } kCases[] = {
       {"content html", {.contentHtml = u"<p>plain note</p>"}, u"<p>plain note</p>"},
@@ -129,7 +129,7 @@ TEST_F(StorePagesTest, NotePageHoldsTheNoteHtmlUnpackedInTheTemplate) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    const DWORD lid = AddNote(c.spec);
+    const DWORD lid = AddNote(c.shape);
     CKWStringW path;
     ASSERT_EQ(S_OK, store_->GetItemHtmlFile(lid, path));
     EXPECT_TRUE(path.StartsWith(u"TrovaryHtmlPath:")) << path.ToUtf8();
@@ -138,8 +138,8 @@ TEST_F(StorePagesTest, NotePageHoldsTheNoteHtmlUnpackedInTheTemplate) {
     const std::string page = ReadFile(Plain(path));
     EXPECT_EQ(ExpectedPage(c.shown), page);
     EXPECT_NE(std::string::npos, page.find("contentEditable='false'"));
-    if (c.spec.contentZipped) {
-      EXPECT_EQ(std::string::npos, page.find(Zipped(c.spec.contentHtml).ToUtf8()));
+    if (c.shape.contentZipped) {
+      EXPECT_EQ(std::string::npos, page.find(Zipped(c.shape.contentHtml).ToUtf8()));
     }
   }
 }
@@ -147,7 +147,7 @@ TEST_F(StorePagesTest, NotePageHoldsTheNoteHtmlUnpackedInTheTemplate) {
 TEST_F(StorePagesTest, ItemsWithoutNoteHtmlGetNoPageAndAreAskedAgainLater) {
   const struct {
     const char* what;
-    NoteSpec spec;
+    NoteSpec shape;
   } kCases[] = {
       {"picture item", {.itemType = ItemType_Pic, .contentHtml = u"<p>x</p>"}},
       {"note of another category", {.category = ItemRecord::kCategoryNote, .contentHtml = u"<p>x</p>"}},
@@ -157,7 +157,7 @@ TEST_F(StorePagesTest, ItemsWithoutNoteHtmlGetNoPageAndAreAskedAgainLater) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    const DWORD lid = AddNote(c.spec);
+    const DWORD lid = AddNote(c.shape);
     CKWStringW path = u"stale";
     EXPECT_EQ(E_FAIL, store_->GetItemHtmlFile(lid, path));
     EXPECT_TRUE(path.IsEmpty());
