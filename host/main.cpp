@@ -1,9 +1,12 @@
 // The console client: stands the client up, loads libtrovary.so through its four exports and
 // walks it through registration, class objects and unloading, printing what it did.
 //
-//   trovary_host [--data DIR] [--module PATH]
+//   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL]
 //
 // Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
+// The module finds the collection server through the string table: --strings loads a table
+// ("key=value" lines, e.g. URL_Trovary_CMD=...), --server sets its two server addresses to
+// BASE_URL + "/trovary/cmd" and BASE_URL + "/trovary/upload".
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -16,6 +19,7 @@
 
 #include "client/basalt/KWCore.h"
 #include "client/basalt/KWEnvironment.h"
+#include "client/basalt/KWStringTable.h"
 #include "client/com/KWRegistration.h"
 
 namespace {
@@ -23,7 +27,12 @@ namespace {
 struct HostOptions {
   std::string dataFolder;
   std::string modulePath = TROVARY_MODULE_PATH;
+  std::string stringTable;
+  std::string serverBase;
 };
+
+constexpr const char* kUsage =
+    "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL]";
 
 void Fail(const std::string& message) { fprintf(stderr, "trovary_host: %s\n", message.c_str()); }
 
@@ -42,12 +51,16 @@ std::string HrText(HRESULT hr) {
 bool ParseOptions(int argc, char** argv, HostOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--data" || arg == "--module") && i + 1 < argc) {
-      (arg == "--data" ? options->dataFolder : options->modulePath) = argv[++i];
-    } else {
-      Fail("unknown or incomplete option \"" + arg + "\"; usage: trovary_host [--data DIR] [--module PATH]");
+    std::string* value = arg == "--data"      ? &options->dataFolder
+                         : arg == "--module"  ? &options->modulePath
+                         : arg == "--strings" ? &options->stringTable
+                         : arg == "--server"  ? &options->serverBase
+                                              : nullptr;
+    if (!value || i + 1 >= argc) {
+      Fail("unknown or incomplete option \"" + arg + "\"; " + kUsage);
       return false;
     }
+    *value = argv[++i];
   }
   return true;
 }
@@ -238,9 +251,29 @@ bool Unload(CModuleLibrary& module) {
   return true;
 }
 
+// Where the module will send its requests: the string table's two server addresses.
+bool SetUpServerAddresses(const HostOptions& options) {
+  if (!options.stringTable.empty() && !KWStringTable::LoadFile(options.stringTable)) {
+    Fail("cannot read the string table " + options.stringTable);
+    return false;
+  }
+  if (!options.serverBase.empty()) {
+    std::string base = options.serverBase;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    KWStringTable::Set(u"URL_Trovary_CMD", CKWStringW::FromUtf8(base + "/trovary/cmd"));
+    KWStringTable::Set(u"URL_Trovary_Upload", CKWStringW::FromUtf8(base + "/trovary/upload"));
+  }
+  const std::string cmd = KWLoadString(u"URL_Trovary_CMD", u"platform").ToUtf8();
+  const std::string upload = KWLoadString(u"URL_Trovary_Upload", u"platform").ToUtf8();
+  printf("collection server: commands %s, pictures %s\n", cmd.empty() ? "(not set)" : cmd.c_str(),
+         upload.empty() ? "(not set)" : upload.c_str());
+  return true;
+}
+
 int Run(HostOptions& options) {
   if (!PrepareDataFolder(&options.dataFolder)) return 1;
   printf("data folder: %s\n", options.dataFolder.c_str());
+  if (!SetUpServerAddresses(options)) return 1;
   CHostClient client;
   if (!client.Start(options.dataFolder)) return 1;
 

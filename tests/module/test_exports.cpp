@@ -193,6 +193,31 @@ TEST_F(HostProgram, WalksTheModuleThroughRegistrationAndUnloading) {
   }
 }
 
+TEST_F(HostProgram, ServerAddressesComeFromTheOptionsOrTheStringTable) {
+  const std::string table = client().PathIn("strings.txt");
+  FILE* f = fopen(table.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  fputs("URL_Trovary_CMD=http://collect.example/cmd\n", f);
+  fclose(f);
+  const struct {
+    std::string args;
+    const char* line;
+  } cases[] = {
+      {"--server http://127.0.0.1:8080/",
+       "collection server: commands http://127.0.0.1:8080/trovary/cmd, pictures http://127.0.0.1:8080/trovary/upload"},
+      {"--strings " + Quote(table), "collection server: commands http://collect.example/cmd, pictures (not set)"},
+      {"", "collection server: commands (not set), pictures (not set)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    int rc = -1;
+    const std::string out =
+        RunCommand(Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("srv")) + " " + c.args, &rc);
+    EXPECT_EQ(0, rc) << out;
+    EXPECT_NE(std::string::npos, out.find(c.line)) << out;
+  }
+}
+
 struct HostFailure {
   const char* args;
   const char* message;
@@ -205,6 +230,7 @@ TEST_F(HostProgram, FailsWithAClearMessage) {
       {"--module libc.so.6", "the module does not export DllCanUnloadNow"},
       {"--frobnicate", "unknown or incomplete option \"--frobnicate\""},
       {"--data", "unknown or incomplete option \"--data\""},
+      {"--strings /nonexistent/strings.txt", "cannot read the string table /nonexistent/strings.txt"},
   };
   for (const HostFailure& c : cases) {
     SCOPED_TRACE(c.args);
