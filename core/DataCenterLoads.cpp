@@ -85,6 +85,16 @@ void AppendRecords(IKWArray* to, IKWArray* from, bool asLids) {
   }
 }
 
+// As AppendRecords, but an empty `to` becomes `from` itself (a page array of our own, holding
+// only records), which spares adding every record a second time.
+void TakeOrAppendRecords(CKWComPtr<IKWArray>& to, IKWArray* from) {
+  if (from && to->GetCount() == 0) {
+    to = from;
+    return;
+  }
+  AppendRecords(to, from, false);
+}
+
 void AppendLids(IKWArray* to, IKWArray* from) {
   const size_t count = from ? from->GetCount() : 0;
   for (size_t i = 0; i < count; ++i) to->AddDWord(from->GetDWord(i));
@@ -153,11 +163,15 @@ BOOL CKWCollectDataCenter::CollectPage(BOOL bFirst, DWORD folderId, DWORD dwBit,
     if (kind == StorePageOut::Lids) {
       AppendLids(collected, items);
     } else if (!filter) {
-      AppendRecords(collected, items, false);
+      TakeOrAppendRecords(collected, items);
     } else {
       CKWComPtr<IKWArray> passed;
-      if (FilterItems(items, &passed, folderId, dwBit, keyword) == S_OK)
-        AppendRecords(collected, passed, bAsync);
+      if (FilterItems(items, &passed, folderId, dwBit, keyword) == S_OK) {
+        if (bAsync)
+          AppendRecords(collected, passed, true);
+        else
+          TakeOrAppendRecords(collected, passed);
+      }
     }
     if (collected->GetCount() >= kPageTarget) break;
     items = nullptr;

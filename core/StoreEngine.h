@@ -23,7 +23,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "client/basalt/KWData.h"
@@ -210,6 +212,15 @@ class CKWStoreEngine {
   void CloseStore();
   BOOL ReplaceOldStore();
 
+  // A compiled page statement of the cache, or a new one for `sql` (StoreEnginePages.cpp). A
+  // statement is taken out while in use, so two threads reading pages never share one.
+  CppSQLite3Statement TakePageStatement(const std::string& sql);
+  void ReturnPageStatement(std::string sql, CppSQLite3Statement statement);
+
   CppSQLite3Statement m_rowStatement;
   int m_lastRowError = SQLITE_OK;  // of the last row write that failed in SQLite
+  // The page statements by their SQL text, most recently returned last; dropped with the
+  // connection (ResetRowStatements).
+  Relay::Lock m_pageStatementLock;
+  std::vector<std::pair<std::string, CppSQLite3Statement>> m_pageStatements;
 };

@@ -328,4 +328,8 @@ void CKWStoreEngine::RemoveOrderedLid(DWORD lid) {
     }
 }
 
-void CKWStoreEngine::ResetRowStatements() { m_rowStatement.finalize(); }
+void CKWStoreEngine::ResetRowStatements() {
+  m_rowStatement.finalize();
+  Relay::AutoLock lock(m_pageStatementLock);
+  m_pageStatements.clear();
+}

@@ -2,7 +2,10 @@
 // KWDataSerializer.cpp): the implementation classes and the value helpers they share.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +21,13 @@ bool Normalize(const KWValue& in, KWValue* out);
 HRESULT DeepCopy(const KWValue& in, KWValue* out);
 // True when storing `v` inside the container `target` would make `target` contain itself.
 bool WouldCycle(const KWValue& v, const void* target);
+
+class CKWDataTree;
+class CKWDataArray;
+// Our own trees and arrays, or null for another implementation; without a dynamic_cast where
+// the exact class is known (the stores read and write thousands of records at a time).
+CKWDataTree* OwnTree(IKWData* tree);
+CKWDataArray* OwnArray(IKWArray* arr);
 
 class CKWDataTree : public IKWData, public CKWObjectRoot {
   KW_BEGIN_INTERFACE_MAP()
@@ -37,6 +47,10 @@ class CKWDataTree : public IKWData, public CKWObjectRoot {
   // For readers that build a tree of their own: appends without a change mark; false when the
   // key is already present.
   bool AppendNew(std::string key, KWValue v);
+  // As AppendNew, for a reader that decodes the value in place: the new entry's empty value,
+  // valid until the next change of this tree; null when the key is already present.
+  KWValue* AppendSlot(std::string_view key);
+  void Reserve(size_t count) { entries_.reserve(count); }
   // Stores an already normalised value (replacing in place or appending) and marks the change.
   void Store(const char* key, KWValue v);
 
@@ -90,13 +104,29 @@ class CKWDataTree : public IKWData, public CKWObjectRoot {
   CKWDataTree() = default;
 
  private:
+  static constexpr size_t kNoEntry = ~size_t{0};
+  // Trees up to this many entries are searched in order: records hold a dozen keys or so, where
+  // comparing them beats building and hashing a key string; larger trees keep a hash index.
+  static constexpr size_t kScanLimit = 16;
+  // Hashes and compares key views, so a lookup builds no key string.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  using Index = std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>;
+
+  size_t IndexOf(std::string_view key) const;
+  // Keeps the index in step after an entry was appended.
+  void Indexed();
+  void Reindex();
   const KWValue* Find(const char* key) const;
   // The integer of an integer-kind value, or null.
   const KWValue* FindInteger(const char* key) const;
   const KWValue* FindKind(const char* key, KWDataKind kind) const;
 
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, size_t> index_;
+  // Null while the tree holds at most kScanLimit entries: most trees never build one.
+  std::unique_ptr<Index> index_;
   bool modified_ = false;
 };
 
@@ -111,6 +141,10 @@ class CKWDataArray : public IKWArray, public CKWObjectRoot {
   const std::vector<KWValue>& Items() const { return items_; }
   // For readers: appends an already normalised value.
   void AppendNew(KWValue v) { items_.push_back(std::move(v)); }
+  // As AppendNew, for a reader that decodes the value in place: the new empty value, valid until
+  // the next change of this array.
+  KWValue* AppendSlot() { return &items_.emplace_back(); }
+  void Reserve(size_t count) { items_.reserve(count); }
 
   size_t GetCount() override { return items_.size(); }
   bool GetValue(size_t index, KWValue* out) override;
@@ -148,5 +182,17 @@ class CKWDataArray : public IKWArray, public CKWObjectRoot {
 
   std::vector<KWValue> items_;
 };
+
+inline CKWDataTree* OwnTree(IKWData* tree) {
+  if (!tree) return nullptr;
+  if (typeid(*tree) == typeid(CKWObject<CKWDataTree>)) return static_cast<CKWObject<CKWDataTree>*>(tree);
+  return dynamic_cast<CKWDataTree*>(tree);
+}
+
+inline CKWDataArray* OwnArray(IKWArray* arr) {
+  if (!arr) return nullptr;
+  if (typeid(*arr) == typeid(CKWObject<CKWDataArray>)) return static_cast<CKWObject<CKWDataArray>*>(arr);
+  return dynamic_cast<CKWDataArray*>(arr);
+}
 
 }  // namespace KWDataImpl

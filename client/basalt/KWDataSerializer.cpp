@@ -43,23 +43,17 @@ constexpr size_t kHeaderSize = 8;
 // key length.
 constexpr size_t kMinValueSize = 2;
 constexpr size_t kMinEntrySize = 2 + kMinValueSize;
+// Room reserved up front for a tree's entries or an array's items; past it they grow as they
+// come, so a count alone never reserves much.
+constexpr uint32_t kMaxReserve = 64;
 
 using KWDataImpl::CKWDataArray;
 using KWDataImpl::CKWDataTree;
 
 // ---- writing ----
 
-// Our own trees and arrays, without a dynamic_cast where the exact class is known (the stores
-// write several trees per record, thousands of records per flush).
-CKWDataTree* OwnTree(IKWData* tree) {
-  if (typeid(*tree) == typeid(CKWObject<CKWDataTree>)) return static_cast<CKWObject<CKWDataTree>*>(tree);
-  return dynamic_cast<CKWDataTree*>(tree);
-}
-
-CKWDataArray* OwnArray(IKWArray* arr) {
-  if (typeid(*arr) == typeid(CKWObject<CKWDataArray>)) return static_cast<CKWObject<CKWDataArray>*>(arr);
-  return dynamic_cast<CKWDataArray*>(arr);
-}
+using KWDataImpl::OwnArray;
+using KWDataImpl::OwnTree;
 
 // What a value will take, for reserving the output once; a guess for foreign containers (only
 // the reservation depends on it). Past the writer's depth limit nothing is counted: the writer
@@ -316,16 +310,17 @@ HRESULT CReader::Tree(int depth, CKWComPtr<CKWDataTree>& out) {
   if (FAILED(hr)) return hr;
   CKWComPtr<CKWDataTree> tree;
   tree.Attach(raw);
+  tree->Reserve(std::min(count, kMaxReserve));
   for (uint32_t i = 0; i < count; ++i) {
     uint16_t keyLen;
     const uint8_t* key;
     if (!U16(&keyLen) || !Take(keyLen, &key)) return KW_E_BADFORMAT;
     if (std::memchr(key, 0, keyLen)) return KW_E_BADFORMAT;
-    KWValue v;
-    hr = Value(depth, &v);
+    // A fresh tree cannot hold itself: the value goes in without a cycle check, decoded in place.
+    KWValue* slot = tree->AppendSlot(std::string_view(reinterpret_cast<const char*>(key), keyLen));
+    if (!slot) return KW_E_BADFORMAT;
+    hr = Value(depth, slot);
     if (FAILED(hr)) return hr;
-    if (!tree->AppendNew(std::string(reinterpret_cast<const char*>(key), keyLen), std::move(v)))
-      return KW_E_BADFORMAT;
   }
   out.Attach(tree.Detach());
   return S_OK;
@@ -340,99 +335,99 @@ HRESULT CReader::Array(int depth, CKWComPtr<CKWDataArray>& out) {
   if (FAILED(hr)) return hr;
   CKWComPtr<CKWDataArray> arr;
   arr.Attach(raw);
+  arr->Reserve(std::min(count, kMaxReserve));
   for (uint32_t i = 0; i < count; ++i) {
-    KWValue v;
-    hr = Value(depth, &v);
+    hr = Value(depth, arr->AppendSlot());
     if (FAILED(hr)) return hr;
-    arr->AppendNew(std::move(v));
   }
   out.Attach(arr.Detach());
   return S_OK;
 }
 
+// Decodes into `out`, a fresh value; on a failure the value is left half set, and the caller
+// drops the container it belongs to.
 HRESULT CReader::Value(int depth, KWValue* out) {
   uint8_t kind;
   if (!U8(&kind)) return KW_E_BADFORMAT;
-  KWValue v;
+  KWValue& v = *out;
   v.kind = static_cast<KWDataKind>(kind);
   switch (v.kind) {
     case KWDataKind::DWord: {
       uint32_t x;
       if (!U32(&x)) return KW_E_BADFORMAT;
       v.u = x;
-      break;
+      return S_OK;
     }
     case KWDataKind::Int: {
       uint32_t x;
       if (!U32(&x)) return KW_E_BADFORMAT;
       v.u = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(x)));
-      break;
+      return S_OK;
     }
     case KWDataKind::Time64:
     case KWDataKind::Uin64:
-      if (!U64(&v.u)) return KW_E_BADFORMAT;
-      break;
+      return U64(&v.u) ? S_OK : KW_E_BADFORMAT;
     case KWDataKind::Double: {
       uint64_t bits;
       if (!U64(&bits)) return KW_E_BADFORMAT;
       std::memcpy(&v.d, &bits, sizeof bits);
-      break;
+      return S_OK;
     }
     case KWDataKind::Bool: {
       uint8_t x;
       if (!U8(&x) || x > 1) return KW_E_BADFORMAT;
       v.u = x;
-      break;
+      return S_OK;
     }
     case KWDataKind::Byte: {
       uint8_t x;
       if (!U8(&x)) return KW_E_BADFORMAT;
       v.u = x;
-      break;
+      return S_OK;
     }
     case KWDataKind::String: {
       uint32_t units;
       const uint8_t* at;
       if (!U32(&units) || units > left_ / 2 || !Take(size_t{units} * 2, &at)) return KW_E_BADFORMAT;
-      std::u16string s(units, u'\0');
-      for (uint32_t i = 0; i < units; ++i)
-        s[i] = static_cast<char16_t>(at[2 * i] | (static_cast<unsigned>(at[2 * i + 1]) << 8));
-      v.s = CKWStringW(std::move(s));
-      break;
+      std::u16string& s = v.s.str();
+      s.resize(units);
+      if constexpr (std::endian::native == std::endian::little) {
+        if (units) std::memcpy(s.data(), at, size_t{units} * 2);
+      } else {
+        for (uint32_t i = 0; i < units; ++i)
+          s[i] = static_cast<char16_t>(at[2 * i] | (static_cast<unsigned>(at[2 * i + 1]) << 8));
+      }
+      return S_OK;
     }
     case KWDataKind::Buffer: {
       uint32_t size;
       const uint8_t* at;
       if (!U32(&size) || !Take(size, &at)) return KW_E_BADFORMAT;
-      HRESULT hr = Util::Data::CreateKWBuffer(at, size, &v.buf);
-      if (FAILED(hr)) return hr;
-      break;
+      return Util::Data::CreateKWBuffer(at, size, &v.buf);
     }
     case KWDataKind::Guid: {
       const uint8_t* at;
       if (!U32(&v.g.Data1) || !U16(&v.g.Data2) || !U16(&v.g.Data3) || !Take(8, &at)) return KW_E_BADFORMAT;
       std::memcpy(v.g.Data4, at, 8);
-      break;
+      return S_OK;
     }
     case KWDataKind::Data: {
       CKWComPtr<CKWDataTree> tree;
       HRESULT hr = Tree(depth + 1, tree);
       if (FAILED(hr)) return hr;
-      v.data = tree.get();
-      break;
+      v.data.Attach(tree.Detach());
+      return S_OK;
     }
     case KWDataKind::Array: {
       CKWComPtr<CKWDataArray> arr;
       HRESULT hr = Array(depth + 1, arr);
       if (FAILED(hr)) return hr;
-      v.arr = arr.get();
-      break;
+      v.arr.Attach(arr.Detach());
+      return S_OK;
     }
     default:
       return KW_E_BADFORMAT;
   }
-  *out = std::move(v);
-  return S_OK;
 }
 
 }  // namespace

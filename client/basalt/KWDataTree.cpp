@@ -1,4 +1,4 @@
-// The data tree: keys in insertion order, an index for lookups, a change mark.
+// The data tree: keys in insertion order, an index for lookups in large trees, a change mark.
 #include "client/basalt/KWDataImpl.h"
 
 #include <string_view>
@@ -13,37 +13,66 @@ HRESULT CKWDataTree::New(CKWDataTree** out) {
   return S_OK;
 }
 
+size_t CKWDataTree::IndexOf(std::string_view key) const {
+  if (entries_.size() <= kScanLimit) {
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].key == key) return i;
+    return kNoEntry;
+  }
+  auto it = index_->find(key);
+  return it == index_->end() ? kNoEntry : it->second;
+}
+
+void CKWDataTree::Indexed() {
+  const size_t count = entries_.size();
+  if (count <= kScanLimit) return;
+  if (count == kScanLimit + 1) {
+    Reindex();
+    return;
+  }
+  index_->emplace(entries_.back().key, count - 1);
+}
+
+void CKWDataTree::Reindex() {
+  index_.reset();
+  if (entries_.size() <= kScanLimit) return;
+  index_ = std::make_unique<Index>();
+  index_->reserve(entries_.size());
+  // The first of equal keys wins, as the ordered search finds it.
+  for (size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].key, i);
+}
+
 bool CKWDataTree::AppendNew(std::string key, KWValue v) {
-  auto [it, inserted] = index_.emplace(key, entries_.size());
-  if (!inserted) return false;
+  if (IndexOf(key) != kNoEntry) return false;
   entries_.push_back(Entry{std::move(key), std::move(v)});
+  Indexed();
   return true;
+}
+
+KWValue* CKWDataTree::AppendSlot(std::string_view key) {
+  if (IndexOf(key) != kNoEntry) return nullptr;
+  Entry& e = entries_.emplace_back();
+  e.key.assign(key.data(), key.size());
+  Indexed();
+  return &e.value;
 }
 
 void CKWDataTree::Store(const char* key, KWValue v) {
   modified_ = true;
-  auto it = index_.find(key);
-  if (it != index_.end()) {
+  const size_t at = IndexOf(key);
+  if (at != kNoEntry) {
     // Swap first so that whatever the old value held is released after the tree is consistent.
-    std::swap(entries_[it->second].value, v);
+    std::swap(entries_[at].value, v);
     return;
   }
-  index_.emplace(key, entries_.size());
   entries_.push_back(Entry{key, std::move(v)});
+  Indexed();
 }
 
 const KWValue* CKWDataTree::Find(const char* key) const {
   if (!key) return nullptr;
-  // Records hold a dozen keys or so: comparing them beats building and hashing a key string.
-  constexpr size_t kScanLimit = 16;
-  if (entries_.size() <= kScanLimit) {
-    const std::string_view wanted(key);
-    for (const Entry& e : entries_)
-      if (e.key == wanted) return &e.value;
-    return nullptr;
-  }
-  auto it = index_.find(key);
-  return it == index_.end() ? nullptr : &entries_[it->second].value;
+  const size_t at = IndexOf(key);
+  return at == kNoEntry ? nullptr : &entries_[at].value;
 }
 
 const KWValue* CKWDataTree::FindInteger(const char* key) const {
@@ -81,14 +110,17 @@ bool CKWDataTree::HasField(const char* key) { return Find(key) != nullptr; }
 
 HRESULT CKWDataTree::Remove(const char* key) {
   if (!key) return E_INVALIDARG;
-  auto it = index_.find(key);
-  if (it == index_.end()) return S_FALSE;
-  size_t at = it->second;
-  index_.erase(it);
+  const size_t at = IndexOf(key);
+  if (at == kNoEntry) return S_FALSE;
   // Held until the tree is consistent again, in case releasing it reaches back into us.
   KWValue old = std::move(entries_[at].value);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-  for (size_t i = at; i < entries_.size(); ++i) index_[entries_[i].key] = i;
+  if (entries_.size() <= kScanLimit) {
+    index_.reset();
+  } else {
+    index_->erase(index_->find(std::string_view(key)));
+    for (size_t i = at; i < entries_.size(); ++i) index_->find(std::string_view(entries_[i].key))->second = i;
+  }
   modified_ = true;
   return S_OK;
 }
@@ -96,7 +128,7 @@ HRESULT CKWDataTree::Remove(const char* key) {
 void CKWDataTree::Clear() {
   std::vector<Entry> old;
   old.swap(entries_);
-  index_.clear();
+  index_.reset();
   modified_ = true;
 }
 
@@ -237,13 +269,14 @@ HRESULT CKWDataTree::Clone(IKWData** out) {
   if (FAILED(hr)) return hr;
   CKWComPtr<CKWDataTree> copy;
   copy.Attach(raw);
-  copy->entries_.reserve(entries_.size());
-  for (const Entry& e : entries_) {
-    KWValue v;
-    hr = DeepCopy(e.value, &v);
+  // Keys are unique here already: copied as they stand, index and all.
+  copy->entries_.resize(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    copy->entries_[i].key = entries_[i].key;
+    hr = DeepCopy(entries_[i].value, &copy->entries_[i].value);
     if (FAILED(hr)) return hr;
-    copy->AppendNew(e.key, std::move(v));
   }
+  if (index_) copy->index_ = std::make_unique<Index>(*index_);
   *out = copy.Detach();
   return S_OK;
 }
@@ -263,10 +296,8 @@ HRESULT CKWDataTree::CopyFrom(IKWData* src) {
     if (FAILED(hr)) return hr;
     entries.push_back(std::move(e));
   }
-  std::unordered_map<std::string, size_t> index;
-  for (size_t i = 0; i < entries.size(); ++i) index.emplace(entries[i].key, i);
   entries.swap(entries_);
-  index.swap(index_);
+  Reindex();
   modified_ = true;
   return S_OK;
 }

@@ -166,23 +166,45 @@ HRESULT DeepCopy(const KWValue& in, KWValue* out) {
 
 namespace {
 
+// The containers met so far. A record holds a handful: a short list is searched until it is
+// full, and only then a set is built.
+class CSeen {
+ public:
+  // False when `p` was met before.
+  bool Insert(const void* p) {
+    if (set_.empty()) {
+      for (size_t i = 0; i < count_; ++i)
+        if (few_[i] == p) return false;
+      if (count_ < kFew) {
+        few_[count_++] = p;
+        return true;
+      }
+      set_.insert(few_, few_ + kFew);
+    }
+    return set_.insert(p).second;
+  }
+
+ private:
+  static constexpr size_t kFew = 16;
+  const void* few_[kFew];
+  size_t count_ = 0;
+  std::unordered_set<const void*> set_;
+};
+
 // Containers we cannot look into (another implementation) are taken as cycle-free.
-bool Reaches(const KWValue& v, const void* target, std::unordered_set<const void*>& seen) {
-  const void* self = nullptr;
+bool Reaches(const KWValue& v, const void* target, CSeen& seen) {
   if (v.kind == KWDataKind::Data) {
-    auto* tree = dynamic_cast<CKWDataTree*>(v.data.get());
+    const CKWDataTree* tree = OwnTree(v.data.get());
     if (!tree) return false;
-    self = tree;
-    if (self == target) return true;
-    if (!seen.insert(self).second) return false;
+    if (tree == target) return true;
+    if (!seen.Insert(tree)) return false;
     for (const CKWDataTree::Entry& e : tree->Entries())
       if (Reaches(e.value, target, seen)) return true;
   } else if (v.kind == KWDataKind::Array) {
-    auto* arr = dynamic_cast<CKWDataArray*>(v.arr.get());
+    const CKWDataArray* arr = OwnArray(v.arr.get());
     if (!arr) return false;
-    self = arr;
-    if (self == target) return true;
-    if (!seen.insert(self).second) return false;
+    if (arr == target) return true;
+    if (!seen.Insert(arr)) return false;
     for (const KWValue& item : arr->Items())
       if (Reaches(item, target, seen)) return true;
   }
@@ -193,7 +215,7 @@ bool Reaches(const KWValue& v, const void* target, std::unordered_set<const void
 
 bool WouldCycle(const KWValue& v, const void* target) {
   if (v.kind != KWDataKind::Data && v.kind != KWDataKind::Array) return false;
-  std::unordered_set<const void*> seen;
+  CSeen seen;
   return Reaches(v, target, seen);
 }
 
