@@ -1,5 +1,7 @@
 #include "core/DataReport.h"
 
+#include "core/KWCollectDataCenter.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +19,13 @@ struct KWReportChoice {
   DWORD id;
 };
 
-std::atomic<CKWDataReport::ItemLookup> g_itemLookup{nullptr};
+// Items are found in the local store unless a caller installs another lookup.
+HRESULT LookupStoredItem(DWORD dwLocalID, IKWData** out) {
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+  return store ? store->GetItemData(dwLocalID, out) : E_FAIL;
+}
+
+std::atomic<CKWDataReport::ItemLookup> g_itemLookup{&LookupStoredItem};
 
 // Sends one id to every report listener; listener results do not matter.
 HRESULT SendReport(DWORD id) {
@@ -58,7 +66,7 @@ CKWDataReport* CKWDataReport::GetGroupInstance() {
   return &group;
 }
 
-void CKWDataReport::SetItemLookup(ItemLookup lookup) { g_itemLookup.store(lookup); }
+void CKWDataReport::SetItemLookup(ItemLookup lookup) { g_itemLookup.store(lookup ? lookup : &LookupStoredItem); }
 
 #define KW_DEFINE_PLAIN_REPORT(op, id) \
   HRESULT CKWDataReport::op() { return SendReport(id); }

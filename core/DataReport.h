@@ -23,8 +23,7 @@ class CKWDataReport {
   static CKWDataReport* GetGroupInstance();
 
   // How ReportItemTypeAction finds an item by local id: a counted tree, or a failure and null when
-  // the store does not know the id. The local store installs its lookup when it is created; until
-  // then every item is unknown.
+  // the id is unknown. By default (and after SetItemLookup(nullptr)) it asks the local store.
   using ItemLookup = HRESULT (*)(DWORD dwLocalID, IKWData** out);
   static void SetItemLookup(ItemLookup lookup);
 

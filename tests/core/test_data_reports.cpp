@@ -9,6 +9,7 @@
 
 #include "client/basalt/KWData.h"
 #include "core/DataReport.h"
+#include "core/KWCollectDataCenter.h"
 #include "testing/KWClientFixture.h"
 #include "testing/RecordingListeners.h"
 
@@ -404,9 +405,23 @@ TEST_F(ItemTypeActionTest, UnknownItemFailsAndSendsNothing) {
   EXPECT_EQ(E_FAIL, CKWDataReport::GetInstance()->ReportItemTypeAction(8));
   EXPECT_TRUE(TakeSent(listeners).empty());
 
+  // Back to the local store, which does not hold the stand-in's items.
   CKWDataReport::SetItemLookup(nullptr);
   EXPECT_EQ(E_FAIL, CKWDataReport::GetInstance()->ReportItemTypeAction(7));
   EXPECT_TRUE(TakeSent(listeners).empty());
+}
+
+TEST_F(DataReportTest, ItemTypeActionFindsItemsOfTheLocalStore) {
+  KWRecordingListeners listeners;
+  CKWComPtr<IKWData> item;
+  ASSERT_EQ(S_OK, Util::Data::CreateKWData(&item));
+  item->SetDWord("dwItemType", 8);
+  item->SetDWord("dwAppId", 30305);
+  ASSERT_EQ(S_OK, GetCollectDataCenter()->AddItemToDc(8, item, TRUE));
+  const DWORD lid = item->GetDWord("dwId");
+  ASSERT_NE(0u, lid);
+  EXPECT_EQ(S_OK, CKWDataReport::GetInstance()->ReportItemTypeAction(lid));
+  EXPECT_EQ(2u, TakeSent(listeners).size());
 }
 
 TEST_F(DataReportTest, EveryListenerGetsTheIdInOrderWhateverTheyAnswer) {
