@@ -1,9 +1,12 @@
 #include "module/ClassMap.h"
 
+#include "logic/LogicBase.h"
+
 namespace {
 
 constexpr KWClassEntry kClasses[] = {
     // One KW_CLASS_ENTRY(Class) line per creatable class, above the end mark.
+    KW_CLASS_ENTRY(CLogicBase),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

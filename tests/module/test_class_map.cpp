@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "module/ClassMap.h"
+#include "module/public/IKWCollectionLogic.h"
 #include "module/TrovaryModule.h"
 #include "testing/KWClientFixture.h"
 
@@ -29,10 +30,15 @@ constexpr KWClassEntry kMap[] = {KW_CLASS_ENTRY(CModuleThing)};
 
 using TrovaryClassMapTest = KWClientFixture;
 
-TEST_F(TrovaryClassMapTest, ModuleMapIsEmptyForNow) {
-  size_t count = 99;
-  ASSERT_NE(nullptr, TrovaryClassMap(&count));
-  EXPECT_EQ(0u, count);
+TEST_F(TrovaryClassMapTest, ModuleMapServesTheDefaultLogicUnderTheLogicInterfaceId) {
+  client().WatchCounter("module objects", KWModuleObjects());
+  size_t count = 0;
+  const KWClassEntry* map = TrovaryClassMap(&count);
+  ASSERT_EQ(1u, count);
+  EXPECT_STREQ("CLogicBase", map[0].className);
+  CKWComPtr<IKWCollectionLogic> logic;
+  ASSERT_EQ(S_OK, map[0].create(KW_IID(IKWCollectionLogic), reinterpret_cast<void**>(&logic)));
+  EXPECT_EQ(KW_IID(IKWCollectionLogic), *map[0].clsid);
 }
 
 TEST_F(TrovaryClassMapTest, ClassEntryNamesTheClassAndCountsItsObjectsInTheModule) {
