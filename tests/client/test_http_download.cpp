@@ -14,6 +14,7 @@
 
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWHttpDownload.h"
+#include "testing/server/KWRefusingPort.h"
 #include "testing/KWClientFixture.h"
 #include "testing/server/KWLoopbackServer.h"
 #include "testing/server/KWWaitableMainLoop.h"
@@ -83,30 +84,6 @@ std::string Bytes(size_t n) {
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + 7) & 0xFF);
   return s;
 }
-
-// A port on which nothing listens for the whole test: it stays bound (so no one else takes it)
-// without listening, so every connection to it is refused.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-  }
-  ~RefusingPort() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 class HttpDownloadTest : public KWClientFixture {
  protected:
@@ -247,7 +224,7 @@ TEST_F(HttpDownloadTest, CompletionCodeAndStatusFollowTheServersAnswer) {
 }
 
 TEST_F(HttpDownloadTest, RefusedConnectionIsATransportFailureWithoutStatus) {
-  RefusingPort port;
+  KWRefusingPort port;
   ASSERT_NE(0, port.Port());
   const char kSecret[] = "S3CRET-KEY-7f1e";
   RecordingSink sink;

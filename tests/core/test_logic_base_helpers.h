@@ -20,6 +20,7 @@
 #include "client/services/IKWOpReportService.h"
 #include "core/CollectLogicBase.h"
 #include "core/KWCoreServices.h"
+#include "testing/server/KWRefusingPort.h"
 #include "testing/KWClientFixture.h"
 #include "testing/server/KWCollectionProtocol.h"
 #include "testing/server/KWLoopbackServer.h"
@@ -214,32 +215,6 @@ class CTestLogic : public CKWCollectLogicBase {
     c.retcode = retcode;
     return c;
   }
-};
-
-// A port on which nothing listens for the whole test: bound, never listening, so every
-// connection to it is refused and no one else takes it meanwhile.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      port_ = ntohs(a.sin_port);
-  }
-  ~RefusingPort() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
 };
 
 class LogicBaseTest : public KWClientFixture {

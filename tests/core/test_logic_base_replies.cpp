@@ -174,7 +174,7 @@ TEST_F(LogicBaseRepliesTest, UndecodableReplyEndsTheUploadAndReportsPacketUncomp
 }
 
 TEST_F(LogicBaseRepliesTest, RequestWithoutUsableReplyTakesTheFailurePathOfItsCommand) {
-  RefusingPort refusing;
+  KWRefusingPort refusing;
   struct Case {
     const char* name;
     std::optional<KWCommandReply> reply;  // none: the connection is refused
@@ -224,7 +224,7 @@ TEST_F(LogicBaseRepliesTest, RequestWithoutUsableReplyTakesTheFailurePathOfItsCo
 }
 
 TEST_F(LogicBaseRepliesTest, RefusedPictureTransfersTakeTheFailurePathWithTheirKind) {
-  RefusingPort refusing;
+  KWRefusingPort refusing;
   KWStringTable::Set(u"URL_Trovary_Upload", CKWStringW::FromUtf8(refusing.Url("/up")).c_str());
   CTestLogic& logic = NewLogic();
   TracedContext traced(8);

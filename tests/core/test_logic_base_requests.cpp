@@ -266,7 +266,7 @@ TEST_F(LogicBaseRequestsTest, LoginKeyNeverReachesTheLog) {
   ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::GetCustomGroup), nullptr, nullptr));
   ASSERT_TRUE(logic.SendPictureUpload(u"pid-1", BufferOf("abc"), nullptr, nullptr));
   ASSERT_TRUE(PumpUntilCompleted(logic, 3));
-  RefusingPort refusing;
+  KWRefusingPort refusing;
   KWStringTable::Set(u"URL_Trovary_CMD", CKWStringW::FromUtf8(refusing.Url("/cmd")).c_str());
   ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::GetCollectionList), nullptr, nullptr));
   ASSERT_TRUE(PumpUntilCompleted(logic, 4));
