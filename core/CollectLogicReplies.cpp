@@ -27,15 +27,7 @@ CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path) {
 
 // The reply head as a tree (the logic classes get it) and its fields the logic base reads.
 bool ParseReplyHead(IKWBuffer* head, CKWComPtr<IKWData>& tree, ServerRspHead* fields) {
-  CKWComPtr<IKWMsgSchemaService> schema;
-  if (!head || !GetMsgSchemaService(&schema) || !schema) return false;
-  if (FAILED(schema->Parse(ServerMsg::kHeadType, head->GetData(), head->GetSize(), &tree)) || !tree)
-    return false;
-  fields->cmd = tree->GetDWord("cmd", 0);
-  fields->retcode = tree->GetInt("retcode", 0);
-  fields->usedSpace = tree->GetTime64("used_space", ServerRspHead::kNoSpace);
-  fields->totalSpace = tree->GetTime64("total_space", ServerRspHead::kNoSpace);
-  return true;
+  return SUCCEEDED(ParseRspHead(head, fields, &tree)) && tree;
 }
 
 }  // namespace

@@ -177,14 +177,15 @@ HRESULT UnwrapRspBody(IKWBuffer* body, IKWData** out) {
   return SUCCEEDED(envelope->GetData(ServerMsg::kRspBody, out)) && *out ? S_OK : E_FAIL;
 }
 
-HRESULT ParseRspHead(IKWBuffer* head, ServerRspHead* out) {
+HRESULT ParseRspHead(IKWBuffer* head, ServerRspHead* out, IKWData** tree) {
   if (!out) return E_POINTER;
   if (!head) return E_FAIL;
-  CKWComPtr<IKWData> tree;
-  if (FAILED(ParseMessage(ServerMsg::kHeadType, head, &tree))) return E_FAIL;
-  out->cmd = tree->GetDWord("cmd", 0);
-  out->retcode = tree->GetInt("retcode", 0);
-  out->usedSpace = tree->GetTime64("used_space", ServerRspHead::kNoSpace);
-  out->totalSpace = tree->GetTime64("total_space", ServerRspHead::kNoSpace);
+  CKWComPtr<IKWData> parsed;
+  if (FAILED(ParseMessage(ServerMsg::kHeadType, head, &parsed))) return E_FAIL;
+  out->cmd = parsed->GetDWord("cmd", 0);
+  out->retcode = parsed->GetInt("retcode", 0);
+  out->usedSpace = parsed->GetTime64("used_space", ServerRspHead::kNoSpace);
+  out->totalSpace = parsed->GetTime64("total_space", ServerRspHead::kNoSpace);
+  if (tree) *tree = parsed.Detach();
   return S_OK;
 }

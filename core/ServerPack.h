@@ -98,5 +98,6 @@ struct ServerRspHead {
   bool HasCapacity() const { return usedSpace != kNoSpace && totalSpace != kNoSpace; }
 };
 
-// Parses a reply head as "nimbra.MsgHead". E_FAIL (out untouched) when it does not parse.
-HRESULT ParseRspHead(IKWBuffer* head, ServerRspHead* out);
+// Parses a reply head as "nimbra.MsgHead". E_FAIL (out untouched) when it does not parse. With
+// `tree`, also hands out the parsed head (counted) for the logic classes that read more of it.
+HRESULT ParseRspHead(IKWBuffer* head, ServerRspHead* out, IKWData** tree = nullptr);
