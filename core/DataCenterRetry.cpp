@@ -1,13 +1,14 @@
 // The retry work of the personal store's timers: the three retry sets that hand items back to the
 // collection manager in passes 15 s apart, and the guide item of a new store.
-#include <atomic>
+#include <utility>
 #include <vector>
 
 #include "client/basalt/KWFileSystem.h"
-#include "core/DcManagerCalls.h"
 #include "core/ItemRecord.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
+#include "core/KWCoreServices.h"
+#include "module/public/ITrovaryMgr.h"
 
 namespace {
 
@@ -16,8 +17,6 @@ constexpr DWORD kRetryPassIntervalMs = 15000;
 constexpr size_t kReUploadsPerPass = 5;
 constexpr size_t kRePullsPerPass = 10;
 constexpr size_t kReFetchesPerPass = 10;
-
-std::atomic<IDcManagerCalls*> g_managerCalls{nullptr};
 
 // Takes up to `most` lids out of the set, smallest first.
 std::vector<DWORD> TakeSmallest(std::set<DWORD>& set, size_t most) {
@@ -46,10 +45,6 @@ bool MissesDownloadedFile(IKWData* record) {
 
 }  // namespace
 
-void SetDcManagerCalls(IDcManagerCalls* calls) { g_managerCalls.store(calls); }
-
-IDcManagerCalls* GetDcManagerCalls() { return g_managerCalls.load(); }
-
 HRESULT CKWCollectDataCenter::ScheduleDownloads() {
   KWTimer::SetTimeout(kBuildRetrySetsDelayMs, GetStoreTimerCallback(), kTimerBuildRetrySets);
   return S_OK;
@@ -60,7 +55,8 @@ void CKWCollectDataCenter::RunGuideItemAction() {
   // Cleared first: the manager adds the item through the store, which may ask again.
   m_dwGuidePending = 0;
   KWTimer::EraseTimerCallback(GetStoreTimerCallback(), kTimerGuideItem);
-  if (IDcManagerCalls* manager = GetDcManagerCalls()) manager->AddGuideItem();
+  CKWComPtr<ITrovaryMgr> manager;
+  if (GetTrovaryMgr(&manager) && manager) manager->AddGuideItem();
 }
 
 HRESULT CKWCollectDataCenter::BuildRetrySets() {
@@ -84,8 +80,9 @@ HRESULT CKWCollectDataCenter::RetryPass() {
 }
 
 HRESULT CKWCollectDataCenter::ReUploadPass() {
-  IDcManagerCalls* manager = GetDcManagerCalls();
-  if (!manager) return S_OK;
+  // Without the manager the ids stay in their set for a later pass.
+  CKWComPtr<ITrovaryMgr> manager;
+  if (!GetTrovaryMgr(&manager) || !manager) return S_OK;
   const std::vector<DWORD> lids = TakeSmallest(m_reUploadSet, kReUploadsPerPass);
   TROVARY_LOG(2, u"定时重新拉上次失败项:共%d项", static_cast<int>(lids.size()));
   for (DWORD lid : lids) {
@@ -98,8 +95,9 @@ HRESULT CKWCollectDataCenter::ReUploadPass() {
 }
 
 HRESULT CKWCollectDataCenter::RePullPicturesPass() {
-  IDcManagerCalls* manager = GetDcManagerCalls();
-  if (!manager) return S_OK;
+  // Without the manager the ids stay in their set for a later pass.
+  CKWComPtr<ITrovaryMgr> manager;
+  if (!GetTrovaryMgr(&manager) || !manager) return S_OK;
   const std::vector<DWORD> lids = TakeSmallest(m_rePullSet, kRePullsPerPass);
   TROVARY_LOG(2, u"定时重新拉去删除图片:共%d项", static_cast<int>(lids.size()));
   for (DWORD lid : lids) manager->DownloadItemPictures(lid);
@@ -107,8 +105,9 @@ HRESULT CKWCollectDataCenter::RePullPicturesPass() {
 }
 
 HRESULT CKWCollectDataCenter::ReFetchSummaryPass() {
-  IDcManagerCalls* manager = GetDcManagerCalls();
-  if (!manager) return S_OK;
+  // Without the manager the ids stay in their set for a later pass.
+  CKWComPtr<ITrovaryMgr> manager;
+  if (!GetTrovaryMgr(&manager) || !manager) return S_OK;
   for (DWORD lid : TakeSmallest(m_reFetchSet, kReFetchesPerPass)) {
     CKWStringW cid;
     bool cached = false;
@@ -120,7 +119,7 @@ HRESULT CKWCollectDataCenter::ReFetchSummaryPass() {
       }
     }
     // An item deleted or dropped by a list reset since the set was built is not asked for.
-    if (cached) manager->FetchSummary(cid);
+    if (cached) manager->FetchSummary(std::move(cid));
   }
   return S_OK;
 }

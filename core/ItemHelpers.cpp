@@ -23,7 +23,7 @@ void FireUploadFinish(DWORD dwId) {
 
 void NotifyStatusChanged(DWORD dwId) {
   CKWComPtr<ITrovaryMgr> mgr;
-  if (GetTrovaryMgr(&mgr) && mgr) mgr->NotifyItemStatus(dwId, 1);
+  if (GetTrovaryMgr(&mgr) && mgr) mgr->RefreshItem(dwId, 1);
 }
 
 void SetUploadEndStatus(DWORD dwId, DWORD status) {

@@ -1,5 +1,6 @@
 #include "module/ClassMap.h"
 
+#include "logic/Logic4Unknown.h"
 #include "logic/LogicBase.h"
 
 namespace {
@@ -7,6 +8,7 @@ namespace {
 constexpr KWClassEntry kClasses[] = {
     // One KW_CLASS_ENTRY(Class) line per creatable class, above the end mark.
     KW_CLASS_ENTRY(CLogicBase),
+    KW_CLASS_ENTRY(CLogic4Unknown),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

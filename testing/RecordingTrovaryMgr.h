@@ -1,6 +1,6 @@
 // A collection manager for tests of code that calls the manager: it records every call with its
-// arguments and answers GetItem from the items the test gave it, else from the local store once
-// that has been built (as the real manager does). It registers itself with the process's platform
+// main arguments and answers S_OK; GetItem answers from the items the test gave it, else from the
+// local store once that has been built (as the real manager does). It registers itself with the process's platform
 // core as the ITrovaryMgr service for as long as it lives.
 //
 // Items given to it are kept with a reference: destroy the recorder (or ForgetItems) before the
@@ -20,9 +20,13 @@
 class RecordingTrovaryMgr {
  public:
   struct Call {
-    std::string op;  // the operation's name, e.g. "NotifyItemStatus"
-    DWORD lid = 0;
-    DWORD kind = 0;  // NotifyItemStatus' kind
+    std::string op;  // the operation's name, e.g. "RefreshItem"
+    DWORD lid = 0;   // the first 32-bit argument (a local id, or a type code)
+    DWORD kind = 0;  // the second one (RefreshItem's kind, AddFromServer's flag)
+    std::u16string text;          // the first string argument
+    CKWComPtr<IUnknown> object;   // the first tree or array argument, counted
+    CKWComPtr<IKWData> Data() const { return object.As<IKWData>(); }
+    CKWComPtr<IKWArray> Array() const { return object.As<IKWArray>(); }
   };
 
   // What the recorder and the manager object share.
@@ -40,6 +44,8 @@ class RecordingTrovaryMgr {
 
   ITrovaryMgr* Mgr() const { return mgr_.get(); }
   bool IsRegistered() const { return registered_; }
+  // Takes the recorder off the platform core (false) or puts it back (true).
+  void SetRegistered(bool registered);
 
   std::vector<Call> Calls() const;
   std::vector<Call> Named(const std::string& op) const;

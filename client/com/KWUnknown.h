@@ -152,6 +152,12 @@ struct KWClientCounterTag {
   return E_NOINTERFACE;                                                           \
   }
 
+// Base for implementation classes: gives them a virtual destructor so CKWObject can override it.
+class CKWObjectRoot {
+ public:
+  virtual ~CKWObjectRoot() = default;
+};
+
 // The most derived class of every COM-style object: reference count (atomic), delete at 0,
 // and the live count of its counter. T supplies InternalQueryInterface through the map above.
 template <class T, class CounterTag = KWClientCounterTag>
@@ -167,7 +173,13 @@ class CKWObject final : public T {
   ULONG AddRef() override { return static_cast<ULONG>(ref_.fetch_add(1, std::memory_order_relaxed) + 1); }
   ULONG Release() override {
     long n = ref_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-    if (n == 0) delete this;
+    if (n == 0) {
+      // A class that must die on a thread of its choosing takes over its deletion.
+      if constexpr (requires(T& t, CKWObjectRoot* self) { t.KWFinalRelease(self); })
+        this->KWFinalRelease(this);
+      else
+        delete this;
+    }
     return static_cast<ULONG>(n);
   }
 
@@ -195,12 +207,6 @@ class CKWObject final : public T {
 
  private:
   std::atomic<long> ref_{0};
-};
-
-// Base for implementation classes: gives them a virtual destructor so CKWObject can override it.
-class CKWObjectRoot {
- public:
-  virtual ~CKWObjectRoot() = default;
 };
 
 // Creates a T (through CKWObject) and hands it out as interface I.

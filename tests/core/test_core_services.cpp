@@ -11,17 +11,9 @@
 #include "module/public/IGroupCollectionMgr.h"
 #include "module/public/ITrovaryMgr.h"
 #include "testing/KWClientFixture.h"
+#include "testing/RecordingTrovaryMgr.h"
 
 namespace {
-
-class FakeTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(ITrovaryMgr)
-  KW_END_INTERFACE_MAP()
-  HRESULT GetItem(DWORD, IKWData**) override { return E_NOTIMPL; }
-  HRESULT NotifyItemStatus(DWORD, DWORD) override { return S_OK; }
-};
 
 class FakeGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
  public:
@@ -72,8 +64,8 @@ TEST_F(CoreServicesTest, EveryCallWithoutPlatformCoreFailsWithNullOut) {
   void* obj = this;
   EXPECT_FALSE(CoreCreateObject(KW_IID(IKWLogic), KW_IID(IKWLogic), &obj));
   EXPECT_EQ(nullptr, obj);
-  CKWComPtr<ITrovaryMgr> mgr;
-  KWCreateObject<FakeTrovaryMgr>(&mgr);
+  RecordingTrovaryMgr recorder;
+  CKWComPtr<ITrovaryMgr> mgr = recorder.Mgr();
   EXPECT_FALSE(CoreRegisterExtension(KW_IID(ITrovaryMgr), mgr));
   EXPECT_FALSE(CoreUnregisterExtension(KW_IID(ITrovaryMgr), mgr));
   Util::Core::SetPlatformCore(client().Core());
@@ -89,9 +81,9 @@ TEST_F(CoreServicesTest, ServiceThatIsNotRegisteredFails) {
 }
 
 TEST_F(CoreServicesTest, ManagersAreFoundUnderTheirInterfaceIds) {
-  CKWComPtr<ITrovaryMgr> mgr;
+  RecordingTrovaryMgr recorder;
+  CKWComPtr<ITrovaryMgr> mgr = recorder.Mgr();
   CKWComPtr<IGroupCollectionMgr> group;
-  ASSERT_EQ(S_OK, KWCreateObject<FakeTrovaryMgr>(&mgr));
   ASSERT_EQ(S_OK, KWCreateObject<FakeGroupMgr>(&group));
   ASSERT_EQ(S_OK, client().Core()->RegisterService(KW_IID(ITrovaryMgr), mgr));
   ASSERT_EQ(S_OK, client().Core()->RegisterService(KW_IID(IGroupCollectionMgr), group));
@@ -124,8 +116,8 @@ TEST_F(CoreServicesTest, ObjectsAndExtensionsGoThroughTheCore) {
   EXPECT_FALSE(CoreCreateObject(KW_IID(ITrovaryMgr), &none));
   EXPECT_TRUE(none == nullptr);
 
-  CKWComPtr<ITrovaryMgr> mgr;
-  KWCreateObject<FakeTrovaryMgr>(&mgr);
+  RecordingTrovaryMgr recorder;
+  CKWComPtr<ITrovaryMgr> mgr = recorder.Mgr();
   EXPECT_TRUE(CoreRegisterExtension(KW_IID(ITrovaryMgr), mgr));
   CKWComPtr<IKWExtensionPoint> point;
   ASSERT_TRUE(CoreGetExtensionPoint(KW_IID(ITrovaryMgr), &point));

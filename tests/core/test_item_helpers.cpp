@@ -654,7 +654,7 @@ TEST_F(ItemHelpersTest, UploadFinishSetsTheStatusOnlyForAnUnchangedItem) {
     EXPECT_EQ(c.uuid, stored->GetString(ItemKey::uuidId));
     EXPECT_EQ(40000u, stored->GetTime64(ItemKey::u64ServerTime));
     EXPECT_EQ(50000u, stored->GetTime64(ItemKey::u64LocalTime));
-    const auto notes = mgr.Named("NotifyItemStatus");
+    const auto notes = mgr.Named("RefreshItem");
     ASSERT_EQ(c.notified ? 1u : 0u, notes.size());
     if (c.notified) {
       EXPECT_EQ(lid, notes[0].lid);

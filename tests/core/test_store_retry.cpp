@@ -10,41 +10,33 @@
 #include <vector>
 
 #include "client/basalt/KWFileSystem.h"
-#include "core/DcManagerCalls.h"
+#include "testing/RecordingTrovaryMgr.h"
 #include "tests/core/test_store_helpers.h"
 
 namespace {
 
 using namespace storetest;
 
-class RecordingManager final : public IDcManagerCalls {
+// What the store's passes asked of the collection manager.
+class RecordingManager {
  public:
-  RecordingManager() { SetDcManagerCalls(this); }
-  ~RecordingManager() { SetDcManagerCalls(nullptr); }
-  RecordingManager(const RecordingManager&) = delete;
-  RecordingManager& operator=(const RecordingManager&) = delete;
+  std::vector<DWORD> ReUploads() const { return Lids("ReUpload"); }
+  std::vector<DWORD> RePulls() const { return Lids("DownloadItemPictures"); }
+  std::vector<std::u16string> Fetches() const {
+    std::vector<std::u16string> out;
+    for (const auto& call : recorder.Named("FetchSummary")) out.push_back(call.text);
+    return out;
+  }
+  int GuideItems() const { return static_cast<int>(recorder.Count("AddGuideItem")); }
 
-  HRESULT ReUpload(DWORD lid) override {
-    reUploads.push_back(lid);
-    return S_OK;
-  }
-  HRESULT DownloadItemPictures(DWORD lid) override {
-    rePulls.push_back(lid);
-    return S_OK;
-  }
-  HRESULT FetchSummary(const CKWStringW& cid) override {
-    fetches.push_back(cid.str());
-    return S_OK;
-  }
-  HRESULT AddGuideItem() override {
-    ++guideItems;
-    return S_OK;
-  }
+  RecordingTrovaryMgr recorder;
 
-  std::vector<DWORD> reUploads;
-  std::vector<DWORD> rePulls;
-  std::vector<std::u16string> fetches;
-  int guideItems = 0;
+ private:
+  std::vector<DWORD> Lids(const char* op) const {
+    std::vector<DWORD> out;
+    for (const auto& call : recorder.Named(op)) out.push_back(call.lid);
+    return out;
+  }
 };
 
 class StoreRetryTest : public KWClientFixture {
@@ -56,8 +48,8 @@ class StoreRetryTest : public KWClientFixture {
     store_ = GetCollectDataCenter();
   }
   void TearDown() override {
-    KWClientFixture::TearDown();
     manager_.reset();
+    KWClientFixture::TearDown();
     FS::RemoveAllFileSystems();
   }
 
@@ -100,20 +92,20 @@ TEST_F(StoreRetryTest, RePullsGoTenTenAndThreeFifteenSecondsApartAfterTheThirtyS
   EXPECT_EQ(S_OK, store_->ScheduleDownloads());
 
   client().Advance(29999);
-  EXPECT_TRUE(manager_->rePulls.empty());
+  EXPECT_TRUE(manager_->RePulls().empty());
   client().Advance(1);
-  EXPECT_EQ(std::vector<DWORD>(lids.begin(), lids.begin() + 10), manager_->rePulls);
+  EXPECT_EQ(std::vector<DWORD>(lids.begin(), lids.begin() + 10), manager_->RePulls());
   EXPECT_TRUE(client().HasLogLine("定时重新拉去删除图片:共10项"));
   EXPECT_TRUE(RetryTimerSet());
   client().Advance(14999);
-  EXPECT_EQ(10u, manager_->rePulls.size());
+  EXPECT_EQ(10u, manager_->RePulls().size());
   client().Advance(1);
-  EXPECT_EQ(20u, manager_->rePulls.size());
+  EXPECT_EQ(20u, manager_->RePulls().size());
   client().Advance(15000);
-  EXPECT_EQ(lids, manager_->rePulls);
+  EXPECT_EQ(lids, manager_->RePulls());
   EXPECT_FALSE(RetryTimerSet());
   client().Advance(60000);
-  EXPECT_EQ(23u, manager_->rePulls.size());
+  EXPECT_EQ(23u, manager_->RePulls().size());
 }
 
 TEST_F(StoreRetryTest, OnlyItemsMissingADownloadedFileArePulledAgain) {
@@ -137,14 +129,14 @@ TEST_F(StoreRetryTest, OnlyItemsMissingADownloadedFileArePulledAgain) {
     if (c.pulled) expected.push_back(lid);
   }
   // Without a manager the pass asks nothing and the set keeps its ids.
-  SetDcManagerCalls(nullptr);
+  manager_->recorder.SetRegistered(false);
   store_->BuildRetrySets();
   EXPECT_EQ(std::set<DWORD>(expected.begin(), expected.end()), store_->m_rePullSet);
   EXPECT_TRUE(RetryTimerSet());
 
-  SetDcManagerCalls(manager_.get());
+  manager_->recorder.SetRegistered(true);
   client().Advance(15000);
-  EXPECT_EQ(expected, manager_->rePulls);
+  EXPECT_EQ(expected, manager_->RePulls());
   EXPECT_TRUE(store_->m_rePullSet.empty());
 }
 
@@ -154,14 +146,15 @@ TEST_F(StoreRetryTest, SummariesAreFetchedTenPerPassByServerIdAndNotForItemsGone
   store_->AddItemToDc(ItemType_Text, NewRecord(ItemType_Text), TRUE);  // a known type: no fetch
   store_->ScheduleDownloads();
   client().Advance(30000);
-  ASSERT_EQ(10u, manager_->fetches.size());
-  EXPECT_EQ(u"srv-00", manager_->fetches.front());
-  EXPECT_EQ(u"srv-09", manager_->fetches.back());
+  ASSERT_EQ(10u, manager_->Fetches().size());
+  EXPECT_EQ(u"srv-00", manager_->Fetches().front());
+  EXPECT_EQ(u"srv-09", manager_->Fetches().back());
 
   store_->DeleteItem(lids[11], TRUE, FALSE);
   client().Advance(15000);
+  const std::vector<std::u16string> fetches = manager_->Fetches();
   EXPECT_EQ((std::vector<std::u16string>{u"srv-10", u"srv-12"}),
-            std::vector<std::u16string>(manager_->fetches.begin() + 10, manager_->fetches.end()));
+            std::vector<std::u16string>(fetches.begin() + 10, fetches.end()));
   EXPECT_FALSE(RetryTimerSet());
 }
 
@@ -176,10 +169,10 @@ TEST_F(StoreRetryTest, ReUploadsTakeFivePerPassAndCountEachRetry) {
   store_->m_reUploadSet.insert(lids.rbegin(), lids.rend());
   store_->ScheduleDownloads();
   client().Advance(30000);
-  EXPECT_EQ(std::vector<DWORD>(lids.begin(), lids.begin() + 5), manager_->reUploads);
+  EXPECT_EQ(std::vector<DWORD>(lids.begin(), lids.begin() + 5), manager_->ReUploads());
   EXPECT_TRUE(client().HasLogLine("定时重新拉上次失败项:共5项"));
   client().Advance(15000);
-  EXPECT_EQ(lids, manager_->reUploads);
+  EXPECT_EQ(lids, manager_->ReUploads());
   EXPECT_TRUE(client().HasLogLine("定时重新拉上次失败项:共2项"));
 
   DWORD count = 0;
@@ -191,17 +184,17 @@ TEST_F(StoreRetryTest, ReUploadsTakeFivePerPassAndCountEachRetry) {
 
 TEST_F(StoreRetryTest, GuideItemOfANewStoreIsAddedOnceByTheTimerOrByTheFirstListRead) {
   client().Advance(99);
-  EXPECT_EQ(0, manager_->guideItems);
+  EXPECT_EQ(0, manager_->GuideItems());
   client().Advance(1);
-  EXPECT_EQ(1, manager_->guideItems);
+  EXPECT_EQ(1, manager_->GuideItems());
   client().Advance(1000);
-  EXPECT_EQ(1, manager_->guideItems);
+  EXPECT_EQ(1, manager_->GuideItems());
 
   // A store of an existing file has none; a new one whose list is read first adds it at once.
   RestartStore(client());
   store_ = GetCollectDataCenter();
   client().Advance(1000);
-  EXPECT_EQ(1, manager_->guideItems);
+  EXPECT_EQ(1, manager_->GuideItems());
 
   RestartStore(client());
   FS::RemoveAllFileSystems();
@@ -209,10 +202,10 @@ TEST_F(StoreRetryTest, GuideItemOfANewStoreIsAddedOnceByTheTimerOrByTheFirstList
   store_ = GetCollectDataCenter();
   CKWComPtr<IKWArray> items;
   ASSERT_EQ(S_OK, store_->GetAllItems(&items));
-  EXPECT_EQ(2, manager_->guideItems);
+  EXPECT_EQ(2, manager_->GuideItems());
   EXPECT_FALSE(KWTimer::IsTimerSet(store_->GetStoreTimerCallback(), 4));
   client().Advance(1000);
-  EXPECT_EQ(2, manager_->guideItems);
+  EXPECT_EQ(2, manager_->GuideItems());
 }
 
 }  // namespace

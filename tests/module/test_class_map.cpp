@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <string>
 #include <limits.h>
 #include <stdlib.h>
 
@@ -34,11 +36,13 @@ TEST_F(TrovaryClassMapTest, ModuleMapServesTheDefaultLogicUnderTheLogicInterface
   client().WatchCounter("module objects", KWModuleObjects());
   size_t count = 0;
   const KWClassEntry* map = TrovaryClassMap(&count);
-  ASSERT_EQ(1u, count);
-  EXPECT_STREQ("CLogicBase", map[0].className);
+  const KWClassEntry* base = nullptr;
+  for (size_t i = 0; i < count; ++i)
+    if (std::string(map[i].className) == "CLogicBase") base = &map[i];
+  ASSERT_NE(nullptr, base);
+  EXPECT_EQ(KW_IID(IKWCollectionLogic), *base->clsid);
   CKWComPtr<IKWCollectionLogic> logic;
-  ASSERT_EQ(S_OK, map[0].create(KW_IID(IKWCollectionLogic), reinterpret_cast<void**>(&logic)));
-  EXPECT_EQ(KW_IID(IKWCollectionLogic), *map[0].clsid);
+  ASSERT_EQ(S_OK, base->create(KW_IID(IKWCollectionLogic), reinterpret_cast<void**>(&logic)));
 }
 
 TEST_F(TrovaryClassMapTest, ClassEntryNamesTheClassAndCountsItsObjectsInTheModule) {

@@ -1,0 +1,114 @@
+// What every per-type logic class is made of: the logic base (its server commands and transfers),
+// the module-object and extension interfaces through which the host starts it and the collection
+// manager finds it, the personal logic interface forwarded to an inner default object, and the
+// provider that tells the manager the class's content type.
+//
+//   class CLogic4Foo : public CKWLogicClass<CLogic4Foo, 7> { ... };
+//
+// A class overrides the logic operations its type needs, and ConnectOwnHandlers /
+// DisconnectOwnHandlers for the handlers of its own members (bound in Init, removed in Uninit).
+//
+// The logic objects live on the UI thread, but the logic loop may hold and release references;
+// the count is atomic and a last release off the UI thread hands the deletion to the UI loop.
+#pragma once
+
+#include <type_traits>
+
+#include "client/basalt/KWCore.h"
+#include "client/basalt/KWModuleObject.h"
+#include "client/relay/Relay.h"
+#include "core/CollectLogicBase.h"
+#include "core/KWDelegate1x2.h"
+#include "logic/CollectionLogicForwarding.h"
+#include "module/public/ITrovaryLogicProvider.h"
+
+// Deletes the object on the UI loop: at once when called there (or when no UI loop exists, where
+// nothing else could ever delete it), else by a task posted to it.
+void KWDeleteOnMainLoop(CKWObjectRoot* self);
+
+template <class Derived, DWORD kType, class I = IKWCollectionLogic>
+class CKWLogicClass : public CKWCollectLogicBase,
+                      public IKWExtension,
+                      public IKWModuleObject,
+                      public CKWCollectionLogicForwarding<I>,
+                      public CKWObjectRoot {
+ public:
+  static constexpr DWORD kLogicType = kType;
+  using ProviderDelegate = CKWDelegate1x2<ITrovaryLogicProvider, CKWLogicClass>;
+
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWExtension)
+    KW_INTERFACE_ENTRY(IKWModuleObject)
+    KW_INTERFACE_ENTRY(I)
+    if constexpr (!std::is_same_v<I, IKWCollectionLogic>) {
+      KW_INTERFACE_ENTRY(IKWCollectionLogic)
+    }
+    KW_INTERFACE_ENTRY(IKWLogic)
+    if (riid_ == Derived::kLogicIID) {
+      *ppv_ = static_cast<I*>(this);
+      AddRefSelf();
+      return S_OK;
+    }
+  KW_END_INTERFACE_MAP()
+
+  CKWLogicClass() { CreateDelegate1x2(provider_, this); }
+  ~CKWLogicClass() override { ReleaseDelegate(provider_); }
+  CKWLogicClass(const CKWLogicClass&) = delete;
+  CKWLogicClass& operator=(const CKWLogicClass&) = delete;
+
+  // ---- IKWModuleObject ----
+  HRESULT Init() override {
+    ConnectHandler(provider_, &CKWLogicClass::GetLogicType);
+    ConnectOwnHandlers();
+    return S_OK;
+  }
+  HRESULT Uninit() override {
+    DisconnectHandlers1(provider_);
+    DisconnectOwnHandlers();
+    return S_OK;
+  }
+
+  // ---- IKWExtension ----
+  HRESULT GetExtension(REFIID riid, DWORD, DWORD, void** out) override {
+    if (riid != KW_IID(ITrovaryLogicProvider) || !out) return E_NOTIMPL;
+    if (!provider_) return E_FAIL;
+    *out = static_cast<ITrovaryLogicProvider*>(provider_.get());
+    provider_->AddRef();
+    return S_OK;
+  }
+
+  // The provider's handler: the class's code and the outermost object's logic interface, without
+  // a reference (the host keeps the object alive while the manager uses it).
+  HRESULT GetLogicType(DWORD* pdwType, IKWCollectionLogic** ppLogic) {
+    if (pdwType) *pdwType = kType;
+    if (ppLogic) {
+      *ppLogic = nullptr;
+      CKWComPtr<IUnknown> outer;
+      if (SUCCEEDED(this->GetOuter(&outer)) && outer) {
+        // Both references go at the end of the block: the pointer handed out carries none.
+        const CKWComPtr<IKWCollectionLogic> logic = outer.As<IKWCollectionLogic>();
+        *ppLogic = logic.get();
+      }
+    }
+    return S_OK;
+  }
+
+  // Called by the object's final release instead of a plain delete.
+  void KWFinalRelease(CKWObjectRoot* self) { KWDeleteOnMainLoop(self); }
+
+  // A class that sends no command of its own leaves every reply to the core's table.
+  BOOL OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t, IKWBuffer*, IKWData*) override {
+    return FALSE;
+  }
+
+ protected:
+  virtual void ConnectOwnHandlers() {}
+  virtual void DisconnectOwnHandlers() {}
+
+  ProviderDelegate* Provider() const { return provider_.get(); }
+
+ private:
+  void AddRefSelf() { static_cast<IKWExtension*>(this)->AddRef(); }
+
+  CKWComPtr<ProviderDelegate> provider_;
+};
