@@ -1,14 +1,42 @@
 #include "logic/LogicBase.h"
 
+#include "core/CoverPicture.h"
 #include "core/ItemHelpers.h"
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
 #include "core/KWCoreServices.h"
+#include "core/ServerRecordMap.h"
+#include "module/public/ITrovaryMgr.h"
+
+namespace {
+
+// The transfer step of a picture download.
+constexpr int kStepPicturesDownloaded = 2;
+// RefreshItem kinds.
+constexpr DWORD kRefreshPicturesApplied = 2;
+constexpr DWORD kRefreshPicturesDownloaded = 4;
+
+void RefreshItem(DWORD lid, DWORD kind) {
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (GetTrovaryMgr(&mgr) && mgr) mgr->RefreshItem(lid, kind);
+}
+
+}  // namespace
 
 CLogicBase::CLogicBase() {
   CoreCreateObject(KW_IID(IKWLogic), &root_);
   CLogicBase::AttachOuter(nullptr);
+  CreateSafeDelegate1x3(itemPicturesDone_, this);
+  CreateSafeDelegate1x3(coverPictureDone_, this);
+  ConnectSafeHandler(itemPicturesDone_, &CLogicBase::OnItemPicturesDone);
+  ConnectSafeHandler(coverPictureDone_, &CLogicBase::OnCoverPictureDone);
 }
 
 CLogicBase::~CLogicBase() {
+  DisconnectSafeHandler(itemPicturesDone_);
+  DisconnectSafeHandler(coverPictureDone_);
+  ReleaseSafeDelegate(coverPictureDone_);
+  ReleaseSafeDelegate(itemPicturesDone_);
   // The root keeps its outer without a reference; it must not keep a pointer to this object.
   if (root_) root_->AttachOuter(nullptr);
 }
@@ -28,10 +56,12 @@ HRESULT CLogicBase::GetOuter(IUnknown** out) {
 HRESULT CLogicBase::PullList(DWORD, DWORD, DWORD, DWORD, CKWStringW) { return E_NOTIMPL; }
 HRESULT CLogicBase::DeleteItem(DWORD) { return E_NOTIMPL; }
 HRESULT CLogicBase::DeleteItems(IKWArray*) { return E_NOTIMPL; }
-HRESULT CLogicBase::DownloadItemPictures(DWORD) { return E_NOTIMPL; }
+HRESULT CLogicBase::DownloadItemPictures(DWORD dwLocalId) {
+  // Failures reach the callback, not the caller.
+  StartPictureDownload(dwLocalId, itemPicturesDone_);
+  return S_OK;
+}
 HRESULT CLogicBase::FetchSummary(CKWStringW) { return E_NOTIMPL; }
-HRESULT CLogicBase::DownloadPictures(DWORD, DWORD) { return E_NOTIMPL; }
-HRESULT CLogicBase::CollectToDownFiles(IKWData*, IKWArray*) { return E_NOTIMPL; }
 HRESULT CLogicBase::FetchUserInfo(IKWLogicCallback*, IKWData*) { return E_NOTIMPL; }
 HRESULT CLogicBase::FetchFolders() { return E_NOTIMPL; }
 HRESULT CLogicBase::AddFolder(CKWStringW) { return E_NOTIMPL; }
@@ -63,4 +93,70 @@ HRESULT CLogicBase::FillSourceInfo(DWORD dwItemType, IKWData* pChatData, IKWData
 
 BOOL CLogicBase::OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t, IKWBuffer*, IKWData*) {
   return FALSE;
+}
+
+// ---- Pictures ----
+
+HRESULT CLogicBase::StartPictureDownload(DWORD, IKWLogicCallback*) { return E_NOTIMPL; }
+
+HRESULT CLogicBase::DownloadPictures(DWORD dwLocalId, DWORD dwDownloadSize) {
+  CKWComPtr<IKWData> item;
+  if (FAILED(GetCollectDataCenter()->GetItemData(dwLocalId, &item)) || !item) return E_FAIL;
+  CKWComPtr<IKWData> summary;
+  if (FAILED(item->GetData(ItemKey::Summary, &summary)) || !summary) return E_FAIL;
+  CKWComPtr<IKWArray> pictures;
+  if (FAILED(summary->GetArray(ItemKey::PicInfos, &pictures)) || !pictures) return S_OK;
+  CKWComPtr<IKWData> cover;
+  if (FAILED(SelectCoverPicture(pictures, &cover)) || !cover) return S_OK;
+  cover->SetDWord(ItemKey::dwDownloadSize, dwDownloadSize);
+  CKWComPtr<IKWData> custom;
+  if (FAILED(cover->GetData(ItemKey::CustomeData, &custom)) || !custom) return E_FAIL;
+
+  CKWStringW path;
+  NewStoreImagePath(custom->GetString(ItemKey::strPicName), path);
+  CKWComPtr<IKWArray> downloads;
+  if (FAILED(item->GetOrCreateArray(ItemKey::ToDownFiles, &downloads)) || !downloads) return E_FAIL;
+  CKWComPtr<IKWData> entry;
+  if (FAILED(downloads->AddNewData(&entry)) || !entry) return E_FAIL;
+  entry->SetString(ItemKey::strUrl, custom->GetString(ItemKey::strUrl));
+  entry->SetString(ItemKey::strLocalPathToSave, path);
+  entry->SetDWord(ItemKey::dwSize, dwDownloadSize);
+  entry->SetDWord(ItemKey::dwPicType, custom->GetDWord(ItemKey::dwSrcType, 0));
+  return StartPictureDownload(dwLocalId, coverPictureDone_);
+}
+
+HRESULT CLogicBase::CollectToDownFiles(IKWData* pItem, IKWArray* pToDownFiles) {
+  if (!pItem || !pToDownFiles) return E_FAIL;
+  CKWComPtr<IKWData> summary;
+  if (FAILED(pItem->GetData(ItemKey::Summary, &summary)) || !summary) return E_FAIL;
+  CKWComPtr<IKWArray> pictures;
+  summary->GetArray(ItemKey::PicInfos, &pictures);
+  CKWComPtr<IKWArray> saved;
+  ApplyDownloadedPics(pictures, pToDownFiles, &saved);
+  if (saved) {
+    // The store deletes an item's related files with it.
+    CKWComPtr<IKWArray> related;
+    if (SUCCEEDED(pItem->GetOrCreateArray(ItemKey::RelatedFiles, &related)) && related) {
+      for (size_t i = 0, n = saved->GetCount(); i < n; ++i) related->AddString(saved->GetString(i));
+    }
+  }
+  RefreshItem(pItem->GetDWord(ItemKey::dwId), kRefreshPicturesApplied);
+  return S_OK;
+}
+
+HRESULT CLogicBase::OnItemPicturesDone(int nResult, int nStep, IKWData* pData) {
+  if (nResult != 0) return S_OK;
+  if (!pData) return E_FAIL;
+  if (nStep != kStepPicturesDownloaded) return S_OK;
+  RefreshItem(pData->GetDWord(ItemKey::dwId), kRefreshPicturesDownloaded);
+  return S_OK;
+}
+
+HRESULT CLogicBase::OnCoverPictureDone(int nResult, int nStep, IKWData* pData) {
+  if (!pData) return E_FAIL;
+  if (nResult != 0 || nStep != kStepPicturesDownloaded) return S_OK;
+  CKWComPtr<IKWArray> downloads;
+  pData->GetArray(ItemKey::ToDownFiles, &downloads);
+  CollectToDownFiles(pData, downloads);
+  return S_OK;
 }

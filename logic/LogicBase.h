@@ -9,7 +9,13 @@
 
 #include "core/CollectLogicBase.h"
 #include "core/KWModuleObjects.h"
+#include "core/KWSafeDelegate.h"
 #include "module/public/IKWCollectionLogic.h"
+
+// Deletes the object on the UI loop: at once when called there (or when no UI loop exists), else
+// by a task posted to it. Logic objects are used on the UI thread only, but the logic loop may
+// hold the last reference.
+void KWDeleteOnMainLoop(CKWObjectRoot* self);
 
 class CLogicBase : public IKWCollectionLogic, public CKWCollectLogicBase, public CKWObjectRoot {
  public:
@@ -66,6 +72,22 @@ class CLogicBase : public IKWCollectionLogic, public CKWCollectLogicBase, public
   BOOL OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWData* customData, int32_t retcode,
                             IKWBuffer* body, IKWData* head) override;
 
+  // ---- Transfer callbacks (result, step, item record) ----
+  // An item's pictures arrived (step 2): the window redraws it (kind 4).
+  HRESULT OnItemPicturesDone(int nResult, int nStep, IKWData* pData);
+  // The cover picture arrived (step 2): it is applied to the item.
+  HRESULT OnCoverPictureDone(int nResult, int nStep, IKWData* pData);
+
+  // Called by the object's final release instead of a plain delete.
+  void KWFinalRelease(CKWObjectRoot* self) { KWDeleteOnMainLoop(self); }
+
  private:
+  // The logic base's download of the item's ToDownFiles, existing files skipped.
+  HRESULT StartPictureDownload(DWORD dwLocalId, IKWLogicCallback* callback);
+
+  using TransferCallback = CKWSafeDelegate1x3<CLogicBase>;
+
   CKWComPtr<IKWLogic> root_;
+  CKWComPtr<TransferCallback> itemPicturesDone_;
+  CKWComPtr<TransferCallback> coverPictureDone_;
 };

@@ -20,11 +20,8 @@
 #include "core/CollectLogicBase.h"
 #include "core/KWDelegate1x2.h"
 #include "logic/CollectionLogicForwarding.h"
+#include "logic/LogicBase.h"
 #include "module/public/ITrovaryLogicProvider.h"
-
-// Deletes the object on the UI loop: at once when called there (or when no UI loop exists, where
-// nothing else could ever delete it), else by a task posted to it.
-void KWDeleteOnMainLoop(CKWObjectRoot* self);
 
 template <class Derived, DWORD kType, class I = IKWCollectionLogic>
 class CKWLogicClass : public CKWCollectLogicBase,

@@ -1,4 +1,5 @@
-#include "logic/LogicClass.h"
+#include "client/relay/Relay.h"
+#include "logic/LogicBase.h"
 
 namespace {
 
