@@ -23,7 +23,9 @@ void CKWCollectLogicBase::OnRequestFailed(CKWHttpDownload* request, DWORD dwErrC
   const BYTE cErrType = transferFailure ? 1 : 0;
   const DWORD dwStatCode = transferFailure && request ? request->GetStatusCode() : 0;
 
+  ReleaseListPull(request);
   UpdateUIStatusByNetWorkFailed(requestData, cErrType, dwErrCode, dwStatCode, context, request);
   ReportRequestFailure(requestData, cErrType, dwErrCode, dwStatCode);
+  FailPicJobRequest(requestData, cErrType, dwErrCode, dwStatCode, context);
   FreeContext(context);
 }

@@ -126,6 +126,8 @@ void CKWCollectLogicBase::OnDownloadComplete(CKWHttpDownload* download, DWORD co
                 download->GetStatusCode());
     OnRequestFailed(download, code);
   }
+  // A list page whose reply could not be used must not leave its direction running.
+  ReleaseListPull(download);
   DeleteRequest(download);
 }
 

@@ -74,7 +74,9 @@ CKWCollectDataCenter::~CKWCollectDataCenter() {
   FlushDataCenter();
   ClearCache(TRUE);
   CleanupStoreFiles();
-  KWTimer::EraseTimerCallback(GetStoreTimerCallback(), kTimerFlush);
+  // Every timer of the store goes with it: a timer left set keeps its delegate alive.
+  for (DWORD timer : {kTimerFlush, kTimerBuildRetrySets, kTimerRetryPass, kTimerGuideItem, kTimerDeleteOldStore})
+    KWTimer::EraseTimerCallback(GetStoreTimerCallback(), timer);
   DisconnectHandlers1(m_timerDelegate);
   m_weakOwner.Invalidate();
   ReleaseDelegate(m_timerDelegate);

@@ -1,7 +1,9 @@
-// The console client: stands the client up, loads libtrovary.so through its four exports and
-// walks it through registration, class objects and unloading, printing what it did.
+// The console client: stands the client up, signs the demo user in, loads libtrovary.so through
+// its four exports and walks it through registration and class objects, starts its logic objects
+// and its collection manager as the client does (and with --pull pulls the server's list into
+// the store and prints it), stops them and unloads the module, printing what it did.
 //
-//   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL]
+//   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]
 //
 // Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
 // The module finds the collection server through the string table: --strings loads a table
@@ -21,6 +23,18 @@
 #include "client/basalt/KWEnvironment.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/com/KWRegistration.h"
+#include "client/granite/KWContact.h"
+#include "client/granite/KWFaceService.h"
+#include "client/relay/Relay.h"
+#include "client/services/IKWConfigService.h"
+#include "client/services/IKWLoginKeyService.h"
+#include "client/services/IKWMsgSchemaService.h"
+#include "client/services/IKWOpReportService.h"
+#include "host/ListPull.h"
+#include "host/CollectionSession.h"
+#include "host/ModuleLibrary.h"
+
+void HostFail(const std::string& message) { fprintf(stderr, "trovary_host: %s\n", message.c_str()); }
 
 namespace {
 
@@ -29,12 +43,13 @@ struct HostOptions {
   std::string modulePath = TROVARY_MODULE_PATH;
   std::string stringTable;
   std::string serverBase;
+  bool pull = false;
 };
 
 constexpr const char* kUsage =
-    "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL]";
+    "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]";
 
-void Fail(const std::string& message) { fprintf(stderr, "trovary_host: %s\n", message.c_str()); }
+void Fail(const std::string& message) { HostFail(message); }
 
 std::string HrText(HRESULT hr) {
   char buf[16];
@@ -51,6 +66,10 @@ std::string HrText(HRESULT hr) {
 bool ParseOptions(int argc, char** argv, HostOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--pull") {
+      options->pull = true;
+      continue;
+    }
     std::string* value = arg == "--data"      ? &options->dataFolder
                          : arg == "--module"  ? &options->modulePath
                          : arg == "--strings" ? &options->stringTable
@@ -95,60 +114,53 @@ class CHostClient {
       return false;
     }
     Util::Core::SetPlatformCore(core_);
-    return true;
+    return RegisterServices() && SignIn();
   }
   ~CHostClient() {
     Util::Core::SetPlatformCore(nullptr);
+    loginKeys_.Release();
     core_.Release();
   }
+  IKWCore* Core() const { return core_.get(); }
 
  private:
-  CKWComPtr<IKWCore> core_;
-};
-
-// The module as the client sees it: a library and its four exports, nothing else.
-class CModuleLibrary {
- public:
-  using CanUnloadNowFn = HRESULT (*)();
-  using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
-  using RegisterFn = HRESULT (*)();
-
-  ~CModuleLibrary() { Close(); }
-
-  bool Load(const std::string& path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle_) {
-      const char* why = dlerror();
-      Fail("cannot load the module " + path + ": " + (why ? why : "unknown error"));
+  bool RegisterServices() {
+    CKWComPtr<IKWConfigService> config;
+    CKWComPtr<IKWFaceShortcutService> shortcuts;
+    CKWComPtr<IKWFaceManagerService> faces;
+    CKWComPtr<IKWOpReportService> opReports;
+    CKWComPtr<IKWMsgSchemaService> schema;
+    const bool made = SUCCEEDED(KWCreateConfigService(&config)) && SUCCEEDED(KWCreateFaceShortcutService(&shortcuts)) &&
+                      SUCCEEDED(KWCreateFaceManagerService(&faces)) && SUCCEEDED(KWCreateOpReportService(&opReports)) &&
+                      SUCCEEDED(KWCreateLoginKeyService(&loginKeys_)) && SUCCEEDED(KWCreateMsgSchemaService(&schema));
+    if (!made) {
+      Fail("cannot create the client's services");
       return false;
     }
-    return Resolve("DllCanUnloadNow", &canUnloadNow) && Resolve("DllGetClassObject", &getClassObject) &&
-           Resolve("DllRegisterServer", &registerServer) && Resolve("DllUnregisterServer", &unregisterServer);
+    core_->RegisterService(SID_KWConfigService, config);
+    core_->RegisterService(SID_KWFaceShortcutService, shortcuts);
+    core_->RegisterService(SID_KWFaceManagerService, faces);
+    core_->RegisterService(SID_KWOpReportService, opReports);
+    core_->RegisterService(SID_KWLoginKeyService, loginKeys_);
+    core_->RegisterService(SID_KWMsgSchemaService, schema);
+    return true;
   }
-
-  void Close() {
-    if (handle_) dlclose(handle_);
-    handle_ = nullptr;
-  }
-
-  CanUnloadNowFn canUnloadNow = nullptr;
-  GetClassObjectFn getClassObject = nullptr;
-  RegisterFn registerServer = nullptr;
-  RegisterFn unregisterServer = nullptr;
-
- private:
-  template <class Fn>
-  bool Resolve(const char* name, Fn* out) {
-    void* sym = dlsym(handle_, name);
-    if (!sym) {
-      Fail(std::string("the module does not export ") + name);
+  // The demo's user and the session key the client would have from its login.
+  bool SignIn() {
+    Util::Contact::SetSelfUin(kDemoUin);
+    CKWComPtr<IKWLoginKeyStore> keys = loginKeys_.As<IKWLoginKeyStore>();
+    static const char kKey[] = "demo-session-key";
+    if (!keys || FAILED(keys->SetKey("bufGatepass2SKey", kKey, sizeof(kKey) - 1))) {
+      Fail("cannot keep the session key");
       return false;
     }
-    *out = reinterpret_cast<Fn>(sym);
+    printf("signed in as %u\n", kDemoUin);
     return true;
   }
 
-  void* handle_ = nullptr;
+  static constexpr DWORD kDemoUin = 10001;
+  CKWComPtr<IKWCore> core_;
+  CKWComPtr<IKWLoginKeyService> loginKeys_;
 };
 
 bool SameRegistrations(const std::vector<KWClassRegistration>& a, const std::vector<KWClassRegistration>& b) {
@@ -270,6 +282,28 @@ bool SetUpServerAddresses(const HostOptions& options) {
   return true;
 }
 
+// The module at work: its logic objects and its manager started as the client starts them, then
+// taken down again; the client's shutdown queue releases what the module left to it.
+bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::string& modulePath, bool pull) {
+  bool ok = false;
+  {
+    CCollectionSession session(client.Core(), module);
+    if (session.Start(ModuleClasses(modulePath))) {
+      session.PrintContentTypes();
+      ok = !pull || PullServerList(client.Core(), session.Manager());
+      if (pull) {
+        PrintStoredItems(session.Manager());
+        // The store's cache goes to its file now, so the next run starts from it.
+        session.Manager()->FlushAndReset();
+      }
+    }
+    session.Stop();
+  }
+  Util::Misc::RunDeadQueue();
+  printf("collection stopped, shutdown queue run\n");
+  return ok;
+}
+
 int Run(HostOptions& options) {
   if (!PrepareDataFolder(&options.dataFolder)) return 1;
   printf("data folder: %s\n", options.dataFolder.c_str());
@@ -282,9 +316,9 @@ int Run(HostOptions& options) {
   CModuleLibrary module;
   if (!module.Load(modulePath)) return 1;
 
-  if (!RegisterTwice(module) || !GetClassObjects(module, modulePath) ||
-      !Unregister(module, modulePath) || !Unload(module))
-    return 1;
+  if (!RegisterTwice(module) || !GetClassObjects(module, modulePath)) return 1;
+  if (!RunCollection(client, module, modulePath, options.pull)) return 1;
+  if (!Unregister(module, modulePath) || !Unload(module)) return 1;
   return 0;
 }
 

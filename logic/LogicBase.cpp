@@ -51,24 +51,11 @@ HRESULT CLogicBase::GetOuter(IUnknown** out) {
   return root_->GetOuter(out);
 }
 
-// ---- Operations that wait for the logic base's senders: E_NOTIMPL until those exist ----
-
-HRESULT CLogicBase::PullList(DWORD, DWORD, DWORD, DWORD, CKWStringW) { return E_NOTIMPL; }
-HRESULT CLogicBase::DeleteItem(DWORD) { return E_NOTIMPL; }
-HRESULT CLogicBase::DeleteItems(IKWArray*) { return E_NOTIMPL; }
 HRESULT CLogicBase::DownloadItemPictures(DWORD dwLocalId) {
   // Failures reach the callback, not the caller.
-  StartPictureDownload(dwLocalId, itemPicturesDone_);
+  CKWCollectLogicBase::DownloadItemPictures(dwLocalId, itemPicturesDone_, TRUE);
   return S_OK;
 }
-HRESULT CLogicBase::FetchSummary(CKWStringW) { return E_NOTIMPL; }
-HRESULT CLogicBase::FetchUserInfo(IKWLogicCallback*, IKWData*) { return E_NOTIMPL; }
-HRESULT CLogicBase::FetchFolders() { return E_NOTIMPL; }
-HRESULT CLogicBase::AddFolder(CKWStringW) { return E_NOTIMPL; }
-HRESULT CLogicBase::ModifyFolder(DWORD, CKWStringW) { return E_NOTIMPL; }
-HRESULT CLogicBase::DelFolder(IKWArray*) { return E_NOTIMPL; }
-HRESULT CLogicBase::MoveToFolder(IKWArray*, DWORD) { return E_NOTIMPL; }
-HRESULT CLogicBase::FetchMovements(DWORD) { return E_NOTIMPL; }
 
 // ---- Content-specific operations: the per-type classes implement them ----
 
@@ -95,9 +82,64 @@ BOOL CLogicBase::OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t,
   return FALSE;
 }
 
-// ---- Pictures ----
+// ---- The logic base's requests: their outcome arrives as events or through the callbacks ----
 
-HRESULT CLogicBase::StartPictureDownload(DWORD, IKWLogicCallback*) { return E_NOTIMPL; }
+HRESULT CLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwFolderId, DWORD dwBit, CKWStringW strKeyword) {
+  CKWCollectLogicBase::PullList(bAsc, dwWantedCount, dwFolderId, dwBit, strKeyword);
+  return S_OK;
+}
+
+HRESULT CLogicBase::FetchSummary(CKWStringW strCid) {
+  CKWCollectLogicBase::FetchSummary(strCid);
+  return S_OK;
+}
+
+HRESULT CLogicBase::FetchUserInfo(IKWLogicCallback* pCallback, IKWData* pCustomData) {
+  CKWCollectLogicBase::FetchUserInfo(pCallback, pCustomData);
+  return S_OK;
+}
+
+HRESULT CLogicBase::DeleteItem(DWORD dwLocalId) {
+  CKWCollectLogicBase::DeleteItem(dwLocalId);
+  return S_OK;
+}
+
+HRESULT CLogicBase::DeleteItems(IKWArray* pLocalIds) {
+  CKWCollectLogicBase::DeleteItems(pLocalIds);
+  return S_OK;
+}
+
+HRESULT CLogicBase::FetchFolders() {
+  CKWCollectLogicBase::FetchFolders();
+  return S_OK;
+}
+
+HRESULT CLogicBase::AddFolder(CKWStringW strName) {
+  CKWCollectLogicBase::AddFolder(strName);
+  return S_OK;
+}
+
+HRESULT CLogicBase::ModifyFolder(DWORD dwFolderId, CKWStringW strName) {
+  CKWCollectLogicBase::ModifyFolder(dwFolderId, strName);
+  return S_OK;
+}
+
+HRESULT CLogicBase::DelFolder(IKWArray* pFolderIds) {
+  CKWCollectLogicBase::DelFolder(pFolderIds);
+  return S_OK;
+}
+
+HRESULT CLogicBase::MoveToFolder(IKWArray* pLocalIds, DWORD dwFolderId) {
+  CKWCollectLogicBase::MoveToFolder(pLocalIds, dwFolderId);
+  return S_OK;
+}
+
+HRESULT CLogicBase::FetchMovements(DWORD dwStartTime) {
+  CKWCollectLogicBase::FetchMovements(dwStartTime);
+  return S_OK;
+}
+
+// ---- Pictures ----
 
 HRESULT CLogicBase::DownloadPictures(DWORD dwLocalId, DWORD dwDownloadSize) {
   CKWComPtr<IKWData> item;
@@ -122,7 +164,7 @@ HRESULT CLogicBase::DownloadPictures(DWORD dwLocalId, DWORD dwDownloadSize) {
   entry->SetString(ItemKey::strLocalPathToSave, path);
   entry->SetDWord(ItemKey::dwSize, dwDownloadSize);
   entry->SetDWord(ItemKey::dwPicType, custom->GetDWord(ItemKey::dwSrcType, 0));
-  return StartPictureDownload(dwLocalId, coverPictureDone_);
+  return CKWCollectLogicBase::DownloadItemPictures(dwLocalId, coverPictureDone_, TRUE);
 }
 
 HRESULT CLogicBase::CollectToDownFiles(IKWData* pItem, IKWArray* pToDownFiles) {

@@ -82,9 +82,6 @@ class CLogicBase : public IKWCollectionLogic, public CKWCollectLogicBase, public
   void KWFinalRelease(CKWObjectRoot* self) { KWDeleteOnMainLoop(self); }
 
  private:
-  // The logic base's download of the item's ToDownFiles, existing files skipped.
-  HRESULT StartPictureDownload(DWORD dwLocalId, IKWLogicCallback* callback);
-
   using TransferCallback = CKWSafeDelegate1x3<CLogicBase>;
 
   CKWComPtr<IKWLogic> root_;

@@ -147,17 +147,20 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
   IKWCollectionLogic* FirstLogic() const;
 
   size_t PreviewQueueCount() const;
+  bool IsPreviewTimerSet() const;
 
  private:
   using EventSink = CKWDelegate27<CTrovaryMgr>;
   using TimerSink = CKWTimerDelegate<CTrovaryMgr>;
 
   void BuildLogicMap();
-  // The file logic's download interface, or null after logging `missingText`.
-  CKWComPtr<IKWLogic4File> FileLogic(const char16_t* missingText) const;
-  // One failure tip at the window's centre; `centreFallback`: without a window (or with a zero
-  // coordinate) the screen centre, else no tip.
-  void ShowFailTip(const char16_t* textKey, bool centreFallback, DWORD limitNum = 0, bool withNum = false);
+  // The file logic's download interface into `out`: E_FAIL without a logic of type 4, and E_FAIL
+  // after logging `missingText` when that logic does not answer the download interface.
+  HRESULT FileLogic(const char16_t* missingText, CKWComPtr<IKWLogic4File>& out) const;
+  // One failure tip at the window's centre. `centreFallback`: without a window (or with a zero
+  // coordinate) the screen centre; otherwise no tip without a window. `folderLimit`: the text's
+  // NUM field gets the folder limit.
+  void ShowFailTip(const char16_t* textKey, bool centreFallback, bool folderLimit = false);
 
   // A counted reference per content type: the map keeps its logic objects alive.
   std::map<DWORD, CKWComPtr<IKWCollectionLogic>> m_logics;
@@ -166,5 +169,6 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
   CKWComPtr<IKWArray> m_previewQueue;
   CKWComPtr<EventSink> m_eventSink;
   CKWComPtr<TimerSink> m_timerSink;
+  bool m_mapBuilt = false;
   bool m_eventSinkRegistered = false;
 };

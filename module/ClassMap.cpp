@@ -1,7 +1,9 @@
 #include "module/ClassMap.h"
 
+#include "logic/Logic4Text.h"
 #include "logic/Logic4Unknown.h"
 #include "logic/LogicBase.h"
+#include "logic/TrovaryMgr.h"
 
 namespace {
 
@@ -9,6 +11,8 @@ constexpr KWClassEntry kClasses[] = {
     // One KW_CLASS_ENTRY(Class) line per creatable class, above the end mark.
     KW_CLASS_ENTRY(CLogicBase),
     KW_CLASS_ENTRY(CLogic4Unknown),
+    KW_CLASS_ENTRY(CLogic4Text),
+    KW_CLASS_ENTRY(CTrovaryMgr),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

@@ -49,7 +49,12 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
   }
   HRESULT AddFromServer(DWORD dwType, IKWData* pServerRecord, DWORD dwParam) override {
     Record("AddFromServer", dwType, dwParam, u"", pServerRecord);
-    return S_OK;
+    RecordingTrovaryMgr::AddFromServerHook hook;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      hook = state_->addFromServer;
+    }
+    return hook ? hook(dwType, pServerRecord, dwParam) : S_OK;
   }
   HRESULT DeleteItemOnIndependentWnd(DWORD dwLocalId) override {
     Record("DeleteItemOnIndependentWnd", dwLocalId, 0, u"", nullptr);
@@ -363,9 +368,13 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT HasFreeCapacity(BOOL* pbHasFree) override {
-    (void)pbHasFree;
     Record("HasFreeCapacity", 0, 0, u"", nullptr);
-    return S_OK;
+    RecordingTrovaryMgr::HasFreeCapacityHook hook;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      hook = state_->hasFreeCapacity;
+    }
+    return hook ? hook(pbHasFree) : S_OK;
   }
   HRESULT GetCapacity(UINT64* pu64Used, UINT64* pu64Total) override {
     (void)pu64Used;
@@ -460,4 +469,14 @@ void RecordingTrovaryMgr::ForgetItems() {
 void RecordingTrovaryMgr::SetReadStore(bool read) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->readStore = read;
+}
+
+void RecordingTrovaryMgr::SetAddFromServerHook(AddFromServerHook hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->addFromServer = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetHasFreeCapacityHook(HasFreeCapacityHook hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->hasFreeCapacity = std::move(hook);
 }

@@ -7,6 +7,7 @@
 // client fixture checks for leaks, e.g. by keeping it local to the test body.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,12 +30,21 @@ class RecordingTrovaryMgr {
     CKWComPtr<IKWArray> Array() const { return object.As<IKWArray>(); }
   };
 
+  // Runs on AddFromServer after the call was recorded, outside the recorder's lock; its answer
+  // is the call's. A test stores the record with it, as the type's logic would.
+  using AddFromServerHook = std::function<HRESULT(DWORD dwType, IKWData* pServerRecord, DWORD dwParam)>;
+  // Runs on HasFreeCapacity after the call was recorded, outside the recorder's lock; it sets
+  // the flag (or not) and its answer is the call's.
+  using HasFreeCapacityHook = std::function<HRESULT(BOOL* pbHasFree)>;
+
   // What the recorder and the manager object share.
   struct State {
     mutable std::mutex mutex;
     std::vector<Call> calls;
     std::map<DWORD, CKWComPtr<IKWData>> items;
     bool readStore = true;
+    AddFromServerHook addFromServer;
+    HasFreeCapacityHook hasFreeCapacity;
   };
 
   RecordingTrovaryMgr();
@@ -57,6 +67,10 @@ class RecordingTrovaryMgr {
   void ForgetItems();
   // With false GetItem answers only the items given here.
   void SetReadStore(bool read);
+  // Null takes the hook away again (AddFromServer then only records and answers S_OK).
+  void SetAddFromServerHook(AddFromServerHook hook);
+  // Null takes the hook away again (HasFreeCapacity then leaves the flag and answers S_OK).
+  void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
 
  private:
   std::shared_ptr<State> state_;

@@ -208,9 +208,44 @@ bool KWLoopbackServer::GetPicture(const std::string& id, std::string* bytes) con
   return true;
 }
 
+void KWLoopbackServer::PutPictureSize(const std::string& id, unsigned size, std::string bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  sizedPictures_[{id, std::to_string(size)}] = std::move(bytes);
+}
+
+void KWLoopbackServer::RefusePicture(const std::string& id, int errNo) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refusedPictures_[id] = errNo;
+}
+
+void KWLoopbackServer::RefuseUploads(size_t count, int returnCode) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refuseUploads_ = count;
+  uploadRefusal_ = returnCode;
+}
+
 void KWLoopbackServer::PutFile(const std::string& path, std::string bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   files_[path] = std::move(bytes);
+}
+
+void KWLoopbackServer::PutPdmFile(const std::string& dir, const std::string& name, std::string bytes) {
+  PutFile(std::string(kFilePrefix) + dir + "/" + name, std::move(bytes));
+}
+
+std::string KWLoopbackServer::PdmFileUrl(const std::string& dir, const std::string& name, int cn, int cv) const {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char c : name) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += digits[c >> 4];
+      encoded += digits[c & 15];
+    }
+  }
+  return Url(std::string(kFilePrefix) + dir + "/" + encoded + "?cn=" + std::to_string(cn) + "&cv=" + std::to_string(cv));
 }
 
 KWServerReply KWLoopbackServer::Answer(const KWServerRequest& request) {
@@ -251,14 +286,30 @@ KWServerReply KWLoopbackServer::BuiltIn(const KWServerRequest& request) {
   if (request.method == "POST" && request.path == kUploadPath) {
     std::string pid = request.Cookie("pid");
     if (pid.empty()) return KWServerReply::Status(400);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (refuseUploads_ > 0) {
+        --refuseUploads_;
+        return KWServerReply::Status(200).WithHeader("User-ReturnCode", std::to_string(uploadRefusal_));
+      }
+    }
     PutPicture(pid, request.body);
     return KWServerReply::Status(200).WithHeader("User-ReturnCode", "0");
   }
   std::lock_guard<std::mutex> lock(mutex_);
   if (request.method == "GET" && request.path.compare(0, std::strlen(kPicturePrefix), kPicturePrefix) == 0) {
     std::string rest = request.path.substr(std::strlen(kPicturePrefix));
-    auto it = pictures_.find(rest.substr(0, rest.find('/')));
-    if (it != pictures_.end()) return KWServerReply::Bytes(it->second);
+    const size_t slash = rest.find('/');
+    const std::string id = rest.substr(0, slash);
+    const std::string size = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+    auto refused = refusedPictures_.find(id);
+    if (refused != refusedPictures_.end())
+      return KWServerReply::Bytes("refused").WithHeader("X-ErrNo", std::to_string(refused->second));
+    auto sized = sizedPictures_.find({id, size});
+    if (sized != sizedPictures_.end()) return KWServerReply::Bytes(sized->second).WithHeader("X-ErrNo", "0");
+    auto it = pictures_.find(id);
+    if (it != pictures_.end()) return KWServerReply::Bytes(it->second).WithHeader("X-ErrNo", "0");
+    return KWServerReply::Status(404).WithHeader("X-ErrNo", "404");
   }
   if (request.method == "GET" && request.path.compare(0, std::strlen(kFilePrefix), kFilePrefix) == 0) {
     auto it = files_.find(request.path);

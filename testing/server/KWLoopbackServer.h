@@ -6,9 +6,11 @@
 //   2. a handler set for them (SetHandler / SetReply);
 //   3. the built-in endpoints: POST kCmdPath goes to the command handler (SetCommandHandler,
 //      which the protocol layer installs to decode frames and route by command); POST
-//      kUploadPath keeps the picture bytes under the "pid" of the request's Cookie header;
-//      GET kPicturePrefix + "<id>/..." serves a kept picture; GET kFilePrefix... serves a file
-//      put with PutFile;
+//      kUploadPath keeps the picture bytes under the "pid" of the request's Cookie header and
+//      answers "User-ReturnCode: 0" (or refuses, RefuseUploads); GET kPicturePrefix +
+//      "<id>/<size>" serves a kept picture in that size (PutPictureSize; the picture itself for
+//      any other size) with "X-ErrNo: 0", a refused one (RefusePicture) with its X-ErrNo, an
+//      unknown one as 404 with "X-ErrNo: 404"; GET kFilePrefix... serves a file put with PutFile;
 //   4. else 404.
 // Paths match exactly, or by prefix when the registered path ends with '*'; an exact path wins
 // over a prefix, a longer prefix over a shorter one.
@@ -112,7 +114,18 @@ class KWLoopbackServer {
 
   void PutPicture(const std::string& id, std::string bytes);
   bool GetPicture(const std::string& id, std::string* bytes) const;
+  // The bytes served for the picture's address followed by `size` (140, 280, ...).
+  void PutPictureSize(const std::string& id, unsigned size, std::string bytes);
+  // Downloads of the picture are answered 200 with "X-ErrNo: <errNo>" and no picture from now on.
+  void RefusePicture(const std::string& id, int errNo);
+  // The next `count` uploads are answered with "User-ReturnCode: <returnCode>" and not kept.
+  void RefuseUploads(size_t count, int returnCode);
   void PutFile(const std::string& path, std::string bytes);
+  // A file at the transfer servers' address form: served at kFilePrefix + dir + "/" + name, and
+  // fetched through PdmFileUrl(dir, name) ("http://127.0.0.1:<port>/pdm_handler/<dir>/<name>?cn=4&cv=0",
+  // the name URL-encoded; the query is not looked at).
+  void PutPdmFile(const std::string& dir, const std::string& name, std::string bytes);
+  std::string PdmFileUrl(const std::string& dir, const std::string& name, int cn = 4, int cv = 0) const;
 
   std::vector<KWServerRequest> Requests() const;
   std::vector<KWServerRequest> RequestsTo(const std::string& path) const;
@@ -142,6 +155,10 @@ class KWLoopbackServer {
   std::vector<std::pair<std::pair<std::string, std::string>, KWServerReply>> queued_;
   Handler commandHandler_;
   std::map<std::string, std::string> pictures_;
+  std::map<std::pair<std::string, std::string>, std::string> sizedPictures_;
+  std::map<std::string, int> refusedPictures_;
+  size_t refuseUploads_ = 0;
+  int uploadRefusal_ = 0;
   std::map<std::string, std::string> files_;
   std::vector<KWServerRequest> requests_;
   size_t held_ = 0;

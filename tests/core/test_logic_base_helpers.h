@@ -129,7 +129,7 @@ class CTestLogic : public CKWCollectLogicBase {
   void OnDelCollectionReply(PendingRequest* context, int32_t retcode, IKWBuffer* body,
                             IKWData* custom) override {
     calls.push_back(Call("OnDelCollectionReply", context, custom, body, retcode));
-    CKWCollectLogicBase::OnDelCollectionReply(context, retcode, body, custom);
+    FreeContext(context);
   }
   void OnFastUploadReply(PendingRequest* context, IKWBuffer* body, IKWData* custom, IKWData* head) override {
     HandlerCall c = Call("OnFastUploadReply", context, custom, body, 0);
@@ -164,7 +164,7 @@ class CTestLogic : public CKWCollectLogicBase {
   void OnMoveToFolderReply(PendingRequest* context, int32_t retcode, IKWBuffer* body,
                            IKWData* custom) override {
     calls.push_back(Call("OnMoveToFolderReply", context, custom, body, retcode));
-    CKWCollectLogicBase::OnMoveToFolderReply(context, retcode, body, custom);
+    FreeContext(context);
   }
   void OnMovementsReply(int32_t retcode, IKWBuffer* body) override {
     calls.push_back(Call("OnMovementsReply", nullptr, nullptr, body, retcode));

@@ -146,6 +146,25 @@ TEST_F(LogicInterfaceTest, DefaultObjectAnswersTheContentSpecificOperationsWithN
   EXPECT_EQ(notImplemented.size(), checked);
 }
 
+TEST_F(LogicInterfaceTest, DefaultTypeIndependentOperationsAnswerZeroEvenWhenNothingCouldBeSent) {
+  // No collection server is set up: every request fails to go out, and the caller still hears 0.
+  RegisterLogicBase();
+  CKWComPtr<IKWCollectionLogic> logic = NewDefaultObject();
+  ASSERT_TRUE(logic);
+  for (const char* name : {"PullList", "DeleteItem", "DeleteItems", "FillSourceInfo", "DownloadItemPictures",
+                           "FetchSummary", "FetchUserInfo", "FetchFolders", "AddFolder", "ModifyFolder",
+                           "DelFolder", "MoveToFolder", "FetchMovements"}) {
+    bool found = false;
+    for (const Operation& op : AllOperations()) {
+      if (std::string(op.name) != name) continue;
+      found = true;
+      EXPECT_EQ(S_OK, op.call(logic.get())) << name;
+    }
+    EXPECT_TRUE(found) << name;
+  }
+  client().RunLoopsUntilIdle();
+}
+
 TEST_F(LogicInterfaceTest, DefaultSourceInfoIsANewItemFromTheChatAndSucceedsEvenWithoutOne) {
   RegisterLogicBase();
   CKWComPtr<IKWCollectionLogic> logic = NewDefaultObject();

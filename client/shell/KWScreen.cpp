@@ -1,0 +1,31 @@
+#include "client/shell/KWScreen.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace {
+
+// Both halves in one word, so a reader never sees the width of one size with the height of another.
+constexpr uint64_t Pack(int width, int height) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32) | static_cast<uint32_t>(height);
+}
+
+std::atomic<uint64_t> g_screenSize{Pack(Util::Shell::kDefaultScreenWidth, Util::Shell::kDefaultScreenHeight)};
+
+}  // namespace
+
+namespace Util {
+namespace Shell {
+
+void GetPrimaryScreenSize(int* width, int* height) {
+  const uint64_t size = g_screenSize.load(std::memory_order_relaxed);
+  if (width) *width = static_cast<int>(static_cast<uint32_t>(size >> 32));
+  if (height) *height = static_cast<int>(static_cast<uint32_t>(size & 0xFFFFFFFFu));
+}
+
+void SetPrimaryScreenSize(int width, int height) { g_screenSize.store(Pack(width, height), std::memory_order_relaxed); }
+
+void ResetPrimaryScreenSize() { SetPrimaryScreenSize(kDefaultScreenWidth, kDefaultScreenHeight); }
+
+}  // namespace Shell
+}  // namespace Util

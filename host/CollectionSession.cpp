@@ -1,0 +1,119 @@
+#include "host/CollectionSession.h"
+
+#include <cstdio>
+
+#include "client/basalt/KWModuleObject.h"
+#include "host/ModuleLibrary.h"
+#include "module/public/ITrovaryLogicProvider.h"
+
+namespace {
+
+constexpr const char* kManagerClass = "CTrovaryMgr";
+constexpr const char* kLogicClassPrefix = "CLogic4";
+
+// "Name.Name.1" -> "Name"
+std::string ClassName(const KWClassRegistration& c) { return c.progId.substr(0, c.progId.find('.')); }
+
+std::string HrText(HRESULT hr) {
+  char buf[16];
+  snprintf(buf, sizeof(buf), "0x%08X", static_cast<unsigned>(hr));
+  return buf;
+}
+
+}  // namespace
+
+CCollectionSession::CCollectionSession(IKWCore* core, CModuleLibrary& module) : core_(core), module_(module) {}
+
+CCollectionSession::~CCollectionSession() { Stop(); }
+
+bool CCollectionSession::Start(const std::vector<KWClassRegistration>& classes) {
+  return RegisterFactories(classes) && StartLogics(classes) && StartManager(classes);
+}
+
+bool CCollectionSession::RegisterFactories(const std::vector<KWClassRegistration>& classes) {
+  // The client's object factory serves the module's classes through their class objects.
+  for (const KWClassRegistration& c : classes) {
+    CKWComPtr<IClassFactory> factory;
+    HRESULT hr = module_.getClassObject(c.clsid, KW_IID(IClassFactory), reinterpret_cast<void**>(&factory));
+    if (SUCCEEDED(hr) && factory) hr = core_->RegisterClassFactory(c.clsid, factory);
+    if (FAILED(hr)) {
+      HostFail("cannot offer the class " + ClassName(c) + " to the platform core: " + HrText(hr));
+      return false;
+    }
+    factories_.push_back(c.clsid);
+  }
+  return true;
+}
+
+bool CCollectionSession::StartLogics(const std::vector<KWClassRegistration>& classes) {
+  for (const KWClassRegistration& c : classes) {
+    const std::string name = ClassName(c);
+    if (name.rfind(kLogicClassPrefix, 0) != 0) continue;
+    CKWComPtr<IKWModuleObject> object;
+    HRESULT hr = core_->CreateObject(c.clsid, KW_IID(IKWModuleObject), reinterpret_cast<void**>(&object));
+    if (SUCCEEDED(hr) && object) hr = object->Init();
+    if (SUCCEEDED(hr)) hr = core_->RegisterExtension(KW_IID(ITrovaryLogicProvider), GUID_NULL, 0, object);
+    if (FAILED(hr)) {
+      HostFail("cannot start the logic " + name + ": " + HrText(hr));
+      if (object) object->Uninit();
+      return false;
+    }
+    logics_.push_back({name, CKWComPtr<IUnknown>(object.get())});
+  }
+  return true;
+}
+
+bool CCollectionSession::StartManager(const std::vector<KWClassRegistration>& classes) {
+  for (const KWClassRegistration& c : classes) {
+    if (ClassName(c) != kManagerClass) continue;
+    CKWComPtr<ITrovaryMgr> manager;
+    HRESULT hr = core_->CreateObject(c.clsid, KW_IID(ITrovaryMgr), reinterpret_cast<void**>(&manager));
+    CKWComPtr<IKWModuleObject> module;
+    if (SUCCEEDED(hr) && manager) module = manager.As<IKWModuleObject>();
+    hr = module ? module->Init() : (FAILED(hr) ? hr : E_NOINTERFACE);
+    if (SUCCEEDED(hr)) hr = core_->RegisterService(KW_IID(ITrovaryMgr), manager);
+    if (FAILED(hr)) {
+      HostFail("cannot start the collection manager: " + HrText(hr));
+      if (module) module->Uninit();
+      return false;
+    }
+    serviceRegistered_ = true;
+    manager_ = manager;
+    printf("collection manager %s started\n", KWGuidToStringA(c.clsid).c_str());
+    return true;
+  }
+  HostFail("the module registered no collection manager");
+  return false;
+}
+
+void CCollectionSession::PrintContentTypes() const {
+  printf("content types served: %zu\n", logics_.size());
+  for (const Logic& logic : logics_) {
+    CKWComPtr<IKWExtension> extension = logic.object.As<IKWExtension>();
+    CKWComPtr<ITrovaryLogicProvider> provider;
+    if (extension)
+      extension->GetExtension(KW_IID(ITrovaryLogicProvider), 0, 0, reinterpret_cast<void**>(&provider));
+    DWORD type = 0;
+    IKWCollectionLogic* served = nullptr;
+    if (provider && SUCCEEDED(provider->Invoke(&type, &served)) && served)
+      printf("  %u  %s\n", type, logic.name.c_str());
+    else
+      printf("  -  %s (no provider)\n", logic.name.c_str());
+  }
+}
+
+void CCollectionSession::Stop() {
+  if (manager_) {
+    if (serviceRegistered_) core_->UnregisterService(KW_IID(ITrovaryMgr));
+    serviceRegistered_ = false;
+    if (CKWComPtr<IKWModuleObject> module = manager_.As<IKWModuleObject>()) module->Uninit();
+    manager_.Release();
+  }
+  for (auto it = logics_.rbegin(); it != logics_.rend(); ++it) {
+    core_->UnregisterExtension(KW_IID(ITrovaryLogicProvider), it->object);
+    if (CKWComPtr<IKWModuleObject> module = it->object.As<IKWModuleObject>()) module->Uninit();
+  }
+  logics_.clear();
+  for (const CLSID& clsid : factories_) core_->UnregisterClassFactory(clsid);
+  factories_.clear();
+}

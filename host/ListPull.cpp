@@ -1,0 +1,191 @@
+#include "host/ListPull.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/basalt/KWTimer.h"
+#include "client/relay/Relay.h"
+#include "module/public/ITrovaryEvents.h"
+
+namespace {
+
+// How long the host waits for a pull before it gives up.
+constexpr DWORD kPullBoundMs = 60000;
+
+class CFunctionTask final : public Relay::Task {
+ public:
+  explicit CFunctionTask(std::function<void()> work) : work_(std::move(work)) {}
+  void Run() override { work_(); }
+
+ private:
+  std::function<void()> work_;
+};
+
+// Counted like every object handed to the platform core.
+template <class Base>
+class CHostObject : public Base {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (riid != KW_IID(IUnknown) && riid != KW_IID(Base)) return E_NOINTERFACE;
+    *ppv = static_cast<Base*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
+  ULONG Release() override {
+    const long n = --refs_;
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+  virtual ~CHostObject() = default;
+
+ private:
+  std::atomic<long> refs_{0};
+};
+
+// Hears the end of the pull and ends the wait of the main loop.
+class CPullListener final : public CHostObject<ITrovaryEvents> {
+ public:
+  explicit CPullListener(Relay::ThreadMessageLoop& loop) : loop_(loop) {}
+
+  int result = 0;  // 1 success, 2 failure, 0 not ended
+  bool noMore = false;
+
+  HRESULT OnUpdateListEvent(int eUpdate, IKWData* pData) override {
+    result = eUpdate;
+    noMore = pData && pData->GetBool("bNoMore");
+    loop_.Quit();
+    return S_OK;
+  }
+  HRESULT OnSyncServerDataEvent(IKWData* pParam) override {
+    printf("sync started (%s)\n", pParam && pParam->GetDWord("bAsc") ? "newer items" : "older items");
+    return S_OK;
+  }
+
+  HRESULT UpdateCollectionImages(DWORD, IKWArray*) override { return S_OK; }
+  HRESULT UploadFinish(DWORD) override { return S_OK; }
+  HRESULT CollectLocation(IKWData*) override { return S_OK; }
+  HRESULT NoDraftsTaskWhenCloseWnd() override { return S_OK; }
+  HRESULT OpenTrovaryWnd() override { return S_OK; }
+  HRESULT CloseTrovaryWnd() override { return S_OK; }
+  HRESULT DestroyTrovaryWnd() override { return S_OK; }
+  HRESULT CollectLink(IKWData*) override { return S_OK; }
+  HRESULT CollectPath(IKWData*) override { return S_OK; }
+  HRESULT CollectText(IKWData*) override { return S_OK; }
+  HRESULT CollectFrameImages(IKWData*) override { return S_OK; }
+  HRESULT ReservedEvent(DWORD) override { return S_OK; }
+  HRESULT QueryServerConfig(DWORD*, DWORD*, DWORD*) override { return S_OK; }
+  HRESULT IncClickedCount(DWORD) override { return S_OK; }
+  HRESULT IncShowedCount(DWORD) override { return S_OK; }
+  HRESULT OnUITaskQueEvent(int, IKWData*) override { return S_OK; }
+  HRESULT OnLoadDataEvent(int, IKWData*) override { return S_OK; }
+  HRESULT OnDelCollectionResultEvent(int, IKWData*) override { return S_OK; }
+  HRESULT OnRefleshFolder(DWORD) override { return S_OK; }
+  HRESULT OnRefleshFoldersInfo(int, IKWArray*) override { return S_OK; }
+  HRESULT OnAddFolder(int, IKWData*) override { return S_OK; }
+  HRESULT OnModifyFolder(int, IKWData*) override { return S_OK; }
+  HRESULT OnDelFolder(int, IKWData*) override { return S_OK; }
+  HRESULT OnMoveToFolder(int, IKWData*) override { return S_OK; }
+  HRESULT OnMovements(IKWArray*) override { return S_OK; }
+
+ private:
+  Relay::ThreadMessageLoop& loop_;
+};
+
+// Ends the wait when the pull takes too long.
+class CPullBound final : public CHostObject<IKWTimerCallback> {
+ public:
+  explicit CPullBound(Relay::ThreadMessageLoop& loop) : loop_(loop) {}
+  bool fired = false;
+  HRESULT OnTimer(DWORD) override {
+    fired = true;
+    loop_.Quit();
+    return S_OK;
+  }
+  HRESULT OnTimerReserved1() override { return S_OK; }
+  HRESULT OnTimerReserved2() override { return S_OK; }
+
+ private:
+  Relay::ThreadMessageLoop& loop_;
+};
+
+const char* TypeName(DWORD type) {
+  static const char* const kNames[] = {"unknown", "text", "link", "picture", "file",
+                                       "note", "voice", "hq voice", "location"};
+  return type < sizeof(kNames) / sizeof(kNames[0]) ? kNames[type] : "?";
+}
+
+}  // namespace
+
+bool PullServerList(IKWCore* core, ITrovaryMgr* manager) {
+  Relay::ThreadMessageLoop mainLoop;
+  Relay::ThreadMessageLoop logicLoop;
+  logicLoop.Start();
+  Util::Misc::SetAsyncMsgLoops(&mainLoop, &logicLoop);
+
+  CKWComPtr<CPullListener> listener(new CPullListener(mainLoop));
+  CKWComPtr<CPullBound> bound(new CPullBound(mainLoop));
+  core->RegisterExtension(KW_IID(ITrovaryEvents), GUID_NULL, 0, static_cast<ITrovaryEvents*>(listener.get()));
+  KWTimer::SetTimeout(kPullBoundMs, bound, 1);
+
+  CKWComPtr<ITrovaryMgr> mgr(manager);
+  mainLoop.PostTask(new CFunctionTask([mgr] {
+    // Newer items; a store that has seen none takes the newest page instead.
+    mgr->SyncServerData(1, 0xFFFFFFFFu, MakeSyncQuery(0xFFFFFFFFu, 0), CKWStringW());
+  }));
+  mainLoop.RunOnCurrentThread();
+
+  KWTimer::EraseTimerCallback(bound, 1);
+  core->UnregisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(listener.get()));
+  // What the module still posts goes with the loops.
+  Util::Misc::SetAsyncMsgLoops(nullptr, nullptr);
+  logicLoop.Stop();
+  mainLoop.Stop();
+
+  if (bound->fired) {
+    printf("list pull: no end within %u s\n", kPullBoundMs / 1000);
+    return false;
+  }
+  printf("list pull: %s%s\n", listener->result == 1 ? "done" : "failed",
+         listener->result == 1 && listener->noMore ? ", the server has no more" : "");
+  return listener->result == 1;
+}
+
+void PrintStoredItems(ITrovaryMgr* manager) {
+  CKWComPtr<IKWArray> items;
+  if (FAILED(manager->GetAllItems(&items)) || !items) {
+    printf("store: no items\n");
+    return;
+  }
+  struct Row {
+    DWORD lid;
+    std::string line;
+  };
+  std::vector<Row> rows;
+  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
+    CKWComPtr<IKWData> item;
+    if (FAILED(items->GetData(i, &item)) || !item) continue;
+    CKWComPtr<IKWData> summary;
+    item->GetData("Summary", &summary);
+    CKWStringW text = item->GetString("strTitle");
+    if (text.IsEmpty() && summary) text = summary->GetString("strAbstract");
+    if (text.IsEmpty() && summary) text = summary->GetString("strTitle");
+    if (text.IsEmpty() && item->GetDWord("dwItemType") == 0) text = u"(kept whole for a newer client)";
+    CKWComPtr<IKWData> status;
+    item->GetData("Status", &status);
+    const DWORD lid = item->GetDWord("dwId");
+    char head[160];
+    snprintf(head, sizeof(head), "  %6u  %-14s  %-8s  status %u  ", lid, item->GetString("uuidId").ToUtf8().c_str(),
+             TypeName(item->GetDWord("dwItemType")), status ? status->GetDWord("dwStatus") : 0);
+    rows.push_back({lid, head + text.ToUtf8()});
+  }
+  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.lid < b.lid; });
+  printf("store: %zu items (local id, server id, type, status, title or summary)\n", rows.size());
+  for (const Row& row : rows) printf("%s\n", row.line.c_str());
+}

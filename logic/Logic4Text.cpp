@@ -1,0 +1,393 @@
+#include "logic/Logic4Text.h"
+
+#include "client/granite/IKWMsgPack.h"
+#include "core/DataReport.h"
+#include "core/EmojiTables.h"
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreLog.h"
+#include "core/KWCoreServices.h"
+#include "core/OpErrorReport.h"
+#include "core/ServerRecordMap.h"
+#include "core/ShowNames.h"
+#include "core/Summaries.h"
+#include "module/public/ITrovaryMgr.h"
+
+namespace {
+
+// The request and reply bodies of AddText and the server's text records.
+constexpr char kAddTextReqName[] = "AddTextCollectionMsgReq_body";
+constexpr char kAddTextRspName[] = "AddTextCollectionMsgRsp_body";
+constexpr char kCommInfo[] = "comm_info";
+constexpr char kSummary[] = "summary";
+constexpr char kContent[] = "content";
+constexpr char kTextSummary[] = "text_summary";
+constexpr char kTextContent[] = "text_content";
+constexpr char kBrief[] = "brief";
+constexpr char kData[] = "data";
+constexpr char kHasEmoji[] = "has_emoji";
+constexpr char kCollectTime[] = "collect_time";
+
+// Transfer steps of the result callback.
+constexpr int kStepContent = 3;
+constexpr int kStepUserInfo = 6;
+// RefreshItem kinds.
+constexpr DWORD kRefreshStatus = 1;
+constexpr DWORD kRefreshContent = 3;
+constexpr DWORD kRefreshAccepted = 5;
+// The rich-text logic, which collects the notes.
+constexpr DWORD kRichTextType = ItemType_RichText;
+// AddText refused because the server storage is full.
+constexpr int32_t kRetcodeStorageFull = 215021;
+constexpr DWORD kOpAddItem = 1;
+constexpr DWORD kErrServer = 0;
+
+CKWComPtr<ITrovaryMgr> Manager() {
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
+  return mgr;
+}
+
+void RefreshItem(DWORD lid, DWORD kind) {
+  if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->RefreshItem(lid, kind);
+}
+
+// Without an answer from the manager the capacity counts as used up, so that it is read again.
+BOOL HasFreeCapacity() {
+  BOOL hasFree = FALSE;
+  if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->HasFreeCapacity(&hasFree);
+  return hasFree;
+}
+
+void SetStatus(DWORD lid, DWORD status) { GetCollectDataCenter()->UpdateItemState(lid, CKWStringW(), 0, status); }
+
+CKWComPtr<IKWData> StoredItem(DWORD lid) {
+  CKWComPtr<IKWData> item;
+  if (FAILED(GetCollectDataCenter()->GetItemData(lid, &item))) item = nullptr;
+  return item;
+}
+
+CKWComPtr<IKWData> NewTree() {
+  CKWComPtr<IKWData> tree;
+  if (FAILED(Util::Data::CreateKWData(&tree))) tree = nullptr;
+  return tree;
+}
+
+// The list line of a text: the whole text up to the longest length, else its first characters,
+// never ending inside a surrogate pair.
+CKWStringW AbstractOf(const CKWStringW& text) {
+  if (text.GetLength() <= CLogic4Text::kAbstractMaxLength) return text;
+  int length = CLogic4Text::kAbstractCutLength;
+  const char16_t last = text.c_str()[length - 1];
+  if (last >= 0xD800 && last <= 0xDBFF) --length;
+  return text.Left(length);
+}
+
+// A message pack holding the text; null when none could be made. A text that does not go into
+// the pack leaves it empty.
+CKWComPtr<IKWMsgPack> PackOfText(const CKWStringW& text, const char16_t* failureLog) {
+  CKWComPtr<IKWMsgPack> pack;
+  if (FAILED(Util::Msg::CreateMsgPack(&pack))) pack = nullptr;
+  if (!pack || FAILED(AppendTextToMsgPack(pack, text))) TROVARY_LOG(2, failureLog);
+  return pack;
+}
+
+}  // namespace
+
+CLogic4Text::CLogic4Text() { CreateSafeDelegate1x3(transfer_, this); }
+
+CLogic4Text::~CLogic4Text() { ReleaseSafeDelegate(transfer_); }
+
+void CLogic4Text::ConnectOwnHandlers() { ConnectSafeHandler(transfer_, &CLogic4Text::OnTransferStep); }
+
+void CLogic4Text::DisconnectOwnHandlers() { DisconnectSafeHandler(transfer_); }
+
+// ---- Items from the client and from chat data ----
+
+HRESULT CLogic4Text::CollectFromClient(IKWData* pClientData, IKWCallback* pCallback) {
+  if (!pClientData) return S_OK;
+  const DWORD hasFace = pClientData->GetDWord(ItemKey::IsHasFace, 0);
+  const CKWStringW text = pClientData->GetString(ItemKey::Content);
+
+  CKWComPtr<IKWData> section = NewTree();
+  CKWComPtr<IKWData> sectionContent;
+  CKWComPtr<IKWArray> sections;
+  CKWComPtr<IKWData> content = NewTree();
+  if (!section || !content || FAILED(section->GetOrCreateData(ItemKey::Content, &sectionContent)) ||
+      FAILED(Util::Data::CreateKWArray(&sections)))
+    return S_OK;
+  sectionContent->SetString(ItemKey::strContent, text);
+  sectionContent->SetDWord(ItemKey::IsHasFace, hasFace);
+  section->SetDWord(ItemKey::RichMediaType, RichMediaType_Text);
+  sections->AddData(section);
+  content->SetDWord(ItemKey::IsHasFace, hasFace);
+  content->SetString(ItemKey::Text, text);
+  content->SetArray(ItemKey::RichMedias, sections);
+
+  pClientData->SetData(ItemKey::Content, content);
+  pClientData->SetDWord(ItemKey::dwCategory, ItemRecord::kCategoryChat);
+  if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->CollectItem(kRichTextType, pClientData, pCallback);
+  return S_OK;
+}
+
+HRESULT CLogic4Text::FillSourceInfo(DWORD dwItemType, IKWData* pChatData, IKWData** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  CKWComPtr<IKWData> item;
+  CKWCollectionLogicForwarding<IKWCollectionLogic>::FillSourceInfo(dwItemType, pChatData, &item);
+  if (item && pChatData) {
+    const DWORD authorUin = pChatData->GetDWord(ItemKey::dwAuthorUin, 0);
+    const DWORD chatFrameId = pChatData->GetDWord(ItemKey::dwChatFrameId, 0);
+    const int chatType = pChatData->GetInt(ItemKey::nChatType, -1);
+    CKWStringW title;
+    GetAuthorShowName(title, chatType, chatFrameId, authorUin);
+    CKWStringW source;
+    GetSourceShowName(source, static_cast<DWORD>(chatType), chatFrameId, authorUin);
+    item->SetString(ItemKey::strTitle, title);
+    item->SetString(ItemKey::strSrc, source);
+  }
+  *ppItem = item.Detach();
+  return S_OK;
+}
+
+HRESULT CLogic4Text::HandData(IKWData* pChatData, IKWData** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  if (!pChatData) {
+    TROVARY_LOG(2, u"文本项添加:HandData使用参数为空");
+    return E_FAIL;
+  }
+  CKWComPtr<IKWData> item;
+  FillSourceInfo(ItemType_Text, pChatData, &item);
+  if (!item) return E_FAIL;
+
+  const DWORD hasFace = pChatData->GetDWord(ItemKey::IsHasFace, 0);
+  const CKWStringW text = pChatData->GetString(ItemKey::Content);
+  if (text.IsEmpty()) TROVARY_LOG(2, u"Text项添加--HandDatd:内容为空");
+  const CKWStringW abstract = AbstractOf(text);
+  CKWComPtr<IKWMsgPack> pack = PackOfText(text, u"Text项添加--HandDatd:PackMsgTextPack失败");
+
+  CKWComPtr<IKWData> summary;
+  CKWComPtr<IKWData> content;
+  if (FAILED(item->GetOrCreateData(ItemKey::Summary, &summary)) || !summary ||
+      FAILED(item->GetOrCreateData(ItemKey::Content, &content)) || !content)
+    return E_OUTOFMEMORY;
+  summary->SetString(ItemKey::strAbstract, abstract);
+  summary->SetDWord(ItemKey::IsHasFace, TextHasFace(abstract) ? 1 : 0);
+  if (pack) content->SetInterface(ItemKey::iMsgPack, pack);
+  content->SetDWord(ItemKey::IsHasFace, hasFace);
+  content->SetString(ItemKey::strContent, text);
+  *ppItem = item.Detach();
+  return S_OK;
+}
+
+// ---- Items from the server ----
+
+HRESULT CLogic4Text::AddFromServer(IKWData* pServerRecord, DWORD) {
+  CKWComPtr<IKWData> item;
+  if (SUCCEEDED(DecodeServerHead(pServerRecord, &item)) && item)
+    GetCollectDataCenter()->AddItemToDc(ItemType_Text, item, FALSE);
+  return S_OK;
+}
+
+HRESULT CLogic4Text::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  if (!pServerRecord) {
+    TROVARY_LOG(2, u"文本项server同步解头:参数错误");
+    return E_FAIL;
+  }
+  CKWComPtr<IKWData> item;
+  if (FAILED(CommInfoToItemData(ItemType_Text, pServerRecord, &item)) || !item) return E_FAIL;
+
+  CKWComPtr<IKWData> serverSummary;
+  CKWComPtr<IKWData> textSummary;
+  if (FAILED(pServerRecord->GetData(kSummary, &serverSummary)) || !serverSummary ||
+      FAILED(serverSummary->GetData(kTextSummary, &textSummary)) || !textSummary) {
+    TROVARY_LOG(2, u"文本项server同步解头:Summary为空");
+    textSummary = nullptr;
+  }
+  CKWComPtr<IKWData> summary;
+  if (FAILED(item->GetOrCreateData(ItemKey::Summary, &summary)) || !summary) return E_OUTOFMEMORY;
+  summary->SetDWord(ItemKey::IsHasFace, textSummary ? textSummary->GetDWord(kHasEmoji, 0) : 0);
+  summary->SetString(ItemKey::strAbstract, textSummary ? textSummary->GetString(kBrief) : CKWStringW());
+  *ppItem = item.Detach();
+  return S_OK;
+}
+
+HRESULT CLogic4Text::DecodeServerContent(IKWData* pContent, IKWData** ppOut, IKWData* pStoredItem) {
+  if (!ppOut) return E_POINTER;
+  *ppOut = nullptr;
+  if (!pContent || !pStoredItem) {
+    TROVARY_LOG(2, u"文本项server同步解内容:参数为空");
+    return E_FAIL;
+  }
+  CKWComPtr<IKWData> out = NewTree();
+  CKWComPtr<IKWData> content;
+  if (!out || FAILED(out->GetOrCreateData(ItemKey::Content, &content)) || !content) return E_OUTOFMEMORY;
+  const CKWStringW data = pContent->GetString(kData);
+  const DWORD hasFace = pContent->GetDWord(kHasEmoji, 0);
+  if (data.IsEmpty()) TROVARY_LOG(2, u"文本项server同步解内容:内容为空");
+  CKWComPtr<IKWMsgPack> pack = PackOfText(data, u"文本项server同步解内容:PackMsgTextPack失败");
+  content->SetString(ItemKey::strContent, data);
+  content->SetDWord(ItemKey::IsHasFace, hasFace);
+  if (pack) content->SetInterface(ItemKey::iMsgPack, pack);
+  *ppOut = out.Detach();
+  return S_OK;
+}
+
+// ---- Uploading ----
+
+HRESULT CLogic4Text::PackAddText(IKWData* pItem, IKWBuffer** ppPacket) {
+  if (!ppPacket) return E_POINTER;
+  if (!pItem) {
+    TROVARY_LOG(2, u"文本项封包错误,传入参数为空");
+    return E_FAIL;
+  }
+  CKWComPtr<IKWData> request = NewTree();
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> commInfo;
+  if (!request || FAILED(request->GetOrCreateData(kAddTextReqName, &body)) || !body ||
+      FAILED(ItemDataToCommInfo(pItem, &commInfo)) || !commInfo)
+    return E_FAIL;
+  body->SetData(kCommInfo, commInfo);
+
+  CKWComPtr<IKWData> summary;
+  CKWComPtr<IKWData> serverSummary;
+  if (SUCCEEDED(pItem->GetData(ItemKey::Summary, &summary)) && summary &&
+      SUCCEEDED(body->GetOrCreateData(kSummary, &serverSummary)) && serverSummary) {
+    serverSummary->SetString(kBrief, summary->GetString(ItemKey::strAbstract));
+    serverSummary->SetDWord(kHasEmoji, summary->GetDWord(ItemKey::IsHasFace, 0));
+  } else {
+    TROVARY_LOG(2, u"文本项封包:文本摘要为空");
+  }
+  CKWComPtr<IKWData> content;
+  CKWComPtr<IKWData> serverContent;
+  if (SUCCEEDED(pItem->GetData(ItemKey::Content, &content)) && content &&
+      SUCCEEDED(body->GetOrCreateData(kContent, &serverContent)) && serverContent) {
+    serverContent->SetString(kData, content->GetString(ItemKey::strContent));
+    serverContent->SetDWord(kHasEmoji, content->GetDWord(ItemKey::IsHasFace, 0));
+  } else {
+    TROVARY_LOG(2, u"文本项封包:文本内容为空");
+  }
+  return PackRequest(TrovaryCmd::AddText, request, ppPacket, kTrovaryAppId) == kServerPack_Ok && *ppPacket
+             ? S_OK
+             : E_FAIL;
+}
+
+BOOL CLogic4Text::UploadText(IKWData* pItem) {
+  if (!pItem) return FALSE;
+  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
+  CKWComPtr<IKWBuffer> packet;
+  PendingRequest* context = new PendingRequest();
+  context->dwLocalId = lid;
+  if (SUCCEEDED(PackAddText(pItem, &packet)) && SendCommand(packet, context, nullptr)) return TRUE;
+  FreeContext(context);
+  SetStatus(lid, ItemStatus_UploadFailed);
+  RefreshItem(lid, kRefreshStatus);
+  return FALSE;
+}
+
+HRESULT CLogic4Text::ReUpload(DWORD dwLocalId) {
+  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  if (!item) return S_OK;
+  SetStatus(dwLocalId, ItemStatus_Uploading);
+  RefreshItem(dwLocalId, kRefreshStatus);
+  if (!HasFreeCapacity()) {
+    // The stored capacity may be old: read it again before the item is given up as too big.
+    CKWComPtr<IKWData> custom = NewTree();
+    if (custom) custom->SetDWord(ItemKey::dwId, dwLocalId);
+    CKWCollectLogicBase::FetchUserInfo(transfer_, custom);
+    return S_OK;
+  }
+  if (!UploadText(item))
+    TROVARY_LOG(2, u"重新上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
+  return S_OK;
+}
+
+void CLogic4Text::ContinueUpload(DWORD dwLocalId) {
+  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  if (!item) return;
+  if (!HasFreeCapacity()) {
+    SetStatus(dwLocalId, ItemStatus_StorageFull);
+    RefreshItem(dwLocalId, kRefreshStatus);
+    return;
+  }
+  if (!UploadText(item))
+    TROVARY_LOG(2, u"更新容量后继续上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
+}
+
+BOOL CLogic4Text::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWData*, int32_t retcode,
+                                       IKWBuffer* body, IKWData*) {
+  if (cmd != TrovaryCmd::AddText) return FALSE;
+  const DWORD lid = context ? context->dwLocalId : 0;
+  TROVARY_LOG(2, u"保存到服务器,服务器回报成功--类型:文本,dwLocalId =%u,rspcode = %d", lid, retcode);
+  OnAddTextReply(lid, body, retcode);
+  FreeContext(context);
+  return TRUE;
+}
+
+void CLogic4Text::OnAddTextReply(DWORD dwLocalId, IKWBuffer* body, int32_t retcode) {
+  if (!StoredItem(dwLocalId)) return;
+  CKWComPtr<IKWData> rsp;
+  CKWComPtr<IKWData> added;
+  if (FAILED(UnwrapRspBody(body, &rsp)) || !rsp || FAILED(rsp->GetData(kAddTextRspName, &added))) added = nullptr;
+  const CKWStringW cid = added ? added->GetString(ServerKey::cid) : CKWStringW();
+
+  int result = retcode >= static_cast<int32_t>(kServerFailureCodes) ? 1 : 2;
+  // An acceptance without server id is no acceptance: the item could never be found again.
+  if (retcode == 0 && added && !cid.IsEmpty()) {
+    result = 0;
+    GetCollectDataCenter()->UpdateItemState(dwLocalId, cid, added->GetTime64(kCollectTime, 0), ItemStatus_Synced);
+    RefreshItem(dwLocalId, kRefreshStatus);
+    RefreshItem(dwLocalId, kRefreshAccepted);
+    TROVARY_LOG(2, u"保存到服务器成功--文本,serverId = %s,localID = %d", cid.c_str(), dwLocalId);
+  } else {
+    ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(u"text"));
+    SetStatus(dwLocalId, retcode == kRetcodeStorageFull ? ItemStatus_StorageFull : ItemStatus_UploadFailed);
+    RefreshItem(dwLocalId, kRefreshStatus);
+    TROVARY_LOG(2, u"保存到服务器失败--文本,localID = %d,pRspMsgBody或者AddTextCollectionMsgRsp_body 为空",
+                dwLocalId);
+  }
+  CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Text, result);
+}
+
+// ---- Fetching the whole text ----
+
+HRESULT CLogic4Text::FetchDetail(DWORD dwLocalId) {
+  if (SUCCEEDED(CKWCollectLogicBase::FetchDetail(dwLocalId, transfer_))) return S_OK;
+  TROVARY_LOG(2, u"向服务器获取详情失败--类型:文本 dwLocalID = %d,原因发包失败", dwLocalId);
+  return E_FAIL;
+}
+
+HRESULT CLogic4Text::OnTransferStep(int nResult, int nStep, IKWData* pData) {
+  if (!pData) return E_FAIL;
+  if (nStep == kStepUserInfo) {
+    const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
+    if (StoredItem(lid)) ContinueUpload(lid);
+    return S_OK;
+  }
+  if (nResult != 0 || nStep != kStepContent) return S_OK;
+
+  BOOL failed = TRUE;
+  CKWComPtr<IKWData> textContent;
+  if (SUCCEEDED(pData->GetData(kTextContent, &textContent)) && textContent) {
+    const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
+    pData->Remove(ItemKey::dwId);
+    TROVARY_LOG(2, u"向服务器获取详情,服务器回报成功--类型:文本 dwLocalID = %d", lid);
+    CKWComPtr<IKWData> stored = StoredItem(lid);
+    CKWComPtr<IKWData> decoded;
+    if (stored && SUCCEEDED(DecodeServerContent(textContent, &decoded, stored)) && decoded) {
+      // Key by key: what the reply does not carry stays as it was.
+      for (size_t i = 0, n = decoded->GetCount(); i < n; ++i) {
+        const std::string key = decoded->GetKeyAt(i);
+        KWValue value;
+        if (decoded->GetValue(key.c_str(), &value)) stored->SetValue(key.c_str(), value);
+      }
+      RefreshItem(lid, kRefreshContent);
+      failed = FALSE;
+    }
+  }
+  CKWDataReport::GetInstance()->ReportGetContentResult(failed ? 1 : 0);
+  return S_OK;
+}

@@ -1,0 +1,141 @@
+// The manager's life: its members, the logic map built from the type providers, the handlers bound
+// in Init, and the preview queue drained on timer 1.
+#include "logic/TrovaryMgr.h"
+
+#include <vector>
+
+#include "client/basalt/KWCore.h"
+#include "client/basalt/KWTimer.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreServices.h"
+#include "module/public/ITrovaryLogicProvider.h"
+
+CTrovaryMgr::CTrovaryMgr() {
+  m_store = GetCollectDataCenter();
+  CKWComPtr<IKWCollectMainWndLogic> wndLogic;
+  if (CoreCreateObject(KW_IID(IKWCollectMainWndLogic), &wndLogic)) m_wndLogic = wndLogic;
+  Util::Data::CreateKWArray(&m_previewQueue);
+  CreateDelegate27(m_eventSink, this);
+  CreateTimerDelegate(m_timerSink, this);
+}
+
+CTrovaryMgr::~CTrovaryMgr() {
+  m_wndLogic.Release();
+  // A preview timer still set would keep ticking on a sink without owner.
+  if (m_timerSink) KWTimer::EraseTimerCallback(m_timerSink.get(), kPreviewTimerId);
+  ReleaseDelegate(m_timerSink);
+  ReleaseDelegate(m_eventSink);
+  m_previewQueue.Release();
+  m_logics.clear();
+}
+
+HRESULT CTrovaryMgr::Init() {
+  if (!m_mapBuilt) {
+    BuildLogicMap();
+    m_mapBuilt = true;
+  }
+  ConnectHandlerSlot<21>(m_eventSink, &CTrovaryMgr::OnFoldersInfoFailTip);
+  ConnectHandlerSlot<22>(m_eventSink, &CTrovaryMgr::OnAddFolderFailTip);
+  ConnectHandlerSlot<23>(m_eventSink, &CTrovaryMgr::OnModifyFolderFailTip);
+  ConnectHandlerSlot<24>(m_eventSink, &CTrovaryMgr::OnDelFolderFailTip);
+  ConnectHandlerSlot<14>(m_eventSink, &CTrovaryMgr::OnDelItemsFailTip);
+  ConnectHandler(m_timerSink, &CTrovaryMgr::OnPreviewTimer);
+  if (m_eventSink && !m_eventSinkRegistered)
+    m_eventSinkRegistered = CoreRegisterExtension(KW_IID(ITrovaryEvents), GUID_NULL, 0,
+                                                  static_cast<ITrovaryEvents*>(m_eventSink.get()));
+  return S_OK;
+}
+
+HRESULT CTrovaryMgr::Uninit() {
+  if (m_eventSinkRegistered) {
+    CoreUnregisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(m_eventSink.get()));
+    m_eventSinkRegistered = false;
+  }
+  DisconnectHandlers27(m_eventSink);
+  DisconnectHandlers1(m_timerSink);
+  if (m_timerSink) KWTimer::EraseTimerCallback(m_timerSink.get(), kPreviewTimerId);
+  return S_OK;
+}
+
+void CTrovaryMgr::BuildLogicMap() {
+  CKWComPtr<IKWExtensionPoint> point;
+  if (!CoreGetExtensionPoint(KW_IID(ITrovaryLogicProvider), &point) || !point) return;
+  CKWComPtr<IKWArray> entries;
+  if (FAILED(point->QueryExtensions(0, nullptr, &entries)) || !entries) return;
+
+  std::vector<CKWComPtr<ITrovaryLogicProvider>> providers;
+  const size_t count = entries->GetCount();
+  for (size_t i = 0; i < count; ++i) {
+    CKWComPtr<IKWExtension> entry;
+    if (FAILED(entries->GetInterface(i, KW_IID(IKWExtension), reinterpret_cast<void**>(&entry))) || !entry)
+      break;
+    CKWComPtr<ITrovaryLogicProvider> provider;
+    if (FAILED(entry->GetExtension(KW_IID(ITrovaryLogicProvider), 0, 0, reinterpret_cast<void**>(&provider))) ||
+        !provider)
+      continue;
+    providers.push_back(provider);
+  }
+
+  for (const CKWComPtr<ITrovaryLogicProvider>& provider : providers) {
+    DWORD type = 0;
+    IKWCollectionLogic* logic = nullptr;
+    if (FAILED(provider->Invoke(&type, &logic))) continue;
+    // The first provider of a type wins; a null logic still takes the type's place.
+    if (m_logics.find(type) == m_logics.end()) m_logics.emplace(type, CKWComPtr<IKWCollectionLogic>(logic));
+  }
+}
+
+IKWCollectionLogic* CTrovaryMgr::LogicOfType(DWORD dwType) const {
+  auto it = m_logics.find(dwType);
+  return it == m_logics.end() ? nullptr : it->second.get();
+}
+
+IKWCollectionLogic* CTrovaryMgr::LogicOfItem(DWORD dwLocalId) const {
+  DWORD type = 0;
+  if (m_store) m_store->GetItemType(dwLocalId, &type);
+  return LogicOfType(type);
+}
+
+IKWCollectionLogic* CTrovaryMgr::FirstLogic() const {
+  // The type-independent operations are the same in every logic: any present one serves.
+  for (const auto& [type, logic] : m_logics)
+    if (logic) return logic.get();
+  return nullptr;
+}
+
+size_t CTrovaryMgr::PreviewQueueCount() const { return m_previewQueue ? m_previewQueue->GetCount() : 0; }
+
+bool CTrovaryMgr::IsPreviewTimerSet() const {
+  return m_timerSink && KWTimer::IsTimerSet(m_timerSink.get(), kPreviewTimerId);
+}
+
+HRESULT CTrovaryMgr::QueuePreviewDownloads(IKWArray* pCids) {
+  if (!pCids || !m_previewQueue) return S_OK;
+  const size_t count = pCids->GetCount();
+  for (size_t i = 0; i < count; ++i) {
+    KWValue value;
+    if (pCids->GetValue(i, &value)) m_previewQueue->Add(value);
+  }
+  KWTimer::SetInterval(kPreviewTimerIntervalMs, m_timerSink.get(), kPreviewTimerId);
+  return S_OK;
+}
+
+HRESULT CTrovaryMgr::OnPreviewTimer(DWORD dwTimerId) {
+  if (dwTimerId != kPreviewTimerId || !m_previewQueue) return S_OK;
+  const size_t count = m_previewQueue->GetCount();
+  if (count == 0) {
+    KWTimer::EraseTimerCallback(m_timerSink.get(), kPreviewTimerId);
+    return S_OK;
+  }
+  const size_t n = count < kPreviewDownloadsPerTick ? count : kPreviewDownloadsPerTick;
+  for (size_t i = 0; i < n && m_previewQueue->GetCount() > 0; ++i) {
+    const CKWStringW cid = m_previewQueue->GetString(0);
+    DWORD lid = 0;
+    if (m_store && SUCCEEDED(m_store->GetLidByCid(cid, &lid)) && lid != 0) DownloadPreviewPictures(lid);
+    m_previewQueue->RemoveAt(0);
+  }
+  return S_OK;
+}
+
+// The manager holds no HTTP service object yet.
+HRESULT CTrovaryMgr::StartHttpServer(DWORD* /*pdwPort*/) { return E_FAIL; }

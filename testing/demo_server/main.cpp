@@ -1,0 +1,97 @@
+// The collection server of the demo: the loopback server holding a few dozen items, on a port of
+// its own, until it is stopped (SIGINT or SIGTERM). It prints its base address first.
+//
+//   trovary_demo_server [--items N]
+//
+// POST /demo/change makes the next round's differences: three items change, one is deleted on
+// the server, two are added. The answer says what changed.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "testing/server/KWCollectionProtocol.h"
+#include "testing/server/KWLoopbackServer.h"
+#include "testing/server/KWServerItems.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+// A type code that no table of the client knows: such items are kept whole as unknown items.
+constexpr uint32_t kUnknownServerType = 99;
+
+void FillItems(KWServerItems& items, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    KWServerRecord record;
+    record.cid = "demo-" + std::to_string(i + 1);
+    if (i % 6 == 5) {
+      record.type = kUnknownServerType;
+      record.title = "an item of a newer kind";
+    } else {
+      record.type = 1;
+      record.brief = "demo text " + std::to_string(i + 1);
+    }
+    record.authorUin = 10001;
+    items.Put(record);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  size_t count = 36;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--items" && i + 1 < argc) {
+      count = static_cast<size_t>(strtoul(argv[++i], nullptr, 10));
+    } else {
+      fprintf(stderr, "usage: trovary_demo_server [--items N]\n");
+      return 2;
+    }
+  }
+  // Blocked here, before the server's threads start (they inherit it), so that a stop reaches
+  // this thread's sigsuspend and is never missed.
+  sigset_t stops, old;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stops, &old);
+  KWLoopbackServer server;
+  if (!server.IsListening()) {
+    fprintf(stderr, "trovary_demo_server: cannot listen on 127.0.0.1\n");
+    return 1;
+  }
+  KWCollectionProtocol protocol(server);
+  KWServerItems items;
+  FillItems(items, count);
+  items.ServeOn(protocol);
+
+  size_t round = 0;
+  server.SetHandler("POST", "/demo/change", [&items, &round](const KWServerRequest&) {
+    ++round;
+    const std::string tag = " (round " + std::to_string(round + 1) + ")";
+    std::string what;
+    for (int n : {2, 3, 4}) {
+      const std::string cid = "demo-" + std::to_string(n);
+      if (items.Change(cid, "demo text " + std::to_string(n) + " changed" + tag)) what += "changed " + cid + "\n";
+    }
+    const std::string gone = "demo-" + std::to_string(round + 6);
+    if (items.Delete(gone)) what += "deleted " + gone + "\n";
+    for (const std::string& cid : items.AddTexts(2, "new-" + std::to_string(round) + "-"))
+      what += "added " + cid + "\n";
+    return KWServerReply::Bytes(what);
+  });
+
+  signal(SIGINT, OnSignal);
+  signal(SIGTERM, OnSignal);
+  printf("%s\n", server.BaseUrl().c_str());
+  fflush(stdout);
+  // The server answers on its own threads; this one only waits to be stopped.
+  while (!g_stop) sigsuspend(&old);
+  server.Stop();
+  return 0;
+}

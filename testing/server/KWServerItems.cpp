@@ -1,0 +1,160 @@
+#include "testing/server/KWServerItems.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t kSyncAscending = 0;
+constexpr uint32_t kOrderDescending = 2;
+constexpr uint32_t kTypeText = 1;
+constexpr uint32_t kTypeLink = 2;
+constexpr uint32_t kTypeRichText = 8;
+
+KWServerRecord* FindIn(std::vector<KWServerRecord>& records, const std::string& cid) {
+  for (KWServerRecord& r : records)
+    if (r.cid == cid) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+KWServerItems::KWServerItems(uint64_t firstTime, uint64_t step) : state_(std::make_shared<State>()) {
+  state_->clock = firstTime;
+  state_->step = step;
+}
+
+void KWServerItems::Put(KWServerRecord record) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  if (record.modifyTime == 0) record.modifyTime = state_->clock += state_->step;
+  state_->clock = std::max(state_->clock, record.modifyTime);
+  if (record.sequence == 0) record.sequence = record.modifyTime;
+  state_->records.push_back(std::move(record));
+}
+
+std::vector<std::string> KWServerItems::AddTexts(size_t count, const std::string& prefix) {
+  std::vector<std::string> cids;
+  const size_t first = Size();
+  for (size_t i = 0; i < count; ++i) {
+    KWServerRecord r;
+    r.cid = prefix + std::to_string(first + i);
+    r.type = kTypeText;
+    r.brief = "item " + std::to_string(first + i);
+    r.authorUin = 20000 + first + i;
+    cids.push_back(r.cid);
+    Put(std::move(r));
+  }
+  return cids;
+}
+
+bool KWServerItems::Change(const std::string& cid, const std::string& brief) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  KWServerRecord* r = FindIn(state_->records, cid);
+  if (!r) return false;
+  r->brief = brief;
+  r->status = 1;
+  r->modifyTime = state_->clock += state_->step;
+  return true;
+}
+
+bool KWServerItems::Delete(const std::string& cid) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  KWServerRecord* r = FindIn(state_->records, cid);
+  if (!r) return false;
+  r->status = 3;
+  r->modifyTime = state_->clock += state_->step;
+  return true;
+}
+
+std::optional<KWServerRecord> KWServerItems::Find(const std::string& cid) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  KWServerRecord* r = FindIn(state_->records, cid);
+  if (!r) return std::nullopt;
+  return *r;
+}
+
+size_t KWServerItems::Size() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->records.size();
+}
+
+uint64_t KWServerItems::NewestTime() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  uint64_t t = 0;
+  for (const KWServerRecord& r : state_->records) t = std::max(t, r.modifyTime);
+  return t;
+}
+
+uint64_t KWServerItems::OldestTime() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  uint64_t t = ~uint64_t(0);
+  for (const KWServerRecord& r : state_->records) t = std::min(t, r.modifyTime);
+  return t;
+}
+
+KWCommandReply KWServerItems::Answer(const KWDecodedCommand& request) const { return AnswerFrom(*state_, request); }
+
+void KWServerItems::ServeOn(KWCollectionProtocol& protocol) const {
+  // The script keeps the records alive for a request still being answered.
+  std::shared_ptr<State> state = state_;
+  protocol.SetScript(20000, [state](const KWDecodedCommand& request) { return AnswerFrom(*state, request); });
+}
+
+KWCommandReply KWServerItems::AnswerFrom(const State& state, const KWDecodedCommand& request) {
+  const nimbra::GetCollectionListMsgReq_body& query = request.body.reqmsg_body().getcollectionlistmsgreq_body();
+  const bool newer = query.sync_policy() == kSyncAscending;
+  const bool newestFirst = query.order_type() == kOrderDescending;
+  const uint64_t start = query.start_time();
+  uint32_t pageSize = query.page_size();
+  if (pageSize == 0 || pageSize > kMaxPageSize) pageSize = kMaxPageSize;
+
+  std::vector<KWServerRecord> matching;
+  {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (const KWServerRecord& r : state.records)
+      if (newer ? r.modifyTime > start : r.modifyTime < start) matching.push_back(r);
+  }
+  std::stable_sort(matching.begin(), matching.end(), [&](const KWServerRecord& a, const KWServerRecord& b) {
+    return newestFirst ? a.modifyTime > b.modifyTime : a.modifyTime < b.modifyTime;
+  });
+
+  KWCommandReply reply = KWCommandReply::Ok();
+  nimbra::GetCollectionListMsgRsp_body* page = reply.body.mutable_getcollectionlistmsgrsp_body();
+  nimbra::CollectionList* list = page->mutable_collection_list();
+  const size_t taken = std::min<size_t>(pageSize, matching.size());
+  for (size_t i = 0; i < taken; ++i) ToCollection(matching[i], list->add_item());
+  page->set_result(taken == matching.size() ? kEndOfList : 0);
+  return reply;
+}
+
+void KWServerItems::ToCollection(const KWServerRecord& r, nimbra::Collection* out) {
+  out->set_cid(r.cid);
+  out->set_status(r.status);
+  out->set_modify_time(r.modifyTime);
+  out->set_type(r.type);
+  out->set_sequence(r.sequence);
+  out->set_bid(r.bid);
+  out->set_src_app_id(r.srcAppId);
+  out->set_original_app_id(r.srcAppId);
+  out->set_custom_group_id(r.customGroupId);
+  out->set_category(r.category);
+  nimbra::Author* author = out->mutable_author();
+  author->set_type(r.authorType);
+  author->set_num_id(r.authorUin);
+  author->set_str_id(r.authorName);
+  nimbra::Summary* summary = out->mutable_summary();
+  switch (r.type) {
+    case kTypeText:
+      summary->mutable_text_summary()->set_brief(r.brief);
+      break;
+    case kTypeLink:
+      summary->mutable_link_summary()->set_title(r.title);
+      summary->mutable_link_summary()->set_brief(r.brief);
+      break;
+    case kTypeRichText:
+      summary->mutable_rich_media_summary()->set_title(r.title);
+      summary->mutable_rich_media_summary()->set_brief(r.brief);
+      break;
+    default:
+      break;
+  }
+}
