@@ -1,6 +1,5 @@
 #include "host/ListPull.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -56,10 +55,13 @@ class CPullListener final : public CHostObject<ITrovaryEvents> {
 
   int result = 0;  // 1 success, 2 failure, 0 not ended
   bool noMore = false;
+  size_t listed = 0;
 
   HRESULT OnUpdateListEvent(int eUpdate, IKWData* pData) override {
     result = eUpdate;
     noMore = pData && pData->GetBool("bNoMore");
+    CKWComPtr<IKWArray> lids;
+    if (pData && SUCCEEDED(pData->GetArray("arrLids", &lids)) && lids) listed = lids->GetCount();
     loop_.Quit();
     return S_OK;
   }
@@ -152,40 +154,40 @@ bool PullServerList(IKWCore* core, ITrovaryMgr* manager) {
     printf("list pull: no end within %u s\n", kPullBoundMs / 1000);
     return false;
   }
-  printf("list pull: %s%s\n", listener->result == 1 ? "done" : "failed",
-         listener->result == 1 && listener->noMore ? ", the server has no more" : "");
+  if (listener->result == 1)
+    printf("list pull: done, %zu new or changed items%s\n", listener->listed,
+           listener->noMore ? ", the server has no more" : "");
+  else
+    printf("list pull: failed\n");
   return listener->result == 1;
 }
 
 void PrintStoredItems(ITrovaryMgr* manager) {
-  CKWComPtr<IKWArray> items;
-  if (FAILED(manager->GetAllItems(&items)) || !items) {
-    printf("store: no items\n");
-    return;
+  // Page by page, as the window's list reads the store: newest first.
+  std::vector<std::string> rows;
+  CKWComPtr<IKWArray> page;
+  HRESULT hr = manager->LoadDataSync(&page, 0xFFFFFFFFu, 0, CKWStringW());
+  while (SUCCEEDED(hr) && page && page->GetCount() > 0) {
+    for (size_t i = 0, n = page->GetCount(); i < n; ++i) {
+      CKWComPtr<IKWData> item;
+      if (FAILED(page->GetData(i, &item)) || !item) continue;
+      CKWComPtr<IKWData> summary;
+      item->GetData("Summary", &summary);
+      CKWStringW text = item->GetString("strTitle");
+      if (text.IsEmpty() && summary) text = summary->GetString("strAbstract");
+      if (text.IsEmpty() && summary) text = summary->GetString("strTitle");
+      if (text.IsEmpty() && item->GetDWord("dwItemType") == 0) text = u"(kept whole for a newer client)";
+      CKWComPtr<IKWData> status;
+      item->GetData("Status", &status);
+      char head[160];
+      snprintf(head, sizeof(head), "  %6u  %-14s  %-8s  status %u  ", item->GetDWord("dwId"),
+               item->GetString("uuidId").ToUtf8().c_str(), TypeName(item->GetDWord("dwItemType")),
+               status ? status->GetDWord("dwStatus") : 0);
+      rows.push_back(head + text.ToUtf8());
+    }
+    page.Release();
+    hr = manager->LoadMoreSync(&page);
   }
-  struct Row {
-    DWORD lid;
-    std::string line;
-  };
-  std::vector<Row> rows;
-  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
-    CKWComPtr<IKWData> item;
-    if (FAILED(items->GetData(i, &item)) || !item) continue;
-    CKWComPtr<IKWData> summary;
-    item->GetData("Summary", &summary);
-    CKWStringW text = item->GetString("strTitle");
-    if (text.IsEmpty() && summary) text = summary->GetString("strAbstract");
-    if (text.IsEmpty() && summary) text = summary->GetString("strTitle");
-    if (text.IsEmpty() && item->GetDWord("dwItemType") == 0) text = u"(kept whole for a newer client)";
-    CKWComPtr<IKWData> status;
-    item->GetData("Status", &status);
-    const DWORD lid = item->GetDWord("dwId");
-    char head[160];
-    snprintf(head, sizeof(head), "  %6u  %-14s  %-8s  status %u  ", lid, item->GetString("uuidId").ToUtf8().c_str(),
-             TypeName(item->GetDWord("dwItemType")), status ? status->GetDWord("dwStatus") : 0);
-    rows.push_back({lid, head + text.ToUtf8()});
-  }
-  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.lid < b.lid; });
-  printf("store: %zu items (local id, server id, type, status, title or summary)\n", rows.size());
-  for (const Row& row : rows) printf("%s\n", row.line.c_str());
+  printf("store: %zu items, newest first (local id, server id, type, status, title or summary)\n", rows.size());
+  for (const std::string& row : rows) printf("%s\n", row.c_str());
 }

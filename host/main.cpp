@@ -30,6 +30,7 @@
 #include "client/services/IKWLoginKeyService.h"
 #include "client/services/IKWMsgSchemaService.h"
 #include "client/services/IKWOpReportService.h"
+#include "client/services/IKWProntoEngineService.h"
 #include "host/ListPull.h"
 #include "host/CollectionSession.h"
 #include "host/ModuleLibrary.h"
@@ -130,9 +131,11 @@ class CHostClient {
     CKWComPtr<IKWFaceManagerService> faces;
     CKWComPtr<IKWOpReportService> opReports;
     CKWComPtr<IKWMsgSchemaService> schema;
+    CKWComPtr<IKWProntoEngineService> engine;
     const bool made = SUCCEEDED(KWCreateConfigService(&config)) && SUCCEEDED(KWCreateFaceShortcutService(&shortcuts)) &&
                       SUCCEEDED(KWCreateFaceManagerService(&faces)) && SUCCEEDED(KWCreateOpReportService(&opReports)) &&
-                      SUCCEEDED(KWCreateLoginKeyService(&loginKeys_)) && SUCCEEDED(KWCreateMsgSchemaService(&schema));
+                      SUCCEEDED(KWCreateLoginKeyService(&loginKeys_)) && SUCCEEDED(KWCreateMsgSchemaService(&schema)) &&
+                      SUCCEEDED(KWCreateProntoEngineService(&engine));
     if (!made) {
       Fail("cannot create the client's services");
       return false;
@@ -143,6 +146,7 @@ class CHostClient {
     core_->RegisterService(SID_KWOpReportService, opReports);
     core_->RegisterService(SID_KWLoginKeyService, loginKeys_);
     core_->RegisterService(SID_KWMsgSchemaService, schema);
+    core_->RegisterService(SID_KWProntoEngineService, engine);
     return true;
   }
   // The demo's user and the session key the client would have from its login.
