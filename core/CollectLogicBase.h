@@ -16,7 +16,10 @@
 //   core/CollectLogicFolders.cpp   the folder commands and the movements list
 //   core/CollectLogicDetails.cpp   summaries, contents, compatible information, user information
 //   core/CollectLogicFileUpload.cpp  the fast upload of chat files
-//   core/CollectLogicHandlers.cpp  the reply handlers' and failure steps' defaults
+//   core/CollectLogicPicUpload.cpp, CollectLogicPicDownload.cpp, CollectLogicFastUpload.cpp
+//                                  picture transfers and the fast-upload reply
+//   core/CollectLogicFailureSteps.cpp    the failure path's store and UI step, by command
+//   core/CollectLogicFailureReports.cpp  the failure path's reports, by command
 //
 // Everything runs on the UI thread: the senders are called there and the client's HTTP class
 // calls the sink there. No lock.
@@ -325,13 +328,14 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
 
   // ---- The failure path (CollectLogicFailures.cpp) ----
   // Every request that ended without a usable reply: the transfer failed (a completion code
-  // other than 0 and 1), or a command reply had no body. Codes below 1000 are the transfer's
+  // other than 0 and 1), a command reply had no body, or its file, frame or head could not be
+  // read (code 500000). Codes below 1000 are the transfer's
   // (the request's HTTP status is read), the others the server's. Takes the request's context
   // out of the map, runs the store and UI step and the report step, then frees the context.
   void OnRequestFailed(CKWHttpDownload* request, DWORD dwErrCode);
 
  protected:
-  // ---- Reply handlers of the core's table (defaults in CollectLogicHandlers.cpp) ----
+  // ---- Reply handlers of the core's table ----
   // The summary, content, compatible-information and user-information replies are in
   // CollectLogicDetails.cpp.
   // A handler that gets the context owns it and frees it; for the others the table frees it.
@@ -361,7 +365,7 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   virtual void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData);
   virtual void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData);
 
-  // ---- Steps of the failure path (defaults in CollectLogicHandlers.cpp) ----
+  // ---- Steps of the failure path (CollectLogicFailureSteps.cpp, CollectLogicFailureReports.cpp) ----
   // `requestData` is the request's whole custom data tree (may be null); cErrType 1 for a
   // transfer failure, 0 for a server failure. A step that frees the context (FreeContext) leaves
   // it null, so that the entry does not free it again.

@@ -3,7 +3,6 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/services/IKWMsgSchemaService.h"
 #include "core/CollectLogicBase.h"
-#include "core/ItemHelpers.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
 #include "core/KWCoreServices.h"
@@ -141,10 +140,12 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
     return;
   }
 
-  PendingRequest* context = TakePendingRequest(download);
+  // A reply that cannot be read ends its request as a transfer failure would: the job behind it
+  // (an upload, a delete, a picture batch, a caller's callback) must hear of the end.
   CKWComPtr<IKWBuffer> packet = ReadWholeFile(path);
   if (!packet) {
-    FreeContext(context);
+    TROVARY_LOG(3, u"CKWCollectLogicBase::OnCommandReply!回包文件无法读取");
+    OnRequestFailed(download, kOpErrPacketIncomplete);
     return;
   }
 
@@ -154,13 +155,13 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
   ServerRspHead fields;
   if (UnpackServerPacket(packet, &headBytes, &body) != kServerPack_Ok ||
       !ParseReplyHead(headBytes, head, &fields)) {
-    if (context && customData)
-      UploadFinish(context->dwLocalId, customData->GetTime64(RequestKey::uBaseLocalTime, 0));
-    FreeContext(context);
+    OnRequestFailed(download, kOpErrPacketIncomplete);
     TROVARY_LOG(3, u"无法反串行化包，估计包不完整！");
     ReportCollectOpError(kOpNone, kErrServer, kOpErrPacketIncomplete, CKWStringW(u"pbcmd:packet uncomplete"));
     return;
   }
+
+  PendingRequest* context = TakePendingRequest(download);
 
   if (fields.HasCapacity()) GetCollectDataCenter()->SetCapacity(fields.usedSpace, fields.totalSpace);
 

@@ -124,7 +124,7 @@ TEST_F(LogicBaseRepliesTest, ClaimedReplyNeverReachesTheTableAndAnUnknownCommand
   }
 }
 
-TEST_F(LogicBaseRepliesTest, UndecodableReplyEndsTheUploadAndReportsPacketUncomplete) {
+TEST_F(LogicBaseRepliesTest, UndecodableReplyTakesTheFailurePathAndReportsPacketUncomplete) {
   // A packet whose frame fits but whose head is not a head.
   const std::string badHead = KWCollectionProtocol::Frame(std::string("\xff\xff\xff", 3), std::string());
   struct Case {
@@ -146,7 +146,6 @@ TEST_F(LogicBaseRepliesTest, UndecodableReplyEndsTheUploadAndReportsPacketUncomp
     }
     const size_t reportsBefore = OpReports().size();
     client().ClearLog();
-    KWRecordingListeners listeners;
     protocol_.QueueReply(TrovaryCmd::DelCollection, c.reply);
     CTestLogic& logic = NewLogic();
     TracedContext traced(44);
@@ -156,12 +155,15 @@ TEST_F(LogicBaseRepliesTest, UndecodableReplyEndsTheUploadAndReportsPacketUncomp
     ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::DelCollection), traced.context, custom));
     ASSERT_TRUE(PumpUntilCompleted(logic, 1));
 
-    EXPECT_TRUE(logic.calls.empty());
+    // The request ends as on a transfer failure: its command's failure steps, with 500000.
+    ASSERT_EQ(2u, logic.calls.size());
+    EXPECT_EQ("UpdateUIStatusByNetWorkFailed", logic.calls[0].name);
+    EXPECT_EQ(500000u, logic.calls[0].code);
+    EXPECT_EQ(0, logic.calls[0].cErrType);
+    EXPECT_EQ(traced.context, logic.calls[0].context);
+    EXPECT_EQ("ReportRequestFailure", logic.calls[1].name);
     EXPECT_EQ(1, traced.Frees());
     EXPECT_TRUE(client().HasLogLine("无法反串行化包，估计包不完整！"));
-    const std::vector<KWRecordedEvent> finished = listeners.Named("UploadFinish");
-    ASSERT_EQ(1u, finished.size());
-    EXPECT_EQ(44, finished[0].Number(0));
     const std::vector<KWOpReportRecord> reports = OpReports();
     ASSERT_EQ(reportsBefore + 1, reports.size());
     ASSERT_TRUE(reports.back().decoded);
@@ -297,7 +299,7 @@ TEST_F(LogicBaseRepliesTest, ContextSharedByTwoRequestsGoesWithTheSecondReply) {
   EXPECT_EQ(0u, logic.PendingRequestCount());
 }
 
-TEST_F(LogicBaseRepliesTest, UnreadableReplyFileFreesTheContextOnceAndStops) {
+TEST_F(LogicBaseRepliesTest, UnreadableReplyFileTakesTheFailurePathAndFreesTheContextOnce) {
   CTestLogic& logic = NewLogic();
   logic.beforeComplete = [](CKWHttpDownload* download, DWORD) {
     CKWStringW path;
@@ -308,7 +310,10 @@ TEST_F(LogicBaseRepliesTest, UnreadableReplyFileFreesTheContextOnceAndStops) {
   const size_t reportsBefore = OpReports().size();
   ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::GetCollectionContent), traced.context, nullptr));
   ASSERT_TRUE(PumpUntilCompleted(logic, 1));
-  EXPECT_TRUE(logic.calls.empty());
+  ASSERT_EQ(2u, logic.calls.size());
+  EXPECT_EQ("UpdateUIStatusByNetWorkFailed", logic.calls[0].name);
+  EXPECT_EQ(500000u, logic.calls[0].code);
+  EXPECT_EQ("ReportRequestFailure", logic.calls[1].name);
   EXPECT_EQ(1, traced.Frees());
   EXPECT_EQ(reportsBefore, OpReports().size());
 }

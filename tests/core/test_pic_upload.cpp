@@ -3,6 +3,7 @@
 // that end exactly once, whatever goes wrong, without leaving a context behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,12 @@ TEST_F(PicUploadTest, TwentyThreeNewPicturesGoUpInBatchesOfTenTenAndThree) {
   cb.Drop();
   ASSERT_TRUE(WaitForJobEnd(cb));
 
-  const std::vector<KWDecodedCommand> batches = FastUploads();
+  std::vector<KWDecodedCommand> batches = FastUploads();
   ASSERT_EQ(3u, batches.size());
+  // The batches run at once and reach the server in any order; their heads' sequence numbers
+  // give the order they were sent in.
+  std::sort(batches.begin(), batches.end(),
+            [](const KWDecodedCommand& a, const KWDecodedCommand& b) { return a.head.seq() < b.head.seq(); });
   std::vector<std::string> sent;
   std::vector<int> sizes;
   for (const KWDecodedCommand& c : batches) {
