@@ -100,14 +100,18 @@ class CPullListener final : public CHostObject<ITrovaryEvents> {
   Relay::ThreadMessageLoop& loop_;
 };
 
-// Ends the wait when the pull takes too long.
-class CPullBound final : public CHostObject<IKWTimerCallback> {
+// The wait's bound (timer 1) and, when given, the check of its end (timer 2, every 200 ms).
+class CWaitTimers final : public CHostObject<IKWTimerCallback> {
  public:
-  explicit CPullBound(Relay::ThreadMessageLoop& loop) : loop_(loop) {}
-  bool fired = false;
-  HRESULT OnTimer(DWORD) override {
-    fired = true;
-    loop_.Quit();
+  CWaitTimers(Relay::ThreadMessageLoop& loop, std::function<bool()> done) : loop_(loop), done_(std::move(done)) {}
+  bool timedOut = false;
+  HRESULT OnTimer(DWORD id) override {
+    if (id == 1) {
+      timedOut = true;
+      loop_.Quit();
+    } else if (done_ && done_()) {
+      loop_.Quit();
+    }
     return S_OK;
   }
   HRESULT OnTimerReserved1() override { return S_OK; }
@@ -115,7 +119,30 @@ class CPullBound final : public CHostObject<IKWTimerCallback> {
 
  private:
   Relay::ThreadMessageLoop& loop_;
+  std::function<bool()> done_;
 };
+
+// The host thread becomes the UI thread for one piece of work: the client's loops are installed,
+// `start` runs as the first task and the main loop runs until it is quit (by the work's end, by
+// `done` answering true, or by the bound). False when the bound ran out.
+bool RunOnUiThread(const std::function<void(Relay::ThreadMessageLoop&)>& start, std::function<bool()> done) {
+  Relay::ThreadMessageLoop mainLoop;
+  Relay::ThreadMessageLoop logicLoop;
+  logicLoop.Start();
+  Util::Misc::SetAsyncMsgLoops(&mainLoop, &logicLoop);
+  CKWComPtr<CWaitTimers> timers(new CWaitTimers(mainLoop, std::move(done)));
+  KWTimer::SetTimeout(kPullBoundMs, timers, 1);
+  KWTimer::SetInterval(200, timers, 2);
+  mainLoop.PostTask(new CFunctionTask([&start, &mainLoop] { start(mainLoop); }));
+  mainLoop.RunOnCurrentThread();
+  KWTimer::EraseTimerCallback(timers, 1);
+  KWTimer::EraseTimerCallback(timers, 2);
+  // What the module still posts goes with the loops.
+  Util::Misc::SetAsyncMsgLoops(nullptr, nullptr);
+  logicLoop.Stop();
+  mainLoop.Stop();
+  return !timers->timedOut;
+}
 
 const char* TypeName(DWORD type) {
   static const char* const kNames[] = {"unknown", "text", "link", "picture", "file",
@@ -126,31 +153,19 @@ const char* TypeName(DWORD type) {
 }  // namespace
 
 bool PullServerList(IKWCore* core, ITrovaryMgr* manager) {
-  Relay::ThreadMessageLoop mainLoop;
-  Relay::ThreadMessageLoop logicLoop;
-  logicLoop.Start();
-  Util::Misc::SetAsyncMsgLoops(&mainLoop, &logicLoop);
-
-  CKWComPtr<CPullListener> listener(new CPullListener(mainLoop));
-  CKWComPtr<CPullBound> bound(new CPullBound(mainLoop));
-  core->RegisterExtension(KW_IID(ITrovaryEvents), GUID_NULL, 0, static_cast<ITrovaryEvents*>(listener.get()));
-  KWTimer::SetTimeout(kPullBoundMs, bound, 1);
-
+  CKWComPtr<CPullListener> listener;
   CKWComPtr<ITrovaryMgr> mgr(manager);
-  mainLoop.PostTask(new CFunctionTask([mgr] {
-    // Newer items; a store that has seen none takes the newest page instead.
-    mgr->SyncServerData(1, 0xFFFFFFFFu, MakeSyncQuery(0xFFFFFFFFu, 0), CKWStringW());
-  }));
-  mainLoop.RunOnCurrentThread();
-
-  KWTimer::EraseTimerCallback(bound, 1);
-  core->UnregisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(listener.get()));
-  // What the module still posts goes with the loops.
-  Util::Misc::SetAsyncMsgLoops(nullptr, nullptr);
-  logicLoop.Stop();
-  mainLoop.Stop();
-
-  if (bound->fired) {
+  const bool ended = RunOnUiThread(
+      [&](Relay::ThreadMessageLoop& loop) {
+        listener = new CPullListener(loop);
+        core->RegisterExtension(KW_IID(ITrovaryEvents), GUID_NULL, 0, static_cast<ITrovaryEvents*>(listener.get()));
+        // Newer items; a store that has seen none takes the newest page instead.
+        mgr->SyncServerData(1, 0xFFFFFFFFu, MakeSyncQuery(0xFFFFFFFFu, 0), CKWStringW());
+      },
+      nullptr);
+  if (listener)
+    core->UnregisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(listener.get()));
+  if (!ended || !listener) {
     printf("list pull: no end within %u s\n", kPullBoundMs / 1000);
     return false;
   }
@@ -160,6 +175,59 @@ bool PullServerList(IKWCore* core, ITrovaryMgr* manager) {
   else
     printf("list pull: failed\n");
   return listener->result == 1;
+}
+
+namespace {
+
+// The stored link of `url`, or null.
+CKWComPtr<IKWData> FindLink(ITrovaryMgr* manager, const CKWStringW& url) {
+  CKWComPtr<IKWArray> items;
+  if (FAILED(manager->GetAllItems(&items)) || !items) return nullptr;
+  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
+    CKWComPtr<IKWData> item;
+    CKWComPtr<IKWData> content;
+    if (SUCCEEDED(items->GetData(i, &item)) && item && item->GetDWord("dwItemType") == 2 &&
+        SUCCEEDED(item->GetData("Content", &content)) && content && content->GetString("strUrl") == url)
+      return item;
+  }
+  return nullptr;
+}
+
+DWORD StatusOf(IKWData* item) {
+  CKWComPtr<IKWData> status;
+  return item && SUCCEEDED(item->GetData("Status", &status)) && status ? status->GetDWord("dwStatus") : 0;
+}
+
+}  // namespace
+
+bool CollectLink(ITrovaryMgr* manager, const std::string& url) {
+  const CKWStringW wideUrl = CKWStringW::FromUtf8(url);
+  CKWComPtr<ITrovaryMgr> mgr(manager);
+  // What the chat hands over for a link of only an address.
+  CKWComPtr<IKWData> data;
+  Util::Data::CreateKWData(&data);
+  data->SetInt("nChatType", 1);
+  data->SetDWord("dwAuthorUin", 10001);
+  CKWComPtr<IKWData> content;
+  data->GetOrCreateData("Content", &content);
+  content->SetString("strUrl", wideUrl);
+  content->SetDWord("bIsOnlyUrl", 1);
+
+  const bool ended = RunOnUiThread([&](Relay::ThreadMessageLoop&) { mgr->CollectItem(2, data, nullptr); },
+                                   [&] {
+                                     // Sending (1) ends on the server (3) or failed (4, 8, 9).
+                                     const DWORD status = StatusOf(FindLink(mgr, wideUrl));
+                                     return status != 0 && status != 1;
+                                   });
+  CKWComPtr<IKWData> link = FindLink(mgr, wideUrl);
+  if (!ended || !link) {
+    printf("collect link %s: %s\n", url.c_str(), link ? "no answer from the server in time" : "not stored");
+    return false;
+  }
+  const DWORD status = StatusOf(link);
+  printf("collect link %s: local id %u, server id %s, status %u%s\n", url.c_str(), link->GetDWord("dwId"),
+         link->GetString("uuidId").ToUtf8().c_str(), status, status == 3 ? " (on the server)" : " (not sent)");
+  return status == 3;
 }
 
 void PrintStoredItems(ITrovaryMgr* manager) {

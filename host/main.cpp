@@ -1,9 +1,11 @@
 // The console client: stands the client up, signs the demo user in, loads libtrovary.so through
 // its four exports and walks it through registration and class objects, starts its logic objects
-// and its collection manager as the client does (and with --pull pulls the server's list into
-// the store and prints it), stops them and unloads the module, printing what it did.
+// and its collection manager as the client does (with --pull it pulls the server's list into the
+// store, with --collect-link it collects a link and sends it, and prints the store), stops them
+// and unloads the module, printing what it did.
 //
 //   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]
+//                [--collect-link URL]
 //
 // Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
 // The module finds the collection server through the string table: --strings loads a table
@@ -45,10 +47,12 @@ struct HostOptions {
   std::string stringTable;
   std::string serverBase;
   bool pull = false;
+  std::string collectLink;
 };
 
 constexpr const char* kUsage =
-    "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]";
+    "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]"
+    " [--collect-link URL]";
 
 void Fail(const std::string& message) { HostFail(message); }
 
@@ -75,6 +79,7 @@ bool ParseOptions(int argc, char** argv, HostOptions* options) {
                          : arg == "--module"  ? &options->modulePath
                          : arg == "--strings" ? &options->stringTable
                          : arg == "--server"  ? &options->serverBase
+                         : arg == "--collect-link" ? &options->collectLink
                                               : nullptr;
     if (!value || i + 1 >= argc) {
       Fail("unknown or incomplete option \"" + arg + "\"; " + kUsage);
@@ -288,14 +293,17 @@ bool SetUpServerAddresses(const HostOptions& options) {
 
 // The module at work: its logic objects and its manager started as the client starts them, then
 // taken down again; the client's shutdown queue releases what the module left to it.
-bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::string& modulePath, bool pull) {
+bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::string& modulePath,
+                   const HostOptions& options) {
+  const bool pull = options.pull;
   bool ok = false;
   {
     CCollectionSession session(client.Core(), module);
     if (session.Start(ModuleClasses(modulePath))) {
       session.PrintContentTypes();
       ok = !pull || PullServerList(client.Core(), session.Manager());
-      if (pull) {
+      if (ok && !options.collectLink.empty()) ok = CollectLink(session.Manager(), options.collectLink);
+      if (pull || !options.collectLink.empty()) {
         PrintStoredItems(session.Manager());
         // The store's cache goes to its file now, so the next run starts from it.
         session.Manager()->FlushAndReset();
@@ -321,7 +329,7 @@ int Run(HostOptions& options) {
   if (!module.Load(modulePath)) return 1;
 
   if (!RegisterTwice(module) || !GetClassObjects(module, modulePath)) return 1;
-  if (!RunCollection(client, module, modulePath, options.pull)) return 1;
+  if (!RunCollection(client, module, modulePath, options)) return 1;
   if (!Unregister(module, modulePath) || !Unload(module)) return 1;
   return 0;
 }

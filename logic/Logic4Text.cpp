@@ -9,8 +9,8 @@
 #include "core/KWCoreServices.h"
 #include "core/OpErrorReport.h"
 #include "core/ServerRecordMap.h"
-#include "core/ShowNames.h"
 #include "core/Summaries.h"
+#include "logic/LogicSourceInfo.h"
 #include "module/public/ITrovaryMgr.h"
 
 namespace {
@@ -131,23 +131,7 @@ HRESULT CLogic4Text::CollectFromClient(IKWData* pClientData, IKWCallback* pCallb
 }
 
 HRESULT CLogic4Text::FillSourceInfo(DWORD dwItemType, IKWData* pChatData, IKWData** ppItem) {
-  if (!ppItem) return E_POINTER;
-  *ppItem = nullptr;
-  CKWComPtr<IKWData> item;
-  CKWCollectionLogicForwarding<IKWCollectionLogic>::FillSourceInfo(dwItemType, pChatData, &item);
-  if (item && pChatData) {
-    const DWORD authorUin = pChatData->GetDWord(ItemKey::dwAuthorUin, 0);
-    const DWORD chatFrameId = pChatData->GetDWord(ItemKey::dwChatFrameId, 0);
-    const int chatType = pChatData->GetInt(ItemKey::nChatType, -1);
-    CKWStringW title;
-    GetAuthorShowName(title, chatType, chatFrameId, authorUin);
-    CKWStringW source;
-    GetSourceShowName(source, static_cast<DWORD>(chatType), chatFrameId, authorUin);
-    item->SetString(ItemKey::strTitle, title);
-    item->SetString(ItemKey::strSrc, source);
-  }
-  *ppItem = item.Detach();
-  return S_OK;
+  return FillChatSourceInfo(Inner(), dwItemType, pChatData, ppItem);
 }
 
 HRESULT CLogic4Text::HandData(IKWData* pChatData, IKWData** ppItem) {

@@ -1,5 +1,10 @@
 #include "module/ClassMap.h"
 
+#include "logic/Logic4Audio.h"
+#include "logic/Logic4HQAudio.h"
+#include "logic/Logic4Link.h"
+#include "logic/Logic4Location.h"
+#include "logic/Logic4Pic.h"
 #include "logic/Logic4Text.h"
 #include "logic/Logic4Unknown.h"
 #include "logic/LogicBase.h"
@@ -12,7 +17,12 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CLogicBase),
     KW_CLASS_ENTRY(CLogic4Unknown),
     KW_CLASS_ENTRY(CLogic4Text),
+    KW_CLASS_ENTRY(CLogic4Link),
+    KW_CLASS_ENTRY(CLogic4Pic),
     KW_CLASS_ENTRY(CTrovaryMgr),
+    KW_CLASS_ENTRY(CLogic4Audio),
+    KW_CLASS_ENTRY(CLogic4HQAudio),
+    KW_CLASS_ENTRY(CLogic4Location),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

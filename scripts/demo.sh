@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the demo: the demo collection server (the loopback
 # server holding a few dozen items) starts on a free port; the host loads the module through its
-# exports on a fresh data folder, pulls the server's list into the store and prints it; the
-# server then changes a few items, and a second run on the same data folder pulls only those.
+# exports on a fresh data folder, pulls the server's list into the store, collects a link that
+# goes to the server, and prints the store; the server then changes a few items, and a second
+# run on the same data folder pulls only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -26,11 +27,11 @@ SERVER=$(head -n 1 "$SERVER_OUT")
 echo "demo collection server: $SERVER"
 
 run_host() {
-  "$BUILD/host/trovary_host" --data "$DATA" --module "$BUILD/module/libtrovary.so" --server "$SERVER" --pull
+  "$BUILD/host/trovary_host" --data "$DATA" --module "$BUILD/module/libtrovary.so" --server "$SERVER" --pull "$@"
 }
 
-echo "=== first run: a fresh store pulls the server's list"
-run_host
+echo "=== first run: a fresh store pulls the server's list and collects a link"
+run_host --collect-link "https://example.org/trovary-demo"
 
 echo "=== the server changes a few items"
 PORT=${SERVER##*:}

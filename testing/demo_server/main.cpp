@@ -5,9 +5,13 @@
 //
 // POST /demo/change makes the next round's differences: three items change, one is deleted on
 // the server, two are added. The answer says what changed.
+//
+// It also takes what the host collects: the user information answers a capacity with room, and
+// an added link (AddLink) is kept among the items and answered with its new server id.
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +24,9 @@ namespace {
 
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
+
+constexpr uint32_t kAddLinkCollection = 20004;
+constexpr uint32_t kGetCollectorUserInfo = 20020;
 
 // A type code that no table of the client knows: such items are kept whole as unknown items.
 constexpr uint32_t kUnknownServerType = 99;
@@ -69,6 +76,30 @@ int main(int argc, char** argv) {
   KWServerItems items;
   FillItems(items, count);
   items.ServeOn(protocol);
+
+  // Plenty of room: the client reads the capacity before it sends a new item.
+  KWCommandReply userInfo = KWCommandReply::Ok();
+  nimbra::GetCollectorUserInfoRsp_body* info = userInfo.body.mutable_getcollectoruserinforsp_body();
+  info->set_used_space(1ull << 20);
+  info->set_toatal_space(1ull << 30);
+  protocol.SetReply(kGetCollectorUserInfo, userInfo);
+
+  std::atomic<size_t> links{0};
+  protocol.SetScript(kAddLinkCollection, [&items, &links](const KWDecodedCommand& request) {
+    const nimbra::LinkSummary& summary = request.body.reqmsg_body().addlinkcollectionmsgreq_body().link_summary();
+    KWServerRecord record;
+    record.cid = "link-" + std::to_string(++links);
+    record.type = 2;
+    record.title = summary.title().empty() ? summary.uri() : summary.title();
+    record.brief = summary.brief();
+    record.authorUin = 10001;
+    items.Put(record);
+    KWCommandReply reply = KWCommandReply::Ok();
+    nimbra::AddLinkCollectionMsgRsp_body* added = reply.body.mutable_addlinkcollectionmsgrsp_body();
+    added->set_cid(record.cid);
+    added->set_collect_time(items.Find(record.cid)->modifyTime);
+    return reply;
+  });
 
   size_t round = 0;
   server.SetHandler("POST", "/demo/change", [&items, &round](const KWServerRequest&) {

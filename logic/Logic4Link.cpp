@@ -1,0 +1,359 @@
+#include "logic/Logic4Link.h"
+
+#include "core/DataReport.h"
+#include "core/ItemHelpers.h"
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreLog.h"
+#include "core/OpErrorReport.h"
+#include "core/ServerRecordMap.h"
+#include "core/ShowNames.h"
+#include "core/UrlUtils.h"
+#include "logic/LogicItemSteps.h"
+#include "logic/LogicSourceInfo.h"
+
+namespace {
+
+using LogicSteps::NewTree;
+using LogicSteps::RefreshItem;
+using LogicSteps::SetItemStatus;
+using LogicSteps::StoredItem;
+using LogicSteps::SubTree;
+
+// The request and reply bodies of AddLink.
+constexpr char kAddLinkReqName[] = "AddLinkCollectionMsgReq_body";
+constexpr char kAddLinkRspName[] = "AddLinkCollectionMsgRsp_body";
+constexpr char kCommInfo[] = "comm_info";
+constexpr char kLinkSummary[] = "link_summary";
+constexpr char kTitle[] = "title";
+constexpr char kPublisher[] = "publisher";
+constexpr char kBrief[] = "brief";
+constexpr char kResourceUri[] = "resource_uri";
+constexpr char kPicList[] = "pic_list";
+constexpr char kErrCode[] = "dwErrCode";
+
+// Steps of the result callbacks.
+constexpr int kStepUpload = 1;
+constexpr int kStepDownload = 2;
+constexpr int kStepUserInfo = 6;
+// RefreshItem kinds.
+constexpr DWORD kRefreshStatus = 1;
+constexpr DWORD kRefreshAccepted = 5;
+// Add-result reports.
+constexpr int kAddOk = 0;
+constexpr int kAddServerFailure = 1;
+constexpr int kAddOtherFailure = 2;
+constexpr int kAddNotSent = 3;
+constexpr int kContentOk = 0;
+constexpr int kContentTransferFailure = 2;
+// A picture the server refused for lack of storage.
+constexpr DWORD kErrStorageFull = 500004;
+
+CKWComPtr<IKWArray> NewArray() {
+  CKWComPtr<IKWArray> array;
+  if (FAILED(Util::Data::CreateKWArray(&array))) array = nullptr;
+  return array;
+}
+
+void ReportAddResult(int result) { CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Link, result); }
+
+}  // namespace
+
+CLogic4Link::CLogic4Link() {
+  CreateSafeDelegate1x3(transfer_, this);
+  CreateSafeDelegate1x3(preview_, this);
+}
+
+CLogic4Link::~CLogic4Link() {
+  ReleaseSafeDelegate(preview_);
+  ReleaseSafeDelegate(transfer_);
+}
+
+void CLogic4Link::ConnectOwnHandlers() {
+  ConnectSafeHandler(transfer_, &CLogic4Link::OnTransferStep);
+  ConnectSafeHandler(preview_, &CLogic4Link::OnPreviewStep);
+}
+
+void CLogic4Link::DisconnectOwnHandlers() {
+  DisconnectSafeHandler(transfer_);
+  DisconnectSafeHandler(preview_);
+}
+
+CKWComPtr<IKWCollectionLogic> CLogic4Link::Self() {
+  CKWComPtr<IUnknown> outer;
+  if (SUCCEEDED(GetOuter(&outer)) && outer)
+    if (CKWComPtr<IKWCollectionLogic> logic = outer.As<IKWCollectionLogic>()) return logic;
+  return CKWComPtr<IKWCollectionLogic>(static_cast<IKWCollectionLogic*>(this));
+}
+
+// ---- Items from the client and from chat data ----
+
+HRESULT CLogic4Link::CollectFromClient(IKWData* pClientData, IKWCallback*) {
+  CKWComPtr<IKWData> item;
+  CKWComPtr<IKWCollectionLogic> self = Self();
+  if (!self || FAILED(self->HandData(pClientData, &item))) return S_OK;
+  if (FAILED(GetCollectDataCenter()->AddItemToDc(ItemType_Link, item, TRUE))) {
+    // Without a local id there is nothing to upload or to show.
+    TROVARY_LOG(2, u"Client 收藏失败--类型Link,原因添加进DC失败");
+    return S_OK;
+  }
+  const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
+  TROVARY_LOG(2, u"Client 收藏成功--类型Link,dwLocalID = %d", lid);
+  if (LogicSteps::HasFreeCapacity())
+    UploadPictures(lid);
+  else
+    LogicSteps::FetchCapacityFor(*this, transfer_, lid);
+  LogicSteps::NotifyItemAdded(ItemType_Link, lid, item);
+  return S_OK;
+}
+
+HRESULT CLogic4Link::FillSourceInfo(DWORD dwItemType, IKWData* pChatData, IKWData** ppItem) {
+  const HRESULT hr = FillChatSourceInfo(Inner(), dwItemType, pChatData, ppItem);
+  if (FAILED(hr) || !*ppItem || !pChatData) return hr;
+  // Without a chat to name, the link is shown as the author's.
+  if ((*ppItem)->GetString(ItemKey::strSrc).IsEmpty()) {
+    CKWStringW name;
+    GetChatName(name, 1, pChatData->GetDWord(ItemKey::dwAuthorUin, 0));
+    (*ppItem)->SetString(ItemKey::strSrc, name);
+  }
+  return S_OK;
+}
+
+HRESULT CLogic4Link::HandData(IKWData* pChatData, IKWData** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  if (!pChatData) {
+    TROVARY_LOG(2, u"Link项添加:HandData使用参数为空");
+    return E_FAIL;
+  }
+  CKWComPtr<IKWData> item;
+  CKWComPtr<IKWCollectionLogic> self = Self();
+  if (self) self->FillSourceInfo(ItemType_Link, pChatData, &item);
+  CKWComPtr<IKWArray> pics = NewArray();
+  CKWComPtr<IKWArray> related = NewArray();
+  if (!item || !pics || !related) return E_FAIL;
+  const int chatType = pChatData->GetInt(ItemKey::nChatType, -1);
+  const DWORD chatFrameId = pChatData->GetDWord(ItemKey::dwChatFrameId, 0);
+
+  CKWComPtr<IKWData> clientContent = SubTree(pChatData, ItemKey::Content);
+  if (!clientContent) {
+    TROVARY_LOG(2, u"Link项添加--HandDatd:内容为空");
+    item->SetArray(ItemKey::RelatedFiles, related);
+    *ppItem = item.Detach();
+    return S_OK;
+  }
+  CKWComPtr<IKWArray> clientPics;
+  if (FAILED(clientContent->GetArray(ItemKey::PicInfos, &clientPics)) || !clientPics) {
+    TROVARY_LOG(2, u"Link项添加--HandData:图片为空");
+    clientPics = nullptr;
+  }
+  const CKWStringW brief = clientContent->GetString(ItemKey::strBrief);
+  const CKWStringW url = clientContent->GetString(ItemKey::strUrl);
+  CKWStringW title = clientContent->GetString(ItemKey::strTitle);
+  CKWStringW publisher = clientContent->GetString(ItemKey::strPublisher);
+  const CKWStringW resourceUrl = clientContent->GetString(ItemKey::strResourceUrl);
+  const int linkType = clientContent->GetInt(ItemKey::nLinkType, 0);
+
+  if (title.IsEmpty())
+    title = url;
+  else
+    item->SetString(ItemKey::strTitle, title);
+  if (publisher.IsEmpty()) {
+    CKWStringW host;
+    if (GetUrlHostName(url, host) == 0) publisher = host;
+  }
+
+  // A picture that cannot be copied into the store is left out; the link is still collected.
+  for (size_t i = 0, n = clientPics ? clientPics->GetCount() : 0; i < n; ++i) {
+    CKWComPtr<IKWData> entry;
+    CKWComPtr<IKWData> pic;
+    CKWStringW stored;
+    if (FAILED(clientPics->GetData(i, &entry)) || !entry ||
+        FAILED(HandEntryPic2UIPicData(chatType, chatFrameId, entry, &pic, stored, FALSE)) || !pic)
+      continue;
+    pics->AddData(pic);
+    related->AddString(stored);
+  }
+
+  CKWComPtr<IKWData> summary = NewTree();
+  CKWComPtr<IKWArray> summaryPics;
+  CKWComPtr<IKWData> content;
+  if (!summary || FAILED(pics->Clone(&summaryPics)) || !summaryPics || FAILED(clientContent->Clone(&content)) ||
+      !content)
+    return E_OUTOFMEMORY;
+  summary->SetString(ItemKey::strUrl, url);
+  summary->SetString(ItemKey::strAbstract, brief);
+  summary->SetString(ItemKey::strTitle, title);
+  summary->SetString(ItemKey::strPublisher, publisher);
+  summary->SetString(ItemKey::strResourceUrl, resourceUrl);
+  summary->SetInt(ItemKey::nLinkType, linkType);
+  summary->SetArray(ItemKey::PicInfos, summaryPics);
+
+  // The client's other keys (bIsOnlyUrl among them) stay with the content.
+  content->SetArray(ItemKey::PicInfos, pics);
+  content->SetString(ItemKey::strUrl, url);
+  content->SetString(ItemKey::strTitle, title);
+  content->SetString(ItemKey::strPublisher, publisher);
+  content->SetString(ItemKey::strBrief, brief);
+  content->SetString(ItemKey::strResourceUrl, resourceUrl);
+  content->SetInt(ItemKey::nLinkType, linkType);
+
+  item->SetArray(ItemKey::RelatedFiles, related);
+  item->SetData(ItemKey::Summary, summary);
+  item->SetData(ItemKey::Content, content);
+  *ppItem = item.Detach();
+  return S_OK;
+}
+
+// ---- Uploading ----
+
+HRESULT CLogic4Link::BuildAddLinkRequest(IKWData* pItem, IKWBuffer** ppPacket) {
+  if (!ppPacket) return E_POINTER;
+  if (!pItem) return E_FAIL;
+  CKWComPtr<IKWData> request = NewTree();
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> commInfo;
+  CKWComPtr<IKWData> link;
+  if (!request || FAILED(request->GetOrCreateData(kAddLinkReqName, &body)) || !body ||
+      FAILED(ItemDataToCommInfo(pItem, &commInfo)) || !commInfo)
+    return E_FAIL;
+  body->SetData(kCommInfo, commInfo);
+  if (FAILED(body->GetOrCreateData(kLinkSummary, &link)) || !link) return E_FAIL;
+
+  // A link collected without content still goes out, with an empty link summary.
+  CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
+  if (!content) TROVARY_LOG(2, u"Link项封包:链接内容为空,dwLocalID = %d", pItem->GetDWord(ItemKey::dwId, 0));
+  if (content) {
+    Util::Data::CopyKWDataField(content, ItemKey::strUrl, link, ServerKey::uri);
+    // A bare address has no page details of its own: the server fills them in.
+    if (!content->GetBool(ItemKey::bIsOnlyUrl)) {
+      Util::Data::CopyKWDataField(content, ItemKey::strTitle, link, kTitle);
+      Util::Data::CopyKWDataField(content, ItemKey::strPublisher, link, kPublisher);
+      Util::Data::CopyKWDataField(content, ItemKey::strBrief, link, kBrief);
+    }
+  }
+  link->SetDWord(ServerKey::type, content ? static_cast<DWORD>(content->GetInt(ItemKey::nLinkType, 0)) : 0);
+  if (content) Util::Data::CopyKWDataField(content, ItemKey::strResourceUrl, link, kResourceUri);
+
+  CKWComPtr<IKWArray> contentPics;
+  CKWComPtr<IKWArray> picList;
+  if (content) content->GetArray(ItemKey::PicInfos, &contentPics);
+  if (!contentPics || FAILED(PicInfosToServerPicList(contentPics, &picList)) || !picList) picList = NewArray();
+  if (!picList) return E_OUTOFMEMORY;
+  link->SetArray(kPicList, picList);
+  return PackRequest(TrovaryCmd::AddLink, request, ppPacket, kTrovaryAppId) == kServerPack_Ok && *ppPacket
+             ? S_OK
+             : E_FAIL;
+}
+
+BOOL CLogic4Link::SendAddLink(IKWData* pItem) {
+  if (!pItem) return FALSE;
+  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
+  CKWComPtr<IKWBuffer> packet;
+  PendingRequest* context = new PendingRequest();
+  context->dwLocalId = lid;
+  if (SUCCEEDED(BuildAddLinkRequest(pItem, &packet)) && packet && SendCommand(packet, context, nullptr))
+    return TRUE;
+  FreeContext(context);
+  SetItemStatus(lid, ItemStatus_UploadFailed);
+  RefreshItem(lid, kRefreshStatus);
+  return FALSE;
+}
+
+void CLogic4Link::UploadPictures(DWORD dwLocalId) {
+  if (FAILED(UploadItemPictures(dwLocalId, transfer_)))
+    TROVARY_LOG(2, u"重新上传,保存服务器失败,类型Link,dwLocalID =%d,原因妙传图片失败", dwLocalId);
+}
+
+HRESULT CLogic4Link::ReUpload(DWORD dwLocalId) {
+  if (!StoredItem(dwLocalId)) return S_OK;
+  SetItemStatus(dwLocalId, ItemStatus_Uploading);
+  RefreshItem(dwLocalId, kRefreshStatus);
+  if (LogicSteps::HasFreeCapacity())
+    UploadPictures(dwLocalId);
+  else
+    // The stored capacity may be old: read it again before the item is given up as too big.
+    LogicSteps::FetchCapacityFor(*this, transfer_, dwLocalId);
+  return S_OK;
+}
+
+void CLogic4Link::ContinueUpload(DWORD dwLocalId) {
+  if (!StoredItem(dwLocalId)) return;
+  if (!LogicSteps::HasFreeCapacity()) {
+    SetItemStatus(dwLocalId, ItemStatus_StorageFull);
+    RefreshItem(dwLocalId, kRefreshStatus);
+    return;
+  }
+  UploadPictures(dwLocalId);
+}
+
+BOOL CLogic4Link::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWData*, int32_t retcode,
+                                       IKWBuffer* body, IKWData*) {
+  if (cmd != TrovaryCmd::AddLink) return FALSE;
+  const DWORD lid = context ? context->dwLocalId : 0;
+  TROVARY_LOG(2, u"保存到服务器,服务器回报成功--类型:Link,dwLocalId =%u,rspcode = %d", lid, retcode);
+  OnAddLinkReply(lid, body, retcode);
+  FreeContext(context);
+  return TRUE;
+}
+
+void CLogic4Link::OnAddLinkReply(DWORD dwLocalId, IKWBuffer* body, int32_t retcode) {
+  if (!StoredItem(dwLocalId)) return;
+  int result = retcode < static_cast<int32_t>(kServerFailureCodes) ? kAddOtherFailure : kAddServerFailure;
+  CKWStringW cid;
+  UINT64 collectTime = 0;
+  if (LogicSteps::ReadAddAcceptance(body, retcode, kAddLinkRspName, cid, &collectTime)) {
+    result = kAddOk;
+    GetCollectDataCenter()->UpdateItemState(dwLocalId, cid, collectTime, ItemStatus_Synced);
+    RefreshItem(dwLocalId, kRefreshStatus);
+    RefreshItem(dwLocalId, kRefreshAccepted);
+    TROVARY_LOG(2, u"保存服务器成功,类型Link serverID = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
+    if (CKWComPtr<IKWCollectionLogic> self = Self()) self->DownloadPictures(dwLocalId, kPreviewSize);
+  } else {
+    SetItemStatus(dwLocalId, ItemStatus_UploadFailed);
+    ReportCollectOpError(LogicSteps::kOpAddItem, LogicSteps::kErrServer, static_cast<DWORD>(retcode),
+                         CKWStringW(u"link"));
+    if (retcode == LogicSteps::kRetcodeStorageFull) SetItemStatus(dwLocalId, ItemStatus_StorageFull);
+    RefreshItem(dwLocalId, kRefreshStatus);
+    TROVARY_LOG(2, u"保存服务器失败,类型Link dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
+  }
+  ReportAddResult(result);
+}
+
+// ---- The transfer callback ----
+
+HRESULT CLogic4Link::OnTransferStep(int nResult, int nStep, IKWData* pData) {
+  if (!pData) return E_FAIL;
+  const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
+  if (nStep == kStepUserInfo) {
+    if (StoredItem(lid)) ContinueUpload(lid);
+    return S_OK;
+  }
+  if (nResult == 0 && nStep == kStepUpload) {
+    // An item deleted while its pictures went up is not sent any more.
+    if (!StoredItem(lid)) {
+      TROVARY_LOG(2, u"保存到服务器失败--类型:Link,原因本地已删除,dwLocalID = %d", lid);
+      return S_OK;
+    }
+    PrepareItemPicDownloads(pData);
+    if (!SendAddLink(pData)) {
+      TROVARY_LOG(2, u"保存到服务器失败--类型:Link,原因发包失败");
+      ReportAddResult(kAddNotSent);
+    }
+  } else if (nResult == 0 && nStep == kStepDownload) {
+    CKWComPtr<IKWArray> finished;
+    pData->GetArray(ItemKey::ToDownFiles, &finished);
+    OnPicturesDownloaded(pData, finished);
+    CKWDataReport::GetInstance()->ReportGetContentResult(kContentOk);
+  } else if (nResult == -1 && nStep == kStepUpload) {
+    if (StoredItem(lid)) {
+      SetItemStatus(lid, ItemStatus_UploadFailed);
+      ReportAddResult(kAddOtherFailure);
+      if (pData->GetDWord(kErrCode, 0) == kErrStorageFull) SetItemStatus(lid, ItemStatus_StorageFull);
+      RefreshItem(lid, kRefreshStatus);
+    }
+  } else if (nResult == -1 && nStep == kStepDownload) {
+    CKWDataReport::GetInstance()->ReportGetContentResult(kContentTransferFailure);
+  }
+  return S_OK;
+}

@@ -1,0 +1,296 @@
+// The link logic's side of the server data and of the detail: decoding link summaries, bare
+// addresses taking the server's details over, the detail built from the summary, and the
+// picture downloads with what they bring.
+#include <string>
+
+#include "core/CoverPicture.h"
+#include "core/DataReport.h"
+#include "core/ItemHelpers.h"
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreLog.h"
+#include "core/ServerRecordMap.h"
+#include "core/ShowNames.h"
+#include "core/UrlUtils.h"
+#include "logic/Logic4Link.h"
+#include "logic/LogicItemSteps.h"
+#include "logic/LogicShared.h"
+
+namespace {
+
+using LogicSteps::NewTree;
+using LogicSteps::RefreshItem;
+using LogicSteps::StoredItem;
+using LogicSteps::SubTree;
+
+constexpr char kSummary[] = "summary";
+constexpr char kLinkSummary[] = "link_summary";
+constexpr char kTitle[] = "title";
+constexpr char kPublisher[] = "publisher";
+constexpr char kBrief[] = "brief";
+constexpr char kResourceUri[] = "resource_uri";
+constexpr char kPicList[] = "pic_list";
+
+constexpr int kStepDownload = 2;
+// RefreshItem kinds.
+constexpr DWORD kRefreshDetail = 3;
+constexpr DWORD kRefreshPreview = 4;
+constexpr DWORD kRefreshAccepted = 5;
+
+// What a refresh from the server leaves as the stored item has it: its identity in the store,
+// its place in the list and its folder, its state and unsent edits, and its files.
+constexpr const char* kKeptKeys[] = {
+    ItemKey::dwId,   ItemKey::u64LocalTime, ItemKey::dwFolderId,   ItemKey::Status,
+    ItemKey::Drafts, ItemKey::RelatedFiles, ItemKey::dwAutoReUploadCount,
+};
+
+bool IsKeptKey(const std::string& key) {
+  for (const char* kept : kKeptKeys)
+    if (key == kept) return true;
+  return false;
+}
+
+CKWComPtr<IKWArray> SubArray(IKWData* tree, const char* key) {
+  CKWComPtr<IKWArray> array;
+  if (!tree || FAILED(tree->GetArray(key, &array))) array = nullptr;
+  return array;
+}
+
+CKWStringW StringOf(IKWData* tree, const char* key) { return tree ? tree->GetString(key) : CKWStringW(); }
+
+// Appends the paths that RelatedFiles does not hold yet.
+void AddRelatedFiles(IKWData* item, IKWArray* paths) {
+  CKWComPtr<IKWArray> related;
+  if (!paths || FAILED(item->GetOrCreateArray(ItemKey::RelatedFiles, &related)) || !related) return;
+  for (size_t i = 0, n = paths->GetCount(); i < n; ++i) {
+    const CKWStringW path = paths->GetString(i);
+    bool known = path.IsEmpty();
+    for (size_t j = 0, m = related->GetCount(); j < m && !known; ++j) known = related->GetString(j) == path;
+    if (!known) related->AddString(path);
+  }
+}
+
+// Addresses from chats and from the server are only fetched when they are web or ftp addresses.
+void DropUnfollowableDownloads(IKWData* item) {
+  CKWComPtr<IKWArray> downloads = SubArray(item, ItemKey::ToDownFiles);
+  for (size_t i = downloads ? downloads->GetCount() : 0; i > 0; --i) {
+    CKWComPtr<IKWData> entry;
+    if (FAILED(downloads->GetData(i - 1, &entry)) || !entry) continue;
+    const CKWStringW url = entry->GetString(ItemKey::strUrl);
+    if (IsFollowableUrl(url)) continue;
+    TROVARY_LOG(2, u"Link项下载图片:地址不可访问,不下载,dwLocalID = %d,url = %s",
+                item->GetDWord(ItemKey::dwId, 0), url.c_str());
+    downloads->RemoveAt(i - 1);
+  }
+}
+
+}  // namespace
+
+// ---- Items from the server ----
+
+HRESULT CLogic4Link::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  if (!pServerRecord) {
+    TROVARY_LOG(2, u"Link项server同步解头:参数错误");
+    return E_FAIL;
+  }
+  CKWComPtr<IKWData> item;
+  if (FAILED(CommInfoToItemData(ItemType_Link, pServerRecord, &item)) || !item) return E_FAIL;
+
+  CKWComPtr<IKWData> serverSummary = SubTree(pServerRecord, kSummary);
+  if (!serverSummary) TROVARY_LOG(2, u"Link 类型头部失败summary为空");
+  CKWComPtr<IKWData> link = SubTree(serverSummary, kLinkSummary);
+  if (!link) TROVARY_LOG(2, u"Link 类型头部失败link_summary为空");
+  const CKWStringW uri = StringOf(link, ServerKey::uri);
+  CKWStringW publisher = StringOf(link, kPublisher);
+  CKWStringW title = StringOf(link, kTitle);
+  const CKWStringW brief = StringOf(link, kBrief);
+  const CKWStringW resourceUri = StringOf(link, kResourceUri);
+  const DWORD linkType = link ? link->GetDWord(ServerKey::type, 0) : 0;
+
+  if (title.IsEmpty()) title = brief.IsEmpty() ? uri : brief;
+  if (publisher.IsEmpty()) {
+    CKWStringW host;
+    if (GetUrlHostName(uri, host) == 0) publisher = host;
+  }
+  CKWStringW source = item->GetString(ItemKey::strSrc);
+  if (source.IsEmpty()) GetChatName(source, 1, item->GetDWord(ItemKey::dwAuthorUin, 0));
+  if (source.IsEmpty()) source = item->GetString(ItemKey::strAuthorUin);
+  item->SetString(ItemKey::strSrc, source);
+
+  CKWComPtr<IKWArray> pics;
+  CKWComPtr<IKWArray> picList = SubArray(link, kPicList);
+  if (!picList || FAILED(ServerPicListToPicInfos(picList, &pics)) || !pics) {
+    pics = nullptr;
+    if (FAILED(Util::Data::CreateKWArray(&pics)) || !pics) return E_OUTOFMEMORY;
+  }
+  CKWComPtr<IKWData> summary = NewTree();
+  CKWComPtr<IKWArray> related;
+  CKWComPtr<IKWArray> downloads;
+  if (!summary || FAILED(item->GetOrCreateArray(ItemKey::RelatedFiles, &related)) ||
+      FAILED(item->GetOrCreateArray(ItemKey::ToDownFiles, &downloads)))
+    return E_OUTOFMEMORY;
+  summary->SetArray(ItemKey::PicInfos, pics);
+  summary->SetString(ItemKey::strAbstract, brief);
+  summary->SetString(ItemKey::strUrl, uri);
+  summary->SetString(ItemKey::strTitle, title);
+  summary->SetString(ItemKey::strPublisher, publisher);
+  summary->SetString(ItemKey::strResourceUrl, resourceUri);
+  summary->SetInt(ItemKey::nLinkType, static_cast<int32_t>(linkType));
+  item->SetData(ItemKey::Summary, summary);
+  *ppItem = item.Detach();
+  return S_OK;
+}
+
+HRESULT CLogic4Link::DecodeServerContent(IKWData*, IKWData** ppOut, IKWData*) {
+  if (ppOut) *ppOut = nullptr;
+  return S_OK;
+}
+
+HRESULT CLogic4Link::AddFromServer(IKWData* pServerRecord, DWORD) {
+  CKWComPtr<IKWData> item;
+  CKWComPtr<IKWCollectionLogic> self = Self();
+  if (self && SUCCEEDED(self->DecodeServerHead(pServerRecord, &item)) && item)
+    GetCollectDataCenter()->AddItemToDc(ItemType_Link, item, FALSE);
+  return S_OK;
+}
+
+HRESULT CLogic4Link::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecord) {
+  CKWComPtr<IKWData> stored = StoredItem(dwLocalId);
+  if (!stored) return E_FAIL;
+  if (!pServerRecord || pServerRecord->GetDWord(ServerKey::bid, ItemRecord::kBidClient) == ItemRecord::kBidPlaza)
+    return S_OK;
+  // Only a link collected as a bare address waits for the server's details.
+  CKWComPtr<IKWData> content = SubTree(stored, ItemKey::Content);
+  if (content && !content->GetBool(ItemKey::bIsOnlyUrl)) return S_OK;
+  const UINT64 modifyTime = pServerRecord->GetTime64(ServerKey::modify_time, 0);
+  if (ItemRecord::GetServerTime(stored) == modifyTime) return S_OK;
+  CKWComPtr<IKWCollectionLogic> self = Self();
+  CKWComPtr<IKWData> decoded;
+  if (!self || FAILED(self->DecodeServerHead(pServerRecord, &decoded)) || !decoded) return S_OK;
+
+  // The server's keys go into the stored record; what is the item's own here stays.
+  for (size_t i = 0, n = decoded->GetCount(); i < n; ++i) {
+    const std::string key = decoded->GetKeyAt(i);
+    KWValue value;
+    if (!IsKeptKey(key) && decoded->GetValue(key.c_str(), &value)) stored->SetValue(key.c_str(), value);
+  }
+  self->DownloadPreviewPictures(dwLocalId);
+  BuildContentFromSummary(stored, FALSE);
+  // The store's own copies of the ids and times follow the merged record.
+  GetCollectDataCenter()->SetItemData(dwLocalId, stored);
+  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
+  RefreshItem(dwLocalId, kRefreshAccepted);
+  return SUCCEEDED(StartItemDownloads(dwLocalId, preview_)) ? S_OK : E_FAIL;
+}
+
+// ---- The detail and the pictures ----
+
+HRESULT CLogic4Link::BuildContentFromSummary(IKWData* pItem, BOOL bFull) {
+  CKWComPtr<IKWData> summary = SubTree(pItem, ItemKey::Summary);
+  CKWComPtr<IKWData> content = NewTree();
+  if (!summary || !content) return E_FAIL;
+  content->SetString(ItemKey::strUrl, summary->GetString(ItemKey::strUrl));
+  content->SetString(ItemKey::strTitle, summary->GetString(ItemKey::strTitle));
+  content->SetString(ItemKey::strBrief, summary->GetString(ItemKey::strAbstract));
+  content->SetString(ItemKey::strPublisher, summary->GetString(ItemKey::strPublisher));
+  if (bFull) {
+    content->SetString(ItemKey::strResourceUrl, summary->GetString(ItemKey::strResourceUrl));
+    content->SetInt(ItemKey::nLinkType, summary->GetInt(ItemKey::nLinkType, 0));
+  }
+  CKWComPtr<IKWArray> summaryPics = SubArray(summary, ItemKey::PicInfos);
+  CKWComPtr<IKWArray> pics;
+  if (!summaryPics || FAILED(AssignStorePathsToPics(summaryPics, &pics)) || !pics) {
+    pics = nullptr;
+    if (FAILED(Util::Data::CreateKWArray(&pics)) || !pics) return E_OUTOFMEMORY;
+  }
+  CKWComPtr<IKWArray> related;
+  CKWComPtr<IKWArray> downloads;
+  if (FAILED(pItem->GetOrCreateArray(ItemKey::RelatedFiles, &related)) ||
+      FAILED(pItem->GetOrCreateArray(ItemKey::ToDownFiles, &downloads)))
+    return E_OUTOFMEMORY;
+  BuildPicDownloadList(pics, related, downloads, 0);
+  content->SetArray(ItemKey::PicInfos, pics);
+  pItem->SetData(ItemKey::Content, content);
+  return S_OK;
+}
+
+HRESULT CLogic4Link::StartItemDownloads(DWORD dwLocalId, IKWLogicCallback* callback) {
+  if (CKWComPtr<IKWData> item = StoredItem(dwLocalId)) DropUnfollowableDownloads(item);
+  return CKWCollectLogicBase::DownloadItemPictures(dwLocalId, callback, TRUE);
+}
+
+HRESULT CLogic4Link::FetchDetail(DWORD dwLocalId) {
+  CKWComPtr<IKWData> stored = StoredItem(dwLocalId);
+  if (!stored) return E_FAIL;
+  if (!SubTree(stored, ItemKey::Summary)) {
+    // A link collected without content has nothing to show in detail.
+    TROVARY_LOG(2, u"向服务器获取详情失败--类型:Link dwLocalID = %d,原因摘要为空", dwLocalId);
+    return E_FAIL;
+  }
+  // A bare address stays one until the server's details arrive.
+  CKWComPtr<IKWData> oldContent = SubTree(stored, ItemKey::Content);
+  const bool onlyUrl = oldContent && oldContent->GetBool(ItemKey::bIsOnlyUrl);
+  if (FAILED(BuildContentFromSummary(stored, TRUE))) return E_FAIL;
+  if (onlyUrl)
+    if (CKWComPtr<IKWData> content = SubTree(stored, ItemKey::Content)) content->SetBool(ItemKey::bIsOnlyUrl, true);
+  if (FAILED(StartItemDownloads(dwLocalId, transfer_))) {
+    TROVARY_LOG(2, u"向服务器获取详情失败--类型:Link dwLocalID = %d,原因发包失败", dwLocalId);
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+HRESULT CLogic4Link::DownloadPreviewPictures(DWORD dwLocalId) {
+  if (CKWComPtr<IKWCollectionLogic> self = Self()) self->DownloadPictures(dwLocalId, kPreviewSize);
+  return S_OK;
+}
+
+HRESULT CLogic4Link::DownloadPictures(DWORD dwLocalId, DWORD dwDownloadSize) {
+  if (CKWComPtr<IKWData> item = StoredItem(dwLocalId)) {
+    DropUnfollowableDownloads(item);
+    CKWComPtr<IKWData> cover;
+    CKWComPtr<IKWArray> pics = SubArray(SubTree(item, ItemKey::Summary), ItemKey::PicInfos);
+    CKWComPtr<IKWData> custom;
+    if (pics && SUCCEEDED(SelectCoverPicture(pics, &cover)) && cover &&
+        (custom = SubTree(cover, ItemKey::CustomeData)) && !IsFollowableUrl(custom->GetString(ItemKey::strUrl))) {
+      TROVARY_LOG(2, u"Link项下载封面:地址不可访问,不下载,dwLocalID = %d,url = %s", dwLocalId,
+                  custom->GetString(ItemKey::strUrl).c_str());
+      return S_OK;
+    }
+  }
+  return CKWCollectionLogicForwarding<IKWCollectionLogic>::DownloadPictures(dwLocalId, dwDownloadSize);
+}
+
+HRESULT CLogic4Link::OnPreviewStep(int nResult, int nStep, IKWData* pData) {
+  if (!pData) return E_FAIL;
+  if (nResult != 0 || nStep != kStepDownload) return S_OK;
+  CKWComPtr<IKWArray> finished = SubArray(pData, ItemKey::ToDownFiles);
+  OnPreviewPicturesDownloaded(pData, finished);
+  return S_OK;
+}
+
+void CLogic4Link::OnPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
+  if (!pItem || !pFinished) {
+    TROVARY_LOG(2, u"link 类型下载图片完成，pDataIn 或者 pArrayIn参数为空");
+    return;
+  }
+  CKWComPtr<IKWArray> saved;
+  ApplyDownloadedPics(SubArray(SubTree(pItem, ItemKey::Content), ItemKey::PicInfos), pFinished, &saved);
+  AddRelatedFiles(pItem, saved);
+  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshDetail);
+}
+
+void CLogic4Link::OnPreviewPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
+  if (!pItem || !pFinished) {
+    TROVARY_LOG(2, u"link 类型下载图片完成，pDataIn 或者 pArrayIn参数为空");
+    return;
+  }
+  for (const char* part : {ItemKey::Summary, ItemKey::Content}) {
+    CKWComPtr<IKWArray> saved;
+    ApplyDownloadedPics(SubArray(SubTree(pItem, part), ItemKey::PicInfos), pFinished, &saved);
+    AddRelatedFiles(pItem, saved);
+  }
+  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshPreview);
+}

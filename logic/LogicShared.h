@@ -1,0 +1,10 @@
+// Small services that several per-type logic classes share.
+#pragma once
+
+#include "client/basalt/KWString.h"
+#include "client/com/KWTypes.h"
+
+// TRUE when the address may be fetched or opened: its scheme is http, https or ftp (any case),
+// followed by "//" and a host. Addresses from chats and from the server are data, not
+// instructions: anything else (file:, javascript:, a bare path, no host) is never followed.
+BOOL IsFollowableUrl(const CKWStringW& url);

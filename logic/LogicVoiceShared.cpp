@@ -1,0 +1,307 @@
+#include "logic/LogicVoiceShared.h"
+
+#include <algorithm>
+
+#include "client/basalt/KWFileSystem.h"
+#include "client/com/KWGuid.h"
+#include "core/DataReport.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreLog.h"
+#include "core/OpErrorReport.h"
+#include "core/ServerPack.h"
+#include "core/ServerRecordMap.h"
+#include "core/ShowNames.h"
+#include "logic/LogicItemSteps.h"
+
+using namespace LogicSteps;
+
+namespace {
+
+constexpr char kAddReqName[] = "AddAudioCollectionMsgReq_body";
+constexpr char kAddRspName[] = "AddAudioCollectionMsgRsp_body";
+constexpr char kCommInfo[] = "comm_info";
+constexpr char kSummary[] = "summary";
+constexpr char kContent[] = "content";
+constexpr char kAudioSummary[] = "audio_summary";
+constexpr char kAudioContent[] = "audio_content";
+constexpr char kDuration[] = "duration";
+constexpr char kData[] = "data";
+constexpr char kStt[] = "stt";
+constexpr char kNote[] = "note";
+
+// The store's Audio folder.
+constexpr DWORD kStoreAudioKind = 3;
+constexpr UINT64 kMsPerSecond = 1000;
+constexpr DWORD kWriteNew = FS::kFileWrite | FS::kFileCreate;
+
+// The whole file, or null when it cannot be read.
+CKWComPtr<IKWBuffer> ReadFileBytes(const CKWStringW& path) {
+  CKWComPtr<IKWFile> file;
+  CKWComPtr<IKWBuffer> bytes;
+  if (!FS::CreateFileW(path, FS::kFileRead, &file) || !file || FAILED(file->ReadAll(&bytes))) bytes = nullptr;
+  if (file) file->Close();
+  return bytes;
+}
+
+// A new file holding the bytes; a file that could not be written whole is not left behind.
+bool WriteNewFile(const CKWStringW& path, IKWBuffer* bytes) {
+  if (path.IsEmpty()) return false;
+  CKWComPtr<IKWFile> file;
+  if (!FS::CreateFileW(path, kWriteNew, &file) || !file) return false;
+  const bool written = SUCCEEDED(file->Write(bytes->GetData(), static_cast<DWORD>(bytes->GetSize()), nullptr));
+  const bool closed = SUCCEEDED(file->Close());
+  if (written && closed) return true;
+  FS::DeleteFileW(path);
+  return false;
+}
+
+// The summary's voice fields on a Content: whole seconds (truncated), speech text and note.
+void ApplyAudioSummary(IKWData* audioSummary, IKWData* content) {
+  content->SetDWord(ItemKey::dwAudioTime, audioSummary->GetDWord(kDuration, 0) / kMsPerSecond);
+  content->SetString(ItemKey::strSTT, audioSummary->GetString(kStt));
+  content->SetString(ItemKey::strNote, audioSummary->GetString(kNote));
+}
+
+CKWComPtr<IKWData> AudioSummaryOf(IKWData* record) { return SubTree(SubTree(record, kSummary), kAudioSummary); }
+
+}  // namespace
+
+// ---- Items from the client ----
+
+HRESULT CVoiceClipSteps::CollectFromClient(IKWData* pClientData) {
+  CKWComPtr<IKWData> item;
+  if (FAILED(logic_.HandData(pClientData, &item)) || !item) return S_OK;
+  GetCollectDataCenter()->AddItemToDc(kind_.itemType, item, TRUE);
+  const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
+  if (HasFreeCapacity()) {
+    if (!SendAddRequest(item)) CKWDataReport::GetInstance()->ReportAddItemResult(kind_.itemType, kAddNotSent);
+  } else {
+    FetchCapacityFor(base_, callback_, lid);
+  }
+  NotifyItemAdded(kind_.itemType, lid, item);
+  return S_OK;
+}
+
+HRESULT CVoiceClipSteps::HandData(IKWData* pClientData, IKWData** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  if (!pClientData) return E_FAIL;
+  CKWComPtr<IKWData> item;
+  logic_.FillSourceInfo(kind_.itemType, pClientData, &item);
+  CKWComPtr<IKWData> clientContent = SubTree(pClientData, ItemKey::Content);
+  if (!item || !clientContent) return E_FAIL;
+
+  const DWORD seconds = clientContent->GetDWord(ItemKey::dwAudioTime, 0);
+  const CKWStringW clip = clientContent->GetString(ItemKey::strFilePath);
+  CKWStringW stored;
+  if (clip.IsEmpty() ||
+      FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreAudioKind, FS::ConvertToPureFile(clip), stored))) {
+    TROVARY_LOG(2, u"CVoiceClipSteps::HandData!clip not copied into the store[type=%u]", kind_.itemType);
+    *ppItem = item.Detach();
+    return S_OK;
+  }
+
+  CKWComPtr<IKWData> content = NewTree();
+  CKWComPtr<IKWArray> related = PathArray(stored);
+  if (!content || !related) return E_OUTOFMEMORY;
+  content->SetDWord(ItemKey::dwAudioTime, seconds);
+  content->SetString(ItemKey::strFilePath, stored);
+  if (kind_.keepsCodec) content->SetDWord(ItemKey::dwCodec, clientContent->GetDWord(ItemKey::dwCodec, 0));
+  if (CKWComPtr<IKWBuffer> bytes = ReadFileBytes(stored)) content->SetBuffer(ItemKey::bufAudioContent, bytes);
+  item->SetArray(ItemKey::RelatedFiles, related);
+  item->SetData(ItemKey::Content, content);
+  *ppItem = item.Detach();
+  return S_OK;
+}
+
+// ---- Items from the server ----
+
+HRESULT CVoiceClipSteps::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  if (!pServerRecord) return E_FAIL;
+  CKWComPtr<IKWData> item;
+  if (FAILED(CommInfoToItemData(kind_.itemType, pServerRecord, &item)) || !item) return E_FAIL;
+  CKWStringW title;
+  GetAuthorShowName(title, item->GetInt(ItemKey::nChatType, -1), item->GetDWord(ItemKey::dwChatFrameId, 0),
+                    item->GetDWord(ItemKey::dwAuthorUin, 0));
+  item->SetString(ItemKey::strTitle, title);
+
+  CKWComPtr<IKWData> summary;
+  CKWComPtr<IKWData> content;
+  if ((kind_.makesSummary && FAILED(item->GetOrCreateData(ItemKey::Summary, &summary))) ||
+      FAILED(item->GetOrCreateData(ItemKey::Content, &content)) || !content)
+    return E_OUTOFMEMORY;
+  if (CKWComPtr<IKWData> audioSummary = AudioSummaryOf(pServerRecord))
+    ApplyAudioSummary(audioSummary, content);
+  else
+    TROVARY_LOG(2, u"CVoiceClipSteps::DecodeServerHead!record without audio_summary[type=%u]", kind_.itemType);
+  *ppItem = item.Detach();
+  return S_OK;
+}
+
+HRESULT CVoiceClipSteps::AddFromServer(IKWData* pServerRecord) {
+  CKWComPtr<IKWData> item;
+  if (SUCCEEDED(logic_.DecodeServerHead(pServerRecord, &item)) && item)
+    GetCollectDataCenter()->AddItemToDc(kind_.itemType, item, FALSE);
+  return S_OK;
+}
+
+HRESULT CVoiceClipSteps::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecord) {
+  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  if (!item) return E_FAIL;
+  const UINT64 modifyTime = pServerRecord ? pServerRecord->GetTime64(ServerKey::modify_time, 0) : 0;
+  if (item->GetTime64(ItemKey::u64ServerTime, 0) == modifyTime) return S_OK;
+
+  CKWComPtr<IKWData> audioSummary = AudioSummaryOf(pServerRecord);
+  CKWComPtr<IKWData> content = SubTree(item, ItemKey::Content);
+  if (audioSummary && content) {
+    ApplyAudioSummary(audioSummary, content);
+    item->SetModified(true);
+  }
+  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
+  RefreshItem(dwLocalId, kRefreshContent);
+  return S_OK;
+}
+
+HRESULT CVoiceClipSteps::DecodeServerContent(IKWData* pContent, IKWData** ppOut, IKWData* pItem) {
+  if (!ppOut) return E_POINTER;
+  *ppOut = nullptr;
+  if (!pContent || !pItem) return E_FAIL;
+  CKWComPtr<IKWBuffer> bytes;
+  if (SUCCEEDED(pContent->GetBuffer(kData, &bytes)) && bytes && bytes->GetSize() > 0) {
+    CKWComPtr<IKWData> content;
+    if (FAILED(pItem->GetOrCreateData(ItemKey::Content, &content)) || !content) return E_OUTOFMEMORY;
+    // The name is ours, never the server's: the file cannot land outside the Audio folder.
+    CKWStringW path;
+    GetCollectDataCenter()->GetStoreFilePath(kStoreAudioKind, CKWStringW(KWGuidToString(KWNewGuid()) + kind_.fileSuffix),
+                                             path);
+    if (WriteNewFile(path, bytes)) {
+      if (CKWComPtr<IKWArray> related = PathArray(path)) pItem->SetArray(ItemKey::RelatedFiles, related);
+      content->SetString(ItemKey::strFilePath, path);
+    } else {
+      TROVARY_LOG(3, u"CVoiceClipSteps::DecodeServerContent!clip not saved[%s]", path.c_str());
+    }
+    content->SetBuffer(ItemKey::bufAudioContent, bytes);
+    pItem->SetModified(true);
+  }
+  pItem->AddRef();
+  *ppOut = pItem;
+  return S_OK;
+}
+
+HRESULT CVoiceClipSteps::FetchDetail(DWORD dwLocalId) { return base_.FetchDetail(dwLocalId, callback_); }
+
+// ---- Uploading ----
+
+HRESULT CVoiceClipSteps::BuildAddBody(IKWData* pItem, IKWBuffer** ppPacket) {
+  if (!ppPacket) return E_POINTER;
+  CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
+  if (!content) return E_FAIL;
+  CKWComPtr<IKWData> request = NewTree();
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> commInfo;
+  CKWComPtr<IKWData> summary;
+  CKWComPtr<IKWData> clip;
+  if (!request || FAILED(request->GetOrCreateData(kAddReqName, &body)) || !body ||
+      FAILED(ItemDataToCommInfo(pItem, &commInfo)) || !commInfo || FAILED(body->GetOrCreateData(kSummary, &summary)) ||
+      !summary || FAILED(body->GetOrCreateData(kContent, &clip)) || !clip)
+    return E_FAIL;
+  body->SetData(kCommInfo, commInfo);
+  const UINT64 ms = static_cast<UINT64>(content->GetDWord(ItemKey::dwAudioTime, 0)) * kMsPerSecond;
+  summary->SetDWord(kDuration, static_cast<DWORD>(std::min<UINT64>(ms, 0xFFFFFFFFu)));
+  CKWComPtr<IKWBuffer> bytes;
+  if (SUCCEEDED(content->GetBuffer(ItemKey::bufAudioContent, &bytes)) && bytes) clip->SetBuffer(kData, bytes);
+  return base_.PackRequest(kind_.addCmd, request, ppPacket, kTrovaryAppId) == kServerPack_Ok && *ppPacket ? S_OK
+                                                                                                           : E_FAIL;
+}
+
+BOOL CVoiceClipSteps::SendAddRequest(IKWData* pItem) {
+  if (!pItem) return FALSE;
+  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
+  CKWComPtr<IKWBuffer> packet;
+  PendingRequest* context = new PendingRequest();
+  context->dwLocalId = lid;
+  if (SUCCEEDED(BuildAddBody(pItem, &packet)) && base_.SendCommand(packet, context, nullptr)) return TRUE;
+  base_.FreeContext(context);
+  SetItemStatus(lid, ItemStatus_UploadFailed);
+  RefreshItem(lid, kRefreshStatus);
+  return FALSE;
+}
+
+HRESULT CVoiceClipSteps::ReUpload(DWORD dwLocalId) {
+  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  if (!item) return S_OK;
+  SetItemStatus(dwLocalId, ItemStatus_Uploading);
+  RefreshItem(dwLocalId, kRefreshStatus);
+  if (HasFreeCapacity())
+    SendAddRequest(item);
+  else
+    FetchCapacityFor(base_, callback_, dwLocalId);
+  return S_OK;
+}
+
+void CVoiceClipSteps::SendWhenCapacityFree(DWORD dwLocalId) {
+  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  if (!item) return;
+  if (HasFreeCapacity()) {
+    SendAddRequest(item);
+    return;
+  }
+  SetItemStatus(dwLocalId, ItemStatus_StorageFull);
+  RefreshItem(dwLocalId, kRefreshStatus);
+}
+
+// ---- Replies ----
+
+BOOL CVoiceClipSteps::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, int32_t retcode, IKWBuffer* body) {
+  // The server may head the answer to either add with the voice clip's command.
+  if (cmd != kind_.addCmd && cmd != TrovaryCmd::AddAudio) return FALSE;
+  const DWORD lid = context ? context->dwLocalId : 0;
+  TROVARY_LOG(2, u"audio项添加Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
+  OnAddReply(lid, body, retcode);
+  base_.FreeContext(context);
+  return TRUE;
+}
+
+void CVoiceClipSteps::OnAddReply(DWORD dwLocalId, IKWBuffer* body, int32_t retcode) {
+  if (!StoredItem(dwLocalId)) return;
+  int result = retcode >= static_cast<int32_t>(kServerFailureCodes) ? 1 : 2;
+  CKWStringW cid;
+  UINT64 collectTime = 0;
+  if (ReadAddAcceptance(body, retcode, kAddRspName, cid, &collectTime)) {
+    result = 0;
+    GetCollectDataCenter()->UpdateItemState(dwLocalId, cid, collectTime, ItemStatus_Synced);
+    RefreshItem(dwLocalId, kRefreshStatus);
+    RefreshItem(dwLocalId, kRefreshAccepted);
+    TROVARY_LOG(2, u"保存服务器成功,类型Audio serverID = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
+  } else {
+    SetItemStatus(dwLocalId, ItemStatus_UploadFailed);
+    RefreshItem(dwLocalId, kRefreshStatus);
+    TROVARY_LOG(2, u"保存服务器失败,类型Audio dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
+    ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(u"audio"));
+  }
+  CKWDataReport::GetInstance()->ReportAddItemResult(kind_.itemType, result);
+}
+
+HRESULT CVoiceClipSteps::OnServerCallback(int nResult, int nKind, IKWData* pData) {
+  if (!pData) return E_FAIL;
+  if (nKind == kKindUserInfo) {
+    const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
+    if (StoredItem(lid)) SendWhenCapacityFree(lid);
+    return S_OK;
+  }
+  if (nKind != kKindContent || nResult != 0) return S_OK;
+  int report = 1;
+  if (CKWComPtr<IKWData> audioContent = SubTree(pData, kAudioContent)) {
+    const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
+    CKWComPtr<IKWData> item = StoredItem(lid);
+    CKWComPtr<IKWData> decoded;
+    if (SUCCEEDED(logic_.DecodeServerContent(audioContent, &decoded, item))) {
+      report = 0;
+      RefreshItem(lid, kRefreshContent);
+    }
+  }
+  CKWDataReport::GetInstance()->ReportGetContentResult(report);
+  return S_OK;
+}

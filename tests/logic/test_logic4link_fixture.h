@@ -1,0 +1,307 @@
+// What the link-logic tests share: the class made through the platform core with the module's
+// class map, a real store, the loopback server (its fast upload, uploads and pictures), a
+// recording collection manager, chat links whose pictures are real files, and link records in
+// the form the message serialiser gives them.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "client/basalt/KWFileSystem.h"
+#include "client/basalt/KWModuleObject.h"
+#include "client/granite/KWContact.h"
+#include "client/services/IKWMsgSchemaService.h"
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreServices.h"
+#include "core/KWModuleObjects.h"
+#include "logic/Logic4Link.h"
+#include "testing/RecordingListeners.h"
+#include "testing/RecordingTrovaryMgr.h"
+#include "tests/core/test_logic_base_helpers.h"
+#include "tests/logic/module_classes.h"
+
+namespace linktest {
+
+// Add-link usage reports by result (0, 1, 2, 3); content fetch results (0, 2).
+inline constexpr char16_t kAddOk[] = u"0x8003A15";
+inline constexpr char16_t kAddServerFailure[] = u"0x8003A17";
+inline constexpr char16_t kAddOtherFailure[] = u"0x8003A16";
+inline constexpr char16_t kAddNotSent[] = u"0x8003C2F";
+inline constexpr char16_t kContentOk[] = u"0x8003A03";
+inline constexpr char16_t kContentFailed[] = u"0x8003A05";
+
+inline constexpr DWORD kFriend = 20002;
+
+// The page fields of a collected link; unset ones are not in the client's Content.
+struct LinkFields {
+  std::optional<std::u16string> url;
+  std::optional<std::u16string> title;
+  std::optional<std::u16string> brief;
+  std::optional<std::u16string> publisher;
+  std::optional<std::u16string> resourceUrl;
+  std::optional<int> linkType;
+  bool onlyUrl = false;
+};
+
+// A picture of a link record.
+struct ServerPic {
+  std::string id;
+  std::string uri;
+  uint32_t width = 64;
+  uint32_t height = 48;
+};
+
+// The link_summary of a server record; `summary` 0 no summary, 1 a summary without
+// link_summary, 2 the link summary.
+struct ServerLink {
+  std::string cid;
+  uint64_t modifyTime = 1700000005000ull;
+  uint32_t bid = 1;
+  uint32_t folder = 0;
+  int summary = 2;
+  std::string uri;
+  std::string title;
+  std::string brief;
+  std::string publisher;
+  std::string resourceUri;
+  uint32_t type = 0;
+  std::vector<ServerPic> pics;
+  // The author: chat type, number, chat id, shown name.
+  uint32_t authorType = 1;
+  uint64_t authorUin = kFriend;
+  uint64_t groupId = 0;
+  std::string authorName = "friend";
+};
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string Plain(const CKWStringW& path) { return FS::ConvertToPureFile(path).ToUtf8(); }
+
+class Logic4LinkTest : public logictest::LogicBaseTest {
+ protected:
+  void SetUp() override {
+    LogicBaseTest::SetUp();
+    // Aliases live as long as the process: this test's store mounts its own folders.
+    FS::RemoveAllFileSystems();
+    // The logic object, its delegates and its inner object are all gone by the end.
+    client().WatchCounter("module objects", KWModuleObjects());
+    Util::Contact::Directory::SetPublicName(kFriend, u"friend");
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    store_ = GetCollectDataCenter();
+    mgr_ = std::make_unique<RecordingTrovaryMgr>();
+    events_ = std::make_unique<KWRecordingListeners>();
+    ASSERT_TRUE(CoreCreateObject(CLogic4Link::kCLSID, &logic_));
+    ASSERT_TRUE(logic_);
+    ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
+    protocol_.SetScript(TrovaryCmd::FastUploadResource,
+                        [this](const KWDecodedCommand& c) { return AnswerFastUpload(c); });
+  }
+  void TearDown() override {
+    if (logic_) logic_.As<IKWModuleObject>()->Uninit();
+    logic_ = nullptr;
+    events_.reset();
+    mgr_.reset();
+    classes_.reset();
+    Util::Contact::Directory::Clear();
+    LogicBaseTest::TearDown();
+    FS::RemoveAllFileSystems();
+  }
+
+  CLogic4Link& Link() { return *static_cast<CLogic4Link*>(logic_.get()); }
+  bool Idle() { return Link().PendingRequestCount() == 0 && Link().RunningRequestCount() == 0; }
+
+  static std::string ServerPicId(const std::string& md5) { return "srv" + md5; }
+  // Every picture is new to the server: it names it and asks for its bytes.
+  KWCommandReply AnswerFastUpload(const KWDecodedCommand& c) {
+    KWCommandReply reply = KWCommandReply::Ok();
+    nimbra::PicUploadResultList* results =
+        reply.body.mutable_fastuploadresourcemsgrsp_body()->mutable_pic_result_list();
+    for (const nimbra::PicRecord& pic : c.body.reqmsg_body().fastuploadresourcemsgreq_body().pic_info_list().item()) {
+      nimbra::PicUploadResult* r = results->add_item();
+      r->set_result(1);
+      r->mutable_pic_info()->set_pic_id(ServerPicId(pic.pic_id()));
+      r->mutable_pic_info()->set_uri(server_.PictureUrl(ServerPicId(pic.pic_id())));
+      r->mutable_pic_info()->set_size(pic.size());
+      r->mutable_pic_info()->set_width(64);
+      r->mutable_pic_info()->set_height(48);
+    }
+    return reply;
+  }
+
+  // Chat data of a link from the friend's one-to-one chat; each picture a file in the test's
+  // folder (a name starting with "missing" names no file).
+  CKWComPtr<IKWData> ChatLink(const LinkFields& f, const std::vector<std::string>& pictures = {}) {
+    CKWComPtr<IKWData> d;
+    Util::Data::CreateKWData(&d);
+    d->SetInt(ItemKey::nChatType, 1);
+    d->SetDWord(ItemKey::dwAuthorUin, kFriend);
+    d->SetDWord(ItemKey::dwChatFrameId, kFriend);
+    CKWComPtr<IKWData> content;
+    d->GetOrCreateData(ItemKey::Content, &content);
+    if (f.url) content->SetString(ItemKey::strUrl, f.url->c_str());
+    if (f.title) content->SetString(ItemKey::strTitle, f.title->c_str());
+    if (f.brief) content->SetString(ItemKey::strBrief, f.brief->c_str());
+    if (f.publisher) content->SetString(ItemKey::strPublisher, f.publisher->c_str());
+    if (f.resourceUrl) content->SetString(ItemKey::strResourceUrl, f.resourceUrl->c_str());
+    if (f.linkType) content->SetInt(ItemKey::nLinkType, *f.linkType);
+    if (f.onlyUrl) content->SetBool(ItemKey::bIsOnlyUrl, true);
+    if (!pictures.empty()) {
+      CKWComPtr<IKWArray> pics;
+      content->GetOrCreateArray(ItemKey::PicInfos, &pics);
+      for (const std::string& name : pictures) {
+        const std::string path = client().PathIn(name);
+        if (name.rfind("missing", 0) != 0) WriteFile(path, "bytes of " + name);
+        CKWComPtr<IKWData> entry;
+        pics->AddNewData(&entry);
+        entry->SetString(ItemKey::PicName, CKWStringW::FromUtf8(path));
+      }
+    }
+    return d;
+  }
+
+  // A link entry of the server list, as the client's serialiser hands it to the logic.
+  CKWComPtr<IKWData> LinkRecord(const ServerLink& s) {
+    nimbra::Collection c;
+    c.set_cid(s.cid);
+    c.set_type(2);
+    c.set_sequence(1700000000500ull);
+    c.set_modify_time(s.modifyTime);
+    c.set_bid(s.bid);
+    c.set_category(1);
+    c.set_custom_group_id(s.folder);
+    c.mutable_author()->set_type(s.authorType);
+    c.mutable_author()->set_num_id(s.authorUin);
+    c.mutable_author()->set_group_id(s.groupId);
+    c.mutable_author()->set_str_id(s.authorName);
+    if (s.summary >= 1) c.mutable_summary();
+    if (s.summary >= 2) {
+      nimbra::LinkSummary* link = c.mutable_summary()->mutable_link_summary();
+      link->set_uri(s.uri);
+      link->set_title(s.title);
+      link->set_brief(s.brief);
+      link->set_publisher(s.publisher);
+      link->set_resource_uri(s.resourceUri);
+      link->set_type(s.type);
+      nimbra::PicRecordList* list = link->mutable_pic_list();
+      for (const ServerPic& p : s.pics) {
+        nimbra::PicRecord* r = list->add_item();
+        r->set_pic_id(p.id);
+        r->set_name(p.id + ".jpg");
+        r->set_uri(p.uri);
+        r->set_width(p.width);
+        r->set_height(p.height);
+      }
+    }
+    const std::string bytes = c.SerializeAsString();
+    CKWComPtr<IKWMsgSchemaService> schema;
+    CKWComPtr<IKWData> record;
+    EXPECT_TRUE(GetMsgSchemaService(&schema));
+    EXPECT_EQ(S_OK, schema->Parse("nimbra.Collection", reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(),
+                                  &record));
+    return record;
+  }
+  // A picture the loopback server holds, at its own address.
+  ServerPic HeldPic(const std::string& id) {
+    server_.PutPicture(id, "bytes of " + id);
+    return ServerPic{id, server_.PictureUrl(id)};
+  }
+
+  CKWComPtr<IKWData> Item(DWORD lid) {
+    CKWComPtr<IKWData> item;
+    store_->GetItemData(lid, &item);
+    return item;
+  }
+  DWORD Status(DWORD lid) { return ItemRecord::GetStatus(Item(lid)); }
+  static CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) {
+    CKWComPtr<IKWData> sub;
+    if (tree) tree->GetData(key, &sub);
+    return sub;
+  }
+  static CKWComPtr<IKWArray> Arr(IKWData* tree, const char* key) {
+    CKWComPtr<IKWArray> array;
+    if (tree) tree->GetArray(key, &array);
+    return array;
+  }
+  static CKWComPtr<IKWData> At(IKWArray* array, size_t index) {
+    CKWComPtr<IKWData> entry;
+    if (array) array->GetData(index, &entry);
+    return entry;
+  }
+  static CKWComPtr<IKWArray> Pics(IKWData* item, const char* part) { return Arr(Sub(item, part), ItemKey::PicInfos); }
+  static std::vector<std::u16string> Strings(IKWArray* array) {
+    std::vector<std::u16string> out;
+    for (size_t i = 0, n = array ? array->GetCount() : 0; i < n; ++i) out.push_back(array->GetString(i).str());
+    return out;
+  }
+
+  size_t Reports(const char16_t* id) const {
+    size_t n = 0;
+    for (const KWRecordedEvent& e : events_->Named("OnReport"))
+      if (e.Text(0) == id) ++n;
+    return n;
+  }
+  std::vector<DWORD> CommandsSent() const {
+    std::vector<DWORD> out;
+    for (const KWDecodedCommand& c : protocol_.Commands()) out.push_back(c.Cmd());
+    return out;
+  }
+  // The AddLink requests the server decoded so far.
+  std::vector<nimbra::AddLinkCollectionMsgReq_body> AddLinks() const {
+    std::vector<nimbra::AddLinkCollectionMsgReq_body> out;
+    for (const KWDecodedCommand& c : protocol_.Commands())
+      if (c.Cmd() == TrovaryCmd::AddLink) {
+        EXPECT_EQ(30243, c.head.appid());
+        EXPECT_TRUE(c.body.reqmsg_body().has_addlinkcollectionmsgreq_body());
+        out.push_back(c.body.reqmsg_body().addlinkcollectionmsgreq_body());
+      }
+    return out;
+  }
+  std::vector<DWORD> RefreshKinds(DWORD lid) const {
+    std::vector<DWORD> out;
+    for (const RecordingTrovaryMgr::Call& c : mgr_->Named("RefreshItem"))
+      if (c.lid == lid) out.push_back(c.kind);
+    return out;
+  }
+  bool Refreshed(DWORD lid, DWORD kind) const {
+    for (DWORD k : RefreshKinds(lid))
+      if (k == kind) return true;
+    return false;
+  }
+  // The picture GETs so far, by path.
+  std::vector<std::string> PictureGets() const {
+    std::vector<std::string> out;
+    for (const KWServerRequest& r : server_.Requests())
+      if (r.method == "GET" && r.path.rfind(KWLoopbackServer::kPicturePrefix, 0) == 0) out.push_back(r.path);
+    return out;
+  }
+  void AnswerCapacity(BOOL hasFree) {
+    mgr_->SetHasFreeCapacityHook([hasFree](BOOL* out) {
+      *out = hasFree;
+      return S_OK;
+    });
+  }
+  void AnswerCapacityFromStore() {
+    mgr_->SetHasFreeCapacityHook([this](BOOL* hasFree) { return store_->HasFreeCapacity(hasFree); });
+  }
+
+  std::unique_ptr<ModuleClassesOnCore> classes_;
+  CKWCollectDataCenter* store_ = nullptr;
+  std::unique_ptr<RecordingTrovaryMgr> mgr_;
+  std::unique_ptr<KWRecordingListeners> events_;
+  CKWComPtr<IKWCollectionLogic> logic_;
+};
+
+}  // namespace linktest
