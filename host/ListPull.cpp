@@ -1,5 +1,6 @@
 #include "host/ListPull.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -179,55 +180,120 @@ bool PullServerList(IKWCore* core, ITrovaryMgr* manager) {
 
 namespace {
 
-// The stored link of `url`, or null.
-CKWComPtr<IKWData> FindLink(ITrovaryMgr* manager, const CKWStringW& url) {
-  CKWComPtr<IKWArray> items;
-  if (FAILED(manager->GetAllItems(&items)) || !items) return nullptr;
-  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
-    CKWComPtr<IKWData> item;
-    CKWComPtr<IKWData> content;
-    if (SUCCEEDED(items->GetData(i, &item)) && item && item->GetDWord("dwItemType") == 2 &&
-        SUCCEEDED(item->GetData("Content", &content)) && content && content->GetString("strUrl") == url)
-      return item;
-  }
-  return nullptr;
-}
-
 DWORD StatusOf(IKWData* item) {
   CKWComPtr<IKWData> status;
   return item && SUCCEEDED(item->GetData("Status", &status)) && status ? status->GetDWord("dwStatus") : 0;
 }
 
-}  // namespace
+// The newest cached item of the type with a local id above `after`, or null.
+CKWComPtr<IKWData> NewItemOfType(ITrovaryMgr* manager, DWORD type, DWORD after) {
+  CKWComPtr<IKWArray> items;
+  CKWComPtr<IKWData> found;
+  if (FAILED(manager->GetAllItems(&items)) || !items) return found;
+  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
+    CKWComPtr<IKWData> item;
+    if (FAILED(items->GetData(i, &item)) || !item || item->GetDWord("dwItemType") != type) continue;
+    const DWORD lid = item->GetDWord("dwId");
+    if (lid > after && (!found || lid > found->GetDWord("dwId"))) found = item;
+  }
+  return found;
+}
 
-bool CollectLink(ITrovaryMgr* manager, const std::string& url) {
-  const CKWStringW wideUrl = CKWStringW::FromUtf8(url);
-  CKWComPtr<ITrovaryMgr> mgr(manager);
-  // What the chat hands over for a link of only an address.
+DWORD HighestLocalId(ITrovaryMgr* manager) {
+  CKWComPtr<IKWArray> items;
+  DWORD highest = 0;
+  if (FAILED(manager->GetAllItems(&items)) || !items) return 0;
+  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
+    CKWComPtr<IKWData> item;
+    if (SUCCEEDED(items->GetData(i, &item)) && item) highest = std::max(highest, item->GetDWord("dwId"));
+  }
+  return highest;
+}
+
+// What a chat hands over with an item: its author and chat, and the item's Content.
+CKWComPtr<IKWData> ChatData(IKWData** content) {
   CKWComPtr<IKWData> data;
   Util::Data::CreateKWData(&data);
   data->SetInt("nChatType", 1);
   data->SetDWord("dwAuthorUin", 10001);
-  CKWComPtr<IKWData> content;
-  data->GetOrCreateData("Content", &content);
-  content->SetString("strUrl", wideUrl);
-  content->SetDWord("bIsOnlyUrl", 1);
+  data->GetOrCreateData("Content", content);
+  return data;
+}
 
-  const bool ended = RunOnUiThread([&](Relay::ThreadMessageLoop&) { mgr->CollectItem(2, data, nullptr); },
-                                   [&] {
-                                     // Sending (1) ends on the server (3) or failed (4, 8, 9).
-                                     const DWORD status = StatusOf(FindLink(mgr, wideUrl));
-                                     return status != 0 && status != 1;
-                                   });
-  CKWComPtr<IKWData> link = FindLink(mgr, wideUrl);
-  if (!ended || !link) {
-    printf("collect link %s: %s\n", url.c_str(), link ? "no answer from the server in time" : "not stored");
+// A voice clip of `seconds` in the AMR-NB form the client records: the header, then 20 ms frames
+// of mode 7 (1 + 31 bytes each), silent.
+bool WriteAmrClip(const std::string& path, unsigned seconds) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::string clip = "#!AMR\n";
+  std::string frame(32, '\0');
+  frame[0] = 0x3C;
+  for (unsigned i = 0; i < seconds * 50; ++i) clip += frame;
+  const bool ok = fwrite(clip.data(), 1, clip.size(), f) == clip.size();
+  return fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what) {
+  CKWComPtr<ITrovaryMgr> mgr(manager);
+  CKWComPtr<IKWData> item;
+  DWORD before = 0;
+  const bool ended = RunOnUiThread(
+      [&](Relay::ThreadMessageLoop&) {
+        before = HighestLocalId(mgr);
+        mgr->CollectItem(type, data, nullptr);
+      },
+      [&] {
+        // Sending (1) ends on the server (3) or failed (4, 8, 9).
+        item = NewItemOfType(mgr, type, before);
+        const DWORD status = StatusOf(item);
+        return status != 0 && status != 1;
+      });
+  item = NewItemOfType(mgr, type, before);
+  if (!ended || !item) {
+    printf("collect %s: %s\n", what.c_str(), item ? "no answer from the server in time" : "not stored");
     return false;
   }
-  const DWORD status = StatusOf(link);
-  printf("collect link %s: local id %u, server id %s, status %u%s\n", url.c_str(), link->GetDWord("dwId"),
-         link->GetString("uuidId").ToUtf8().c_str(), status, status == 3 ? " (on the server)" : " (not sent)");
+  const DWORD status = StatusOf(item);
+  printf("collect %s: local id %u, server id %s, status %u%s\n", what.c_str(), item->GetDWord("dwId"),
+         item->GetString("uuidId").ToUtf8().c_str(), status, status == 3 ? " (on the server)" : " (not sent)");
   return status == 3;
+}
+
+bool CollectLink(ITrovaryMgr* manager, const std::string& url) {
+  CKWComPtr<IKWData> content;
+  CKWComPtr<IKWData> data = ChatData(&content);
+  content->SetString("strUrl", CKWStringW::FromUtf8(url));
+  content->SetDWord("bIsOnlyUrl", 1);
+  return CollectChatItem(manager, 2, data, "link " + url);
+}
+
+bool CollectVoiceClip(ITrovaryMgr* manager, const std::string& folder) {
+  constexpr unsigned kSeconds = 7;
+  const std::string path = folder + "/demo-clip.amr";
+  if (!WriteAmrClip(path, kSeconds)) {
+    printf("collect voice clip: cannot write %s\n", path.c_str());
+    return false;
+  }
+  CKWComPtr<IKWData> content;
+  CKWComPtr<IKWData> data = ChatData(&content);
+  content->SetString("strFilePath", CKWStringW::FromUtf8(path));
+  content->SetDWord("dwAudioTime", kSeconds);
+  content->SetDWord("dwCodec", 0);
+  return CollectChatItem(manager, 6, data, "voice clip of 7 s");
+}
+
+bool CollectPlace(ITrovaryMgr* manager) {
+  CKWComPtr<IKWData> content;
+  CKWComPtr<IKWData> data = ChatData(&content);
+  content->SetString("strPathAbs", u"Harbour Lighthouse");
+  content->SetString("strPathDetail", u"1 Quay Road");
+  content->SetDouble("ddLatitude", 59.9127);
+  content->SetDouble("ddLongitude", 10.7461);
+  content->SetDouble("ddAltitude", 0);
+  content->SetString("strNote", u"meet here");
+  return CollectChatItem(manager, 8, data, "place \"Harbour Lighthouse\"");
 }
 
 void PrintStoredItems(ITrovaryMgr* manager) {
@@ -245,6 +311,10 @@ void PrintStoredItems(ITrovaryMgr* manager) {
       if (text.IsEmpty() && summary) text = summary->GetString("strAbstract");
       if (text.IsEmpty() && summary) text = summary->GetString("strTitle");
       if (text.IsEmpty() && item->GetDWord("dwItemType") == 0) text = u"(kept whole for a newer client)";
+      CKWComPtr<IKWData> content;
+      if (text.IsEmpty() && (item->GetDWord("dwItemType") == 6 || item->GetDWord("dwItemType") == 7) &&
+          SUCCEEDED(item->GetData("Content", &content)) && content)
+        text = CKWStringW::Formatted(u"%u s", content->GetDWord("dwAudioTime"));
       CKWComPtr<IKWData> status;
       item->GetData("Status", &status);
       char head[160];

@@ -1,4 +1,4 @@
-// The host's UI thread at work: a list pull and a collected link through the collection manager,
+// The host's UI thread at work: a list pull and collected items through the collection manager,
 // each run on the main loop until it ends, and the store's items printed afterwards.
 #pragma once
 
@@ -10,8 +10,11 @@
 // Pulls the server's list into the store (newer items when the store has seen some, else the
 // newest page) and waits for the end; false when it failed or did not end within the bound.
 bool PullServerList(IKWCore* core, ITrovaryMgr* manager);
-// Collects a link of only an address, as the chat hands one over, and waits until it is on the
-// server (true) or failed.
+// Collects an item as the chat hands it over and waits until it is on the server (true) or
+// failed: a link of only an address, a 7 s voice clip written into `folder`, a place.
+bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what);
 bool CollectLink(ITrovaryMgr* manager, const std::string& url);
+bool CollectVoiceClip(ITrovaryMgr* manager, const std::string& folder);
+bool CollectPlace(ITrovaryMgr* manager);
 // One line per stored item: local id, server id, type, title or summary, status.
 void PrintStoredItems(ITrovaryMgr* manager);

@@ -1,11 +1,12 @@
 // The console client: stands the client up, signs the demo user in, loads libtrovary.so through
 // its four exports and walks it through registration and class objects, starts its logic objects
 // and its collection manager as the client does (with --pull it pulls the server's list into the
-// store, with --collect-link it collects a link and sends it, and prints the store), stops them
-// and unloads the module, printing what it did.
+// store, with --collect-link / --collect-voice / --collect-place it collects a link, a 7 s voice
+// clip or a place and sends it, and prints the store), stops them and unloads the module,
+// printing what it did.
 //
 //   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]
-//                [--collect-link URL]
+//                [--collect-link URL] [--collect-voice] [--collect-place]
 //
 // Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
 // The module finds the collection server through the string table: --strings loads a table
@@ -48,11 +49,13 @@ struct HostOptions {
   std::string serverBase;
   bool pull = false;
   std::string collectLink;
+  bool collectVoice = false;
+  bool collectPlace = false;
 };
 
 constexpr const char* kUsage =
     "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]"
-    " [--collect-link URL]";
+    " [--collect-link URL] [--collect-voice] [--collect-place]";
 
 void Fail(const std::string& message) { HostFail(message); }
 
@@ -71,8 +74,8 @@ std::string HrText(HRESULT hr) {
 bool ParseOptions(int argc, char** argv, HostOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--pull") {
-      options->pull = true;
+    if (arg == "--pull" || arg == "--collect-voice" || arg == "--collect-place") {
+      (arg == "--pull" ? options->pull : arg == "--collect-voice" ? options->collectVoice : options->collectPlace) = true;
       continue;
     }
     std::string* value = arg == "--data"      ? &options->dataFolder
@@ -303,7 +306,9 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       session.PrintContentTypes();
       ok = !pull || PullServerList(client.Core(), session.Manager());
       if (ok && !options.collectLink.empty()) ok = CollectLink(session.Manager(), options.collectLink);
-      if (pull || !options.collectLink.empty()) {
+      if (ok && options.collectVoice) ok = CollectVoiceClip(session.Manager(), options.dataFolder);
+      if (ok && options.collectPlace) ok = CollectPlace(session.Manager());
+      if (pull || !options.collectLink.empty() || options.collectVoice || options.collectPlace) {
         PrintStoredItems(session.Manager());
         // The store's cache goes to its file now, so the next run starts from it.
         session.Manager()->FlushAndReset();

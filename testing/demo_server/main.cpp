@@ -7,11 +7,12 @@
 // the server, two are added. The answer says what changed.
 //
 // It also takes what the host collects: the user information answers a capacity with room, and
-// an added link (AddLink) is kept among the items and answered with its new server id.
+// an added link, voice clip or place is kept among the items and answered with its new server id.
 #include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +27,8 @@ volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 constexpr uint32_t kAddLinkCollection = 20004;
+constexpr uint32_t kAddAudioCollection = 20006;
+constexpr uint32_t kAddLocationCollection = 20008;
 constexpr uint32_t kGetCollectorUserInfo = 20020;
 
 // A type code that no table of the client knows: such items are kept whole as unknown items.
@@ -98,6 +101,34 @@ int main(int argc, char** argv) {
     nimbra::AddLinkCollectionMsgRsp_body* added = reply.body.mutable_addlinkcollectionmsgrsp_body();
     added->set_cid(record.cid);
     added->set_collect_time(items.Find(record.cid)->modifyTime);
+    return reply;
+  });
+
+  // A voice clip (server type 4) or a place (7) is kept with its new server id.
+  std::atomic<size_t> added{0};
+  auto keep = [&items, &added](uint32_t serverType, const std::string& title) {
+    KWServerRecord record;
+    record.cid = "item-" + std::to_string(++added);
+    record.type = serverType;
+    record.title = title;
+    record.authorUin = 10001;
+    items.Put(record);
+    return std::make_pair(record.cid, items.Find(record.cid)->modifyTime);
+  };
+  protocol.SetScript(kAddAudioCollection, [keep](const KWDecodedCommand&) {
+    KWCommandReply reply = KWCommandReply::Ok();
+    const auto [cid, time] = keep(4, "a voice clip");
+    nimbra::AddAudioCollectionMsgRsp_body* body = reply.body.mutable_addaudiocollectionmsgrsp_body();
+    body->set_cid(cid);
+    body->set_collect_time(time);
+    return reply;
+  });
+  protocol.SetScript(kAddLocationCollection, [keep](const KWDecodedCommand& request) {
+    KWCommandReply reply = KWCommandReply::Ok();
+    const auto [cid, time] = keep(7, request.body.reqmsg_body().addlocationcollectionmsgreq_body().summary().name());
+    nimbra::AddLocationCollectionMsgRsp_body* body = reply.body.mutable_addlocationcollectionmsgrsp_body();
+    body->set_cid(cid);
+    body->set_collect_time(time);
     return reply;
   });
 
