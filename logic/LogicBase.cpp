@@ -24,6 +24,8 @@ void RefreshItem(DWORD lid, DWORD kind) {
 }  // namespace
 
 CLogicBase::CLogicBase() {
+  // The object's own count: its posted tasks never delete it; COM references do.
+  AddTaskRef();
   CoreCreateObject(KW_IID(IKWLogic), &root_);
   CLogicBase::AttachOuter(nullptr);
   CreateSafeDelegate1x3(itemPicturesDone_, this);

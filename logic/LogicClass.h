@@ -48,7 +48,11 @@ class CKWLogicClass : public CKWCollectLogicBase,
     }
   KW_END_INTERFACE_MAP()
 
-  CKWLogicClass() { CreateDelegate1x2(provider_, this); }
+  CKWLogicClass() {
+    // The object's own count: its posted tasks never delete it; COM references do.
+    AddTaskRef();
+    CreateDelegate1x2(provider_, this);
+  }
   ~CKWLogicClass() override { ReleaseDelegate(provider_); }
   CKWLogicClass(const CKWLogicClass&) = delete;
   CKWLogicClass& operator=(const CKWLogicClass&) = delete;

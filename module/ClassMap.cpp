@@ -5,6 +5,7 @@
 #include "logic/Logic4Link.h"
 #include "logic/Logic4Location.h"
 #include "logic/Logic4Pic.h"
+#include "logic/Logic4RichText.h"
 #include "logic/Logic4Text.h"
 #include "logic/Logic4Unknown.h"
 #include "logic/LogicBase.h"
@@ -19,6 +20,7 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CLogic4Text),
     KW_CLASS_ENTRY(CLogic4Link),
     KW_CLASS_ENTRY(CLogic4Pic),
+    KW_CLASS_ENTRY(CLogic4RichText),
     KW_CLASS_ENTRY(CTrovaryMgr),
     KW_CLASS_ENTRY(CLogic4Audio),
     KW_CLASS_ENTRY(CLogic4HQAudio),

@@ -1,0 +1,151 @@
+#include "logic/Logic4RichText.h"
+
+#include <vector>
+
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreLog.h"
+#include "core/KWCoreServices.h"
+#include "core/KWNamedEvents.h"
+#include "core/RichMediaShared.h"
+#include "core/ShowNames.h"
+#include "module/public/ITrovaryMgr.h"
+
+namespace logic4richtext {
+
+CKWComPtr<IKWData> NewTree() {
+  CKWComPtr<IKWData> tree;
+  if (FAILED(Util::Data::CreateKWData(&tree))) tree = nullptr;
+  return tree;
+}
+
+CKWComPtr<IKWArray> NewArray() {
+  CKWComPtr<IKWArray> array;
+  if (FAILED(Util::Data::CreateKWArray(&array))) array = nullptr;
+  return array;
+}
+
+CKWComPtr<IKWData> SubTree(IKWData* data, const char* key) {
+  CKWComPtr<IKWData> sub;
+  if (!data || FAILED(data->GetData(key, &sub))) sub = nullptr;
+  return sub;
+}
+
+CKWComPtr<IKWArray> SubArray(IKWData* data, const char* key) {
+  CKWComPtr<IKWArray> sub;
+  if (!data || FAILED(data->GetArray(key, &sub))) sub = nullptr;
+  return sub;
+}
+
+CKWComPtr<IKWData> EntryAt(IKWArray* array, size_t index) {
+  CKWComPtr<IKWData> entry;
+  if (!array || index >= array->GetCount() || FAILED(array->GetData(index, &entry))) entry = nullptr;
+  return entry;
+}
+
+CKWComPtr<IKWData> StoredItem(DWORD lid) {
+  CKWComPtr<IKWData> item;
+  if (FAILED(GetCollectDataCenter()->GetItemData(lid, &item))) item = nullptr;
+  return item;
+}
+
+void RefreshItem(DWORD lid, DWORD kind) {
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (GetTrovaryMgr(&mgr) && mgr) mgr->RefreshItem(lid, kind);
+}
+
+void NotifyItemAdded(DWORD lid, IKWData* item) {
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (GetTrovaryMgr(&mgr) && mgr) mgr->NotifyItemAdded(ItemType_RichText, lid, item);
+}
+
+void SetItemStatus(DWORD lid, DWORD status) { GetCollectDataCenter()->UpdateItemState(lid, CKWStringW(), 0, status); }
+
+void FireUploadFinish(DWORD lid) {
+  std::vector<CKWComPtr<ITrovaryEvents>> listeners;
+  GetTrovaryEventListeners(listeners, 0, u"UploadFinish");
+  for (const CKWComPtr<ITrovaryEvents>& listener : listeners) listener->UploadFinish(lid);
+}
+
+}  // namespace logic4richtext
+
+using namespace logic4richtext;
+
+CLogic4RichText::CLogic4RichText() { CreateSafeDelegate1x3(transfer_, this); }
+
+CLogic4RichText::~CLogic4RichText() {
+  m_tasks.Invalidate();
+  ReleaseSafeDelegate(transfer_);
+}
+
+void CLogic4RichText::ConnectOwnHandlers() {
+  m_tasks.Revive();
+  ConnectSafeHandler(transfer_, &CLogic4RichText::OnTransferStep);
+}
+
+void CLogic4RichText::DisconnectOwnHandlers() {
+  DisconnectSafeHandler(transfer_);
+  // Tasks still queued find the object gone when they run, and give their reference back.
+  m_tasks.Invalidate();
+}
+
+HRESULT CLogic4RichText::FillSourceInfo(DWORD dwItemType, IKWData* pChatData, IKWData** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  CKWComPtr<IKWData> item;
+  const HRESULT hr = CKWCollectionLogicForwarding<IKWCollectionLogic>::FillSourceInfo(dwItemType, pChatData, &item);
+  if (FAILED(hr)) return hr;
+  if (!item) return E_FAIL;
+  if (pChatData) {
+    item->SetString(ItemKey::strTitle, pChatData->GetString(ItemKey::strTitle));
+    const DWORD authorUin = pChatData->GetDWord(ItemKey::dwAuthorUin, 0);
+    const DWORD chatFrameId = pChatData->GetDWord(ItemKey::dwChatFrameId, 0);
+    const int chatType = pChatData->GetInt(ItemKey::nChatType, -1);
+    CKWStringW source;
+    GetSourceShowName(source, static_cast<DWORD>(chatType), chatFrameId, authorUin);
+    item->SetString(ItemKey::strSrc, source);
+    item->SetDWord(ItemKey::dwFolderId, pChatData->GetDWord(ItemKey::dwFolderId, 0));
+  }
+  *ppItem = item.Detach();
+  return S_OK;
+}
+
+HRESULT CLogic4RichText::DownloadPreviewPictures(DWORD dwLocalId) {
+  return static_cast<IKWCollectionLogic*>(this)->DownloadPictures(dwLocalId, kPreviewSize);
+}
+
+HRESULT CLogic4RichText::TakeHtmlContent(IKWData* pSource, IKWData** ppOut) {
+  if (!ppOut) return E_POINTER;
+  *ppOut = nullptr;
+  if (!pSource) return E_FAIL;
+  CKWComPtr<IKWData> out = NewTree();
+  if (!out) return E_OUTOFMEMORY;
+  const CKWStringW stored = pSource->GetString(ItemKey::strHtml);
+  if (!pSource->GetBool(ItemKey::bIsZip, false)) {
+    out->SetString(ItemKey::strHtml, stored);
+    CKWStringW zipped;
+    if (SUCCEEDED(ZipNoteHtml(stored, zipped))) {
+      pSource->SetString(ItemKey::strHtml, zipped);
+      pSource->SetBool(ItemKey::bIsZip, true);
+    } else {
+      // The source keeps its plain text, which reads as well as the zipped one.
+      TROVARY_LOG(3, u"CLogic4RichText::TakeHtmlContent!压缩HTML失败,保留原文");
+    }
+  } else {
+    CKWStringW html;
+    // A broken note is left as it is: handing out garbage would have it written back over it.
+    if (FAILED(UnzipNoteHtml(stored, html))) {
+      TROVARY_LOG(3, u"CLogic4RichText::TakeHtmlContent!解压HTML失败,长度 = %d", stored.GetLength());
+      return E_FAIL;
+    }
+    out->SetString(ItemKey::strHtml, html);
+  }
+  out->SetBool(ItemKey::bIsZip, false);
+  out->SetBool(ItemKey::bIsHtml, true);
+  *ppOut = out.Detach();
+  return S_OK;
+}
+
+HRESULT CLogic4RichText::MakeUIMessagePack(IKWArray* pRichMedias, IKWArray* pPicInfos, IKWMsgPack** ppPack) {
+  return ::MakeUIMessagePack(pRichMedias, pPicInfos, ppPack);
+}

@@ -1,0 +1,245 @@
+// What the rich-text logic's tests share: the logic object made through the platform core and
+// started, the loopback collection server, a recording collection manager and listeners, notes
+// of each form in the local store, and a result callback that keeps what reaches it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/basalt/KWFileSystem.h"
+#include "client/basalt/KWModuleObject.h"
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWModuleObjects.h"
+#include "logic/Logic4RichText.h"
+#include "testing/RecordingListeners.h"
+#include "testing/RecordingTrovaryMgr.h"
+#include "tests/core/test_logic_base_helpers.h"
+#include "tests/logic/module_classes.h"
+
+namespace richtexttest {
+
+using namespace logictest;
+
+// Usage reports: add results 0, 1, 2 and modify results 0, 1, 2.
+inline constexpr char16_t kAddOk[] = u"0x8003A18";
+inline constexpr char16_t kAddServerFailure[] = u"0x8003A1A";
+inline constexpr char16_t kAddOtherFailure[] = u"0x8003A19";
+inline constexpr char16_t kModifyOk[] = u"0x8004D2D";
+inline constexpr char16_t kModifyServerFailure[] = u"0x8004D2F";
+inline constexpr char16_t kModifyOtherFailure[] = u"0x8004D2E";
+
+// A result callback that keeps every (result, kind, data) it is given.
+class CCapturingCallback : public IKWLogicCallback, public CKWObjectRoot {
+ public:
+  struct Captured {
+    int result = 0;
+    int kind = 0;
+    CKWComPtr<IKWData> data;
+  };
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWLogicCallback)
+  KW_END_INTERFACE_MAP()
+
+  HRESULT Invoke(int nResult, int nKind, IKWData* pData) override {
+    calls.push_back({nResult, nKind, pData});
+    return S_OK;
+  }
+  std::vector<Captured> calls;
+};
+
+inline CKWComPtr<CKWObject<CCapturingCallback>> NewCapturingCallback() {
+  CKWObject<CCapturingCallback>* raw = nullptr;
+  CKWObject<CCapturingCallback>::Create(&raw);
+  CKWComPtr<CKWObject<CCapturingCallback>> callback(raw);
+  raw->Release();
+  return callback;
+}
+
+inline CKWComPtr<IKWData> Tree() {
+  CKWComPtr<IKWData> t;
+  Util::Data::CreateKWData(&t);
+  return t;
+}
+inline CKWComPtr<IKWArray> Array() {
+  CKWComPtr<IKWArray> a;
+  Util::Data::CreateKWArray(&a);
+  return a;
+}
+inline CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) {
+  CKWComPtr<IKWData> sub;
+  if (tree) tree->GetData(key, &sub);
+  return sub;
+}
+inline CKWComPtr<IKWArray> SubArr(IKWData* tree, const char* key) {
+  CKWComPtr<IKWArray> sub;
+  if (tree) tree->GetArray(key, &sub);
+  return sub;
+}
+inline CKWComPtr<IKWData> At(IKWArray* array, size_t i) {
+  CKWComPtr<IKWData> entry;
+  if (array && i < array->GetCount()) array->GetData(i, &entry);
+  return entry;
+}
+inline std::vector<std::u16string> Strings(IKWArray* array) {
+  std::vector<std::u16string> out;
+  for (size_t i = 0; array && i < array->GetCount(); ++i) out.push_back(array->GetString(i).str());
+  return out;
+}
+
+// A picture entry that the server holds: its id, address and file name.
+inline CKWComPtr<IKWData> ServerPicture(const char16_t* guid, const char16_t* url, const char16_t* realPath = u"") {
+  CKWComPtr<IKWData> pic = Tree();
+  pic->SetString(ItemKey::strPicGuid, guid);
+  pic->SetString(ItemKey::PicName, (std::u16string(guid) + u".png").c_str());
+  pic->SetString(ItemKey::PicRealPath, realPath);
+  pic->SetBool(ItemKey::bAtServer, true);
+  CKWComPtr<IKWData> custom;
+  pic->GetOrCreateData(ItemKey::CustomeData, &custom);
+  custom->SetString(ItemKey::strUrl, url);
+  custom->SetString(ItemKey::strPicName, (std::u16string(guid) + u".png").c_str());
+  custom->SetDWord(ItemKey::dwPicSize, 1234);
+  custom->SetDWord(ItemKey::dwPicWidth, 64);
+  custom->SetDWord(ItemKey::dwPicHeight, 32);
+  return pic;
+}
+
+class RichTextTest : public LogicBaseTest {
+ protected:
+  void SetUp() override {
+    LogicBaseTest::SetUp();
+    // Aliases live as long as the process: this test's store mounts its own folders.
+    FS::RemoveAllFileSystems();
+    client().WatchCounter("module objects", KWModuleObjects());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    store_ = GetCollectDataCenter();
+    mgr_ = std::make_unique<RecordingTrovaryMgr>();
+    events_ = std::make_unique<KWRecordingListeners>();
+    ASSERT_TRUE(CoreCreateObject(CLogic4RichText::kCLSID, &logic_));
+    ASSERT_TRUE(logic_);
+    ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
+  }
+  void TearDown() override {
+    if (logic_) logic_.As<IKWModuleObject>()->Uninit();
+    logic_ = nullptr;
+    events_.reset();
+    mgr_.reset();
+    classes_.reset();
+    LogicBaseTest::TearDown();
+    FS::RemoveAllFileSystems();
+  }
+
+  CLogic4RichText& Rich() { return *static_cast<CLogic4RichText*>(logic_.get()); }
+
+  // A note that this client made: title, local time, status 1 (sending).
+  static CKWComPtr<IKWData> Note(DWORD contentType, DWORD category = ItemRecord::kCategoryChat) {
+    CKWComPtr<IKWData> item = Tree();
+    item->SetDWord(ItemKey::dwItemType, ItemType_RichText);
+    item->SetDWord(ItemKey::dwContentType, contentType);
+    item->SetDWord(ItemKey::dwCategory, category);
+    item->SetDWord(ItemKey::dwBid, 1);
+    item->SetDWord(ItemKey::dwAuthorUin, 20002);
+    item->SetInt(ItemKey::nChatType, 1);
+    item->SetTime64(ItemKey::u64LocalTime, 1767225600123ull);
+    item->SetTime64(ItemKey::u64ServerTime, ItemRecord::kNeverSynced);
+    ItemRecord::SetStatus(item, ItemStatus_Uploading);
+    CKWComPtr<IKWData> summary;
+    item->GetOrCreateData(ItemKey::Summary, &summary);
+    summary->SetString(ItemKey::strTitle, u"note title");
+    summary->SetString(ItemKey::strAbstract, u"note brief");
+    return item;
+  }
+  // An HTML note whose working copy is `clone`.
+  static CKWComPtr<IKWData> HtmlNote(const std::u16string& clone, DWORD category = ItemRecord::kCategoryChat) {
+    CKWComPtr<IKWData> item = Note(1, category);
+    CKWComPtr<IKWData> content;
+    item->GetOrCreateData(ItemKey::Content, &content);
+    content->SetBool(ItemKey::bIsHtml, true);
+    content->SetBool(ItemKey::bIsZip, false);
+    content->SetString(ItemKey::strHtml, clone.c_str());
+    content->SetString(ItemKey::strHtmlClone, clone.c_str());
+    content->SetArray(ItemKey::PicInfos, Array());
+    return item;
+  }
+  // A segmented note: text "a", the picture, text "b".
+  static CKWComPtr<IKWData> SegmentNote(IKWData* picture) {
+    CKWComPtr<IKWData> item = Note(0);
+    CKWComPtr<IKWData> content;
+    item->GetOrCreateData(ItemKey::Content, &content);
+    CKWComPtr<IKWArray> pics = Array();
+    pics->AddData(picture);
+    CKWComPtr<IKWArray> segments = Array();
+    for (int i = 0; i < 3; ++i) {
+      CKWComPtr<IKWData> segment;
+      segments->AddNewData(&segment);
+      if (i == 1) {
+        segment->SetDWord(ItemKey::RichMediaType, RichMediaType_Pic);
+        segment->SetDWord(ItemKey::Content, 0);
+      } else {
+        segment->SetDWord(ItemKey::RichMediaType, RichMediaType_Text);
+        CKWComPtr<IKWData> text;
+        segment->GetOrCreateData(ItemKey::Content, &text);
+        text->SetString(ItemKey::strContent, i == 0 ? u"a" : u"b");
+      }
+    }
+    content->SetString(ItemKey::Text, u"a[pic]b");
+    content->SetArray(ItemKey::RichMedias, segments);
+    content->SetArray(ItemKey::PicInfos, pics);
+    return item;
+  }
+  // Puts the item into the store; its local id.
+  DWORD Store(IKWData* item) {
+    EXPECT_EQ(S_OK, store_->AddItemToDc(ItemType_RichText, item, FALSE));
+    return item->GetDWord(ItemKey::dwId);
+  }
+  // Gives a stored item a server id and time, as an accepted add would.
+  void PutOnServer(DWORD lid, const char16_t* cid, uint64_t serverTime) {
+    ASSERT_EQ(S_OK, store_->UpdateItemState(lid, cid, serverTime, ItemStatus_Synced));
+  }
+
+  CKWComPtr<IKWData> Item(DWORD lid) {
+    CKWComPtr<IKWData> item;
+    store_->GetItemData(lid, &item);
+    return item;
+  }
+  DWORD Status(DWORD lid) { return ItemRecord::GetStatus(Item(lid)); }
+
+  size_t Reports(const char16_t* id) const {
+    size_t n = 0;
+    for (const KWRecordedEvent& e : events_->Named("OnReport"))
+      if (e.Text(0) == id) ++n;
+    return n;
+  }
+  std::vector<DWORD> CommandsSent() const {
+    std::vector<DWORD> out;
+    for (const KWDecodedCommand& c : protocol_.Commands()) out.push_back(c.Cmd());
+    return out;
+  }
+  std::vector<DWORD> RefreshKinds(DWORD lid) const {
+    std::vector<DWORD> out;
+    for (const RecordingTrovaryMgr::Call& c : mgr_->Named("RefreshItem"))
+      if (c.lid == lid) out.push_back(c.kind);
+    return out;
+  }
+  size_t UploadFinishes(DWORD lid) const {
+    size_t n = 0;
+    for (const KWRecordedEvent& e : events_->Named("UploadFinish"))
+      if (e.Number(0) == lid) ++n;
+    return n;
+  }
+  // Pumps until `count` commands in all reached the server and their replies were handled.
+  bool PumpUntilCommands(size_t count) {
+    return loop_->PumpUntil([&] { return protocol_.Commands().size() >= count && Rich().RunningRequestCount() == 0; });
+  }
+
+  std::unique_ptr<ModuleClassesOnCore> classes_;
+  CKWCollectDataCenter* store_ = nullptr;
+  std::unique_ptr<RecordingTrovaryMgr> mgr_;
+  std::unique_ptr<KWRecordingListeners> events_;
+  CKWComPtr<IKWCollectionLogic> logic_;
+};
+
+}  // namespace richtexttest
