@@ -4,6 +4,10 @@
 // by the platform core under the class id I's interface id and is told its outer object, so it
 // can reach the overrides again. Without an inner object every forwarded operation answers
 // E_FAIL. The class leaves IUnknown to the most derived class.
+//
+// A class whose interface extends the default object's (the file logic's IKWLogic4File over
+// IKWCollectionLogic) names the default object's interface as InnerI: the inner object is made
+// under that id, and only its operations can be forwarded.
 #pragma once
 
 #include <type_traits>
@@ -12,13 +16,14 @@
 #include "client/basalt/KWLogic.h"
 #include "core/KWCoreServices.h"
 
-template <class I>
+template <class I, class InnerI = I>
 class CKWForwardingLogic : public I {
-  static_assert(std::is_base_of_v<IKWLogic, I>, "a logic interface derives from IKWLogic");
+  static_assert(std::is_base_of_v<IKWLogic, InnerI>, "a logic interface derives from IKWLogic");
+  static_assert(std::is_base_of_v<InnerI, I>, "the class's interface extends the inner object's");
 
  public:
   CKWForwardingLogic() {
-    CoreCreateObject(KW_IID(I), &inner_);
+    CoreCreateObject(KW_IID(InnerI), &inner_);
     CKWForwardingLogic::AttachOuter(static_cast<I*>(this));
   }
   CKWForwardingLogic(const CKWForwardingLogic&) = delete;
@@ -32,16 +37,16 @@ class CKWForwardingLogic : public I {
   HRESULT GetOuter(IUnknown** out) override { return Forward(&IKWLogic::GetOuter, out); }
 
  protected:
-  I* Inner() const { return inner_.get(); }
+  InnerI* Inner() const { return inner_.get(); }
 
   // Calls the inner object's operation with the same arguments; E_FAIL without an inner object.
   template <class B, class... P, class... A>
   HRESULT Forward(HRESULT (B::*op)(P...), A&&... args) {
-    static_assert(std::is_base_of_v<B, I>, "not an operation of this logic interface");
+    static_assert(std::is_base_of_v<B, InnerI>, "not an operation of the inner object's interface");
     if (!inner_) return E_FAIL;
     return (static_cast<B*>(inner_.get())->*op)(std::forward<A>(args)...);
   }
 
  private:
-  CKWComPtr<I> inner_;
+  CKWComPtr<InnerI> inner_;
 };

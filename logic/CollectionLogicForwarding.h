@@ -1,7 +1,8 @@
 // The wrapping half of every per-type logic class: each operation of the personal logic
 // interface goes to the inner default object (CLogicBase, made by the platform core), E_FAIL
 // without one. A per-type class derives from it, overrides what its type needs and leaves
-// IUnknown to its most derived class. I is IKWCollectionLogic or an interface derived from it.
+// IUnknown to its most derived class. I is IKWCollectionLogic or an interface derived from it; the
+// inner object is always a default object of IKWCollectionLogic, made under that id.
 #pragma once
 
 #include <type_traits>
@@ -11,7 +12,7 @@
 #include "module/public/IKWCollectionLogic.h"
 
 template <class I = IKWCollectionLogic>
-class CKWCollectionLogicForwarding : public CKWForwardingLogic<I> {
+class CKWCollectionLogicForwarding : public CKWForwardingLogic<I, IKWCollectionLogic> {
   static_assert(std::is_base_of_v<IKWCollectionLogic, I>, "a personal logic interface");
   using L = IKWCollectionLogic;
 

@@ -1,6 +1,7 @@
 #include "module/ClassMap.h"
 
 #include "logic/Logic4Audio.h"
+#include "logic/Logic4File.h"
 #include "logic/Logic4HQAudio.h"
 #include "logic/Logic4Link.h"
 #include "logic/Logic4Location.h"
@@ -25,6 +26,7 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CLogic4Audio),
     KW_CLASS_ENTRY(CLogic4HQAudio),
     KW_CLASS_ENTRY(CLogic4Location),
+    KW_CLASS_ENTRY(CLogic4File),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 
