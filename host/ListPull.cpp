@@ -1,5 +1,7 @@
 #include "host/ListPull.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -10,6 +12,8 @@
 #include "client/basalt/KWTimer.h"
 #include "client/relay/Relay.h"
 #include "module/public/ITrovaryEvents.h"
+#include "module/public/ITrovaryFileEvents.h"
+#include "testing/demo_server/DemoChatFile.h"
 
 namespace {
 
@@ -235,7 +239,7 @@ bool WriteAmrClip(const std::string& path, unsigned seconds) {
 
 }  // namespace
 
-bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what) {
+bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what, DWORD* lid) {
   CKWComPtr<ITrovaryMgr> mgr(manager);
   CKWComPtr<IKWData> item;
   DWORD before = 0;
@@ -258,6 +262,7 @@ bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std:
   const DWORD status = StatusOf(item);
   printf("collect %s: local id %u, server id %s, status %u%s\n", what.c_str(), item->GetDWord("dwId"),
          item->GetString("uuidId").ToUtf8().c_str(), status, status == 3 ? " (on the server)" : " (not sent)");
+  if (lid) *lid = item->GetDWord("dwId");
   return status == 3;
 }
 
@@ -282,6 +287,110 @@ bool CollectVoiceClip(ITrovaryMgr* manager, const std::string& folder) {
   content->SetDWord("dwAudioTime", kSeconds);
   content->SetDWord("dwCodec", 0);
   return CollectChatItem(manager, 6, data, "voice clip of 7 s");
+}
+
+namespace {
+
+// Hears the end of one item's file download.
+class CFileDownloadListener final : public CHostObject<ITrovaryFileEvents> {
+ public:
+  CFileDownloadListener(Relay::ThreadMessageLoop& loop, DWORD lid) : loop_(loop), lid_(lid) {}
+  bool ended = false;
+  int result = -1;
+
+  HRESULT OnFileDownLoadEvent(DWORD lid, int state, int result, DWORD, DWORD) override {
+    if (lid == lid_ && state == eFileDownLoad_Complete) {
+      ended = true;
+      this->result = result;
+      loop_.Quit();
+    }
+    return S_OK;
+  }
+  HRESULT OnAioFileDownLoadComplete(DWORD, DWORD, DWORD) override { return S_OK; }
+  HRESULT OnAioFileDownLoadProgress(DWORD, DWORD, DWORD, DWORD) override { return S_OK; }
+  HRESULT OnFileThumbnailsDownload(DWORD, const char16_t*) override { return S_OK; }
+  HRESULT OnMainWndClosed(BOOL, BOOL*) override { return S_OK; }
+  HRESULT OnItemDel(DWORD) override { return S_OK; }
+  HRESULT OnCheckMsgBoxMainWndClosed(DWORD, BOOL*) override { return S_OK; }
+  HRESULT OnCallItemSelected(DWORD) override { return S_OK; }
+  HRESULT OnBeNeedCancelFileDownLoad(BOOL*) override { return S_OK; }
+  HRESULT ShowResultTip(BOOL, const char16_t*, int, int) override { return S_OK; }
+
+ private:
+  Relay::ThreadMessageLoop& loop_;
+  DWORD lid_;
+};
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return fclose(f) == 0 && ok;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return bytes;
+  char buf[65536];
+  for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) bytes.append(buf, n);
+  fclose(f);
+  return bytes;
+}
+
+}  // namespace
+
+bool CollectChatFile(IKWCore* core, ITrovaryMgr* manager, const std::string& folder) {
+  // The host's own copy of the file its chat sent; the server holds the same.
+  const std::string bytes = demo::ChatFileBytes();
+  const std::string original = folder + "/" + demo::kChatFileName;
+  if (!WriteFile(original, bytes)) {
+    printf("collect file: cannot write %s\n", original.c_str());
+    return false;
+  }
+  CKWComPtr<IKWData> content;
+  CKWComPtr<IKWData> data = ChatData(&content);
+  content->SetDWord("dwFromUin", 10001);
+  content->SetString("bsFid  ", CKWStringW::FromUtf8(demo::kChatFileId));
+  content->SetString("strFileName", CKWStringW::FromUtf8(demo::kChatFileName));
+  content->SetTime64("size", bytes.size());
+  content->SetDWord("fileSrcType", 3);
+  content->SetDWord("bid", 1);
+  DWORD lid = 0;
+  if (!CollectChatItem(manager, 4, data, std::string("file ") + demo::kChatFileName, &lid)) return false;
+
+  // Back to the user's disk, into a folder of its own.
+  const std::string downloads = folder + "/downloads";
+  const std::string target = downloads + "/" + demo::kChatFileName;
+  mkdir(downloads.c_str(), 0755);
+  CKWComPtr<IKWData> item;
+  CKWComPtr<IKWData> stored;
+  if (FAILED(manager->GetItem(lid, &item)) || !item || FAILED(item->GetData("Content", &stored)) || !stored) {
+    printf("download file: the item is gone\n");
+    return false;
+  }
+  stored->SetString("strDownloaFilePath", CKWStringW::FromUtf8(target));
+  CKWComPtr<CFileDownloadListener> listener;
+  CKWComPtr<ITrovaryMgr> mgr(manager);
+  const bool ended = RunOnUiThread(
+      [&](Relay::ThreadMessageLoop& loop) {
+        listener = new CFileDownloadListener(loop, lid);
+        core->RegisterExtension(KW_IID(ITrovaryFileEvents), GUID_NULL, 0,
+                                static_cast<ITrovaryFileEvents*>(listener.get()));
+        mgr->InitDownLoadFile(lid, 0);
+      },
+      nullptr);
+  if (listener)
+    core->UnregisterExtension(KW_IID(ITrovaryFileEvents), static_cast<ITrovaryFileEvents*>(listener.get()));
+  if (!ended || !listener || !listener->ended || listener->result != eResult_Suc) {
+    printf("download file: %s\n", ended ? "failed" : "no end in time");
+    return false;
+  }
+  const std::string back = ReadFile(target);
+  const bool same = back == bytes;
+  printf("download file: %s, %zu bytes, %s the collected one\n", target.c_str(), back.size(),
+         same ? "equal to" : "DIFFERENT from");
+  return same;
 }
 
 bool CollectPlace(ITrovaryMgr* manager) {
@@ -315,6 +424,9 @@ void PrintStoredItems(ITrovaryMgr* manager) {
       if (text.IsEmpty() && (item->GetDWord("dwItemType") == 6 || item->GetDWord("dwItemType") == 7) &&
           SUCCEEDED(item->GetData("Content", &content)) && content)
         text = CKWStringW::Formatted(u"%u s", content->GetDWord("dwAudioTime"));
+      if (text.IsEmpty() && item->GetDWord("dwItemType") == 4 && SUCCEEDED(item->GetData("Content", &content)) &&
+          content)
+        text = content->GetString("strFileName");
       CKWComPtr<IKWData> status;
       item->GetData("Status", &status);
       char head[160];

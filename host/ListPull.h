@@ -12,9 +12,13 @@
 bool PullServerList(IKWCore* core, ITrovaryMgr* manager);
 // Collects an item as the chat hands it over and waits until it is on the server (true) or
 // failed: a link of only an address, a 7 s voice clip written into `folder`, a place.
-bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what);
+bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what,
+                     DWORD* lid = nullptr);
 bool CollectLink(ITrovaryMgr* manager, const std::string& url);
 bool CollectVoiceClip(ITrovaryMgr* manager, const std::string& folder);
 bool CollectPlace(ITrovaryMgr* manager);
+// Collects the demo chat's file (written into `folder` as the host's copy), downloads it back
+// into `folder`/downloads and compares the two.
+bool CollectChatFile(IKWCore* core, ITrovaryMgr* manager, const std::string& folder);
 // One line per stored item: local id, server id, type, title or summary, status.
 void PrintStoredItems(ITrovaryMgr* manager);

@@ -1,12 +1,12 @@
 // The console client: stands the client up, signs the demo user in, loads libtrovary.so through
 // its four exports and walks it through registration and class objects, starts its logic objects
 // and its collection manager as the client does (with --pull it pulls the server's list into the
-// store, with --collect-link / --collect-voice / --collect-place it collects a link, a 7 s voice
-// clip or a place and sends it, and prints the store), stops them and unloads the module,
-// printing what it did.
+// store, with --collect-link / --collect-voice / --collect-place / --collect-file it collects a
+// link, a 7 s voice clip, a place or the chat's file and sends it (the file it downloads back and
+// compares), and prints the store), stops them and unloads the module, printing what it did.
 //
 //   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]
-//                [--collect-link URL] [--collect-voice] [--collect-place]
+//                [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]
 //
 // Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
 // The module finds the collection server through the string table: --strings loads a table
@@ -51,11 +51,12 @@ struct HostOptions {
   std::string collectLink;
   bool collectVoice = false;
   bool collectPlace = false;
+  bool collectFile = false;
 };
 
 constexpr const char* kUsage =
     "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]"
-    " [--collect-link URL] [--collect-voice] [--collect-place]";
+    " [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]";
 
 void Fail(const std::string& message) { HostFail(message); }
 
@@ -74,8 +75,13 @@ std::string HrText(HRESULT hr) {
 bool ParseOptions(int argc, char** argv, HostOptions* options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--pull" || arg == "--collect-voice" || arg == "--collect-place") {
-      (arg == "--pull" ? options->pull : arg == "--collect-voice" ? options->collectVoice : options->collectPlace) = true;
+    bool* flag = arg == "--pull"            ? &options->pull
+                 : arg == "--collect-voice" ? &options->collectVoice
+                 : arg == "--collect-place" ? &options->collectPlace
+                 : arg == "--collect-file"  ? &options->collectFile
+                                            : nullptr;
+    if (flag) {
+      *flag = true;
       continue;
     }
     std::string* value = arg == "--data"      ? &options->dataFolder
@@ -308,7 +314,9 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       if (ok && !options.collectLink.empty()) ok = CollectLink(session.Manager(), options.collectLink);
       if (ok && options.collectVoice) ok = CollectVoiceClip(session.Manager(), options.dataFolder);
       if (ok && options.collectPlace) ok = CollectPlace(session.Manager());
-      if (pull || !options.collectLink.empty() || options.collectVoice || options.collectPlace) {
+      if (ok && options.collectFile) ok = CollectChatFile(client.Core(), session.Manager(), options.dataFolder);
+      if (pull || !options.collectLink.empty() || options.collectVoice || options.collectPlace ||
+          options.collectFile) {
         PrintStoredItems(session.Manager());
         // The store's cache goes to its file now, so the next run starts from it.
         session.Manager()->FlushAndReset();

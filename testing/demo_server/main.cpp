@@ -7,7 +7,8 @@
 // the server, two are added. The answer says what changed.
 //
 // It also takes what the host collects: the user information answers a capacity with room, and
-// an added link, voice clip or place is kept among the items and answered with its new server id.
+// an added link, voice clip, place or file is kept among the items and answered with its new
+// server id; the file of the demo's chat is on the server already and downloads from it.
 #include <pthread.h>
 #include <signal.h>
 
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "client/basalt/KWEncode.h"
+#include "testing/demo_server/DemoChatFile.h"
 #include "testing/server/KWCollectionProtocol.h"
 #include "testing/server/KWLoopbackServer.h"
 #include "testing/server/KWServerItems.h"
@@ -29,6 +32,9 @@ void OnSignal(int) { g_stop = 1; }
 constexpr uint32_t kAddLinkCollection = 20004;
 constexpr uint32_t kAddAudioCollection = 20006;
 constexpr uint32_t kAddLocationCollection = 20008;
+constexpr uint32_t kAddFileCollection = 20007;
+constexpr uint32_t kFastUploadResource = 20010;
+constexpr uint32_t kApplyDownloadFile = 20014;
 constexpr uint32_t kGetCollectorUserInfo = 20020;
 
 // A type code that no table of the client knows: such items are kept whole as unknown items.
@@ -129,6 +135,42 @@ int main(int argc, char** argv) {
     nimbra::AddLocationCollectionMsgRsp_body* body = reply.body.mutable_addlocationcollectionmsgrsp_body();
     body->set_cid(cid);
     body->set_collect_time(time);
+    return reply;
+  });
+
+  // The chat's file is already on the server: collecting takes it over (20010), adds the item
+  // (20007), and a download asks for its address (20014) on the file servers, which are this
+  // server too.
+  const std::string served = "file-" + std::string(demo::kChatFileId);
+  server.PutPdmFile(Util::Encode::Encode16(served.data(), served.size()).ToUtf8(), demo::kChatFileName,
+                    demo::ChatFileBytes());
+  protocol.SetScript(kFastUploadResource, [](const KWDecodedCommand& request) {
+    KWCommandReply reply = KWCommandReply::Ok();
+    const auto& files = request.body.reqmsg_body().fastuploadresourcemsgreq_body().file_info_list();
+    nimbra::FileUploadResult* result =
+        reply.body.mutable_fastuploadresourcemsgrsp_body()->mutable_file_result_list()->add_item();
+    result->set_result(0);
+    if (files.item_size() > 0) *result->mutable_file_info() = files.item(0);
+    return reply;
+  });
+  protocol.SetScript(kAddFileCollection, [keep](const KWDecodedCommand&) {
+    KWCommandReply reply = KWCommandReply::Ok();
+    const auto [cid, time] = keep(6, demo::kChatFileName);
+    nimbra::AddFileCollectionMsgRsp_body* body = reply.body.mutable_addfilecollectionmsgrsp_body();
+    body->set_cid(cid);
+    body->set_collect_time(time);
+    return reply;
+  });
+  const int port = server.Port();
+  protocol.SetScript(kApplyDownloadFile, [port](const KWDecodedCommand& request) {
+    const auto& apply = request.body.reqmsg_body().applydownloadfilemsgreq_body();
+    KWCommandReply reply = KWCommandReply::Ok();
+    nimbra::ApplyDownloadFileMsgRsp_body* body = reply.body.mutable_applydownloadfilemsgrsp_body();
+    body->set_encode_url((apply.request_snapshot() ? "snap-" : "file-") + apply.file_info().fid());
+    body->set_host_name("127.0.0.1");
+    body->set_server_port(static_cast<uint32_t>(port));
+    body->set_cookie_name("FTN5K");
+    body->set_cookie_value("demo-download-key");
     return reply;
   });
 
