@@ -6,6 +6,7 @@
 #include "core/CollectLogicBase.h"
 #include "core/DataReport.h"
 #include "core/ItemRecord.h"
+#include "core/ItemTrees.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreServices.h"
 #include "core/KWNamedEvents.h"
@@ -41,11 +42,7 @@ void AddResult(IKWArray* results, DWORD id, DWORD result) {
   record->SetDWord(kDwResult, result);
 }
 
-CKWComPtr<IKWArray> NewArray() {
-  CKWComPtr<IKWArray> array;
-  if (FAILED(Util::Data::CreateKWArray(&array))) array = nullptr;
-  return array;
-}
+using ItemTrees::NewArray;
 
 CKWComPtr<IKWArray> ArrayOf(IKWData* data, const char* key) {
   CKWComPtr<IKWArray> array;

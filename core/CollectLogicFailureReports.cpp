@@ -3,6 +3,7 @@
 // step, since only a failure that is not retried is reported.
 #include "core/CollectLogicBase.h"
 #include "core/DataReport.h"
+#include "core/ItemTrees.h"
 #include "core/KWCoreLog.h"
 #include "core/OpErrorReport.h"
 
@@ -94,11 +95,7 @@ const FailureReport* FindReport(DWORD cmd, IKWData* customData) {
   return nullptr;
 }
 
-CKWComPtr<IKWData> SubTree(IKWData* data, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (!data || FAILED(data->GetData(key, &sub))) sub = nullptr;
-  return sub;
-}
+using ItemTrees::SubTree;
 
 void ReportCommandFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode, int nResult) {
   // A packet that cannot be read again is reported as a command of its own, number 0.

@@ -6,6 +6,7 @@
 #include "core/CollectLogicBase.h"
 #include "core/ItemHelpers.h"
 #include "core/ItemRecord.h"
+#include "core/ItemTrees.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
 #include "core/KWCoreServices.h"
@@ -25,11 +26,7 @@ constexpr int kCallbackFailed = -1;
 
 constexpr char kDwDownloadcookie[] = "dwDownloadcookie";
 
-CKWComPtr<IKWData> SubTree(IKWData* data, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (!data || FAILED(data->GetData(key, &sub))) sub = nullptr;
-  return sub;
-}
+using ItemTrees::SubTree;
 
 // An add that did not reach the server: the item is failed, so the retry work takes it up again.
 void MarkAddFailed(const PendingRequest* context) {

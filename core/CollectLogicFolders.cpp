@@ -8,6 +8,7 @@
 
 #include "core/CollectLogicBase.h"
 #include "core/DataReport.h"
+#include "core/ItemTrees.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
 #include "core/KWNamedEvents.h"
@@ -70,11 +71,7 @@ CKWDataReport* Reports() { return CKWDataReport::GetInstance(); }
 
 bool IsPseudoFolder(DWORD id) { return id == TROVARY::FOLDERID_ALL || id == TROVARY::FOLDERID_UNFOLDED; }
 
-CKWComPtr<IKWArray> NewArray() {
-  CKWComPtr<IKWArray> array;
-  if (FAILED(Util::Data::CreateKWArray(&array))) array = nullptr;
-  return array;
-}
+using ItemTrees::NewArray;
 
 CKWComPtr<IKWData> NewData() {
   CKWComPtr<IKWData> data;

@@ -10,6 +10,7 @@
 #include "core/ImageFiles.h"
 #include "core/ItemHelpers.h"
 #include "core/ItemRecord.h"
+#include "core/ItemTrees.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
 #include "core/OpErrorReport.h"
@@ -33,11 +34,7 @@ constexpr int kReportNotSent = 3;
 constexpr char kCid[] = "strCid";
 constexpr char kDownUrl[] = "strDownUrl";
 
-CKWComPtr<IKWData> StoredItem(DWORD lid) {
-  CKWComPtr<IKWData> item;
-  if (FAILED(GetCollectDataCenter()->GetItemData(lid, &item))) item = nullptr;
-  return item;
-}
+using ItemTrees::StoredItem;
 
 // Whether `path` names a file below the store's folder. Alias paths that climb out resolve to
 // nothing; plain paths are taken as written, so any "." or ".." segment disqualifies them.

@@ -5,7 +5,9 @@
 #include "client/basalt/KWFileSystem.h"
 #include "core/CollectLogicBase.h"
 #include "core/DataReport.h"
+#include "core/ItemHelpers.h"
 #include "core/ItemRecord.h"
+#include "core/ItemTrees.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
 #include "core/OpErrorReport.h"
@@ -46,35 +48,11 @@ constexpr char kPicResultList[] = "pic_result_list";
 constexpr char kResult[] = "result";
 constexpr char kPicInfoRecord[] = "pic_info";
 
-CKWComPtr<IKWData> SubTree(IKWData* data, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (!data || FAILED(data->GetData(key, &sub))) sub = nullptr;
-  return sub;
-}
-
-CKWComPtr<IKWArray> SubArray(IKWData* data, const char* key) {
-  CKWComPtr<IKWArray> array;
-  if (!data || FAILED(data->GetArray(key, &array))) array = nullptr;
-  return array;
-}
-
-CKWComPtr<IKWData> EntryAt(IKWArray* array, size_t index) {
-  CKWComPtr<IKWData> entry;
-  if (!array || FAILED(array->GetData(index, &entry))) entry = nullptr;
-  return entry;
-}
-
-CKWComPtr<IKWData> NewTree() {
-  CKWComPtr<IKWData> tree;
-  if (FAILED(Util::Data::CreateKWData(&tree))) tree = nullptr;
-  return tree;
-}
-
-CKWComPtr<IKWData> StoredItem(DWORD lid) {
-  CKWComPtr<IKWData> item;
-  if (FAILED(GetCollectDataCenter()->GetItemData(lid, &item))) item = nullptr;
-  return item;
-}
+using ItemTrees::EntryAt;
+using ItemTrees::NewTree;
+using ItemTrees::StoredItem;
+using ItemTrees::SubArray;
+using ItemTrees::SubTree;
 
 // What every request of a job carries about the item as it was when the job began.
 struct JobInfo {
@@ -108,17 +86,6 @@ void TellFailure(PendingRequest* context, const JobInfo& info, DWORD errCode) {
     data->SetDWord(kErrCode, errCode);
   }
   callback->Invoke(-1, kCallbackKind, data);
-}
-
-// The first entry of the item's Content.PicInfos whose local file is `path`.
-CKWComPtr<IKWData> FindPicByRealPath(IKWData* item, const CKWStringW& path) {
-  if (path.IsEmpty()) return nullptr;
-  CKWComPtr<IKWArray> pics = SubArray(SubTree(item, ItemKey::Content), ItemKey::PicInfos);
-  for (size_t i = 0, n = pics ? pics->GetCount() : 0; i < n; ++i) {
-    CKWComPtr<IKWData> entry = EntryAt(pics, i);
-    if (entry && entry->GetString(ItemKey::PicRealPath) == path) return entry;
-  }
-  return nullptr;
 }
 
 CKWComPtr<IKWData> NewUploadData(const CKWStringW& picId, IKWData* picInfo, const JobInfo& info) {
@@ -351,7 +318,7 @@ void CKWCollectLogicBase::OnPicFastUploadReply(PendingRequest* context, IKWData*
     ++answered;
     const DWORD code = result->GetDWord(kResult, kErrRefused);
     CKWComPtr<IKWData> server = SubTree(result, kPicInfoRecord);
-    CKWComPtr<IKWData> entry = FindPicByRealPath(item, picture->GetString(ItemKey::PicRealPath));
+    CKWComPtr<IKWData> entry = ItemPicByRealPath(item, picture->GetString(ItemKey::PicRealPath));
     const CKWStringW picId = server ? server->GetString(ServerKey::pic_id) : CKWStringW();
     if (entry) {
       entry->SetString(ItemKey::strPicGuid, picId);
@@ -413,7 +380,7 @@ void CKWCollectLogicBase::OnPicUploadReply(CKWHttpDownload* request, IKWData* cu
     CKWDataReport::GetInstance()->ReportPicUploadResult(kReportOk);
     CKWComPtr<IKWData> sentPic = SubTree(customData, kPicInfo);
     const CKWStringW sentPath = sentPic ? sentPic->GetString(ItemKey::PicRealPath) : CKWStringW();
-    CKWComPtr<IKWData> entry = FindPicByRealPath(item, sentPath);
+    CKWComPtr<IKWData> entry = ItemPicByRealPath(item, sentPath);
     if (entry) {
       entry->SetBool(ItemKey::bAtServer, true);
       CKWComPtr<IKWData> custom;

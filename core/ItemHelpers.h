@@ -70,6 +70,9 @@ HRESULT CopyPicFilesByGuid(IKWArray* source, IKWArray* target, BOOL bCopyFiles, 
 // PicRealPath is `path`. S_OK with a null entry when there is no such item, picture or match;
 // E_FAIL for an empty path.
 HRESULT FindItemPicByRealPath(DWORD dwId, const CKWStringW& path, IKWData** outEntry);
+// The same lookup in an item tree at hand: the entry itself, or null (no match, an empty path,
+// no item).
+CKWComPtr<IKWData> ItemPicByRealPath(IKWData* item, const CKWStringW& path);
 // The store's stored copy of a picture by the MD5's hexadecimal text. The store keeps no files
 // by MD5 so far and answers E_FAIL with an empty path.
 HRESULT LookupStoredPicCopy(const CKWStringW& md5Hex, CKWStringW& path);

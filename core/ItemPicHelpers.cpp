@@ -12,6 +12,7 @@
 #include "core/ImageFiles.h"
 #include "core/ItemHelpers.h"
 #include "core/ItemRecord.h"
+#include "core/ItemTrees.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
 #include "core/KWCoreServices.h"
@@ -25,23 +26,9 @@ constexpr BYTE kNoRichEditType = 0xFF;
 // dwSrcType of a picture that lives only in a local file.
 constexpr DWORD kSrcLocalFile = 1;
 
-CKWComPtr<IKWData> EntryAt(IKWArray* array, size_t index) {
-  CKWComPtr<IKWData> entry;
-  if (FAILED(array->GetData(index, &entry))) entry = nullptr;
-  return entry;
-}
-
-CKWComPtr<IKWData> SubTree(IKWData* data, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (!data || FAILED(data->GetData(key, &sub))) sub = nullptr;
-  return sub;
-}
-
-CKWComPtr<IKWArray> SubArray(IKWData* data, const char* key) {
-  CKWComPtr<IKWArray> array;
-  if (!data || FAILED(data->GetArray(key, &array))) array = nullptr;
-  return array;
-}
+using ItemTrees::EntryAt;
+using ItemTrees::SubArray;
+using ItemTrees::SubTree;
 
 CKWStringW BufferText(IKWData* data, const char* key) {
   CKWComPtr<IKWBuffer> buf;
@@ -240,15 +227,18 @@ HRESULT FindItemPicByRealPath(DWORD dwId, const CKWStringW& path, IKWData** outE
   CKWComPtr<ITrovaryMgr> mgr;
   CKWComPtr<IKWData> item;
   if (!GetTrovaryMgr(&mgr) || !mgr || FAILED(mgr->GetItem(dwId, &item)) || !item) return S_OK;
+  *outEntry = ItemPicByRealPath(item, path).Detach();
+  return S_OK;
+}
+
+CKWComPtr<IKWData> ItemPicByRealPath(IKWData* item, const CKWStringW& path) {
+  if (path.IsEmpty()) return nullptr;
   CKWComPtr<IKWArray> pics = SubArray(SubTree(item, ItemKey::Content), ItemKey::PicInfos);
   for (size_t i = 0, n = pics ? pics->GetCount() : 0; i < n; ++i) {
     CKWComPtr<IKWData> entry = EntryAt(pics, i);
-    if (entry && entry->GetString(ItemKey::PicRealPath) == path) {
-      *outEntry = entry.Detach();
-      break;
-    }
+    if (entry && entry->GetString(ItemKey::PicRealPath) == path) return entry;
   }
-  return S_OK;
+  return nullptr;
 }
 
 HRESULT LookupStoredPicCopy(const CKWStringW& md5Hex, CKWStringW& path) {

@@ -5,12 +5,13 @@
 #include "core/ItemRecord.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
-#include "core/OpErrorReport.h"
 #include "core/ServerRecordMap.h"
 #include "core/ShowNames.h"
 #include "core/UrlUtils.h"
 #include "logic/LogicItemSteps.h"
 #include "logic/LogicSourceInfo.h"
+
+using namespace logic4link;
 
 namespace {
 
@@ -24,36 +25,31 @@ using LogicSteps::SubTree;
 constexpr char kAddLinkReqName[] = "AddLinkCollectionMsgReq_body";
 constexpr char kAddLinkRspName[] = "AddLinkCollectionMsgRsp_body";
 constexpr char kCommInfo[] = "comm_info";
-constexpr char kLinkSummary[] = "link_summary";
-constexpr char kTitle[] = "title";
-constexpr char kPublisher[] = "publisher";
-constexpr char kBrief[] = "brief";
-constexpr char kResourceUri[] = "resource_uri";
-constexpr char kPicList[] = "pic_list";
 constexpr char kErrCode[] = "dwErrCode";
 
 // Steps of the result callbacks.
 constexpr int kStepUpload = 1;
 constexpr int kStepDownload = 2;
-constexpr int kStepUserInfo = 6;
+constexpr int kStepUserInfo = LogicSteps::kKindUserInfo;
 // RefreshItem kinds.
-constexpr DWORD kRefreshStatus = 1;
-constexpr DWORD kRefreshAccepted = 5;
+using LogicSteps::kRefreshStatus;
 // Add-result reports.
-constexpr int kAddOk = 0;
-constexpr int kAddServerFailure = 1;
 constexpr int kAddOtherFailure = 2;
-constexpr int kAddNotSent = 3;
+constexpr int kAddNotSent = LogicSteps::kAddNotSent;
 constexpr int kContentOk = 0;
 constexpr int kContentTransferFailure = 2;
 // A picture the server refused for lack of storage.
 constexpr DWORD kErrStorageFull = 500004;
 
-CKWComPtr<IKWArray> NewArray() {
-  CKWComPtr<IKWArray> array;
-  if (FAILED(Util::Data::CreateKWArray(&array))) array = nullptr;
-  return array;
-}
+constexpr LogicSteps::AddReplyKind kAddLinkReply{
+    ItemType_Link,
+    kAddLinkRspName,
+    u"link",
+    true,
+    u"保存服务器成功,类型Link serverID = %s,dwLocalID = %d",
+    u"保存服务器失败,类型Link dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空"};
+
+using LogicSteps::NewArray;
 
 void ReportAddResult(int result) { CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Link, result); }
 
@@ -248,16 +244,9 @@ HRESULT CLogic4Link::BuildAddLinkRequest(IKWData* pItem, IKWBuffer** ppPacket) {
 
 BOOL CLogic4Link::SendAddLink(IKWData* pItem) {
   if (!pItem) return FALSE;
-  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
   CKWComPtr<IKWBuffer> packet;
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = lid;
-  if (SUCCEEDED(BuildAddLinkRequest(pItem, &packet)) && packet && SendCommand(packet, context, nullptr))
-    return TRUE;
-  FreeContext(context);
-  SetItemStatus(lid, ItemStatus_UploadFailed);
-  RefreshItem(lid, kRefreshStatus);
-  return FALSE;
+  if (FAILED(BuildAddLinkRequest(pItem, &packet))) packet = nullptr;
+  return LogicSteps::SendAddCommand(*this, pItem->GetDWord(ItemKey::dwId, 0), packet);
 }
 
 void CLogic4Link::UploadPictures(DWORD dwLocalId) {
@@ -266,25 +255,14 @@ void CLogic4Link::UploadPictures(DWORD dwLocalId) {
 }
 
 HRESULT CLogic4Link::ReUpload(DWORD dwLocalId) {
-  if (!StoredItem(dwLocalId)) return S_OK;
-  SetItemStatus(dwLocalId, ItemStatus_Uploading);
-  RefreshItem(dwLocalId, kRefreshStatus);
-  if (LogicSteps::HasFreeCapacity())
-    UploadPictures(dwLocalId);
-  else
-    // The stored capacity may be old: read it again before the item is given up as too big.
-    LogicSteps::FetchCapacityFor(*this, transfer_, dwLocalId);
+  LogicSteps::ReUploadStoredItem(*this, transfer_, dwLocalId,
+                                 [this, dwLocalId](IKWData*) { UploadPictures(dwLocalId); });
   return S_OK;
 }
 
 void CLogic4Link::ContinueUpload(DWORD dwLocalId) {
-  if (!StoredItem(dwLocalId)) return;
-  if (!LogicSteps::HasFreeCapacity()) {
-    SetItemStatus(dwLocalId, ItemStatus_StorageFull);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    return;
-  }
-  UploadPictures(dwLocalId);
+  LogicSteps::ContinueAfterCapacityRead(dwLocalId,
+                                        [this, dwLocalId](IKWData*) { UploadPictures(dwLocalId); });
 }
 
 BOOL CLogic4Link::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWData*, int32_t retcode,
@@ -298,26 +276,9 @@ BOOL CLogic4Link::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
 }
 
 void CLogic4Link::OnAddLinkReply(DWORD dwLocalId, IKWBuffer* body, int32_t retcode) {
-  if (!StoredItem(dwLocalId)) return;
-  int result = retcode < static_cast<int32_t>(kServerFailureCodes) ? kAddOtherFailure : kAddServerFailure;
-  CKWStringW cid;
-  UINT64 collectTime = 0;
-  if (LogicSteps::ReadAddAcceptance(body, retcode, kAddLinkRspName, cid, &collectTime)) {
-    result = kAddOk;
-    GetCollectDataCenter()->UpdateItemState(dwLocalId, cid, collectTime, ItemStatus_Synced);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    RefreshItem(dwLocalId, kRefreshAccepted);
-    TROVARY_LOG(2, u"保存服务器成功,类型Link serverID = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
+  LogicSteps::ApplyAddReply(kAddLinkReply, dwLocalId, body, retcode, [this, dwLocalId] {
     if (CKWComPtr<IKWCollectionLogic> self = Self()) self->DownloadPictures(dwLocalId, kPreviewSize);
-  } else {
-    SetItemStatus(dwLocalId, ItemStatus_UploadFailed);
-    ReportCollectOpError(LogicSteps::kOpAddItem, LogicSteps::kErrServer, static_cast<DWORD>(retcode),
-                         CKWStringW(u"link"));
-    if (retcode == LogicSteps::kRetcodeStorageFull) SetItemStatus(dwLocalId, ItemStatus_StorageFull);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    TROVARY_LOG(2, u"保存服务器失败,类型Link dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
-  }
-  ReportAddResult(result);
+  });
 }
 
 // ---- The transfer callback ----
@@ -326,7 +287,7 @@ HRESULT CLogic4Link::OnTransferStep(int nResult, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
   const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
   if (nStep == kStepUserInfo) {
-    if (StoredItem(lid)) ContinueUpload(lid);
+    ContinueUpload(lid);
     return S_OK;
   }
   if (nResult == 0 && nStep == kStepUpload) {

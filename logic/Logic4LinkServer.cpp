@@ -16,20 +16,18 @@
 #include "logic/LogicItemSteps.h"
 #include "logic/LogicShared.h"
 
+using namespace logic4link;
+
 namespace {
 
+using LogicSteps::AddRelatedFiles;
 using LogicSteps::NewTree;
 using LogicSteps::RefreshItem;
 using LogicSteps::StoredItem;
+using LogicSteps::SubArray;
 using LogicSteps::SubTree;
 
 constexpr char kSummary[] = "summary";
-constexpr char kLinkSummary[] = "link_summary";
-constexpr char kTitle[] = "title";
-constexpr char kPublisher[] = "publisher";
-constexpr char kBrief[] = "brief";
-constexpr char kResourceUri[] = "resource_uri";
-constexpr char kPicList[] = "pic_list";
 
 constexpr int kStepDownload = 2;
 // RefreshItem kinds.
@@ -50,25 +48,7 @@ bool IsKeptKey(const std::string& key) {
   return false;
 }
 
-CKWComPtr<IKWArray> SubArray(IKWData* tree, const char* key) {
-  CKWComPtr<IKWArray> array;
-  if (!tree || FAILED(tree->GetArray(key, &array))) array = nullptr;
-  return array;
-}
-
 CKWStringW StringOf(IKWData* tree, const char* key) { return tree ? tree->GetString(key) : CKWStringW(); }
-
-// Appends the paths that RelatedFiles does not hold yet.
-void AddRelatedFiles(IKWData* item, IKWArray* paths) {
-  CKWComPtr<IKWArray> related;
-  if (!paths || FAILED(item->GetOrCreateArray(ItemKey::RelatedFiles, &related)) || !related) return;
-  for (size_t i = 0, n = paths->GetCount(); i < n; ++i) {
-    const CKWStringW path = paths->GetString(i);
-    bool known = path.IsEmpty();
-    for (size_t j = 0, m = related->GetCount(); j < m && !known; ++j) known = related->GetString(j) == path;
-    if (!known) related->AddString(path);
-  }
-}
 
 // Addresses from chats and from the server are only fetched when they are web or ftp addresses.
 void DropUnfollowableDownloads(IKWData* item) {
@@ -149,10 +129,7 @@ HRESULT CLogic4Link::DecodeServerContent(IKWData*, IKWData** ppOut, IKWData*) {
 }
 
 HRESULT CLogic4Link::AddFromServer(IKWData* pServerRecord, DWORD) {
-  CKWComPtr<IKWData> item;
-  CKWComPtr<IKWCollectionLogic> self = Self();
-  if (self && SUCCEEDED(self->DecodeServerHead(pServerRecord, &item)) && item)
-    GetCollectDataCenter()->AddItemToDc(ItemType_Link, item, FALSE);
+  if (CKWComPtr<IKWCollectionLogic> self = Self()) LogicSteps::StoreServerRecord(*self, ItemType_Link, pServerRecord);
   return S_OK;
 }
 

@@ -6,7 +6,6 @@
 #include "core/ItemRecord.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
-#include "core/OpErrorReport.h"
 #include "core/ServerRecordMap.h"
 #include "logic/LogicItemSteps.h"
 #include "logic/LogicSourceInfo.h"
@@ -26,6 +25,14 @@ constexpr char kAddress[] = "address";
 
 // The store's Image folder.
 constexpr DWORD kStoreImageKind = 2;
+
+constexpr AddReplyKind kAddLocationReply{
+    ItemType_Location,
+    kAddRspName,
+    u"location",
+    true,
+    u"保存到服务器成功--地理位置,serverId = %s,localID = %d",
+    u"保存到服务器失败--地理位置,localID = %d,pRspMsgBody或者AddLocationCollectionMsgRsp_body 为空"};
 
 }  // namespace
 
@@ -137,38 +144,18 @@ HRESULT CLogic4Location::BuildAddBody(IKWData* pItem, IKWBuffer** ppPacket) {
 
 BOOL CLogic4Location::SendAddRequest(IKWData* pItem) {
   if (!pItem) return FALSE;
-  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
   CKWComPtr<IKWBuffer> packet;
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = lid;
-  if (SUCCEEDED(BuildAddBody(pItem, &packet)) && SendCommand(packet, context, nullptr)) return TRUE;
-  FreeContext(context);
-  SetItemStatus(lid, ItemStatus_UploadFailed);
-  RefreshItem(lid, kRefreshStatus);
-  return FALSE;
+  if (FAILED(BuildAddBody(pItem, &packet))) packet = nullptr;
+  return SendAddCommand(*this, pItem->GetDWord(ItemKey::dwId, 0), packet);
 }
 
 HRESULT CLogic4Location::ReUpload(DWORD dwLocalId) {
-  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
-  if (!item) return S_OK;
-  SetItemStatus(dwLocalId, ItemStatus_Uploading);
-  RefreshItem(dwLocalId, kRefreshStatus);
-  if (HasFreeCapacity())
-    SendAddRequest(item);
-  else
-    FetchCapacityFor(*this, callback_, dwLocalId);
+  ReUploadStoredItem(*this, callback_, dwLocalId, [this](IKWData* item) { SendAddRequest(item); });
   return S_OK;
 }
 
 void CLogic4Location::SendWhenCapacityFree(DWORD dwLocalId) {
-  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
-  if (!item) return;
-  if (HasFreeCapacity()) {
-    SendAddRequest(item);
-    return;
-  }
-  SetItemStatus(dwLocalId, ItemStatus_StorageFull);
-  RefreshItem(dwLocalId, kRefreshStatus);
+  ContinueAfterCapacityRead(dwLocalId, [this](IKWData* item) { SendAddRequest(item); });
 }
 
 // ---- Replies and callbacks ----
@@ -184,24 +171,7 @@ BOOL CLogic4Location::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, I
 }
 
 void CLogic4Location::OnAddReply(DWORD dwLocalId, IKWBuffer* body, int32_t retcode) {
-  if (!StoredItem(dwLocalId)) return;
-  int result = retcode >= static_cast<int32_t>(kServerFailureCodes) ? 1 : 2;
-  CKWStringW cid;
-  UINT64 collectTime = 0;
-  if (ReadAddAcceptance(body, retcode, kAddRspName, cid, &collectTime)) {
-    result = 0;
-    GetCollectDataCenter()->UpdateItemState(dwLocalId, cid, collectTime, ItemStatus_Synced);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    RefreshItem(dwLocalId, kRefreshAccepted);
-    TROVARY_LOG(2, u"保存到服务器成功--地理位置,serverId = %s,localID = %d", cid.c_str(), dwLocalId);
-  } else {
-    ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(u"location"));
-    SetItemStatus(dwLocalId, retcode == kRetcodeStorageFull ? ItemStatus_StorageFull : ItemStatus_UploadFailed);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    TROVARY_LOG(2, u"保存到服务器失败--地理位置,localID = %d,pRspMsgBody或者AddLocationCollectionMsgRsp_body 为空",
-                dwLocalId);
-  }
-  CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Location, result);
+  ApplyAddReply(kAddLocationReply, dwLocalId, body, retcode);
 }
 
 void CLogic4Location::OnMapPictureSaved(IKWData* pItem, IKWArray* pToDownFiles) {
@@ -221,8 +191,7 @@ void CLogic4Location::OnMapPictureSaved(IKWData* pItem, IKWArray* pToDownFiles) 
 HRESULT CLogic4Location::OnServerCallback(int nResult, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
   if (nKind == kKindUserInfo) {
-    const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
-    if (StoredItem(lid)) SendWhenCapacityFree(lid);
+    SendWhenCapacityFree(pData->GetDWord(ItemKey::dwId, 0));
   } else if (nKind == kKindPictures && nResult == 0) {
     CKWComPtr<IKWArray> files;
     if (FAILED(pData->GetArray(ItemKey::ToDownFiles, &files))) files = nullptr;

@@ -121,10 +121,8 @@ HRESULT CLogic4Location::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
 }
 
 HRESULT CLogic4Location::AddFromServer(IKWData* pServerRecord, DWORD) {
-  CKWComPtr<IKWData> item;
-  if (FAILED(DecodeServerHead(pServerRecord, &item)) || !item) return S_OK;
-  if (FAILED(GetCollectDataCenter()->AddItemToDc(ItemType_Location, item, FALSE))) return S_OK;
-  CKWCollectLogicBase::DownloadItemPictures(item->GetDWord(ItemKey::dwId, 0), callback_, kSkipExisting);
+  if (CKWComPtr<IKWData> item = StoreServerRecord(*this, ItemType_Location, pServerRecord))
+    CKWCollectLogicBase::DownloadItemPictures(item->GetDWord(ItemKey::dwId, 0), callback_, kSkipExisting);
   return S_OK;
 }
 

@@ -8,6 +8,7 @@
 #include "core/KWCoreServices.h"
 #include "core/RichMediaForm.h"
 #include "core/ServerRecordMap.h"
+#include "logic/LogicItemSteps.h"
 #include "logic/LogicShared.h"
 #include "module/public/ITrovaryMgr.h"
 
@@ -21,38 +22,13 @@ constexpr char kPicList[] = "pic_list";
 // The answer to a collect whose work was dropped.
 constexpr int kCallbackDropped = -3;
 
+using LogicSteps::NewTree;
+using LogicSteps::SubArray;
+using LogicSteps::SubTree;
+
 }  // namespace
 
 namespace logic4pic {
-
-CKWComPtr<IKWData> NewTree() {
-  CKWComPtr<IKWData> tree;
-  if (FAILED(Util::Data::CreateKWData(&tree))) tree = nullptr;
-  return tree;
-}
-
-CKWComPtr<IKWData> SubTree(IKWData* data, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (!data || FAILED(data->GetData(key, &sub))) sub = nullptr;
-  return sub;
-}
-
-CKWComPtr<IKWArray> SubArray(IKWData* data, const char* key) {
-  CKWComPtr<IKWArray> array;
-  if (!data || FAILED(data->GetArray(key, &array))) array = nullptr;
-  return array;
-}
-
-CKWComPtr<IKWData> StoredItem(DWORD lid) {
-  CKWComPtr<IKWData> item;
-  if (FAILED(GetCollectDataCenter()->GetItemData(lid, &item))) item = nullptr;
-  return item;
-}
-
-void RefreshItem(DWORD lid, DWORD kind) {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (GetTrovaryMgr(&mgr) && mgr) mgr->RefreshItem(lid, kind);
-}
 
 CKWComPtr<IKWMsgPack> PackOfPictures(IKWArray* pics, const char16_t* failureLog) {
   CKWComPtr<IKWMsgPack> pack;
@@ -162,9 +138,7 @@ HRESULT CLogic4Pic::HandData(IKWData* pChatData, IKWData** ppItem) {
 // ---- Items from the server ----
 
 HRESULT CLogic4Pic::AddFromServer(IKWData* pServerRecord, DWORD) {
-  CKWComPtr<IKWData> item;
-  if (SUCCEEDED(DecodeServerHead(pServerRecord, &item)) && item)
-    GetCollectDataCenter()->AddItemToDc(ItemType_Pic, item, FALSE);
+  LogicSteps::StoreServerRecord(*this, ItemType_Pic, pServerRecord);
   return S_OK;
 }
 

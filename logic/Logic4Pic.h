@@ -74,16 +74,14 @@ class CLogic4Pic : public CKWLogicClass<CLogic4Pic, 3> {
  private:
   using TransferCallback = CKWSafeDelegate1x3<CLogic4Pic>;
 
+  // Starts the upload of the item's pictures; logs when it did not start.
+  void UploadPictures(DWORD dwLocalId);
+
   CKWComPtr<TransferCallback> transfer_;
 };
 
 // Helpers of the two source files.
 namespace logic4pic {
-CKWComPtr<IKWData> NewTree();
-CKWComPtr<IKWData> SubTree(IKWData* data, const char* key);
-CKWComPtr<IKWArray> SubArray(IKWData* data, const char* key);
-CKWComPtr<IKWData> StoredItem(DWORD lid);
-void RefreshItem(DWORD lid, DWORD kind);
 // A message pack holding every picture of the array in order; null when none could be made.
 CKWComPtr<IKWMsgPack> PackOfPictures(IKWArray* pics, const char16_t* failureLog);
 // Takes the addresses that may not be followed out of the pictures' CustomeData; the count.

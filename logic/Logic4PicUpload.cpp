@@ -1,14 +1,12 @@
 #include "core/DataReport.h"
 #include "core/ItemHelpers.h"
 #include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
-#include "core/KWCoreServices.h"
 #include "core/OpErrorReport.h"
 #include "core/ServerRecordMap.h"
 #include "logic/Logic4Pic.h"
+#include "logic/LogicItemSteps.h"
 #include "logic/LogicShared.h"
-#include "module/public/ITrovaryMgr.h"
 
 using namespace logic4pic;
 
@@ -20,37 +18,35 @@ constexpr char kAddGalleryRspName[] = "AddGalleryCollectionMsgRsp_body";
 constexpr char kCommInfo[] = "comm_info";
 constexpr char kGallerySummary[] = "gallery_summary";
 constexpr char kPicList[] = "pic_list";
-constexpr char kCollectTime[] = "collect_time";
 // The failure tree of a picture upload.
 constexpr char kErrCode[] = "dwErrCode";
 
 // Transfer kinds of the callback.
 constexpr int kKindPicturesUploaded = 1;
 constexpr int kKindPicturesDownloaded = 2;
-constexpr int kKindUserInfo = 6;
+using LogicSteps::kKindUserInfo;
 // RefreshItem kinds.
-constexpr DWORD kRefreshStatus = 1;
+using LogicSteps::kRefreshStatus;
 constexpr DWORD kRefreshContent = 3;
-constexpr DWORD kRefreshAccepted = 5;
-// AddGallery refused, or the picture upload stopped, because the server storage is full.
-constexpr int32_t kRetcodeStorageFull = 215021;
-constexpr DWORD kOpAddItem = 1;
-constexpr DWORD kErrServer = 0;
 // Usage-report results.
 constexpr int kResultOk = 0;
-constexpr int kResultServer = 1;
 constexpr int kResultOther = 2;
 constexpr int kResultNotSent = 3;
 
-void SetStatus(DWORD lid, DWORD status) { GetCollectDataCenter()->UpdateItemState(lid, CKWStringW(), 0, status); }
+constexpr LogicSteps::AddReplyKind kAddGalleryReply{
+    ItemType_Pic,
+    kAddGalleryRspName,
+    u"gallery",
+    true,
+    u"保存服务器成功,类型图片serverID = %s,dwLocalID = %d",
+    u"保存服务器失败,类型图片dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空"};
 
-// Without an answer from the manager the capacity counts as used up, so that it is read again.
-BOOL HasFreeCapacity() {
-  BOOL hasFree = FALSE;
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (GetTrovaryMgr(&mgr) && mgr) mgr->HasFreeCapacity(&hasFree);
-  return hasFree;
-}
+using LogicSteps::NewTree;
+using LogicSteps::RefreshItem;
+using LogicSteps::SetItemStatus;
+using LogicSteps::StoredItem;
+using LogicSteps::SubArray;
+using LogicSteps::SubTree;
 
 // The item's pictures for the server: those of the content, else those of the list (an item
 // from the server whose full pictures were never fetched).
@@ -75,16 +71,6 @@ void DropUnfollowableDownloads(IKWArray* toDown) {
 CKWStringW UrlOf(IKWData* pic) {
   CKWComPtr<IKWData> custom = SubTree(pic, ItemKey::CustomeData);
   return custom ? custom->GetString(ItemKey::strUrl) : CKWStringW();
-}
-
-// Appends the paths that the array does not hold yet.
-void AppendNewPaths(IKWArray* related, IKWArray* paths) {
-  for (size_t i = 0, n = related && paths ? paths->GetCount() : 0; i < n; ++i) {
-    const CKWStringW path = paths->GetString(i);
-    bool known = path.IsEmpty();
-    for (size_t k = 0, kn = related->GetCount(); k < kn && !known; ++k) known = related->GetString(k) == path;
-    if (!known) related->AddString(path);
-  }
 }
 
 }  // namespace
@@ -120,41 +106,25 @@ HRESULT CLogic4Pic::BuildAddGalleryRequest(IKWData* pItem, IKWBuffer** ppPacket)
 
 BOOL CLogic4Pic::SendAddGallery(IKWData* pItem) {
   if (!pItem) return FALSE;
-  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
   CKWComPtr<IKWBuffer> packet;
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = lid;
-  if (SUCCEEDED(BuildAddGalleryRequest(pItem, &packet)) && SendCommand(packet, context, nullptr)) return TRUE;
-  FreeContext(context);
-  SetStatus(lid, ItemStatus_UploadFailed);
-  RefreshItem(lid, kRefreshStatus);
-  return FALSE;
+  if (FAILED(BuildAddGalleryRequest(pItem, &packet))) packet = nullptr;
+  return LogicSteps::SendAddCommand(*this, pItem->GetDWord(ItemKey::dwId, 0), packet);
+}
+
+void CLogic4Pic::UploadPictures(DWORD dwLocalId) {
+  if (FAILED(UploadItemPictures(dwLocalId, transfer_)))
+    TROVARY_LOG(2, u"重新上传,保存服务器失败,类型图片,dwLocalID =%d,原因妙传图片失败", dwLocalId);
 }
 
 HRESULT CLogic4Pic::ReUpload(DWORD dwLocalId) {
-  if (!StoredItem(dwLocalId)) return S_OK;
-  SetStatus(dwLocalId, ItemStatus_Uploading);
-  RefreshItem(dwLocalId, kRefreshStatus);
-  if (!HasFreeCapacity()) {
-    // The stored capacity may be old: read it again before the item is given up as too big.
-    CKWComPtr<IKWData> custom = NewTree();
-    if (custom) custom->SetDWord(ItemKey::dwId, dwLocalId);
-    CKWCollectLogicBase::FetchUserInfo(transfer_, custom);
-    return S_OK;
-  }
-  if (FAILED(UploadItemPictures(dwLocalId, transfer_)))
-    TROVARY_LOG(2, u"重新上传,保存服务器失败,类型图片,dwLocalID =%d,原因妙传图片失败", dwLocalId);
+  LogicSteps::ReUploadStoredItem(*this, transfer_, dwLocalId,
+                                 [this, dwLocalId](IKWData*) { UploadPictures(dwLocalId); });
   return S_OK;
 }
 
 void CLogic4Pic::ContinueUpload(DWORD dwLocalId) {
-  if (!HasFreeCapacity()) {
-    SetStatus(dwLocalId, ItemStatus_StorageFull);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    return;
-  }
-  if (FAILED(UploadItemPictures(dwLocalId, transfer_)))
-    TROVARY_LOG(2, u"重新上传,保存服务器失败,类型图片,dwLocalID =%d,原因妙传图片失败", dwLocalId);
+  LogicSteps::ContinueAfterCapacityRead(dwLocalId,
+                                        [this, dwLocalId](IKWData*) { UploadPictures(dwLocalId); });
 }
 
 BOOL CLogic4Pic::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWData*, int32_t retcode,
@@ -168,28 +138,8 @@ BOOL CLogic4Pic::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDat
 }
 
 void CLogic4Pic::OnAddGalleryReply(DWORD dwLocalId, IKWBuffer* body, int32_t retcode) {
-  if (!StoredItem(dwLocalId)) return;
-  CKWComPtr<IKWData> rsp;
-  CKWComPtr<IKWData> added;
-  if (FAILED(UnwrapRspBody(body, &rsp)) || !rsp || FAILED(rsp->GetData(kAddGalleryRspName, &added))) added = nullptr;
-  const CKWStringW cid = added ? added->GetString(ServerKey::cid) : CKWStringW();
-
-  int result = retcode >= static_cast<int32_t>(kServerFailureCodes) ? kResultServer : kResultOther;
-  // An acceptance without server id is no acceptance: the item could never be found again.
-  if (retcode == 0 && added && !cid.IsEmpty()) {
-    result = kResultOk;
-    GetCollectDataCenter()->UpdateItemState(dwLocalId, cid, added->GetTime64(kCollectTime, 0), ItemStatus_Synced);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    RefreshItem(dwLocalId, kRefreshAccepted);
-    TROVARY_LOG(2, u"保存服务器成功,类型图片serverID = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
-    DownloadPictures(dwLocalId, kPreviewSize);
-  } else {
-    ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(u"gallery"));
-    SetStatus(dwLocalId, retcode == kRetcodeStorageFull ? ItemStatus_StorageFull : ItemStatus_UploadFailed);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    TROVARY_LOG(2, u"保存服务器失败,类型图片dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
-  }
-  CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, result);
+  LogicSteps::ApplyAddReply(kAddGalleryReply, dwLocalId, body, retcode,
+                            [this, dwLocalId] { DownloadPictures(dwLocalId, kPreviewSize); });
 }
 
 // ---- The full pictures ----
@@ -232,10 +182,7 @@ void CLogic4Pic::OnPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
   if (FAILED(pItem->GetOrCreateData(ItemKey::Content, &content)) || !content) return;
   CKWComPtr<IKWArray> pics = SubArray(content, ItemKey::PicInfos);
   CKWComPtr<IKWArray> paths;
-  CKWComPtr<IKWArray> related;
-  if (SUCCEEDED(ApplyDownloadedPics(pics, pFinished, &paths)) && paths &&
-      SUCCEEDED(pItem->GetOrCreateArray(ItemKey::RelatedFiles, &related)))
-    AppendNewPaths(related, paths);
+  if (SUCCEEDED(ApplyDownloadedPics(pics, pFinished, &paths))) LogicSteps::AddRelatedFiles(pItem, paths);
   CKWComPtr<IKWMsgPack> pack = PackOfPictures(pics, u"图片项下载完成:PackMsgImagePack失败");
   if (pack) content->SetInterface(ItemKey::iMsgPack, pack);
   pItem->SetModified(true);
@@ -247,8 +194,7 @@ void CLogic4Pic::OnPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
 HRESULT CLogic4Pic::OnTransferCallback(int nCode, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
   if (nKind == kKindUserInfo) {
-    const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
-    if (StoredItem(lid)) ContinueUpload(lid);
+    ContinueUpload(pData->GetDWord(ItemKey::dwId, 0));
     return S_OK;
   }
   if (nCode == 0 && nKind == kKindPicturesUploaded) {
@@ -264,9 +210,9 @@ HRESULT CLogic4Pic::OnTransferCallback(int nCode, int nKind, IKWData* pData) {
   } else if (nCode == -1 && nKind == kKindPicturesUploaded) {
     const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
     if (StoredItem(lid)) {
-      SetStatus(lid, ItemStatus_UploadFailed);
+      SetItemStatus(lid, ItemStatus_UploadFailed);
       CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, kResultOther);
-      if (pData->GetDWord(kErrCode, 0) == kOpErrStorageFull) SetStatus(lid, ItemStatus_StorageFull);
+      if (pData->GetDWord(kErrCode, 0) == kOpErrStorageFull) SetItemStatus(lid, ItemStatus_StorageFull);
       RefreshItem(lid, kRefreshStatus);
     }
   } else if (nCode == -1 && nKind == kKindPicturesDownloaded) {

@@ -7,11 +7,10 @@
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
 #include "core/KWCoreServices.h"
-#include "core/OpErrorReport.h"
 #include "core/ServerRecordMap.h"
 #include "core/Summaries.h"
+#include "logic/LogicItemSteps.h"
 #include "logic/LogicSourceInfo.h"
-#include "module/public/ITrovaryMgr.h"
 
 namespace {
 
@@ -26,52 +25,27 @@ constexpr char kTextContent[] = "text_content";
 constexpr char kBrief[] = "brief";
 constexpr char kData[] = "data";
 constexpr char kHasEmoji[] = "has_emoji";
-constexpr char kCollectTime[] = "collect_time";
 
 // Transfer steps of the result callback.
-constexpr int kStepContent = 3;
-constexpr int kStepUserInfo = 6;
-// RefreshItem kinds.
-constexpr DWORD kRefreshStatus = 1;
+using LogicSteps::kKindContent;
+using LogicSteps::kKindUserInfo;
+// RefreshItem kinds: the whole text arrived.
 constexpr DWORD kRefreshContent = 3;
-constexpr DWORD kRefreshAccepted = 5;
 // The rich-text logic, which collects the notes.
 constexpr DWORD kRichTextType = ItemType_RichText;
-// AddText refused because the server storage is full.
-constexpr int32_t kRetcodeStorageFull = 215021;
-constexpr DWORD kOpAddItem = 1;
-constexpr DWORD kErrServer = 0;
 
-CKWComPtr<ITrovaryMgr> Manager() {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
-  return mgr;
-}
+constexpr LogicSteps::AddReplyKind kAddTextReply{
+    ItemType_Text,
+    kAddTextRspName,
+    u"text",
+    true,
+    u"保存到服务器成功--文本,serverId = %s,localID = %d",
+    u"保存到服务器失败--文本,localID = %d,pRspMsgBody或者AddTextCollectionMsgRsp_body 为空"};
 
-void RefreshItem(DWORD lid, DWORD kind) {
-  if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->RefreshItem(lid, kind);
-}
-
-// Without an answer from the manager the capacity counts as used up, so that it is read again.
-BOOL HasFreeCapacity() {
-  BOOL hasFree = FALSE;
-  if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->HasFreeCapacity(&hasFree);
-  return hasFree;
-}
-
-void SetStatus(DWORD lid, DWORD status) { GetCollectDataCenter()->UpdateItemState(lid, CKWStringW(), 0, status); }
-
-CKWComPtr<IKWData> StoredItem(DWORD lid) {
-  CKWComPtr<IKWData> item;
-  if (FAILED(GetCollectDataCenter()->GetItemData(lid, &item))) item = nullptr;
-  return item;
-}
-
-CKWComPtr<IKWData> NewTree() {
-  CKWComPtr<IKWData> tree;
-  if (FAILED(Util::Data::CreateKWData(&tree))) tree = nullptr;
-  return tree;
-}
+using LogicSteps::Manager;
+using LogicSteps::NewTree;
+using LogicSteps::RefreshItem;
+using LogicSteps::StoredItem;
 
 // The list line of a text: the whole text up to the longest length, else its first characters,
 // never ending inside a surrogate pair.
@@ -168,9 +142,7 @@ HRESULT CLogic4Text::HandData(IKWData* pChatData, IKWData** ppItem) {
 // ---- Items from the server ----
 
 HRESULT CLogic4Text::AddFromServer(IKWData* pServerRecord, DWORD) {
-  CKWComPtr<IKWData> item;
-  if (SUCCEEDED(DecodeServerHead(pServerRecord, &item)) && item)
-    GetCollectDataCenter()->AddItemToDc(ItemType_Text, item, FALSE);
+  LogicSteps::StoreServerRecord(*this, ItemType_Text, pServerRecord);
   return S_OK;
 }
 
@@ -261,44 +233,24 @@ HRESULT CLogic4Text::PackAddText(IKWData* pItem, IKWBuffer** ppPacket) {
 
 BOOL CLogic4Text::UploadText(IKWData* pItem) {
   if (!pItem) return FALSE;
-  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
   CKWComPtr<IKWBuffer> packet;
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = lid;
-  if (SUCCEEDED(PackAddText(pItem, &packet)) && SendCommand(packet, context, nullptr)) return TRUE;
-  FreeContext(context);
-  SetStatus(lid, ItemStatus_UploadFailed);
-  RefreshItem(lid, kRefreshStatus);
-  return FALSE;
+  if (FAILED(PackAddText(pItem, &packet))) packet = nullptr;
+  return LogicSteps::SendAddCommand(*this, pItem->GetDWord(ItemKey::dwId, 0), packet);
 }
 
 HRESULT CLogic4Text::ReUpload(DWORD dwLocalId) {
-  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
-  if (!item) return S_OK;
-  SetStatus(dwLocalId, ItemStatus_Uploading);
-  RefreshItem(dwLocalId, kRefreshStatus);
-  if (!HasFreeCapacity()) {
-    // The stored capacity may be old: read it again before the item is given up as too big.
-    CKWComPtr<IKWData> custom = NewTree();
-    if (custom) custom->SetDWord(ItemKey::dwId, dwLocalId);
-    CKWCollectLogicBase::FetchUserInfo(transfer_, custom);
-    return S_OK;
-  }
-  if (!UploadText(item))
-    TROVARY_LOG(2, u"重新上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
+  LogicSteps::ReUploadStoredItem(*this, transfer_, dwLocalId, [this, dwLocalId](IKWData* item) {
+    if (!UploadText(item))
+      TROVARY_LOG(2, u"重新上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
+  });
   return S_OK;
 }
 
 void CLogic4Text::ContinueUpload(DWORD dwLocalId) {
-  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
-  if (!item) return;
-  if (!HasFreeCapacity()) {
-    SetStatus(dwLocalId, ItemStatus_StorageFull);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    return;
-  }
-  if (!UploadText(item))
-    TROVARY_LOG(2, u"更新容量后继续上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
+  LogicSteps::ContinueAfterCapacityRead(dwLocalId, [this, dwLocalId](IKWData* item) {
+    if (!UploadText(item))
+      TROVARY_LOG(2, u"更新容量后继续上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
+  });
 }
 
 BOOL CLogic4Text::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWData*, int32_t retcode,
@@ -312,28 +264,7 @@ BOOL CLogic4Text::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
 }
 
 void CLogic4Text::OnAddTextReply(DWORD dwLocalId, IKWBuffer* body, int32_t retcode) {
-  if (!StoredItem(dwLocalId)) return;
-  CKWComPtr<IKWData> rsp;
-  CKWComPtr<IKWData> added;
-  if (FAILED(UnwrapRspBody(body, &rsp)) || !rsp || FAILED(rsp->GetData(kAddTextRspName, &added))) added = nullptr;
-  const CKWStringW cid = added ? added->GetString(ServerKey::cid) : CKWStringW();
-
-  int result = retcode >= static_cast<int32_t>(kServerFailureCodes) ? 1 : 2;
-  // An acceptance without server id is no acceptance: the item could never be found again.
-  if (retcode == 0 && added && !cid.IsEmpty()) {
-    result = 0;
-    GetCollectDataCenter()->UpdateItemState(dwLocalId, cid, added->GetTime64(kCollectTime, 0), ItemStatus_Synced);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    RefreshItem(dwLocalId, kRefreshAccepted);
-    TROVARY_LOG(2, u"保存到服务器成功--文本,serverId = %s,localID = %d", cid.c_str(), dwLocalId);
-  } else {
-    ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(u"text"));
-    SetStatus(dwLocalId, retcode == kRetcodeStorageFull ? ItemStatus_StorageFull : ItemStatus_UploadFailed);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    TROVARY_LOG(2, u"保存到服务器失败--文本,localID = %d,pRspMsgBody或者AddTextCollectionMsgRsp_body 为空",
-                dwLocalId);
-  }
-  CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Text, result);
+  LogicSteps::ApplyAddReply(kAddTextReply, dwLocalId, body, retcode);
 }
 
 // ---- Fetching the whole text ----
@@ -346,12 +277,11 @@ HRESULT CLogic4Text::FetchDetail(DWORD dwLocalId) {
 
 HRESULT CLogic4Text::OnTransferStep(int nResult, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nStep == kStepUserInfo) {
-    const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
-    if (StoredItem(lid)) ContinueUpload(lid);
+  if (nStep == kKindUserInfo) {
+    ContinueUpload(pData->GetDWord(ItemKey::dwId, 0));
     return S_OK;
   }
-  if (nResult != 0 || nStep != kStepContent) return S_OK;
+  if (nResult != 0 || nStep != kKindContent) return S_OK;
 
   BOOL failed = TRUE;
   CKWComPtr<IKWData> textContent;

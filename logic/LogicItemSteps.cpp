@@ -1,8 +1,11 @@
 #include "logic/LogicItemSteps.h"
 
+#include "core/DataReport.h"
 #include "core/ItemRecord.h"
 #include "core/KWCollectDataCenter.h"
+#include "core/KWCoreLog.h"
 #include "core/KWCoreServices.h"
+#include "core/OpErrorReport.h"
 #include "core/ServerPack.h"
 #include "core/ServerRecordMap.h"
 
@@ -32,26 +35,8 @@ void NotifyItemAdded(DWORD type, DWORD lid, IKWData* item) {
   if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->NotifyItemAdded(type, lid, item);
 }
 
-CKWComPtr<IKWData> StoredItem(DWORD lid) {
-  CKWComPtr<IKWData> item;
-  if (FAILED(GetCollectDataCenter()->GetItemData(lid, &item))) item = nullptr;
-  return item;
-}
-
 void SetItemStatus(DWORD lid, DWORD status) {
   GetCollectDataCenter()->UpdateItemState(lid, CKWStringW(), 0, status);
-}
-
-CKWComPtr<IKWData> NewTree() {
-  CKWComPtr<IKWData> tree;
-  if (FAILED(Util::Data::CreateKWData(&tree))) tree = nullptr;
-  return tree;
-}
-
-CKWComPtr<IKWData> SubTree(IKWData* tree, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (!tree || FAILED(tree->GetData(key, &sub))) sub = nullptr;
-  return sub;
 }
 
 CKWComPtr<IKWArray> PathArray(const CKWStringW& path) {
@@ -59,6 +44,17 @@ CKWComPtr<IKWArray> PathArray(const CKWStringW& path) {
   if (FAILED(Util::Data::CreateKWArray(&paths)) || !paths) return nullptr;
   paths->AddString(path);
   return paths;
+}
+
+void AddRelatedFiles(IKWData* item, IKWArray* paths) {
+  CKWComPtr<IKWArray> related;
+  if (!item || !paths || FAILED(item->GetOrCreateArray(ItemKey::RelatedFiles, &related)) || !related) return;
+  for (size_t i = 0, n = paths->GetCount(); i < n; ++i) {
+    const CKWStringW path = paths->GetString(i);
+    bool known = path.IsEmpty();
+    for (size_t j = 0, m = related->GetCount(); j < m && !known; ++j) known = related->GetString(j) == path;
+    if (!known) related->AddString(path);
+  }
 }
 
 void FetchCapacityFor(CKWCollectLogicBase& base, IKWLogicCallback* callback, DWORD lid) {
@@ -77,6 +73,69 @@ BOOL ReadAddAcceptance(IKWBuffer* body, int32_t retcode, const char* rspName, CK
   cid = added->GetString(ServerKey::cid);
   if (collectTime) *collectTime = added->GetTime64(kCollectTime, 0);
   return !cid.IsEmpty();
+}
+
+CKWComPtr<IKWData> StoreServerRecord(IKWCollectionLogic& logic, DWORD type, IKWData* record) {
+  CKWComPtr<IKWData> item;
+  if (FAILED(logic.DecodeServerHead(record, &item)) || !item ||
+      FAILED(GetCollectDataCenter()->AddItemToDc(type, item, FALSE)))
+    return nullptr;
+  return item;
+}
+
+BOOL SendAddCommand(CKWCollectLogicBase& base, DWORD lid, IKWBuffer* packet) {
+  PendingRequest* context = new PendingRequest();
+  context->dwLocalId = lid;
+  if (packet && base.SendCommand(packet, context, nullptr)) return TRUE;
+  base.FreeContext(context);
+  SetItemStatus(lid, ItemStatus_UploadFailed);
+  RefreshItem(lid, kRefreshStatus);
+  return FALSE;
+}
+
+void ReUploadStoredItem(CKWCollectLogicBase& base, IKWLogicCallback* callback, DWORD lid, const ItemSender& send) {
+  CKWComPtr<IKWData> item = StoredItem(lid);
+  if (!item) return;
+  SetItemStatus(lid, ItemStatus_Uploading);
+  RefreshItem(lid, kRefreshStatus);
+  if (HasFreeCapacity())
+    send(item);
+  else
+    FetchCapacityFor(base, callback, lid);
+}
+
+void ContinueAfterCapacityRead(DWORD lid, const ItemSender& send) {
+  CKWComPtr<IKWData> item = StoredItem(lid);
+  if (!item) return;
+  if (HasFreeCapacity()) {
+    send(item);
+    return;
+  }
+  SetItemStatus(lid, ItemStatus_StorageFull);
+  RefreshItem(lid, kRefreshStatus);
+}
+
+void ApplyAddReply(const AddReplyKind& kind, DWORD lid, IKWBuffer* body, int32_t retcode,
+                   const std::function<void()>& onAccepted) {
+  if (!StoredItem(lid)) return;
+  int result = retcode >= static_cast<int32_t>(kServerFailureCodes) ? 1 : 2;
+  CKWStringW cid;
+  UINT64 collectTime = 0;
+  if (ReadAddAcceptance(body, retcode, kind.rspName, cid, &collectTime)) {
+    result = 0;
+    GetCollectDataCenter()->UpdateItemState(lid, cid, collectTime, ItemStatus_Synced);
+    RefreshItem(lid, kRefreshStatus);
+    RefreshItem(lid, kRefreshAccepted);
+    TROVARY_LOG(2, kind.acceptedLog, cid.c_str(), lid);
+    if (onAccepted) onAccepted();
+  } else {
+    ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(kind.errDesc));
+    const bool full = kind.fullStoreStatus && retcode == kRetcodeStorageFull;
+    SetItemStatus(lid, full ? ItemStatus_StorageFull : ItemStatus_UploadFailed);
+    RefreshItem(lid, kRefreshStatus);
+    TROVARY_LOG(2, kind.refusedLog, lid);
+  }
+  CKWDataReport::GetInstance()->ReportAddItemResult(kind.itemType, result);
 }
 
 }  // namespace LogicSteps

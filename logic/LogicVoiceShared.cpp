@@ -7,7 +7,6 @@
 #include "core/DataReport.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
-#include "core/OpErrorReport.h"
 #include "core/ServerPack.h"
 #include "core/ServerRecordMap.h"
 #include "core/ShowNames.h"
@@ -141,9 +140,7 @@ HRESULT CVoiceClipSteps::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
 }
 
 HRESULT CVoiceClipSteps::AddFromServer(IKWData* pServerRecord) {
-  CKWComPtr<IKWData> item;
-  if (SUCCEEDED(logic_.DecodeServerHead(pServerRecord, &item)) && item)
-    GetCollectDataCenter()->AddItemToDc(kind_.itemType, item, FALSE);
+  StoreServerRecord(logic_, kind_.itemType, pServerRecord);
   return S_OK;
 }
 
@@ -218,38 +215,18 @@ HRESULT CVoiceClipSteps::BuildAddBody(IKWData* pItem, IKWBuffer** ppPacket) {
 
 BOOL CVoiceClipSteps::SendAddRequest(IKWData* pItem) {
   if (!pItem) return FALSE;
-  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
   CKWComPtr<IKWBuffer> packet;
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = lid;
-  if (SUCCEEDED(BuildAddBody(pItem, &packet)) && base_.SendCommand(packet, context, nullptr)) return TRUE;
-  base_.FreeContext(context);
-  SetItemStatus(lid, ItemStatus_UploadFailed);
-  RefreshItem(lid, kRefreshStatus);
-  return FALSE;
+  if (FAILED(BuildAddBody(pItem, &packet))) packet = nullptr;
+  return SendAddCommand(base_, pItem->GetDWord(ItemKey::dwId, 0), packet);
 }
 
 HRESULT CVoiceClipSteps::ReUpload(DWORD dwLocalId) {
-  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
-  if (!item) return S_OK;
-  SetItemStatus(dwLocalId, ItemStatus_Uploading);
-  RefreshItem(dwLocalId, kRefreshStatus);
-  if (HasFreeCapacity())
-    SendAddRequest(item);
-  else
-    FetchCapacityFor(base_, callback_, dwLocalId);
+  ReUploadStoredItem(base_, callback_, dwLocalId, [this](IKWData* item) { SendAddRequest(item); });
   return S_OK;
 }
 
 void CVoiceClipSteps::SendWhenCapacityFree(DWORD dwLocalId) {
-  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
-  if (!item) return;
-  if (HasFreeCapacity()) {
-    SendAddRequest(item);
-    return;
-  }
-  SetItemStatus(dwLocalId, ItemStatus_StorageFull);
-  RefreshItem(dwLocalId, kRefreshStatus);
+  ContinueAfterCapacityRead(dwLocalId, [this](IKWData* item) { SendAddRequest(item); });
 }
 
 // ---- Replies ----
@@ -265,30 +242,20 @@ BOOL CVoiceClipSteps::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, i
 }
 
 void CVoiceClipSteps::OnAddReply(DWORD dwLocalId, IKWBuffer* body, int32_t retcode) {
-  if (!StoredItem(dwLocalId)) return;
-  int result = retcode >= static_cast<int32_t>(kServerFailureCodes) ? 1 : 2;
-  CKWStringW cid;
-  UINT64 collectTime = 0;
-  if (ReadAddAcceptance(body, retcode, kAddRspName, cid, &collectTime)) {
-    result = 0;
-    GetCollectDataCenter()->UpdateItemState(dwLocalId, cid, collectTime, ItemStatus_Synced);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    RefreshItem(dwLocalId, kRefreshAccepted);
-    TROVARY_LOG(2, u"保存服务器成功,类型Audio serverID = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
-  } else {
-    SetItemStatus(dwLocalId, ItemStatus_UploadFailed);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    TROVARY_LOG(2, u"保存服务器失败,类型Audio dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
-    ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(u"audio"));
-  }
-  CKWDataReport::GetInstance()->ReportAddItemResult(kind_.itemType, result);
+  // A voice clip refused for a full store ends as any refused clip.
+  const AddReplyKind reply{kind_.itemType,
+                           kAddRspName,
+                           u"audio",
+                           false,
+                           u"保存服务器成功,类型Audio serverID = %s,dwLocalID = %d",
+                           u"保存服务器失败,类型Audio dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空"};
+  ApplyAddReply(reply, dwLocalId, body, retcode);
 }
 
 HRESULT CVoiceClipSteps::OnServerCallback(int nResult, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
   if (nKind == kKindUserInfo) {
-    const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
-    if (StoredItem(lid)) SendWhenCapacityFree(lid);
+    SendWhenCapacityFree(pData->GetDWord(ItemKey::dwId, 0));
     return S_OK;
   }
   if (nKind != kKindContent || nResult != 0) return S_OK;

@@ -12,9 +12,10 @@
 #include "core/ItemRecord.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/ServerRecordMap.h"
+#include "testing/RecordingCallbacks.h"
 #include "testing/RecordingListeners.h"
 #include "testing/RecordingTrovaryMgr.h"
-#include "tests/core/test_logic_base_helpers.h"
+#include "tests/core/test_counting_logic_helpers.h"
 
 namespace {
 
@@ -27,55 +28,6 @@ constexpr char16_t kSummaryNotSent[] = u"0x8004071";
 constexpr char16_t kContentOk[] = u"0x8003A03";
 constexpr char16_t kContentFailed[] = u"0x8003A04";
 constexpr char16_t kContentNotSent[] = u"0x8003C28";
-
-struct Invocation {
-  int result = 0;
-  int kind = 0;
-  CKWComPtr<IKWData> data;
-};
-
-struct CallbackLog {
-  std::vector<Invocation> calls;
-  int destroyed = 0;
-};
-
-class CRecordingCallback : public IKWLogicCallback, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-  KW_INTERFACE_ENTRY(IKWLogicCallback)
-  KW_END_INTERFACE_MAP()
-
-  explicit CRecordingCallback(std::shared_ptr<CallbackLog> log) : log_(std::move(log)) {}
-  ~CRecordingCallback() override { ++log_->destroyed; }
-  HRESULT Invoke(int nResult, int nKind, IKWData* pData) override {
-    log_->calls.push_back({nResult, nKind, pData});
-    return S_OK;
-  }
-
- private:
-  std::shared_ptr<CallbackLog> log_;
-};
-
-CKWComPtr<IKWLogicCallback> NewCallback(const std::shared_ptr<CallbackLog>& log) {
-  CKWObject<CRecordingCallback>* callback = nullptr;
-  CKWObject<CRecordingCallback>::Create(&callback, log);
-  CKWComPtr<IKWLogicCallback> held(callback);
-  callback->Release();
-  return held;
-}
-
-class CDetailLogic : public CKWCollectLogicBase {
- public:
-  CDetailLogic() { AddTaskRef(); }
-  size_t completions = 0;
-  void OnDownloadComplete(CKWHttpDownload* download, DWORD code) override {
-    CKWCollectLogicBase::OnDownloadComplete(download, code);
-    ++completions;
-  }
-  BOOL OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t, IKWBuffer*, IKWData*) override {
-    return FALSE;
-  }
-};
 
 void AddTextRecord(nimbra::CollectionList* list, const std::string& cid, uint32_t status, uint32_t type,
                    const std::string& brief) {
@@ -94,56 +46,24 @@ KWCommandReply BrokenBody(DWORD cmd) {
   return KWCommandReply::Raw(KWCollectionProtocol::Frame(head.SerializeAsString(), std::string("\xff\xff\x01", 3)));
 }
 
-class DetailRepliesTest : public LogicBaseTest {
+class DetailRepliesTest : public CountingLogicTest {
  protected:
   void SetUp() override {
-    LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
-    store_ = GetCollectDataCenter();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
+    CountingLogicTest::SetUp();
     mgr_->SetAddFromServerHook([this](DWORD type, IKWData* record, DWORD) {
       CKWComPtr<IKWData> item;
       if (FAILED(CommInfoToItemData(type, record, &item)) || !item) return E_FAIL;
       return store_->AddItemToDc(type, item, FALSE);
     });
-    events_ = std::make_unique<KWRecordingListeners>();
-    logic_ = std::make_unique<CDetailLogic>();
-  }
-  void TearDown() override {
-    logic_.reset();
-    events_.reset();
-    mgr_.reset();
-    LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
   }
 
   DWORD StoreItem(const char16_t* cid, bool withDrafts = false) {
-    CKWComPtr<IKWData> r;
-    Util::Data::CreateKWData(&r);
-    r->SetDWord(ItemKey::dwItemType, ItemType_Text);
-    r->SetString(ItemKey::uuidId, cid);
-    r->SetTime64(ItemKey::u64ServerTime, 1700000000000ull);
-    r->SetTime64(ItemKey::u64LocalTime, 1700000000000ull);
+    CKWComPtr<IKWData> r = ServerTextItem(cid, 1700000000000ull, withDrafts);
     ItemRecord::SetStatus(r, ItemStatus_Synced);
-    if (withDrafts) {
-      CKWComPtr<IKWData> drafts;
-      CKWComPtr<IKWData> original;
-      r->GetOrCreateData(ItemKey::Drafts, &drafts);
-      drafts->SetString(ItemKey::strText, u"my edit");
-      drafts->GetOrCreateData(ItemKey::originalUIAndTransData, &original);
-      original->SetString(ItemKey::uuidId, cid);
-      original->SetTime64(ItemKey::u64ServerTime, 1700000000000ull);
-    }
     EXPECT_EQ(S_OK, store_->AddItemToDc(ItemType_Text, r, FALSE));
     return r->GetDWord(ItemKey::dwId);
   }
 
-  CKWComPtr<IKWData> Item(DWORD lid) {
-    CKWComPtr<IKWData> item;
-    store_->GetItemData(lid, &item);
-    return item;
-  }
   DWORD LidOf(const char16_t* cid) {
     DWORD lid = 0;
     store_->GetLidByCid(cid, &lid);
@@ -152,13 +72,6 @@ class DetailRepliesTest : public LogicBaseTest {
 
   bool PumpUntilCompleted(size_t n) { return loop_->PumpUntil([&] { return logic_->completions >= n; }); }
 
-  size_t Reports(const char16_t* id) const {
-    size_t n = 0;
-    for (const KWRecordedEvent& e : events_->Named("OnReport"))
-      if (e.Text(0) == id) ++n;
-    return n;
-  }
-
   const KWDecodedCommand* LastCommand(DWORD cmd) {
     commands_ = protocol_.Commands();
     for (size_t i = commands_.size(); i > 0; --i)
@@ -166,10 +79,6 @@ class DetailRepliesTest : public LogicBaseTest {
     return nullptr;
   }
 
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<KWRecordingListeners> events_;
-  std::unique_ptr<CDetailLogic> logic_;
   std::vector<KWDecodedCommand> commands_;
 };
 
@@ -285,9 +194,9 @@ TEST_F(DetailRepliesTest, UnusableDetailReplyReachesNoCallbackFreesItsContextAnd
     events_->Clear();
     mgr_->Clear();
     protocol_.QueueReply(c.cmd, c.brokenBody ? BrokenBody(c.cmd) : KWCommandReply::Ok());
-    auto log = std::make_shared<CallbackLog>();
+    auto log = std::make_shared<KWLogicCallbackLog>();
     {
-      CKWComPtr<IKWLogicCallback> callback = NewCallback(log);
+      CKWComPtr<IKWLogicCallback> callback = NewRecordingLogicCallback(log);
       HRESULT hr = E_FAIL;
       if (c.cmd == TrovaryCmd::GetCollectionSummary) hr = logic_->FetchSummary(u"cid-u");
       if (c.cmd == TrovaryCmd::GetCollectionContent) hr = logic_->FetchDetail(lid, callback);
@@ -296,7 +205,7 @@ TEST_F(DetailRepliesTest, UnusableDetailReplyReachesNoCallbackFreesItsContextAnd
     }
     const size_t done = logic_->completions;
     ASSERT_TRUE(PumpUntilCompleted(done + 1));
-    EXPECT_TRUE(log->calls.empty());
+    EXPECT_TRUE(log->outcomes.empty());
     EXPECT_EQ(1, log->destroyed);
     EXPECT_EQ(0u, logic_->PendingRequestCount());
     if (c.report) {
@@ -320,8 +229,8 @@ TEST_F(DetailRepliesTest, ContentReplyHandsEveryElementToTheCallbackWithTheLocal
   empty.body.mutable_getcollectioncontentmsgrsp_body()->mutable_collection_content_list();
   protocol_.QueueReply(TrovaryCmd::GetCollectionContent, empty);
 
-  auto log = std::make_shared<CallbackLog>();
-  ASSERT_EQ(S_OK, logic_->FetchDetail(lid, NewCallback(log)));
+  auto log = std::make_shared<KWLogicCallbackLog>();
+  ASSERT_EQ(S_OK, logic_->FetchDetail(lid, NewRecordingLogicCallback(log)));
   ASSERT_TRUE(PumpUntilCompleted(1));
 
   const KWDecodedCommand* sent = LastCommand(TrovaryCmd::GetCollectionContent);
@@ -330,26 +239,26 @@ TEST_F(DetailRepliesTest, ContentReplyHandsEveryElementToTheCallbackWithTheLocal
   ASSERT_EQ(1, cids.item_size());
   EXPECT_EQ("cid-t", cids.item(0));
 
-  ASSERT_EQ(2u, log->calls.size());
+  ASSERT_EQ(2u, log->outcomes.size());
   const char16_t* texts[] = {u"the whole text", u"a second part"};
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(0, log->calls[i].result);
-    EXPECT_EQ(3, log->calls[i].kind);
-    ASSERT_TRUE(log->calls[i].data);
-    EXPECT_EQ(lid, log->calls[i].data->GetDWord(ItemKey::dwId));
+    EXPECT_EQ(0, log->outcomes[i].result);
+    EXPECT_EQ(3, log->outcomes[i].kind);
+    ASSERT_TRUE(log->outcomes[i].data);
+    EXPECT_EQ(lid, log->outcomes[i].data->GetDWord(ItemKey::dwId));
     CKWComPtr<IKWData> text;
-    ASSERT_EQ(S_OK, log->calls[i].data->GetData("text_content", &text));
+    ASSERT_EQ(S_OK, log->outcomes[i].data->GetData("text_content", &text));
     EXPECT_EQ(std::u16string(texts[i]), text->GetString("data").str());
   }
-  log->calls.clear();
+  log->outcomes.clear();
   EXPECT_EQ(1, log->destroyed);
   EXPECT_EQ(1u, Reports(kContentOk));
   EXPECT_TRUE(client().HasLogLine("拉取详情已回包,nRspCode = 0"));
 
   // An empty list calls nobody and still counts as a good reply.
-  ASSERT_EQ(S_OK, logic_->FetchDetail(lid, NewCallback(log)));
+  ASSERT_EQ(S_OK, logic_->FetchDetail(lid, NewRecordingLogicCallback(log)));
   ASSERT_TRUE(PumpUntilCompleted(2));
-  EXPECT_TRUE(log->calls.empty());
+  EXPECT_TRUE(log->outcomes.empty());
   EXPECT_EQ(2, log->destroyed);
   EXPECT_EQ(2u, Reports(kContentOk));
   EXPECT_EQ(0u, Reports(kContentFailed));
@@ -361,8 +270,8 @@ TEST_F(DetailRepliesTest, CompatibleInfoReachesTheCallbackMarkedAsCompatible) {
   reply.body.mutable_getcompatiblecollectioninfomsgrsp_body()->set_html_content("<p>note</p>");
   protocol_.QueueReply(TrovaryCmd::GetCompatibleCollectionInfo, reply);
 
-  auto log = std::make_shared<CallbackLog>();
-  ASSERT_EQ(S_OK, logic_->FetchCompatibleInfo(lid, NewCallback(log)));
+  auto log = std::make_shared<KWLogicCallbackLog>();
+  ASSERT_EQ(S_OK, logic_->FetchCompatibleInfo(lid, NewRecordingLogicCallback(log)));
   ASSERT_TRUE(PumpUntilCompleted(1));
 
   const KWDecodedCommand* sent = LastCommand(TrovaryCmd::GetCompatibleCollectionInfo);
@@ -372,15 +281,15 @@ TEST_F(DetailRepliesTest, CompatibleInfoReachesTheCallbackMarkedAsCompatible) {
   EXPECT_TRUE(request.need_resource_list());
   EXPECT_TRUE(request.need_summary());
 
-  ASSERT_EQ(1u, log->calls.size());
-  EXPECT_EQ(0, log->calls[0].result);
-  EXPECT_EQ(3, log->calls[0].kind);
-  IKWData* info = log->calls[0].data;
+  ASSERT_EQ(1u, log->outcomes.size());
+  EXPECT_EQ(0, log->outcomes[0].result);
+  EXPECT_EQ(3, log->outcomes[0].kind);
+  IKWData* info = log->outcomes[0].data;
   ASSERT_TRUE(info);
   EXPECT_EQ(u"<p>note</p>", info->GetString("html_content").str());
   EXPECT_EQ(lid, info->GetDWord(ItemKey::dwId));
   EXPECT_TRUE(info->GetBool("IsCompatibleData"));
-  log->calls.clear();
+  log->outcomes.clear();
   EXPECT_EQ(1, log->destroyed);
   EXPECT_EQ(0u, Reports(kContentOk));
 }
@@ -407,13 +316,13 @@ TEST_F(DetailRepliesTest, UserInfoStoresTheCapacityOnlyWhenBothValuesCameAndAlwa
     if (c.total) info->set_toatal_space(*c.total);
     protocol_.QueueReply(TrovaryCmd::GetCollectorUserInfo, reply);
 
-    auto log = std::make_shared<CallbackLog>();
+    auto log = std::make_shared<KWLogicCallbackLog>();
     CKWComPtr<IKWData> custom;
     Util::Data::CreateKWData(&custom);
     custom->SetDWord(ItemKey::dwId, 77);
     const size_t done = logic_->completions;
-    ASSERT_EQ(S_OK, logic_->FetchUserInfo(NewCallback(log), custom));
-    EXPECT_TRUE(log->calls.empty());
+    ASSERT_EQ(S_OK, logic_->FetchUserInfo(NewRecordingLogicCallback(log), custom));
+    EXPECT_TRUE(log->outcomes.empty());
     ASSERT_TRUE(PumpUntilCompleted(done + 1));
 
     UINT64 used = 0;
@@ -421,12 +330,12 @@ TEST_F(DetailRepliesTest, UserInfoStoresTheCapacityOnlyWhenBothValuesCameAndAlwa
     store_->GetCapacity(&used, &total);
     EXPECT_EQ(c.stored ? 30u : 1u, used);
     EXPECT_EQ(c.stored ? 100u : 2u, total);
-    ASSERT_EQ(1u, log->calls.size());
-    EXPECT_EQ(c.retcode, log->calls[0].result);
-    EXPECT_EQ(6, log->calls[0].kind);
-    ASSERT_TRUE(log->calls[0].data);
-    EXPECT_EQ(77u, log->calls[0].data->GetDWord(ItemKey::dwId));
-    log->calls.clear();
+    ASSERT_EQ(1u, log->outcomes.size());
+    EXPECT_EQ(c.retcode, log->outcomes[0].result);
+    EXPECT_EQ(6, log->outcomes[0].kind);
+    ASSERT_TRUE(log->outcomes[0].data);
+    EXPECT_EQ(77u, log->outcomes[0].data->GetDWord(ItemKey::dwId));
+    log->outcomes.clear();
     EXPECT_EQ(1, log->destroyed);
   }
 }
@@ -458,13 +367,13 @@ TEST_F(DetailRepliesTest, RequestThatDoesNotGoOutIsReportedAndLeavesTheItemAlone
     if (!c.endpoint) KWStringTable::Set(u"URL_Trovary_CMD", u"");
     events_->Clear();
     const size_t opReportsBefore = OpReports().size();
-    auto log = std::make_shared<CallbackLog>();
+    auto log = std::make_shared<KWLogicCallbackLog>();
     CKWComPtr<IKWData> custom;
     Util::Data::CreateKWData(&custom);
     custom->SetDWord(ItemKey::dwId, 5);
     HRESULT hr = S_OK;
     {
-      CKWComPtr<IKWLogicCallback> callback = NewCallback(log);
+      CKWComPtr<IKWLogicCallback> callback = NewRecordingLogicCallback(log);
       if (c.cmd == TrovaryCmd::GetCollectionSummary) hr = logic_->FetchSummary(u"cid-s");
       if (c.cmd == TrovaryCmd::GetCollectionContent) hr = logic_->FetchDetail(c.lid, callback);
       if (c.cmd == TrovaryCmd::GetCompatibleCollectionInfo) hr = logic_->FetchCompatibleInfo(c.lid, callback);
@@ -477,12 +386,12 @@ TEST_F(DetailRepliesTest, RequestThatDoesNotGoOutIsReportedAndLeavesTheItemAlone
 
     if (c.cmd == TrovaryCmd::GetCollectorUserInfo) {
       // The caller hears at once, with its own data.
-      ASSERT_EQ(1u, log->calls.size());
-      EXPECT_EQ(-1, log->calls[0].result);
-      EXPECT_EQ(6, log->calls[0].kind);
-      EXPECT_EQ(custom.get(), log->calls[0].data.get());
+      ASSERT_EQ(1u, log->outcomes.size());
+      EXPECT_EQ(-1, log->outcomes[0].result);
+      EXPECT_EQ(6, log->outcomes[0].kind);
+      EXPECT_EQ(custom.get(), log->outcomes[0].data.get());
     } else {
-      EXPECT_TRUE(log->calls.empty());
+      EXPECT_TRUE(log->outcomes.empty());
     }
     if (c.report) {
       EXPECT_EQ(1u, Reports(c.report));
@@ -499,7 +408,7 @@ TEST_F(DetailRepliesTest, RequestThatDoesNotGoOutIsReportedAndLeavesTheItemAlone
     EXPECT_EQ(0u, events_->Count("UploadFinish"));
     EXPECT_EQ(DWORD(ItemStatus_Synced), ItemRecord::GetStatus(Item(lid)));
     EXPECT_EQ(DWORD(ItemStatus_Synced), ItemRecord::GetStatus(Item(localLid)));
-    log->calls.clear();
+    log->outcomes.clear();
   }
   EXPECT_TRUE(server_.Requests().empty());
 }

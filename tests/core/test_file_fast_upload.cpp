@@ -10,8 +10,9 @@
 #include "client/basalt/KWFileSystem.h"
 #include "core/ItemRecord.h"
 #include "core/KWCollectDataCenter.h"
+#include "testing/RecordingCallbacks.h"
 #include "testing/RecordingListeners.h"
-#include "tests/core/test_logic_base_helpers.h"
+#include "tests/core/test_counting_logic_helpers.h"
 #include "tests/core/test_store_helpers.h"
 
 namespace {
@@ -21,46 +22,6 @@ using namespace logictest;
 constexpr char16_t kFileResultFailed[] = u"0x80055CE";
 constexpr char16_t kFileResultNotSent[] = u"0x80055D0";
 constexpr UINT64 kBigSize = 5000000000ull;
-
-struct Outcome {
-  int result = 0;
-  int kind = 0;
-  CKWComPtr<IKWData> data;
-};
-
-struct CallbackLog {
-  std::vector<Outcome> outcomes;
-  int destroyed = 0;
-};
-
-class CRecordingCallback : public IKWLogicCallback, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-  KW_INTERFACE_ENTRY(IKWLogicCallback)
-  KW_END_INTERFACE_MAP()
-
-  explicit CRecordingCallback(std::shared_ptr<CallbackLog> log) : log_(std::move(log)) {}
-  ~CRecordingCallback() override { ++log_->destroyed; }
-  HRESULT Invoke(int nResult, int nKind, IKWData* pData) override {
-    log_->outcomes.push_back({nResult, nKind, pData});
-    return S_OK;
-  }
-
- private:
-  std::shared_ptr<CallbackLog> log_;
-};
-
-class CFileLogic : public CKWCollectLogicBase {
- public:
-  size_t completions = 0;
-  void OnDownloadComplete(CKWHttpDownload* download, DWORD code) override {
-    CKWCollectLogicBase::OnDownloadComplete(download, code);
-    ++completions;
-  }
-  BOOL OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t, IKWBuffer*, IKWData*) override {
-    return FALSE;
-  }
-};
 
 struct ScriptedHead {
   int32_t retcode = 0;
@@ -87,31 +48,20 @@ nimbra::RspMsg_body OneFileResult(const std::function<void(nimbra::FileUploadRes
   return rsp;
 }
 
-class FileFastUploadTest : public LogicBaseTest {
+class FileFastUploadTest : public CountingLogicTest {
  protected:
   void SetUp() override {
-    LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
-    store_ = GetCollectDataCenter();
-    events_ = std::make_unique<KWRecordingListeners>();
-    logic_ = std::make_unique<CFileLogic>();
+    CountingLogicTest::SetUp();
+    // These tests run without a collection manager.
+    mgr_.reset();
   }
   void TearDown() override {
     logic_.reset();
     log_->outcomes.clear();
-    events_.reset();
-    LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
+    CountingLogicTest::TearDown();
   }
 
-  CKWComPtr<IKWLogicCallback> NewCallback() {
-    CKWObject<CRecordingCallback>* p = nullptr;
-    CKWObject<CRecordingCallback>::Create(&p, log_);
-    CKWComPtr<IKWLogicCallback> held(p);
-    p->Release();
-    return held;
-  }
+  CKWComPtr<IKWLogicCallback> NewCallback() { return NewRecordingLogicCallback(log_); }
 
   // A stored file item as the collect path leaves it; `fidKey` names the key of the file id.
   DWORD AddChatFileItem(const char* fidKey = "bsFid  ") {
@@ -158,10 +108,7 @@ class FileFastUploadTest : public LogicBaseTest {
     return ids;
   }
 
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<KWRecordingListeners> events_;
-  std::unique_ptr<CFileLogic> logic_;
-  std::shared_ptr<CallbackLog> log_ = std::make_shared<CallbackLog>();
+  std::shared_ptr<KWLogicCallbackLog> log_ = std::make_shared<KWLogicCallbackLog>();
 };
 
 TEST_F(FileFastUploadTest, RequestCarriesTheChatFileRecordWhichTheItemKeeps) {

@@ -65,7 +65,7 @@ TEST_F(ListPullTest, FirstPullFillsAnEmptyStoreInDescendingPagesThenAscendingTak
   ASSERT_TRUE(ConfigGetBool("bDescEnd", &descEnd));
   EXPECT_TRUE(descEnd);
   EXPECT_EQ(std::make_pair(items_.NewestTime(), items_.OldestTime()), StartTimes());
-  EXPECT_EQ(3u, PullReports(kReportOk));
+  EXPECT_EQ(3u, Reports(kReportOk));
   // The pulled ids go to the manager once, before the event.
   const std::vector<RecordingTrovaryMgr::Call> queued = mgr_->Named("QueuePreviewDownloads");
   ASSERT_EQ(1u, queued.size());
@@ -272,7 +272,7 @@ TEST_F(ListPullTest, FailedPageEndsThePullAndOnlyTheResetCodeStartsTheListOver) 
     EXPECT_EQ(2, ListEvents()[0].Number(0));
     EXPECT_TRUE(ListEvents()[0].Data(1)->GetBool("bAsc"));
     EXPECT_EQ(c.timesAfter, StartTimes());
-    EXPECT_EQ(1u, PullReports(c.report));
+    EXPECT_EQ(1u, Reports(c.report));
     EXPECT_TRUE(client().HasLogLine("列表升序拉取失败,拉取采用的时间为=5000，server 返回错误码" +
                                     std::to_string(c.retcode)));
     EXPECT_FALSE(logic_->AscPull().bRunning);
@@ -404,7 +404,7 @@ TEST_F(ListPullTest, PullThatCannotBeSentFailsAtOnceAndReports) {
   ASSERT_EQ(1u, ListEvents().size());
   EXPECT_EQ(2, ListEvents()[0].Number(0));
   EXPECT_FALSE(logic_->DescPull().bRunning);
-  EXPECT_EQ(1u, PullReports(kReportNotSent));
+  EXPECT_EQ(1u, Reports(kReportNotSent));
   const std::vector<KWOpReportRecord> reports = OpReports();
   ASSERT_EQ(opReports + 1, reports.size());
   ASSERT_TRUE(reports.back().decoded);

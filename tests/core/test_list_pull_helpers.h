@@ -15,32 +15,12 @@
 #include "testing/RecordingListeners.h"
 #include "testing/RecordingTrovaryMgr.h"
 #include "testing/server/KWServerItems.h"
-#include "tests/core/test_logic_base_helpers.h"
+#include "tests/core/test_counting_logic_helpers.h"
 
 namespace pulltest {
 
 inline constexpr DWORD kAll = TROVARY::FOLDERID_ALL;
 inline constexpr UINT64 kNoTime = ~UINT64(0);
-
-class CPullLogic : public CKWCollectLogicBase {
- public:
-  // One count of its own, as the default logic object takes: its tasks never delete it.
-  CPullLogic() { AddTaskRef(); }
-
-  size_t completions = 0;
-
-  void OnDownloadComplete(CKWHttpDownload* download, DWORD code) override {
-    CKWCollectLogicBase::OnDownloadComplete(download, code);
-    ++completions;
-  }
-  BOOL OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t, IKWBuffer*, IKWData*) override {
-    return FALSE;
-  }
-
-  using CKWCollectLogicBase::AscPull;
-  using CKWCollectLogicBase::DescPull;
-  using CKWCollectLogicBase::ItemsByCids;
-};
 
 // The list requests as the server decoded them.
 struct ListRequest {
@@ -50,25 +30,12 @@ struct ListRequest {
   uint32_t pageSize = 0;
 };
 
-class ListPullTest : public logictest::LogicBaseTest {
+class ListPullTest : public logictest::CountingLogicTest {
  protected:
   void SetUp() override {
-    LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
-    store_ = GetCollectDataCenter();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
+    CountingLogicTest::SetUp();
     mgr_->SetAddFromServerHook([this](DWORD type, IKWData* record, DWORD) { return StoreFromServer(type, record); });
-    events_ = std::make_unique<KWRecordingListeners>();
     items_.ServeOn(protocol_);
-    logic_ = std::make_unique<CPullLogic>();
-  }
-  void TearDown() override {
-    logic_.reset();
-    events_.reset();
-    mgr_.reset();
-    LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
   }
 
   // What the text logic does with a record from the server, as far as the pull can see it: a new
@@ -91,22 +58,8 @@ class ListPullTest : public logictest::LogicBaseTest {
 
   // A stored item that came from the server once.
   DWORD StoreItem(const char16_t* cid, UINT64 serverTime, bool withDrafts = false) {
-    CKWComPtr<IKWData> r;
-    Util::Data::CreateKWData(&r);
-    r->SetDWord(ItemKey::dwItemType, ItemType_Text);
-    r->SetString(ItemKey::uuidId, cid);
-    r->SetTime64(ItemKey::u64ServerTime, serverTime);
-    r->SetTime64(ItemKey::u64LocalTime, serverTime);
+    CKWComPtr<IKWData> r = ServerTextItem(cid, serverTime, withDrafts);
     r->SetString(ItemKey::strTitle, u"stored");
-    if (withDrafts) {
-      CKWComPtr<IKWData> drafts;
-      CKWComPtr<IKWData> original;
-      r->GetOrCreateData(ItemKey::Drafts, &drafts);
-      drafts->SetString(ItemKey::strText, u"my edit");
-      drafts->GetOrCreateData(ItemKey::originalUIAndTransData, &original);
-      original->SetString(ItemKey::uuidId, cid);
-      original->SetTime64(ItemKey::u64ServerTime, serverTime);
-    }
     EXPECT_EQ(S_OK, store_->AddItemToDc(ItemType_Text, r, FALSE));
     return r->GetDWord(ItemKey::dwId);
   }
@@ -121,12 +74,6 @@ class ListPullTest : public logictest::LogicBaseTest {
       if (SUCCEEDED(all->GetData(i, &item)) && item) ++out[item->GetString(ItemKey::uuidId).str()];
     }
     return out;
-  }
-
-  CKWComPtr<IKWData> Item(DWORD lid) {
-    CKWComPtr<IKWData> item;
-    store_->GetItemData(lid, &item);
-    return item;
   }
 
   std::vector<ListRequest> ListRequests() const {
@@ -144,14 +91,6 @@ class ListPullTest : public logictest::LogicBaseTest {
     return loop_->PumpUntil([&] { return ListEvents().size() >= count; });
   }
 
-  // The usage reports of the pull sent so far, by id.
-  size_t PullReports(const char16_t* id) const {
-    size_t n = 0;
-    for (const KWRecordedEvent& e : events_->Named("OnReport"))
-      if (e.Text(0) == id) ++n;
-    return n;
-  }
-
   std::pair<UINT64, UINT64> StartTimes() {
     UINT64 asc = 0;
     UINT64 desc = 0;
@@ -159,11 +98,7 @@ class ListPullTest : public logictest::LogicBaseTest {
     return {asc, desc};
   }
 
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<KWRecordingListeners> events_;
   KWServerItems items_;
-  std::unique_ptr<CPullLogic> logic_;
 };
 
 inline std::vector<DWORD> Lids(IKWData* eventData) {

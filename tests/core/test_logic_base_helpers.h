@@ -1,6 +1,7 @@
 // What the logic-base tests share: a logic class that records what reaches its handlers, a result
-// callback that tells when its context let it go, and a fixture with the loopback collection
-// server, its protocol layer, a signed-in user's login key and the waitable UI loop.
+// callback that tells when its context let it go, files read and written whole, and a fixture with
+// the loopback collection server, its protocol layer, a signed-in user's login key and the
+// waitable UI loop.
 #pragma once
 
 #include <arpa/inet.h>
@@ -9,11 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWHttpDownload.h"
 #include "client/granite/KWVersion.h"
 #include "client/services/IKWLoginKeyService.h"
@@ -29,6 +33,18 @@
 namespace logictest {
 
 inline constexpr char kLoginKey[] = "sKey7F3A9C51";
+
+// A file's bytes (empty when it cannot be read), and a file holding exactly `bytes`.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+// The plain path behind a path with an alias of the store.
+inline std::string Plain(const CKWStringW& path) { return FS::ConvertToPureFile(path).ToUtf8(); }
 
 // A result callback that counts its own destruction, so a test sees when the context holding it
 // was freed (a second free would be a double delete, which the sanitizer catches).

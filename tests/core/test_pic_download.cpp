@@ -85,7 +85,7 @@ TEST_F(PicDownloadTest, EachPictureIsFetchedInTheSizeAskedForAndStored) {
   std::vector<DownEntry> entries;
   for (const Case& c : cases) entries.push_back(c.entry);
   const DWORD lid = AddDownloadItem(entries);
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
 
   ASSERT_EQ(S_OK, logic_->DownloadItemPictures(lid, cb.Hand(), TRUE));
   cb.Drop();
@@ -113,7 +113,7 @@ TEST_F(PicDownloadTest, ExistingFilesAreSkippedOnlyWhenAsked) {
   WriteFile(Plain(StorePath("e1.png")), "old");
   WriteFile(Plain(StorePath("e2.png")), "old");
 
-  RecordedCallback skipping;
+  RecordedLogicCallback skipping;
   ASSERT_EQ(S_OK, logic_->DownloadItemPictures(lid, skipping.Hand(), TRUE));
   skipping.Drop();
   ASSERT_EQ(1u, skipping.Outcomes().size());
@@ -122,7 +122,7 @@ TEST_F(PicDownloadTest, ExistingFilesAreSkippedOnlyWhenAsked) {
   EXPECT_EQ(0u, server_.RequestCount());
   EXPECT_TRUE(client().HasLogLine("没有下载的图片，直接成功!"));
 
-  RecordedCallback again;
+  RecordedLogicCallback again;
   ASSERT_EQ(S_OK, logic_->DownloadItemPictures(lid, again.Hand(), FALSE));
   again.Drop();
   ASSERT_TRUE(WaitForJobEnd(again));
@@ -142,7 +142,7 @@ TEST_F(PicDownloadTest, ARefusedPictureFailsTheJobOnceAndTheOthersStillArrive) {
                                      {server_.PictureUrl("bad"), StorePath("r2.png"), 280, 1},
                                      {server_.PictureUrl("ok3"), StorePath("r3.png"), 280, 1},
                                      {server_.PictureUrl("unknown"), StorePath("r4.png"), 280, 1}});
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
   ASSERT_EQ(S_OK, logic_->DownloadItemPictures(lid, cb.Hand(), TRUE));
   cb.Drop();
   ASSERT_TRUE(WaitForJobEnd(cb));
@@ -194,7 +194,7 @@ TEST_F(PicDownloadTest, JobsThatUsedToHangEndOnceWithFailure) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const DWORD lid = AddDownloadItem(c.entries);
-    RecordedCallback cb;
+    RecordedLogicCallback cb;
     ASSERT_EQ(S_OK, logic_->DownloadItemPictures(lid, cb.Hand(), TRUE));
     cb.Drop();
     if (c.endsInCall) {
@@ -226,7 +226,7 @@ TEST_F(PicDownloadTest, ATargetOutsideTheStoreIsReplacedByOneInside) {
   std::vector<DownEntry> entries;
   for (const CKWStringW& t : targets) entries.push_back({server_.PictureUrl("esc"), t, 280, 1});
   const DWORD lid = AddDownloadItem(entries);
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
   ASSERT_EQ(S_OK, logic_->DownloadItemPictures(lid, cb.Hand(), TRUE));
   cb.Drop();
   ASSERT_TRUE(WaitForJobEnd(cb));
@@ -246,13 +246,13 @@ TEST_F(PicDownloadTest, ATargetOutsideTheStoreIsReplacedByOneInside) {
 
 TEST_F(PicDownloadTest, AnItemWithoutPicturesOrNotStored) {
   const DWORD lid = AddDownloadItem({});
-  RecordedCallback empty;
+  RecordedLogicCallback empty;
   EXPECT_EQ(S_OK, logic_->DownloadItemPictures(lid, empty.Hand(), TRUE));
   ASSERT_EQ(1u, empty.Outcomes().size());
   EXPECT_EQ(0, empty.Outcomes()[0].result);
   EXPECT_EQ(lid, empty.Outcomes()[0].data->GetDWord(ItemKey::dwId));
 
-  RecordedCallback missing;
+  RecordedLogicCallback missing;
   EXPECT_EQ(E_FAIL, logic_->DownloadItemPictures(9999, missing.Hand(), TRUE));
   ASSERT_EQ(1u, missing.Outcomes().size());
   EXPECT_EQ(-1, missing.Outcomes()[0].result);

@@ -41,7 +41,7 @@ class PicUploadTest : public PicTransferTest {
 TEST_F(PicUploadTest, TwentyThreeNewPicturesGoUpInBatchesOfTenTenAndThree) {
   const DWORD lid = AddPicItem(23);
   for (int held : {0, 4, 12, 22}) ServerHolds(held);
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
 
   ASSERT_EQ(S_OK, logic_->UploadItemPictures(lid, cb.Hand()));
   cb.Drop();
@@ -107,7 +107,7 @@ TEST_F(PicUploadTest, AnItemWithNothingToUploadSucceedsBeforeTheCallReturns) {
     Pic(confirmed, i)->SetBool(ItemKey::bAtServer, true);
   }
   for (DWORD lid : {empty, confirmed}) {
-    RecordedCallback cb;
+    RecordedLogicCallback cb;
     ASSERT_EQ(S_OK, logic_->UploadItemPictures(lid, cb.Hand()));
     cb.Drop();
     ASSERT_EQ(1u, cb.Outcomes().size());
@@ -121,7 +121,7 @@ TEST_F(PicUploadTest, AnItemWithNothingToUploadSucceedsBeforeTheCallReturns) {
 }
 
 TEST_F(PicUploadTest, AnItemTheStoreDoesNotHoldFailsWithItemGone) {
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
   EXPECT_EQ(E_FAIL, logic_->UploadItemPictures(4242, cb.Hand()));
   ASSERT_EQ(1u, cb.Outcomes().size());
   EXPECT_EQ(-1, cb.Outcomes()[0].result);
@@ -141,7 +141,7 @@ TEST_F(PicUploadTest, ARefusedUploadIsTriedAtMostFourTimes) {
     const DWORD lid = AddPicItem(1);
     NameAtServer(lid, 0, "pidA");
     server_.RefuseUploads(c.refusals, 77);
-    RecordedCallback cb;
+    RecordedLogicCallback cb;
 
     ASSERT_EQ(S_OK, logic_->UploadItemPictures(lid, cb.Hand()));
     cb.Drop();
@@ -185,7 +185,7 @@ TEST_F(PicUploadTest, AWholeFastUploadFailureGivesStorageFullOrRefused) {
     SCOPED_TRACE(i);
     const DWORD lid = AddPicItem(3);
     protocol_.QueueReply(TrovaryCmd::FastUploadResource, cases[i].reply);
-    RecordedCallback cb;
+    RecordedLogicCallback cb;
     ASSERT_EQ(S_OK, logic_->UploadItemPictures(lid, cb.Hand()));
     cb.Drop();
     ASSERT_TRUE(WaitForJobEnd(cb));
@@ -204,7 +204,7 @@ TEST_F(PicUploadTest, AMissingFileIsTriedFourTimesThenTheJobStops) {
   NameAtServer(lid, 0, "pidGone");
   NameAtServer(lid, 1, "pidNext");
   ASSERT_TRUE(FS::DeleteFileW(Pic(lid, 0)->GetString(ItemKey::PicRealPath)));
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
 
   EXPECT_EQ(E_FAIL, logic_->UploadItemPictures(lid, cb.Hand()));
   cb.Drop();
@@ -278,7 +278,7 @@ TEST_F(PicUploadTest, JobsThatUsedToHangEndOnceWithFailure) {
     server_.ApplyToStringTable();
     const DWORD lid = AddPicItem(3);
     c.arrange(lid);
-    RecordedCallback cb;
+    RecordedLogicCallback cb;
     EXPECT_EQ(c.started, logic_->UploadItemPictures(lid, cb.Hand()));
     cb.Drop();
     ASSERT_TRUE(WaitForJobEnd(cb));
@@ -303,7 +303,7 @@ TEST_F(PicUploadTest, ABatchRefusedWholeEndsTheJobOnceTheOtherBatchIsDone) {
     const int count = c.body.reqmsg_body().fastuploadresourcemsgreq_body().pic_info_list().item_size();
     return count == 10 ? AnswerFastUpload(c) : KWCommandReply::Retcode(3);
   });
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
   ASSERT_EQ(S_OK, logic_->UploadItemPictures(lid, cb.Hand()));
   cb.Drop();
   ASSERT_TRUE(WaitForJobEnd(cb));
@@ -317,7 +317,7 @@ TEST_F(PicUploadTest, ABatchRefusedWholeEndsTheJobOnceTheOtherBatchIsDone) {
 
 TEST_F(PicUploadTest, AnItemEditedDuringTheJobFailsOnceAndTheJobStillEnds) {
   const DWORD lid = AddPicItem(4);
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
   ASSERT_EQ(S_OK, logic_->UploadItemPictures(lid, cb.Hand()));
   cb.Drop();
   Item(lid)->SetTime64(ItemKey::u64LocalTime, 6000);
@@ -332,7 +332,7 @@ TEST_F(PicUploadTest, AnErrorPageWithoutReturnCodeIsNoAcceptedPicture) {
   const DWORD lid = AddPicItem(1);
   NameAtServer(lid, 0, "pidE");
   server_.SetReply("POST", KWLoopbackServer::kUploadPath, KWServerReply::Status(500));
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
   ASSERT_EQ(S_OK, logic_->UploadItemPictures(lid, cb.Hand()));
   cb.Drop();
   ASSERT_TRUE(WaitForJobEnd(cb));

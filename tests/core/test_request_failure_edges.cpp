@@ -76,13 +76,13 @@ TEST_F(RequestFailureEdgesTest, UnreadableReplyEndsItsRequestAsAFailureOfItsComm
     DWORD opType;
     const char16_t* desc;
     const char16_t* usage;  // the usage report of a server failure, or none
-    std::function<void(DWORD lid, RecordedCallback& cb)> send;
-    std::function<void(DWORD lid, RecordedCallback& cb)> check;
+    std::function<void(DWORD lid, RecordedLogicCallback& cb)> send;
+    std::function<void(DWORD lid, RecordedLogicCallback& cb)> check;
   };
   std::vector<Job> jobs;
   jobs.push_back({"delete", TrovaryCmd::DelCollection, 2, u"", u"0x8003A08",
-                  [this](DWORD lid, RecordedCallback&) { Fail().DeleteItem(lid); },
-                  [this](DWORD lid, RecordedCallback&) {
+                  [this](DWORD lid, RecordedLogicCallback&) { Fail().DeleteItem(lid); },
+                  [this](DWORD lid, RecordedLogicCallback&) {
                     const std::vector<KWRecordedEvent> done = events_->Named("OnDelCollectionResultEvent");
                     ASSERT_EQ(1u, done.size());
                     EXPECT_EQ(0, done[0].Number(0));
@@ -91,32 +91,32 @@ TEST_F(RequestFailureEdgesTest, UnreadableReplyEndsItsRequestAsAFailureOfItsComm
                     EXPECT_EQ(ItemStatus_Synced, Status(lid));
                   }});
   jobs.push_back({"add text", TrovaryCmd::AddText, 1, u"text", u"0x8003A14",
-                  [this](DWORD lid, RecordedCallback& cb) {
+                  [this](DWORD lid, RecordedLogicCallback& cb) {
                     ASSERT_TRUE(SendPerType(TrovaryCmd::AddText, NewContext(lid, cb.Hand()), BaseTime(1000)));
                   },
-                  [this](DWORD lid, RecordedCallback& cb) {
+                  [this](DWORD lid, RecordedLogicCallback& cb) {
                     EXPECT_EQ(ItemStatus_UploadFailed, Status(lid));
                     EXPECT_TRUE(cb.Outcomes().empty());
                   }});
   jobs.push_back({"user information", TrovaryCmd::GetCollectorUserInfo, 0, u"UnknownCmd:20020", nullptr,
-                  [this](DWORD, RecordedCallback& cb) { ASSERT_EQ(S_OK, Fail().FetchUserInfo(cb.Hand(), nullptr)); },
-                  [](DWORD, RecordedCallback& cb) {
+                  [this](DWORD, RecordedLogicCallback& cb) { ASSERT_EQ(S_OK, Fail().FetchUserInfo(cb.Hand(), nullptr)); },
+                  [](DWORD, RecordedLogicCallback& cb) {
                     ASSERT_EQ(1u, cb.Outcomes().size());
                     EXPECT_EQ(-1, cb.Outcomes()[0].result);
                     EXPECT_EQ(6, cb.Outcomes()[0].kind);
                     EXPECT_TRUE(cb.Outcomes()[0].data);
                   }});
   jobs.push_back({"picture batch", TrovaryCmd::FastUploadResource, 9, u"", u"0x8003AC4",
-                  [this](DWORD lid, RecordedCallback& cb) { ASSERT_EQ(S_OK, Fail().UploadItemPictures(lid, cb.Hand())); },
-                  [this](DWORD lid, RecordedCallback& cb) {
+                  [this](DWORD lid, RecordedLogicCallback& cb) { ASSERT_EQ(S_OK, Fail().UploadItemPictures(lid, cb.Hand())); },
+                  [this](DWORD lid, RecordedLogicCallback& cb) {
                     ASSERT_EQ(1u, cb.Outcomes().size());
                     EXPECT_EQ(-1, cb.Outcomes()[0].result);
                     EXPECT_EQ(1, cb.Outcomes()[0].kind);
                     EXPECT_EQ(ItemStatus_UploadFailed, Status(lid));
                   }});
   jobs.push_back({"file fast upload", TrovaryCmd::FastUploadResource, 19, u"", u"0x80055CE",
-                  [this](DWORD lid, RecordedCallback& cb) { ASSERT_EQ(S_OK, Fail().FastUploadFile(lid, cb.Hand())); },
-                  [](DWORD lid, RecordedCallback& cb) {
+                  [this](DWORD lid, RecordedLogicCallback& cb) { ASSERT_EQ(S_OK, Fail().FastUploadFile(lid, cb.Hand())); },
+                  [](DWORD lid, RecordedLogicCallback& cb) {
                     ASSERT_EQ(1u, cb.Outcomes().size());
                     EXPECT_EQ(-1, cb.Outcomes()[0].result);
                     EXPECT_EQ(lid, cb.Outcomes()[0].data->GetDWord("dwId"));
@@ -139,7 +139,7 @@ TEST_F(RequestFailureEdgesTest, UnreadableReplyEndsItsRequestAsAFailureOfItsComm
       else
         lid = AddUploading(job.opType == 19 ? ItemType_File : ItemType_Text);
       const size_t before = OpReports().size();
-      RecordedCallback cb;
+      RecordedLogicCallback cb;
       job.send(lid, cb);
       cb.Drop();
       ASSERT_TRUE(PumpUntilIdle());

@@ -18,33 +18,22 @@
 
 namespace failtest {
 
-using pictest::RecordedCallback;
 using serverops::RecordsOf;
 using serverops::ResultRecords;
 
 inline constexpr DWORD kEntryFailed = 0xFFFFFFFFu;
 
-class CFailLogic : public CKWCollectLogicBase {
+// The counting logic object, which can also spoil a reply file.
+class CFailLogic : public logictest::CCountingLogic {
  public:
-  // One count of its own, as the default logic object takes: its tasks never delete it.
-  CFailLogic() { AddTaskRef(); }
-
-  size_t completions = 0;
   // The reply file is removed before the logic base reads it.
   bool spoilReplyFile = false;
 
   void OnDownloadComplete(CKWHttpDownload* download, DWORD code) override {
     CKWStringW path;
     if (spoilReplyFile && download && download->GetDownloadedFilePath(path)) std::filesystem::remove(path.ToUtf8());
-    CKWCollectLogicBase::OnDownloadComplete(download, code);
-    ++completions;
+    CCountingLogic::OnDownloadComplete(download, code);
   }
-  BOOL OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t, IKWBuffer*, IKWData*) override {
-    return FALSE;
-  }
-
-  using CKWCollectLogicBase::AscPull;
-  using CKWCollectLogicBase::DescPull;
 };
 
 // One operation-error record as the report service took it.
@@ -106,12 +95,6 @@ class RequestFailureTest : public serverops::ServerOpsTest {
     return custom;
   }
 
-  CKWComPtr<IKWData> Item(DWORD lid) {
-    CKWComPtr<IKWData> item;
-    store_->GetItemData(lid, &item);
-    return item;
-  }
-
   // A stored item of `type` whose upload is under way (status 1, local time 1000).
   DWORD AddUploading(DWORD type, const char16_t* cid = u"") {
     CKWComPtr<IKWData> record = storetest::NewRecord(type);
@@ -127,28 +110,11 @@ class RequestFailureTest : public serverops::ServerOpsTest {
   // A stored picture item with one picture file in the store, not uploaded yet; with a picture
   // id it goes up directly, without a fast upload first.
   DWORD AddPicItem(const std::string& pid = std::string()) {
-    CKWComPtr<IKWData> item;
-    Util::Data::CreateKWData(&item);
-    item->SetDWord(ItemKey::dwItemType, ItemType_Pic);
-    item->SetTime64(ItemKey::u64LocalTime, 5000);
-    CKWComPtr<IKWData> content;
     CKWComPtr<IKWArray> pics;
-    item->GetOrCreateData(ItemKey::Content, &content);
-    content->GetOrCreateArray(ItemKey::PicInfos, &pics);
-    const CKWStringW path = FS::CombineQNC(u"TrovaryImagePath:", u"failing.png");
-    const std::string bytes = "picture bytes";
-    pictest::WriteFile(pictest::Plain(path), bytes);
-    CKWComPtr<IKWData> entry;
-    pics->AddNewData(&entry);
-    entry->SetString(ItemKey::PicRealPath, path);
-    entry->SetString(ItemKey::PicName, path);
-    CKWComPtr<IKWData> custom;
-    entry->GetOrCreateData(ItemKey::CustomeData, &custom);
-    custom->SetString(ItemKey::strPicName, path);
-    custom->SetDWord(ItemKey::dwPicSize, static_cast<DWORD>(bytes.size()));
-    custom->SetDWord(ItemKey::dwSrcType, 1);
+    CKWComPtr<IKWData> item = pictest::NewPicItem(pics);
     const BYTE md5[16] = {0xA1, 0xB2, 0xC3, 0xD4, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    custom->SetBytes(ItemKey::bufPicMd5, md5, sizeof md5);
+    CKWComPtr<IKWData> entry =
+        pictest::AddLocalPic(pics, FS::CombineQNC(u"TrovaryImagePath:", u"failing.png"), "picture bytes", md5);
     if (!pid.empty()) {
       entry->SetString(ItemKey::strPicGuid, CKWStringW::FromUtf8(pid).c_str());
       entry->SetBool(ItemKey::bAtServer, false);

@@ -26,7 +26,7 @@ struct RowRun {
   DWORD lid = 0;
   DWORD lid2 = 0;
   DWORD lid3 = 0;
-  RecordedCallback cb;
+  RecordedLogicCallback cb;
 };
 
 struct Row {
@@ -321,7 +321,7 @@ TEST_F(RequestFailuresTest, EveryCommandTakesItsFailurePathWhenRefusedOrAnswered
       EXPECT_EQ(0u, Fail().PendingRequestCount());
       EXPECT_EQ(1, run.cb.log->destroyed);
       std::vector<std::pair<int, int>> outcomes;
-      for (const pictest::Outcome& o : run.cb.Outcomes()) outcomes.emplace_back(o.result, o.kind);
+      for (const KWLogicOutcome& o : run.cb.Outcomes()) outcomes.emplace_back(o.result, o.kind);
       ASSERT_EQ(row.outcomes, outcomes);
       row.check(run, mode);
       if (row.ownReply && !refused) continue;

@@ -16,22 +16,10 @@
 #include "core/KWCollectDataCenter.h"
 #include "testing/RecordingListeners.h"
 #include "testing/RecordingTrovaryMgr.h"
-#include "tests/core/test_logic_base_helpers.h"
+#include "tests/core/test_counting_logic_helpers.h"
 #include "tests/core/test_store_helpers.h"
 
 namespace serverops {
-
-// Sends through the logic base and lets the core's table handle every reply.
-class COpsLogic : public CKWCollectLogicBase {
- public:
-  size_t completions = 0;
-
-  void OnDownloadComplete(CKWHttpDownload* download, DWORD code) override {
-    CKWCollectLogicBase::OnDownloadComplete(download, code);
-    ++completions;
-  }
-  BOOL OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t, IKWBuffer*, IKWData*) override { return FALSE; }
-};
 
 // {dwID, dwResult} of a result record array.
 using ResultRecords = std::vector<std::pair<DWORD, DWORD>>;
@@ -51,28 +39,15 @@ inline ResultRecords RecordsOf(IKWData* oprResult) {
   return RecordsOf(results);
 }
 
-class ServerOpsTest : public logictest::LogicBaseTest {
+class ServerOpsTest : public logictest::CountingLogicTest {
  protected:
   void SetUp() override {
-    logictest::LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
+    CountingLogicTest::SetUp();
     client().SetText(u"Trovary_Folder_All", u"All items");
     client().SetText(u"Trovary_Folder_Default", u"Not filed");
-    store_ = GetCollectDataCenter();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    events_ = std::make_unique<KWRecordingListeners>();
-    logic_ = std::make_unique<COpsLogic>();
-  }
-  void TearDown() override {
-    logic_.reset();
-    events_.reset();
-    mgr_.reset();
-    logictest::LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
   }
 
-  COpsLogic& Logic() { return *logic_; }
+  logictest::CCountingLogic& Logic() { return *logic_; }
 
   // Pumps until `count` more requests of the logic object have completed and none is running.
   bool PumpCompletions(size_t count) {
@@ -159,13 +134,6 @@ class ServerOpsTest : public logictest::LogicBaseTest {
     head.set_retcode(0);
     return KWCommandReply::Raw(KWCollectionProtocol::Frame(head.SerializeAsString(), std::string("\xff\xff\xff", 3)));
   }
-
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<KWRecordingListeners> events_;
-
- private:
-  std::unique_ptr<COpsLogic> logic_;
 };
 
 }  // namespace serverops

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "client/basalt/KWStringTable.h"
 #include "core/AmrDuration.h"
 #include "core/ShowNames.h"
 #include "logic/Logic4Audio.h"
@@ -114,12 +113,7 @@ TEST_F(Logic4AudioTest, CollectedClipIsCopiedIntoTheAudioFolderAndSentWithItsDur
   CKWComPtr<IKWData> item = Item(lid);
   ASSERT_TRUE(item);
   EXPECT_EQ(DWORD(ItemType_Audio), item->GetDWord(ItemKey::dwItemType));
-  CKWStringW title;
-  CKWStringW src;
-  GetAuthorShowName(title, 1, 0, 20002);
-  GetSourceShowName(src, 1, 0, 20002);
-  EXPECT_EQ(title, item->GetString(ItemKey::strTitle));
-  EXPECT_EQ(src, item->GetString(ItemKey::strSrc));
+  ExpectChatSourceLines(item, 20002);
   CKWComPtr<IKWData> content = Sub(item, ItemKey::Content);
   ASSERT_TRUE(content);
   EXPECT_EQ(7u, content->GetDWord(ItemKey::dwAudioTime));
@@ -154,13 +148,7 @@ TEST_F(Logic4AudioTest, CollectedClipIsCopiedIntoTheAudioFolderAndSentWithItsDur
 }
 
 TEST_F(Logic4AudioTest, TheAddReplyDecidesTheStatusAndTheReports) {
-  struct Case {
-    const char* what;
-    std::function<KWCommandReply()> reply;
-    DWORD status;
-    const char16_t* report;
-    std::optional<DWORD> opErrCode;  // none: no operation-error report
-  } cases[] = {
+  const AddReplyCase cases[] = {
       {"accepted", [] { return Accepting("srv-ok", 1700000001000ull); }, ItemStatus_Synced, kAddOk, std::nullopt},
       {"retcode 999", [] { return KWCommandReply::Retcode(999); }, ItemStatus_UploadFailed, kAddOtherFailure, 999u},
       {"retcode 1000", [] { return KWCommandReply::Retcode(1000); }, ItemStatus_UploadFailed, kAddServerFailure,
@@ -174,7 +162,7 @@ TEST_F(Logic4AudioTest, TheAddReplyDecidesTheStatusAndTheReports) {
        kAddOtherFailure, 0u},
   };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const AddReplyCase& c : cases) {
     SCOPED_TRACE(c.what);
     events_->Clear();
     mgr_->Clear();
@@ -190,43 +178,23 @@ TEST_F(Logic4AudioTest, TheAddReplyDecidesTheStatusAndTheReports) {
     EXPECT_EQ(1u, Reports(c.report));
     EXPECT_EQ(1u, Reports(kAddOk) + Reports(kAddServerFailure) + Reports(kAddOtherFailure) + Reports(kAddNotSent))
         << "one add result";
-    const std::vector<KWOpReportRecord> reports = OpReports();
-    ASSERT_EQ(opReportsBefore + (c.opErrCode ? 1 : 0), reports.size());
+    ExpectAddRefusalReport(opReportsBefore, c.opErrCode, u"audio");
     if (c.opErrCode) {
-      ASSERT_TRUE(reports.back().decoded);
-      EXPECT_EQ(1u, reports.back().decoded->GetByte("cOpType"));
-      EXPECT_EQ(0u, reports.back().decoded->GetByte("cErrType"));
-      EXPECT_EQ(*c.opErrCode, reports.back().decoded->GetDWord("dwErrCode"));
-      EXPECT_EQ(CKWStringW(u"audio"), reports.back().decoded->GetString("sErrDesc"));
       EXPECT_TRUE(client().HasLogLine("保存服务器失败,类型Audio dwLocalID = "));
     }
   }
 }
 
 TEST_F(Logic4AudioTest, WithoutFreeCapacityTheUserInformationGoesFirst) {
-  struct Case {
-    const char* what;
-    std::optional<uint64_t> usedAfter;  // none: the user information does not go out
-    DWORD status;
-    std::vector<DWORD> commands;
-  } cases[] = {
-      {"room after all", 10, ItemStatus_Synced, {TrovaryCmd::GetCollectorUserInfo, TrovaryCmd::AddAudio}},
-      {"still full", 100, ItemStatus_StorageFull, {TrovaryCmd::GetCollectorUserInfo}},
-      {"user information not sent", std::nullopt, ItemStatus_StorageFull, {}},
-  };
   int n = 0;
-  for (const Case& c : cases) {
+  for (const CapacityCase& c : CapacityCases(TrovaryCmd::AddAudio)) {
     SCOPED_TRACE(c.what);
     server_.ApplyToStringTable();
     mgr_->Clear();
     protocol_.QueueReply(TrovaryCmd::AddAudio, Accepting("srv-room", 1700000002000ull));
     const size_t commandsBefore = protocol_.Commands().size();
     const size_t requestsBefore = server_.RequestCount();
-    ASSERT_EQ(S_OK, store_->SetCapacity(100, 100));
-    if (c.usedAfter)
-      protocol_.QueueReply(TrovaryCmd::GetCollectorUserInfo, UserInfo(*c.usedAfter, 100));
-    else
-      KWStringTable::Set(u"URL_Trovary_CMD", u"");
+    FillStoreFor(c);
 
     ASSERT_EQ(S_OK, logic_->CollectFromClient(
                         ClipData(WriteFile("chat/full" + std::to_string(n++) + ".amr", Amr(100))), nullptr));
@@ -240,14 +208,7 @@ TEST_F(Logic4AudioTest, WithoutFreeCapacityTheUserInformationGoesFirst) {
     }
     // Stored and announced, but only the user information went out.
     EXPECT_EQ(DWORD(ItemStatus_Uploading), Status(lid));
-    ASSERT_TRUE(loop_->PumpUntil([&] {
-      const DWORD s = Status(lid);
-      return s == ItemStatus_Synced || s == ItemStatus_StorageFull;
-    }));
-    EXPECT_EQ(c.status, Status(lid));
-    std::vector<DWORD> sent = CommandsSent();
-    sent.erase(sent.begin(), sent.begin() + static_cast<long>(commandsBefore));
-    EXPECT_EQ(c.commands, sent);
+    ExpectCapacityOutcome(c, lid, commandsBefore);
   }
 }
 

@@ -10,7 +10,6 @@
 #include "client/basalt/KWStringTable.h"
 #include "core/ShowNames.h"
 #include "logic/LogicClass.h"
-#include "module/public/ITrovaryLogicProvider.h"
 #include "testing/FakeCollectionLogic.h"
 #include "tests/logic/test_logic4link_fixture.h"
 
@@ -51,14 +50,7 @@ class Logic4LinkCollectTest : public Logic4LinkTest {
 };
 
 TEST_F(Logic4LinkCollectTest, ProviderAnswersContentTypeTwoWithTheClassItself) {
-  CKWComPtr<ITrovaryLogicProvider> provider;
-  ASSERT_EQ(S_OK, logic_.As<IKWExtension>()->GetExtension(KW_IID(ITrovaryLogicProvider), 0, 0,
-                                                          reinterpret_cast<void**>(&provider)));
-  DWORD type = 0;
-  IKWCollectionLogic* provided = nullptr;
-  ASSERT_EQ(S_OK, provider->Invoke(&type, &provided));
-  EXPECT_EQ(2u, type);
-  EXPECT_EQ(logic_.get(), provided);
+  EXPECT_EQ(2u, ProvidedType());
   // A link has no server content to decode.
   CKWComPtr<IKWData> out;
   EXPECT_EQ(S_OK, logic_->DecodeServerContent(nullptr, &out, nullptr));
@@ -201,13 +193,7 @@ TEST_F(Logic4LinkCollectTest, CollectingABareAddressStoresUploadsAndSendsAddLink
 }
 
 TEST_F(Logic4LinkCollectTest, AddLinkRepliesDecideTheStatusAndTheReports) {
-  struct Case {
-    const char* what;
-    std::function<KWCommandReply()> reply;
-    DWORD status;
-    const char16_t* report;
-    std::optional<DWORD> opErrCode;  // none: no operation-error report
-  } cases[] = {
+  const AddReplyCase cases[] = {
       {"accepted", [] { return Accepted("srv-new"); }, ItemStatus_Synced, kAddOk, std::nullopt},
       {"storage full", [] { return KWCommandReply::Retcode(215021); }, ItemStatus_StorageFull, kAddServerFailure,
        215021u},
@@ -224,7 +210,7 @@ TEST_F(Logic4LinkCollectTest, AddLinkRepliesDecideTheStatusAndTheReports) {
        ItemStatus_UploadFailed, kAddOtherFailure, 0u},
   };
   AnswerCapacity(TRUE);
-  for (const Case& c : cases) {
+  for (const AddReplyCase& c : cases) {
     SCOPED_TRACE(c.what);
     events_->Clear();
     mgr_->Clear();
@@ -259,15 +245,7 @@ TEST_F(Logic4LinkCollectTest, AddLinkRepliesDecideTheStatusAndTheReports) {
       EXPECT_TRUE(client().HasLogLine("保存服务器失败,类型Link dwLocalID = "));
     }
     EXPECT_EQ(1u, Reports(c.report));
-    const std::vector<KWOpReportRecord> reports = OpReports();
-    ASSERT_EQ(opReportsBefore + (c.opErrCode ? 1 : 0), reports.size());
-    if (c.opErrCode) {
-      ASSERT_TRUE(reports.back().decoded);
-      EXPECT_EQ(1u, reports.back().decoded->GetByte("cOpType"));
-      EXPECT_EQ(0u, reports.back().decoded->GetByte("cErrType"));
-      EXPECT_EQ(*c.opErrCode, reports.back().decoded->GetDWord("dwErrCode"));
-      EXPECT_EQ(CKWStringW(u"link"), reports.back().decoded->GetString("sErrDesc"));
-    }
+    ExpectAddRefusalReport(opReportsBefore, c.opErrCode, u"link");
   }
   // An id the store does not know is left alone.
   mgr_->Clear();
@@ -317,42 +295,17 @@ TEST_F(Logic4LinkCollectTest, AStoreThatRefusesTheItemStopsTheCollectBeforeUploa
 }
 
 TEST_F(Logic4LinkCollectTest, AFullStoreReadsTheCapacityFirstAndSendsOnlyWhenThereIsRoom) {
-  struct Case {
-    const char* what;
-    std::optional<uint64_t> usedAfter;  // none: the user information does not go out
-    DWORD status;
-    std::vector<DWORD> commands;
-  } cases[] = {
-      {"room after all", 10, ItemStatus_Synced, {TrovaryCmd::GetCollectorUserInfo, TrovaryCmd::AddLink}},
-      {"still full", 100, ItemStatus_StorageFull, {TrovaryCmd::GetCollectorUserInfo}},
-      {"user information not sent", std::nullopt, ItemStatus_StorageFull, {}},
-  };
   AnswerCapacityFromStore();
-  for (const Case& c : cases) {
+  for (const CapacityCase& c : CapacityCases(TrovaryCmd::AddLink)) {
     SCOPED_TRACE(c.what);
     server_.ApplyToStringTable();
     protocol_.QueueReply(TrovaryCmd::AddLink, Accepted("srv-room"));
     const size_t commandsBefore = protocol_.Commands().size();
-    ASSERT_EQ(S_OK, store_->SetCapacity(100, 100));
-    if (c.usedAfter) {
-      KWCommandReply info = KWCommandReply::Ok();
-      info.body.mutable_getcollectoruserinforsp_body()->set_used_space(*c.usedAfter);
-      info.body.mutable_getcollectoruserinforsp_body()->set_toatal_space(100);
-      protocol_.QueueReply(TrovaryCmd::GetCollectorUserInfo, info);
-    } else {
-      KWStringTable::Set(u"URL_Trovary_CMD", u"");
-    }
+    FillStoreFor(c);
 
     const DWORD lid = Collect(ChatLink(kFullLink));
     ASSERT_NE(0u, lid);
-    ASSERT_TRUE(loop_->PumpUntil([&] {
-      const DWORD s = Status(lid);
-      return (s == ItemStatus_Synced || s == ItemStatus_StorageFull) && Idle();
-    }));
-    EXPECT_EQ(c.status, Status(lid));
-    std::vector<DWORD> sent = CommandsSent();
-    sent.erase(sent.begin(), sent.begin() + static_cast<long>(commandsBefore));
-    EXPECT_EQ(c.commands, sent);
+    ExpectCapacityOutcome(c, lid, commandsBefore);
   }
 }
 

@@ -1,29 +1,15 @@
-// What the link-logic tests share: the class made through the platform core with the module's
-// class map, a real store, the loopback server (its fast upload, uploads and pictures), a
-// recording collection manager, chat links whose pictures are real files, and link records in
-// the form the message serialiser gives them.
+// What the link-logic tests share: the link class over the logic-class fixture, the loopback
+// server's fast upload, uploads and pictures, chat links whose pictures are real files, and link
+// records in the form the message serialiser gives them.
 #pragma once
 
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "client/basalt/KWFileSystem.h"
-#include "client/basalt/KWModuleObject.h"
 #include "client/granite/KWContact.h"
-#include "client/services/IKWMsgSchemaService.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreServices.h"
-#include "core/KWModuleObjects.h"
 #include "logic/Logic4Link.h"
-#include "testing/RecordingListeners.h"
-#include "testing/RecordingTrovaryMgr.h"
-#include "tests/core/test_logic_base_helpers.h"
-#include "tests/logic/module_classes.h"
+#include "tests/logic/logic_class_fixture.h"
 
 namespace linktest {
 
@@ -78,50 +64,26 @@ struct ServerLink {
   std::string authorName = "friend";
 };
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using logictest::Plain;
+using logictest::ReadFile;
+using logictest::WriteFile;
 
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string Plain(const CKWStringW& path) { return FS::ConvertToPureFile(path).ToUtf8(); }
-
-class Logic4LinkTest : public logictest::LogicBaseTest {
+class Logic4LinkTest : public logictest::LogicClassTest {
  protected:
+  Logic4LinkTest() : LogicClassTest(CLogic4Link::kCLSID) {}
+
   void SetUp() override {
-    LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
-    // The logic object, its delegates and its inner object are all gone by the end.
-    client().WatchCounter("module objects", KWModuleObjects());
-    Util::Contact::Directory::SetPublicName(kFriend, u"friend");
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
-    store_ = GetCollectDataCenter();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    events_ = std::make_unique<KWRecordingListeners>();
-    ASSERT_TRUE(CoreCreateObject(CLogic4Link::kCLSID, &logic_));
-    ASSERT_TRUE(logic_);
-    ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
+    LogicClassTest::SetUp();
     protocol_.SetScript(TrovaryCmd::FastUploadResource,
                         [this](const KWDecodedCommand& c) { return AnswerFastUpload(c); });
   }
+  void BeforeCreate() override { Util::Contact::Directory::SetPublicName(kFriend, u"friend"); }
   void TearDown() override {
-    if (logic_) logic_.As<IKWModuleObject>()->Uninit();
-    logic_ = nullptr;
-    events_.reset();
-    mgr_.reset();
-    classes_.reset();
+    LogicClassTest::TearDown();
     Util::Contact::Directory::Clear();
-    LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
   }
 
   CLogic4Link& Link() { return *static_cast<CLogic4Link*>(logic_.get()); }
-  bool Idle() { return Link().PendingRequestCount() == 0 && Link().RunningRequestCount() == 0; }
 
   static std::string ServerPicId(const std::string& md5) { return "srv" + md5; }
   // Every picture is new to the server: it names it and asks for its bytes.
@@ -205,13 +167,7 @@ class Logic4LinkTest : public logictest::LogicBaseTest {
         r->set_height(p.height);
       }
     }
-    const std::string bytes = c.SerializeAsString();
-    CKWComPtr<IKWMsgSchemaService> schema;
-    CKWComPtr<IKWData> record;
-    EXPECT_TRUE(GetMsgSchemaService(&schema));
-    EXPECT_EQ(S_OK, schema->Parse("nimbra.Collection", reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(),
-                                  &record));
-    return record;
+    return ParsedRecord(c);
   }
   // A picture the loopback server holds, at its own address.
   ServerPic HeldPic(const std::string& id) {
@@ -219,45 +175,6 @@ class Logic4LinkTest : public logictest::LogicBaseTest {
     return ServerPic{id, server_.PictureUrl(id)};
   }
 
-  CKWComPtr<IKWData> Item(DWORD lid) {
-    CKWComPtr<IKWData> item;
-    store_->GetItemData(lid, &item);
-    return item;
-  }
-  DWORD Status(DWORD lid) { return ItemRecord::GetStatus(Item(lid)); }
-  static CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) {
-    CKWComPtr<IKWData> sub;
-    if (tree) tree->GetData(key, &sub);
-    return sub;
-  }
-  static CKWComPtr<IKWArray> Arr(IKWData* tree, const char* key) {
-    CKWComPtr<IKWArray> array;
-    if (tree) tree->GetArray(key, &array);
-    return array;
-  }
-  static CKWComPtr<IKWData> At(IKWArray* array, size_t index) {
-    CKWComPtr<IKWData> entry;
-    if (array) array->GetData(index, &entry);
-    return entry;
-  }
-  static CKWComPtr<IKWArray> Pics(IKWData* item, const char* part) { return Arr(Sub(item, part), ItemKey::PicInfos); }
-  static std::vector<std::u16string> Strings(IKWArray* array) {
-    std::vector<std::u16string> out;
-    for (size_t i = 0, n = array ? array->GetCount() : 0; i < n; ++i) out.push_back(array->GetString(i).str());
-    return out;
-  }
-
-  size_t Reports(const char16_t* id) const {
-    size_t n = 0;
-    for (const KWRecordedEvent& e : events_->Named("OnReport"))
-      if (e.Text(0) == id) ++n;
-    return n;
-  }
-  std::vector<DWORD> CommandsSent() const {
-    std::vector<DWORD> out;
-    for (const KWDecodedCommand& c : protocol_.Commands()) out.push_back(c.Cmd());
-    return out;
-  }
   // The AddLink requests the server decoded so far.
   std::vector<nimbra::AddLinkCollectionMsgReq_body> AddLinks() const {
     std::vector<nimbra::AddLinkCollectionMsgReq_body> out;
@@ -269,39 +186,6 @@ class Logic4LinkTest : public logictest::LogicBaseTest {
       }
     return out;
   }
-  std::vector<DWORD> RefreshKinds(DWORD lid) const {
-    std::vector<DWORD> out;
-    for (const RecordingTrovaryMgr::Call& c : mgr_->Named("RefreshItem"))
-      if (c.lid == lid) out.push_back(c.kind);
-    return out;
-  }
-  bool Refreshed(DWORD lid, DWORD kind) const {
-    for (DWORD k : RefreshKinds(lid))
-      if (k == kind) return true;
-    return false;
-  }
-  // The picture GETs so far, by path.
-  std::vector<std::string> PictureGets() const {
-    std::vector<std::string> out;
-    for (const KWServerRequest& r : server_.Requests())
-      if (r.method == "GET" && r.path.rfind(KWLoopbackServer::kPicturePrefix, 0) == 0) out.push_back(r.path);
-    return out;
-  }
-  void AnswerCapacity(BOOL hasFree) {
-    mgr_->SetHasFreeCapacityHook([hasFree](BOOL* out) {
-      *out = hasFree;
-      return S_OK;
-    });
-  }
-  void AnswerCapacityFromStore() {
-    mgr_->SetHasFreeCapacityHook([this](BOOL* hasFree) { return store_->HasFreeCapacity(hasFree); });
-  }
-
-  std::unique_ptr<ModuleClassesOnCore> classes_;
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<KWRecordingListeners> events_;
-  CKWComPtr<IKWCollectionLogic> logic_;
 };
 
 }  // namespace linktest

@@ -171,13 +171,7 @@ TEST_F(Logic4LocationTest, APlaceWithoutPictureStillGetsItsMapAFileInTheStore) {
 }
 
 TEST_F(Logic4LocationTest, TheAddReplyDecidesTheStatusAndTheReports) {
-  struct Case {
-    const char* what;
-    std::function<KWCommandReply()> reply;
-    DWORD status;
-    const char16_t* report;
-    std::optional<DWORD> opErrCode;
-  } cases[] = {
+  const AddReplyCase cases[] = {
       {"storage full", [] { return KWCommandReply::Retcode(215021); }, ItemStatus_StorageFull, kAddServerFailure,
        215021u},
       {"server failure", [] { return KWCommandReply::Retcode(1000); }, ItemStatus_UploadFailed, kAddServerFailure,
@@ -188,7 +182,7 @@ TEST_F(Logic4LocationTest, TheAddReplyDecidesTheStatusAndTheReports) {
       {"accepted", [] { return Accepting("srv-ok", 1700000001000ull, true); }, ItemStatus_Synced, kAddOk,
        std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const AddReplyCase& c : cases) {
     SCOPED_TRACE(c.what);
     events_->Clear();
     const size_t opReportsBefore = OpReports().size();
@@ -199,38 +193,17 @@ TEST_F(Logic4LocationTest, TheAddReplyDecidesTheStatusAndTheReports) {
     EXPECT_EQ(c.status == ItemStatus_Synced ? (std::vector<DWORD>{1, 5}) : (std::vector<DWORD>{1}), RefreshKinds(lid));
     EXPECT_EQ(1u, Reports(c.report));
     EXPECT_EQ(1u, Reports(kAddOk) + Reports(kAddServerFailure) + Reports(kAddOtherFailure) + Reports(kAddNotSent));
-    const std::vector<KWOpReportRecord> reports = OpReports();
-    ASSERT_EQ(opReportsBefore + (c.opErrCode ? 1 : 0), reports.size());
-    if (c.opErrCode) {
-      ASSERT_TRUE(reports.back().decoded);
-      EXPECT_EQ(1u, reports.back().decoded->GetByte("cOpType"));
-      EXPECT_EQ(*c.opErrCode, reports.back().decoded->GetDWord("dwErrCode"));
-      EXPECT_EQ(CKWStringW(u"location"), reports.back().decoded->GetString("sErrDesc"));
-    }
+    ExpectAddRefusalReport(opReportsBefore, c.opErrCode, u"location");
   }
 }
 
 TEST_F(Logic4LocationTest, WithoutFreeCapacityTheUserInformationGoesFirst) {
-  struct Case {
-    const char* what;
-    std::optional<uint64_t> usedAfter;
-    DWORD status;
-    std::vector<DWORD> commands;
-  } cases[] = {
-      {"room after all", 10, ItemStatus_Synced, {TrovaryCmd::GetCollectorUserInfo, TrovaryCmd::AddLocation}},
-      {"still full", 100, ItemStatus_StorageFull, {TrovaryCmd::GetCollectorUserInfo}},
-      {"user information not sent", std::nullopt, ItemStatus_StorageFull, {}},
-  };
-  for (const Case& c : cases) {
+  for (const CapacityCase& c : CapacityCases(TrovaryCmd::AddLocation)) {
     SCOPED_TRACE(c.what);
     server_.ApplyToStringTable();
     protocol_.QueueReply(TrovaryCmd::AddLocation, Accepting("srv-room", 1700000002000ull, true));
     const size_t commandsBefore = protocol_.Commands().size();
-    ASSERT_EQ(S_OK, store_->SetCapacity(100, 100));
-    if (c.usedAfter)
-      protocol_.QueueReply(TrovaryCmd::GetCollectorUserInfo, UserInfo(*c.usedAfter, 100));
-    else
-      KWStringTable::Set(u"URL_Trovary_CMD", u"");
+    FillStoreFor(c);
     const DWORD lid = CollectPlace(std::nullopt);
     ASSERT_NE(0u, lid);
     if (!c.usedAfter) {
@@ -238,14 +211,7 @@ TEST_F(Logic4LocationTest, WithoutFreeCapacityTheUserInformationGoesFirst) {
       EXPECT_EQ(commandsBefore, protocol_.Commands().size());
       continue;
     }
-    ASSERT_TRUE(loop_->PumpUntil([&] {
-      const DWORD s = Status(lid);
-      return s == ItemStatus_Synced || s == ItemStatus_StorageFull;
-    }));
-    EXPECT_EQ(c.status, Status(lid));
-    std::vector<DWORD> sent = CommandsSent();
-    sent.erase(sent.begin(), sent.begin() + static_cast<long>(commandsBefore));
-    EXPECT_EQ(c.commands, sent);
+    ExpectCapacityOutcome(c, lid, commandsBefore);
   }
 }
 

@@ -6,23 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "module/public/ITrovaryLogicProvider.h"
 #include "tests/logic/test_logic4pic_fixture.h"
 
 namespace {
 
 using namespace pictest;
 
-TEST_F(Logic4PicTest, ProviderAnswersContentTypeThreeWithTheClassItself) {
-  CKWComPtr<ITrovaryLogicProvider> provider;
-  ASSERT_EQ(S_OK, logic_.As<IKWExtension>()->GetExtension(KW_IID(ITrovaryLogicProvider), 0, 0,
-                                                          reinterpret_cast<void**>(&provider)));
-  DWORD type = 0;
-  IKWCollectionLogic* provided = nullptr;
-  ASSERT_EQ(S_OK, provider->Invoke(&type, &provided));
-  EXPECT_EQ(3u, type);
-  EXPECT_EQ(logic_.get(), provided);
-}
+TEST_F(Logic4PicTest, ProviderAnswersContentTypeThreeWithTheClassItself) { EXPECT_EQ(3u, ProvidedType()); }
 
 TEST_F(Logic4PicTest, GalleryRecordBecomesASynchronisedItemWithItsPictureList) {
   const ServerPic first = HeldPic("p-1", "first");
@@ -205,11 +195,7 @@ TEST_F(Logic4PicTest, CollectedPictureGoesToTheRichTextLogicAsANoteWithOnePictur
   ASSERT_EQ(S_OK, store_->GetItemCount(&before));
 
   ASSERT_EQ(S_OK, logic_->CollectFromClient(d, nullptr));
-  const std::vector<RecordingTrovaryMgr::Call> collected = mgr_->Named("CollectItem");
-  ASSERT_EQ(1u, collected.size());
-  EXPECT_EQ(DWORD(ItemType_RichText), collected[0].lid);
-  EXPECT_EQ(d.get(), collected[0].Data().get());
-  EXPECT_EQ(1u, d->GetDWord(ItemKey::dwCategory));
+  ExpectHandedOnAsNote(d);
   CKWComPtr<IKWData> content = Sub(d, ItemKey::Content);
   ASSERT_TRUE(content);
   EXPECT_FALSE(content->GetBool(ItemKey::IsHasFace, true));
@@ -247,15 +233,11 @@ TEST_F(Logic4PicTest, CollectedDataWithoutAPictureCollectsNothingAndSaysSo) {
     Util::Data::CreateKWData(&d);
     d->SetDWord(ItemKey::dwCategory, 7);
     if (c.contentAsText) d->SetString(ItemKey::Content, u"just text");
-    auto codes = std::make_shared<std::vector<int>>();
-    CKWObject<CRecordingCollectCallback>* cb = nullptr;
-    CKWObject<CRecordingCollectCallback>::Create(&cb, codes);
-    CKWComPtr<IKWCallback> callback = cb;
-    cb->Release();
+    KWCallbackProbe probe;
 
-    EXPECT_EQ(E_FAIL, logic_->CollectFromClient(d, callback));
+    EXPECT_EQ(E_FAIL, logic_->CollectFromClient(d, probe.callback));
     EXPECT_EQ(0u, mgr_->Count("CollectItem"));
-    EXPECT_EQ((std::vector<int>{-3}), *codes) << "the work was dropped";
+    EXPECT_EQ((std::vector<int>{-3}), probe.Codes()) << "the work was dropped";
     EXPECT_TRUE(client().HasLogLine("图片项收藏:收藏内容为空,未收藏"));
     // The caller's data is left as it was.
     EXPECT_EQ(7u, d->GetDWord(ItemKey::dwCategory));

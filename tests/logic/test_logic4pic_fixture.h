@@ -1,29 +1,14 @@
-// What the picture-logic tests share: the class made through the platform core with the
-// module's class map, a real store, the loopback server with its pictures, a recording
-// collection manager, gallery records in the form the message serialiser gives them, and chat
-// pictures that are real files.
+// What the picture-logic tests share: the picture class over the logic-class fixture, the
+// loopback server's pictures, gallery records in the form the message serialiser gives them, and
+// chat pictures that are real files.
 #pragma once
 
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "client/basalt/KWFileSystem.h"
-#include "client/basalt/KWModuleObject.h"
-#include "client/granite/IKWMsgPack.h"
-#include "client/services/IKWCallback.h"
-#include "client/services/IKWMsgSchemaService.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreServices.h"
-#include "core/KWModuleObjects.h"
 #include "logic/Logic4Pic.h"
-#include "testing/RecordingListeners.h"
-#include "testing/RecordingTrovaryMgr.h"
-#include "tests/core/test_logic_base_helpers.h"
-#include "tests/logic/module_classes.h"
+#include "testing/RecordingCallbacks.h"
+#include "tests/logic/logic_class_fixture.h"
 
 namespace pictest {
 
@@ -45,60 +30,13 @@ struct ServerPic {
   uint32_t height = 0;
 };
 
-// What a callback of a collect heard.
-class CRecordingCollectCallback : public IKWCallback, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-  KW_INTERFACE_ENTRY(IKWCallback)
-  KW_END_INTERFACE_MAP()
+using logictest::Plain;
+using logictest::ReadFile;
+using logictest::WriteFile;
 
-  explicit CRecordingCollectCallback(std::shared_ptr<std::vector<int>> codes) : codes_(std::move(codes)) {}
-  HRESULT Invoke(int nCode, IKWData*) override {
-    codes_->push_back(nCode);
-    return S_OK;
-  }
-
- private:
-  std::shared_ptr<std::vector<int>> codes_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string Plain(const CKWStringW& path) { return FS::ConvertToPureFile(path).ToUtf8(); }
-
-class Logic4PicTest : public logictest::LogicBaseTest {
+class Logic4PicTest : public logictest::LogicClassTest {
  protected:
-  void SetUp() override {
-    LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
-    // The logic object, its delegates and its inner object are all gone by the end.
-    client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
-    store_ = GetCollectDataCenter();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    events_ = std::make_unique<KWRecordingListeners>();
-    ASSERT_TRUE(CoreCreateObject(CLogic4Pic::kCLSID, &logic_));
-    ASSERT_TRUE(logic_);
-    ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
-  }
-  void TearDown() override {
-    if (logic_) logic_.As<IKWModuleObject>()->Uninit();
-    logic_ = nullptr;
-    events_.reset();
-    mgr_.reset();
-    classes_.reset();
-    LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
-  }
+  Logic4PicTest() : LogicClassTest(CLogic4Pic::kCLSID) {}
 
   CLogic4Pic& Pic() { return *static_cast<CLogic4Pic*>(logic_.get()); }
 
@@ -138,13 +76,7 @@ class Logic4PicTest : public logictest::LogicBaseTest {
         r->mutable_owner()->set_num_id(20002);
       }
     }
-    const std::string bytes = c.SerializeAsString();
-    CKWComPtr<IKWMsgSchemaService> schema;
-    CKWComPtr<IKWData> record;
-    EXPECT_TRUE(GetMsgSchemaService(&schema));
-    EXPECT_EQ(S_OK, schema->Parse("nimbra.Collection", reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(),
-                                  &record));
-    return record;
+    return ParsedRecord(c);
   }
 
   // The gallery stored as the list pull stores it; its local id.
@@ -181,36 +113,6 @@ class Logic4PicTest : public logictest::LogicBaseTest {
     return item->GetDWord(ItemKey::dwId);
   }
 
-  CKWComPtr<IKWData> Item(DWORD lid) {
-    CKWComPtr<IKWData> item;
-    store_->GetItemData(lid, &item);
-    return item;
-  }
-  DWORD Status(DWORD lid) { return ItemRecord::GetStatus(Item(lid)); }
-  static CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) {
-    CKWComPtr<IKWData> sub;
-    if (tree) tree->GetData(key, &sub);
-    return sub;
-  }
-  static CKWComPtr<IKWArray> Arr(IKWData* tree, const char* key) {
-    CKWComPtr<IKWArray> array;
-    if (tree) tree->GetArray(key, &array);
-    return array;
-  }
-  static CKWComPtr<IKWData> At(IKWArray* array, size_t index) {
-    CKWComPtr<IKWData> entry;
-    if (array) array->GetData(index, &entry);
-    return entry;
-  }
-  // Content.PicInfos (or Summary.PicInfos) of a tree.
-  static CKWComPtr<IKWArray> Pics(IKWData* item, const char* part) { return Arr(Sub(item, part), ItemKey::PicInfos); }
-  static CKWComPtr<IKWMsgPack> PackOf(IKWData* content) {
-    CKWComPtr<IKWMsgPack> pack;
-    if (!content ||
-        FAILED(content->GetInterface(ItemKey::iMsgPack, KW_IID(IKWMsgPack), reinterpret_cast<void**>(&pack))))
-      pack = nullptr;
-    return pack;
-  }
   // The file paths of the message pack's pictures, in order.
   static std::vector<std::u16string> PackPaths(IKWData* content) {
     std::vector<std::u16string> out;
@@ -226,48 +128,6 @@ class Logic4PicTest : public logictest::LogicBaseTest {
     }
     return out;
   }
-
-  size_t Reports(const char16_t* id) const {
-    size_t n = 0;
-    for (const KWRecordedEvent& e : events_->Named("OnReport"))
-      if (e.Text(0) == id) ++n;
-    return n;
-  }
-  std::vector<DWORD> CommandsSent() const {
-    std::vector<DWORD> out;
-    for (const KWDecodedCommand& c : protocol_.Commands()) out.push_back(c.Cmd());
-    return out;
-  }
-  std::vector<DWORD> RefreshKinds(DWORD lid) const {
-    std::vector<DWORD> out;
-    for (const RecordingTrovaryMgr::Call& c : mgr_->Named("RefreshItem"))
-      if (c.lid == lid) out.push_back(c.kind);
-    return out;
-  }
-  bool Refreshed(DWORD lid, DWORD kind) const {
-    for (DWORD k : RefreshKinds(lid))
-      if (k == kind) return true;
-    return false;
-  }
-  // The picture GETs so far, by path.
-  std::vector<std::string> PictureGets() const {
-    std::vector<std::string> out;
-    for (const KWServerRequest& r : server_.Requests())
-      if (r.method == "GET" && r.path.rfind(KWLoopbackServer::kPicturePrefix, 0) == 0) out.push_back(r.path);
-    return out;
-  }
-  void AnswerCapacity(BOOL hasFree) {
-    mgr_->SetHasFreeCapacityHook([hasFree](BOOL* out) {
-      *out = hasFree;
-      return S_OK;
-    });
-  }
-
-  std::unique_ptr<ModuleClassesOnCore> classes_;
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<KWRecordingListeners> events_;
-  CKWComPtr<IKWCollectionLogic> logic_;
 };
 
 }  // namespace pictest

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "client/basalt/KWStringTable.h"
 #include "tests/logic/test_logic4pic_fixture.h"
 
 namespace {
@@ -34,7 +33,6 @@ class Logic4PicUploadTest : public Logic4PicTest {
       }
     return out;
   }
-  bool Idle() { return Pic().PendingRequestCount() == 0 && Pic().RunningRequestCount() == 0; }
   // A fast upload that finds every picture on the server already, under `picId`.
   void ServerHoldsEveryPicture(const std::string& picId) {
     const std::string uri = server_.PictureUrl(picId);
@@ -58,13 +56,7 @@ class Logic4PicUploadTest : public Logic4PicTest {
 };
 
 TEST_F(Logic4PicUploadTest, ReUploadOfAServerGallerySendsAddGalleryAndItsReplyDecidesTheStatus) {
-  struct Case {
-    const char* what;
-    std::function<KWCommandReply()> reply;
-    DWORD status;
-    const char16_t* report;
-    std::optional<DWORD> opErrCode;  // none: no operation-error report
-  } cases[] = {
+  const AddReplyCase cases[] = {
       {"accepted", [] { return Accepted("srv-new"); }, ItemStatus_Synced, kAddOk, std::nullopt},
       {"storage full", [] { return KWCommandReply::Retcode(215021); }, ItemStatus_StorageFull, kAddServerFailure,
        215021u},
@@ -81,7 +73,7 @@ TEST_F(Logic4PicUploadTest, ReUploadOfAServerGallerySendsAddGalleryAndItsReplyDe
   };
   AnswerCapacity(TRUE);
   int n = 0;
-  for (const Case& c : cases) {
+  for (const AddReplyCase& c : cases) {
     SCOPED_TRACE(c.what);
     events_->Clear();
     mgr_->Clear();
@@ -126,15 +118,7 @@ TEST_F(Logic4PicUploadTest, ReUploadOfAServerGallerySendsAddGalleryAndItsReplyDe
       EXPECT_EQ((std::vector<DWORD>{1, 1}), RefreshKinds(lid));
     }
     EXPECT_EQ(1u, Reports(c.report));
-    const std::vector<KWOpReportRecord> reports = OpReports();
-    ASSERT_EQ(opReportsBefore + (c.opErrCode ? 1 : 0), reports.size());
-    if (c.opErrCode) {
-      ASSERT_TRUE(reports.back().decoded);
-      EXPECT_EQ(1u, reports.back().decoded->GetByte("cOpType"));
-      EXPECT_EQ(0u, reports.back().decoded->GetByte("cErrType"));
-      EXPECT_EQ(*c.opErrCode, reports.back().decoded->GetDWord("dwErrCode"));
-      EXPECT_EQ(CKWStringW(u"gallery"), reports.back().decoded->GetString("sErrDesc"));
-    }
+    ExpectAddRefusalReport(opReportsBefore, c.opErrCode, u"gallery");
     EXPECT_TRUE(client().HasLogLine("保存服务器成功--类型图片,dwLocalId ="));
   }
 }
@@ -205,45 +189,20 @@ TEST_F(Logic4PicUploadTest, ItemWithoutAnyPictureIsNotSentAndStaysFailed) {
 }
 
 TEST_F(Logic4PicUploadTest, ReUploadOfAFullStoreReadsTheCapacityFirstAndSendsOnlyWhenThereIsRoom) {
-  struct Case {
-    const char* what;
-    std::optional<uint64_t> usedAfter;  // none: the user information does not go out
-    DWORD status;
-    std::vector<DWORD> commands;
-  } cases[] = {
-      {"room after all", 10, ItemStatus_Synced, {TrovaryCmd::GetCollectorUserInfo, TrovaryCmd::AddGallery}},
-      {"still full", 100, ItemStatus_StorageFull, {TrovaryCmd::GetCollectorUserInfo}},
-      {"user information not sent", std::nullopt, ItemStatus_StorageFull, {}},
-  };
-  mgr_->SetHasFreeCapacityHook([this](BOOL* hasFree) { return store_->HasFreeCapacity(hasFree); });
+  AnswerCapacityFromStore();
   int n = 0;
-  for (const Case& c : cases) {
+  for (const CapacityCase& c : CapacityCases(TrovaryCmd::AddGallery)) {
     SCOPED_TRACE(c.what);
     server_.ApplyToStringTable();
     protocol_.QueueReply(TrovaryCmd::AddGallery, Accepted("srv-room"));
     const size_t commandsBefore = protocol_.Commands().size();
-    ASSERT_EQ(S_OK, store_->SetCapacity(100, 100));
     const std::string picId = "room-" + std::to_string(n);
     const DWORD lid = StoreGallery("srv-full-" + std::to_string(n++), {HeldPic(picId, "x")});
-    if (c.usedAfter) {
-      KWCommandReply info = KWCommandReply::Ok();
-      info.body.mutable_getcollectoruserinforsp_body()->set_used_space(*c.usedAfter);
-      info.body.mutable_getcollectoruserinforsp_body()->set_toatal_space(100);
-      protocol_.QueueReply(TrovaryCmd::GetCollectorUserInfo, info);
-    } else {
-      KWStringTable::Set(u"URL_Trovary_CMD", u"");
-    }
+    FillStoreFor(c);
 
     ASSERT_EQ(S_OK, logic_->ReUpload(lid));
-    ASSERT_TRUE(loop_->PumpUntil([&] {
-      const DWORD s = Status(lid);
-      return (s == ItemStatus_Synced || s == ItemStatus_StorageFull) && Idle();
-    }));
-    EXPECT_EQ(c.status, Status(lid));
-    std::vector<DWORD> sent = CommandsSent();
-    sent.erase(sent.begin(), sent.begin() + static_cast<long>(commandsBefore));
     // What follows an acceptance (the preview) is no command.
-    EXPECT_EQ(c.commands, sent);
+    ExpectCapacityOutcome(c, lid, commandsBefore);
   }
 }
 

@@ -7,21 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "client/basalt/KWFileSystem.h"
-#include "client/basalt/KWModuleObject.h"
-#include "client/basalt/KWStringTable.h"
-#include "client/granite/IKWMsgPack.h"
-#include "core/ItemRecord.h"
-#include "core/KWModuleObjects.h"
-#include "core/KWCollectDataCenter.h"
 #include "core/ServerRecordMap.h"
-#include "core/ShowNames.h"
 #include "logic/Logic4Text.h"
-#include "module/public/ITrovaryLogicProvider.h"
-#include "testing/RecordingListeners.h"
-#include "testing/RecordingTrovaryMgr.h"
-#include "tests/core/test_logic_base_helpers.h"
-#include "tests/logic/module_classes.h"
+#include "tests/logic/logic_class_fixture.h"
 
 namespace {
 
@@ -36,32 +24,11 @@ constexpr char16_t kAddOtherFailure[] = u"0x8003A13";
 constexpr char16_t kContentOk[] = u"0x8003A03";
 constexpr char16_t kContentFailed[] = u"0x8003A04";
 
-class Logic4TextTest : public LogicBaseTest {
+class Logic4TextTest : public LogicClassTest {
  protected:
-  void SetUp() override {
-    LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
-    // The logic object, its delegates and its inner object are all gone by the end.
-    client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
-    store_ = GetCollectDataCenter();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    events_ = std::make_unique<KWRecordingListeners>();
-    client().SetText(u"FACE_TOOL_TIP0", u"smile");
-    ASSERT_TRUE(CoreCreateObject(CLogic4Text::kCLSID, &logic_));
-    ASSERT_TRUE(logic_);
-    ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
-  }
-  void TearDown() override {
-    if (logic_) logic_.As<IKWModuleObject>()->Uninit();
-    logic_ = nullptr;
-    events_.reset();
-    mgr_.reset();
-    classes_.reset();
-    LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
-  }
+  Logic4TextTest() : LogicClassTest(CLogic4Text::kCLSID) {}
+
+  void BeforeCreate() override { client().SetText(u"FACE_TOOL_TIP0", u"smile"); }
 
   CLogic4Text& Text() { return *static_cast<CLogic4Text*>(logic_.get()); }
 
@@ -100,66 +67,15 @@ class Logic4TextTest : public LogicBaseTest {
     return item->GetDWord(ItemKey::dwId);
   }
 
-  CKWComPtr<IKWData> Item(DWORD lid) {
-    CKWComPtr<IKWData> item;
-    store_->GetItemData(lid, &item);
-    return item;
-  }
-  DWORD Status(DWORD lid) { return ItemRecord::GetStatus(Item(lid)); }
-  static CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) {
-    CKWComPtr<IKWData> sub;
-    if (tree) tree->GetData(key, &sub);
-    return sub;
-  }
   static DWORD PackCount(IKWData* content) {
-    CKWComPtr<IKWMsgPack> pack;
-    if (!content ||
-        FAILED(content->GetInterface(ItemKey::iMsgPack, KW_IID(IKWMsgPack), reinterpret_cast<void**>(&pack))) ||
-        !pack)
-      return 0;
+    CKWComPtr<IKWMsgPack> pack = PackOf(content);
     DWORD count = 0;
-    pack->GetElementCount(&count);
+    if (pack) pack->GetElementCount(&count);
     return count;
   }
-
-  size_t Reports(const char16_t* id) const {
-    size_t n = 0;
-    for (const KWRecordedEvent& e : events_->Named("OnReport"))
-      if (e.Text(0) == id) ++n;
-    return n;
-  }
-  std::vector<DWORD> CommandsSent() const {
-    std::vector<DWORD> out;
-    for (const KWDecodedCommand& c : protocol_.Commands()) out.push_back(c.Cmd());
-    return out;
-  }
-  std::vector<DWORD> RefreshKinds(DWORD lid) const {
-    std::vector<DWORD> out;
-    for (const RecordingTrovaryMgr::Call& c : mgr_->Named("RefreshItem"))
-      if (c.lid == lid) out.push_back(c.kind);
-    return out;
-  }
-  void AnswerCapacityFromStore() {
-    mgr_->SetHasFreeCapacityHook([this](BOOL* hasFree) { return store_->HasFreeCapacity(hasFree); });
-  }
-
-  std::unique_ptr<ModuleClassesOnCore> classes_;
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<KWRecordingListeners> events_;
-  CKWComPtr<IKWCollectionLogic> logic_;
 };
 
-TEST_F(Logic4TextTest, ProviderAnswersContentTypeOneWithTheClassItself) {
-  CKWComPtr<ITrovaryLogicProvider> provider;
-  ASSERT_EQ(S_OK, logic_.As<IKWExtension>()->GetExtension(KW_IID(ITrovaryLogicProvider), 0, 0,
-                                                          reinterpret_cast<void**>(&provider)));
-  DWORD type = 0;
-  IKWCollectionLogic* provided = nullptr;
-  ASSERT_EQ(S_OK, provider->Invoke(&type, &provided));
-  EXPECT_EQ(1u, type);
-  EXPECT_EQ(logic_.get(), provided);
-}
+TEST_F(Logic4TextTest, ProviderAnswersContentTypeOneWithTheClassItself) { EXPECT_EQ(1u, ProvidedType()); }
 
 TEST_F(Logic4TextTest, ServerRecordBecomesASynchronisedTextItemWithItsSummary) {
   CKWComPtr<IKWData> record;
@@ -250,12 +166,7 @@ TEST_F(Logic4TextTest, ChatTextBecomesAnItemWhoseAbstractIsCutAfter250Characters
   // The author and source lines come from the chat.
   CKWComPtr<IKWData> item;
   ASSERT_EQ(S_OK, logic_->HandData(ChatData(u"hi", 0), &item));
-  CKWStringW title;
-  CKWStringW source;
-  GetAuthorShowName(title, 1, 0, 20002);
-  GetSourceShowName(source, 1, 0, 20002);
-  EXPECT_EQ(title, item->GetString(ItemKey::strTitle));
-  EXPECT_EQ(source, item->GetString(ItemKey::strSrc));
+  ExpectChatSourceLines(item, 20002);
 
   EXPECT_EQ(E_FAIL, logic_->HandData(nullptr, &item));
   EXPECT_FALSE(item);
@@ -276,11 +187,7 @@ TEST_F(Logic4TextTest, CollectedTextGoesToTheRichTextLogicAsANoteWithOneTextSect
     if (c.withText) d->SetString(ItemKey::Content, u"note me");
     ASSERT_EQ(S_OK, logic_->CollectFromClient(d, nullptr));
 
-    const std::vector<RecordingTrovaryMgr::Call> collected = mgr_->Named("CollectItem");
-    ASSERT_EQ(1u, collected.size());
-    EXPECT_EQ(DWORD(ItemType_RichText), collected[0].lid);
-    EXPECT_EQ(d.get(), collected[0].Data().get());
-    EXPECT_EQ(1u, d->GetDWord(ItemKey::dwCategory));
+    ExpectHandedOnAsNote(d);
     CKWComPtr<IKWData> content = Sub(d, ItemKey::Content);
     ASSERT_TRUE(content);
     const std::u16string text = c.withText ? u"note me" : u"";
@@ -301,13 +208,7 @@ TEST_F(Logic4TextTest, CollectedTextGoesToTheRichTextLogicAsANoteWithOneTextSect
 }
 
 TEST_F(Logic4TextTest, ReUploadSendsAddTextAndItsReplyDecidesTheStatus) {
-  struct Case {
-    const char* what;
-    std::function<KWCommandReply()> reply;
-    DWORD status;
-    const char16_t* report;
-    std::optional<DWORD> opErrCode;  // none: no operation-error report
-  } cases[] = {
+  const AddReplyCase cases[] = {
       {"accepted",
        [] {
          KWCommandReply r = KWCommandReply::Ok();
@@ -334,7 +235,7 @@ TEST_F(Logic4TextTest, ReUploadSendsAddTextAndItsReplyDecidesTheStatus) {
     *hasFree = TRUE;
     return S_OK;
   });
-  for (const Case& c : cases) {
+  for (const AddReplyCase& c : cases) {
     SCOPED_TRACE(c.what);
     events_->Clear();
     mgr_->Clear();
@@ -373,31 +274,13 @@ TEST_F(Logic4TextTest, ReUploadSendsAddTextAndItsReplyDecidesTheStatus) {
       EXPECT_EQ((std::vector<DWORD>{1, 1}), RefreshKinds(lid));
     }
     EXPECT_EQ(1u, Reports(c.report));
-    const std::vector<KWOpReportRecord> reports = OpReports();
-    ASSERT_EQ(opReportsBefore + (c.opErrCode ? 1 : 0), reports.size());
-    if (c.opErrCode) {
-      ASSERT_TRUE(reports.back().decoded);
-      EXPECT_EQ(1u, reports.back().decoded->GetByte("cOpType"));
-      EXPECT_EQ(0u, reports.back().decoded->GetByte("cErrType"));
-      EXPECT_EQ(*c.opErrCode, reports.back().decoded->GetDWord("dwErrCode"));
-      EXPECT_EQ(CKWStringW(u"text"), reports.back().decoded->GetString("sErrDesc"));
-    }
+    ExpectAddRefusalReport(opReportsBefore, c.opErrCode, u"text");
   }
 }
 
 TEST_F(Logic4TextTest, ReUploadOfAFullStoreReadsTheCapacityFirstAndSendsOnlyWhenThereIsRoom) {
-  struct Case {
-    const char* what;
-    std::optional<uint64_t> usedAfter;  // none: the user information does not go out
-    DWORD status;
-    std::vector<DWORD> commands;
-  } cases[] = {
-      {"room after all", 10, ItemStatus_Synced, {TrovaryCmd::GetCollectorUserInfo, TrovaryCmd::AddText}},
-      {"still full", 100, ItemStatus_StorageFull, {TrovaryCmd::GetCollectorUserInfo}},
-      {"user information not sent", std::nullopt, ItemStatus_StorageFull, {}},
-  };
   AnswerCapacityFromStore();
-  for (const Case& c : cases) {
+  for (const CapacityCase& c : CapacityCases(TrovaryCmd::AddText)) {
     SCOPED_TRACE(c.what);
     server_.ApplyToStringTable();
     protocol_.QueueReply(TrovaryCmd::AddText, [] {
@@ -407,16 +290,8 @@ TEST_F(Logic4TextTest, ReUploadOfAFullStoreReadsTheCapacityFirstAndSendsOnlyWhen
     }());
     const size_t commandsBefore = protocol_.Commands().size();
     const size_t requestsBefore = server_.RequestCount();
-    ASSERT_EQ(S_OK, store_->SetCapacity(100, 100));
     const DWORD lid = StoreLocalText(u"waits for room");
-    if (c.usedAfter) {
-      KWCommandReply info = KWCommandReply::Ok();
-      info.body.mutable_getcollectoruserinforsp_body()->set_used_space(*c.usedAfter);
-      info.body.mutable_getcollectoruserinforsp_body()->set_toatal_space(100);
-      protocol_.QueueReply(TrovaryCmd::GetCollectorUserInfo, info);
-    } else {
-      KWStringTable::Set(u"URL_Trovary_CMD", u"");
-    }
+    FillStoreFor(c);
 
     ASSERT_EQ(S_OK, logic_->ReUpload(lid));
     if (!c.usedAfter) {
@@ -434,14 +309,7 @@ TEST_F(Logic4TextTest, ReUploadOfAFullStoreReadsTheCapacityFirstAndSendsOnlyWhen
     EXPECT_EQ(DWORD(TrovaryCmd::GetCollectorUserInfo), first.Cmd());
     EXPECT_EQ(DWORD(ItemStatus_Uploading), Status(lid));
 
-    ASSERT_TRUE(loop_->PumpUntil([&] {
-      const DWORD s = Status(lid);
-      return s == ItemStatus_Synced || s == ItemStatus_StorageFull;
-    }));
-    EXPECT_EQ(c.status, Status(lid));
-    std::vector<DWORD> sent = CommandsSent();
-    sent.erase(sent.begin(), sent.begin() + static_cast<long>(commandsBefore));
-    EXPECT_EQ(c.commands, sent);
+    ExpectCapacityOutcome(c, lid, commandsBefore);
   }
 }
 

@@ -12,33 +12,13 @@
 #include "client/services/IKWLoginKeyService.h"
 #include "client/services/KWValueAddedSign.h"
 #include "core/KWNamedEvents.h"
+#include "testing/RecordingCallbacks.h"
 #include "testing/RecordingListeners.h"
 #include "tests/logic/trovary_mgr_fixture.h"
 
 namespace {
 
 constexpr char16_t kFailIcon[] = u"platformres:Misc\\Trovary\\fail_icon.png";
-
-// An answer callback that keeps what it was told.
-class CRecordingCallback : public IKWCallback, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IKWCallback)
-  KW_END_INTERFACE_MAP()
-
-  struct Answer {
-    int code;
-    CKWComPtr<IKWData> data;
-  };
-  explicit CRecordingCallback(std::vector<Answer>* answers) : answers_(answers) {}
-  HRESULT Invoke(int nCode, IKWData* pData) override {
-    answers_->push_back({nCode, pData});
-    return S_OK;
-  }
-
- private:
-  std::vector<Answer>* answers_;
-};
 
 using TrovaryMgrPromptsTest = TrovaryMgrTest;
 
@@ -228,9 +208,8 @@ TEST_F(TrovaryMgrPromptsTest, SaveDraftRefreshesTheRowOnlyWhenTheStatusChanges) 
 TEST_F(TrovaryMgrPromptsTest, SaveDraftAnswersTheCallbackWithTheStoredDraft) {
   AddFake(ItemType_Unknown);
   MakeMgr();
-  std::vector<CRecordingCallback::Answer> answers;
-  CKWComPtr<IKWCallback> callback;
-  ASSERT_EQ(S_OK, KWCreateObject<CRecordingCallback>(&callback, &answers));
+  KWCallbackProbe probe;
+  IKWCallback* callback = probe.callback;
 
   const DWORD uploaded = StoreItem(ItemType_RichText, u"srv-cb");
   const DWORD local = StoreItem(ItemType_RichText, u"");
@@ -239,18 +218,18 @@ TEST_F(TrovaryMgrPromptsTest, SaveDraftAnswersTheCallbackWithTheStoredDraft) {
   ASSERT_EQ(S_OK, Mgr()->SaveDraft(local, Draft(u"t"), nullptr));
   ASSERT_EQ(S_OK, Mgr()->SaveDraft(424242, Draft(u"t"), callback)) << "an unknown lid is no failure";
 
-  ASSERT_EQ(2u, answers.size());
-  EXPECT_EQ(-2, answers[0].code);
-  EXPECT_EQ(uploaded, answers[0].data->GetDWord(ItemKey::dwId));
-  EXPECT_EQ(u"srv-cb", answers[0].data->GetString(ItemKey::uuidId).str());
+  ASSERT_EQ(2u, probe.Calls().size());
+  EXPECT_EQ(-2, probe.Calls()[0].code);
+  EXPECT_EQ(uploaded, probe.Calls()[0].data->GetDWord(ItemKey::dwId));
+  EXPECT_EQ(u"srv-cb", probe.Calls()[0].data->GetString(ItemKey::uuidId).str());
   CKWComPtr<IKWData> sent;
-  ASSERT_EQ(S_OK, answers[0].data->GetData(ItemKey::Drafts, &sent));
+  ASSERT_EQ(S_OK, probe.Calls()[0].data->GetData(ItemKey::Drafts, &sent));
   CKWComPtr<IKWData> stored;
   ASSERT_EQ(S_OK, Mgr()->GetItemDrafts(uploaded, &stored));
   EXPECT_EQ(stored.get(), sent.get());
-  EXPECT_EQ(local, answers[1].data->GetDWord(ItemKey::dwId));
-  EXPECT_FALSE(answers[1].data->HasField(ItemKey::uuidId)) << "only a server id that exists";
-  answers.clear();
+  EXPECT_EQ(local, probe.Calls()[1].data->GetDWord(ItemKey::dwId));
+  EXPECT_FALSE(probe.Calls()[1].data->HasField(ItemKey::uuidId)) << "only a server id that exists";
+  probe.Clear();
 }
 
 TEST_F(TrovaryMgrPromptsTest, SaveDraftRewritesTheHtmlFileOfHtmlNotesOnly) {

@@ -1,6 +1,6 @@
-// What the tests of the voice-clip and location logics share: the loopback collection server,
-// the module's classes on the platform core, the local store, a recording manager whose capacity
-// answer is the store's, report listeners, and one logic object of the class under test.
+// What the tests of the voice-clip and location logics share: the logic-class fixture with a
+// manager whose capacity answer is the store's (10 of 100 used), files of the test's data
+// folder, chat data and server records of the plain form, and the add replies.
 #pragma once
 
 #include <cstdint>
@@ -10,63 +10,20 @@
 
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWFileUtil.h"
-#include "client/basalt/KWModuleObject.h"
 #include "client/com/KWGuid.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWModuleObjects.h"
-#include "module/public/ITrovaryLogicProvider.h"
-#include "testing/RecordingListeners.h"
-#include "testing/RecordingTrovaryMgr.h"
-#include "tests/core/test_logic_base_helpers.h"
-#include "tests/logic/module_classes.h"
+#include "tests/logic/logic_class_fixture.h"
 
 namespace voicetest {
 
 using namespace logictest;
 
-class VoiceLocationLogicTest : public LogicBaseTest {
+class VoiceLocationLogicTest : public LogicClassTest {
  protected:
-  // The logic object under test is made from this class id in SetUp.
-  explicit VoiceLocationLogicTest(const CLSID& clsid) : clsid_(clsid) {}
+  using LogicClassTest::LogicClassTest;
 
-  void SetUp() override {
-    LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
-    client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
-    store_ = GetCollectDataCenter();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    mgr_->SetHasFreeCapacityHook([this](BOOL* hasFree) { return store_->HasFreeCapacity(hasFree); });
-    events_ = std::make_unique<KWRecordingListeners>();
+  void BeforeCreate() override {
+    AnswerCapacityFromStore();
     ASSERT_EQ(S_OK, store_->SetCapacity(10, 100));
-    ASSERT_TRUE(CoreCreateObject(clsid_, &logic_));
-    ASSERT_TRUE(logic_);
-    ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
-  }
-  void TearDown() override {
-    if (logic_) logic_.As<IKWModuleObject>()->Uninit();
-    logic_ = nullptr;
-    events_.reset();
-    mgr_.reset();
-    classes_.reset();
-    LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
-  }
-
-  // The content type that the object's provider answers.
-  DWORD ProvidedType() {
-    CKWComPtr<ITrovaryLogicProvider> provider;
-    if (FAILED(logic_.As<IKWExtension>()->GetExtension(KW_IID(ITrovaryLogicProvider), 0, 0,
-                                                       reinterpret_cast<void**>(&provider))) ||
-        !provider)
-      return 0xFFFFFFFFu;
-    DWORD type = 0xFFFFFFFFu;
-    IKWCollectionLogic* provided = nullptr;
-    provider->Invoke(&type, &provided);
-    EXPECT_EQ(logic_.get(), provided);
-    return type;
   }
 
   // A file below the test's data folder; its plain path.
@@ -117,13 +74,6 @@ class VoiceLocationLogicTest : public LogicBaseTest {
     if (!tree || FAILED(tree->GetBuffer(key, &buffer))) return std::string();
     return Bytes(buffer);
   }
-  static std::vector<std::u16string> Strings(IKWData* tree, const char* key) {
-    std::vector<std::u16string> out;
-    CKWComPtr<IKWArray> array;
-    if (!tree || FAILED(tree->GetArray(key, &array)) || !array) return out;
-    for (size_t i = 0; i < array->GetCount(); ++i) out.push_back(array->GetString(i).str());
-    return out;
-  }
 
   // The chat source of client data: a contact's message.
   static CKWComPtr<IKWData> ChatData() {
@@ -147,40 +97,12 @@ class VoiceLocationLogicTest : public LogicBaseTest {
     return record;
   }
 
-  CKWComPtr<IKWData> Item(DWORD lid) {
-    CKWComPtr<IKWData> item;
-    store_->GetItemData(lid, &item);
-    return item;
-  }
-  DWORD Status(DWORD lid) { return ItemRecord::GetStatus(Item(lid)); }
-  static CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) {
-    CKWComPtr<IKWData> sub;
-    if (tree) tree->GetData(key, &sub);
-    return sub;
-  }
   // The local id of the item the manager was last told was collected.
   DWORD LastCollectedLid() const {
     const std::vector<RecordingTrovaryMgr::Call> added = mgr_->Named("NotifyItemAdded");
     return added.empty() ? 0 : added.back().kind;
   }
 
-  size_t Reports(const char16_t* id) const {
-    size_t n = 0;
-    for (const KWRecordedEvent& e : events_->Named("OnReport"))
-      if (e.Text(0) == id) ++n;
-    return n;
-  }
-  std::vector<DWORD> CommandsSent() const {
-    std::vector<DWORD> out;
-    for (const KWDecodedCommand& c : protocol_.Commands()) out.push_back(c.Cmd());
-    return out;
-  }
-  std::vector<DWORD> RefreshKinds(DWORD lid) const {
-    std::vector<DWORD> out;
-    for (const RecordingTrovaryMgr::Call& c : mgr_->Named("RefreshItem"))
-      if (c.lid == lid) out.push_back(c.kind);
-    return out;
-  }
   // Pumps until the item's upload has ended one way or the other.
   bool PumpUntilSettled(DWORD lid) {
     return loop_->PumpUntil([&] { return Status(lid) != ItemStatus_Uploading; });
@@ -197,21 +119,6 @@ class VoiceLocationLogicTest : public LogicBaseTest {
     }
     return r;
   }
-  static KWCommandReply UserInfo(uint64_t used, uint64_t total) {
-    KWCommandReply info = KWCommandReply::Ok();
-    info.body.mutable_getcollectoruserinforsp_body()->set_used_space(used);
-    info.body.mutable_getcollectoruserinforsp_body()->set_toatal_space(total);
-    return info;
-  }
-
-  std::unique_ptr<ModuleClassesOnCore> classes_;
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<KWRecordingListeners> events_;
-  CKWComPtr<IKWCollectionLogic> logic_;
-
- private:
-  CLSID clsid_;
 };
 
 }  // namespace voicetest
