@@ -9,6 +9,7 @@
 #include "core/EmojiTables.h"
 #include "core/GZipText.h"
 #include "core/ItemRecord.h"
+#include "core/ItemTrees.h"
 #include "core/KWResources.h"
 #include "core/ShowNames.h"
 #include "core/TextUtils.h"
@@ -20,11 +21,7 @@ std::atomic<PFN_IsKnownFolder> g_knownFolderTest{nullptr};
 // The file name key of a file record, which keeps the server's field names.
 constexpr char kFileInfoName[] = "name";
 
-CKWComPtr<IKWData> SubTree(IKWData* tree, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (tree) tree->GetData(key, &sub);
-  return sub;
-}
+using ItemTrees::SubTree;
 
 CKWStringW StringOf(IKWData* tree, const char* key) { return tree ? tree->GetString(key) : CKWStringW(); }
 

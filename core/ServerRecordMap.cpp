@@ -3,6 +3,7 @@
 #include "client/basalt/KWEncode.h"
 #include "core/CodeTables.h"
 #include "core/ItemRecord.h"
+#include "core/ItemTrees.h"
 #include "core/ShowNames.h"
 
 namespace {
@@ -32,11 +33,7 @@ void CopyBuffer(IKWData* src, const char* srcKey, IKWData* dst, const char* dstK
 HRESULT NewTree(IKWData** out) { return Util::Data::CreateKWData(out); }
 
 // The entry at `index` when it is a tree; null otherwise.
-CKWComPtr<IKWData> EntryAt(IKWArray* array, size_t index) {
-  CKWComPtr<IKWData> entry;
-  if (FAILED(array->GetData(index, &entry))) entry = nullptr;
-  return entry;
-}
+using ItemTrees::EntryAt;
 
 // The name after the last path separator of either platform.
 CKWStringW FileNamePart(const CKWStringW& path) {

@@ -253,14 +253,7 @@ BOOL CLogic4File::SendAddFileRequest(IKWData* pItem) {
     if (CKWComPtr<IKWData> src = SubTree(content, ItemKey::srcFileInfo)) fileSummary->SetData(kSrcFileInfo, src);
     if (PackRequest(TrovaryCmd::AddFile, request, &packet, kTrovaryAppId) != kServerPack_Ok) packet = nullptr;
   }
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = lid;
-  context->pCallback = callback_.get();
-  if (packet && SendCommand(packet, context, nullptr)) return TRUE;
-  FreeContext(context);
-  SetItemStatus(lid, ItemStatus_UploadFailed);
-  RefreshItem(lid, kRefreshStatus);
-  return FALSE;
+  return SendAddCommand(*this, lid, packet, callback_.get());
 }
 
 void CLogic4File::OnAddFileReply(DWORD dwLocalId, IKWBuffer* body) {
@@ -282,9 +275,7 @@ void CLogic4File::OnAddFileReply(DWORD dwLocalId, IKWBuffer* body) {
   CKWStringW cid;
   UINT64 collectTime = 0;
   if (ReadAddAcceptance(body, 0, kAddRspName, cid, &collectTime)) {
-    GetCollectDataCenter()->UpdateItemState(dwLocalId, cid, collectTime, ItemStatus_Synced);
-    RefreshItem(dwLocalId, kRefreshStatus);
-    RefreshItem(dwLocalId, kRefreshAccepted);
+    AcceptAddedItem(dwLocalId, cid, collectTime);
     TROVARY_LOG(2, u"保存服务器成功,类型文件 = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
     CKWComPtr<IKWData> item = StoredItem(dwLocalId);
     if (!item) return;
@@ -335,9 +326,7 @@ HRESULT CLogic4File::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) 
 }
 
 HRESULT CLogic4File::AddFromServer(IKWData* pServerRecord, DWORD) {
-  CKWComPtr<IKWData> item;
-  if (SUCCEEDED(DecodeServerHead(pServerRecord, &item)) && item)
-    GetCollectDataCenter()->AddItemToDc(ItemType_File, item, FALSE);
+  StoreServerRecord(*this, ItemType_File, pServerRecord);
   return S_OK;
 }
 

@@ -83,9 +83,10 @@ CKWComPtr<IKWData> StoreServerRecord(IKWCollectionLogic& logic, DWORD type, IKWD
   return item;
 }
 
-BOOL SendAddCommand(CKWCollectLogicBase& base, DWORD lid, IKWBuffer* packet) {
+BOOL SendAddCommand(CKWCollectLogicBase& base, DWORD lid, IKWBuffer* packet, IKWLogicCallback* callback) {
   PendingRequest* context = new PendingRequest();
   context->dwLocalId = lid;
+  context->pCallback = callback;
   if (packet && base.SendCommand(packet, context, nullptr)) return TRUE;
   base.FreeContext(context);
   SetItemStatus(lid, ItemStatus_UploadFailed);
@@ -115,6 +116,12 @@ void ContinueAfterCapacityRead(DWORD lid, const ItemSender& send) {
   RefreshItem(lid, kRefreshStatus);
 }
 
+void AcceptAddedItem(DWORD lid, const CKWStringW& cid, UINT64 collectTime) {
+  GetCollectDataCenter()->UpdateItemState(lid, cid, collectTime, ItemStatus_Synced);
+  RefreshItem(lid, kRefreshStatus);
+  RefreshItem(lid, kRefreshAccepted);
+}
+
 void ApplyAddReply(const AddReplyKind& kind, DWORD lid, IKWBuffer* body, int32_t retcode,
                    const std::function<void()>& onAccepted) {
   if (!StoredItem(lid)) return;
@@ -123,9 +130,7 @@ void ApplyAddReply(const AddReplyKind& kind, DWORD lid, IKWBuffer* body, int32_t
   UINT64 collectTime = 0;
   if (ReadAddAcceptance(body, retcode, kind.rspName, cid, &collectTime)) {
     result = 0;
-    GetCollectDataCenter()->UpdateItemState(lid, cid, collectTime, ItemStatus_Synced);
-    RefreshItem(lid, kRefreshStatus);
-    RefreshItem(lid, kRefreshAccepted);
+    AcceptAddedItem(lid, cid, collectTime);
     TROVARY_LOG(2, kind.acceptedLog, cid.c_str(), lid);
     if (onAccepted) onAccepted();
   } else {

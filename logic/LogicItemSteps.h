@@ -78,9 +78,10 @@ CKWComPtr<IKWData> StoreServerRecord(IKWCollectionLogic& logic, DWORD type, IKWD
 using ItemSender = std::function<void(IKWData* item)>;
 
 // Sends the item's framed add command (`packet`; null when it could not be built) with a context
-// naming the item. TRUE when it went out; else the context goes again and the item is marked
-// failed (status 4, refreshed).
-BOOL SendAddCommand(CKWCollectLogicBase& base, DWORD lid, IKWBuffer* packet);
+// naming the item and, when given, the result callback that hears the command's network failure.
+// TRUE when it went out; else the context goes again and the item is marked failed (status 4,
+// refreshed).
+BOOL SendAddCommand(CKWCollectLogicBase& base, DWORD lid, IKWBuffer* packet, IKWLogicCallback* callback = nullptr);
 // Sends a stored item again: status 1 (refreshed), then `send` when the store has room, else the
 // stored capacity may be old and is read again first (FetchCapacityFor). Nothing for an item the
 // store does not hold.
@@ -106,6 +107,9 @@ struct AddReplyKind {
   const char16_t* refusedLog;
 };
 
+// The server took the item: its server id and time at status 3, refreshed as status, then as
+// accepted.
+void AcceptAddedItem(DWORD lid, const CKWStringW& cid, UINT64 collectTime);
 // Applies the reply to a stored item's add command. Accepted (ReadAddAcceptance): the item takes
 // the server id and time at status 3 (refreshed as status, then accepted) and `onAccepted` runs.
 // Refused: the operation-error report (add, server, retcode), status 4 (or 9, see the kind),

@@ -10,7 +10,6 @@
 #include "core/KWCoreServices.h"
 #include "core/ServerRecordMap.h"
 #include "core/ShowNames.h"
-#include "module/public/ITrovaryLogicProvider.h"
 #include "tests/logic/test_logic4file_fixture.h"
 
 namespace {
@@ -20,7 +19,7 @@ using namespace filetest;
 class Logic4FileTest : public FileLogicTest {
  protected:
   // Collects the chat file and pumps until the caller heard the outcome; the item's local id.
-  DWORD Collect(IKWData* chatFile, CallbackProbe& probe) {
+  DWORD Collect(IKWData* chatFile, KWCallbackProbe& probe) {
     const size_t before = probe.Calls().size();
     EXPECT_EQ(S_OK, logic_->CollectFromClient(chatFile, probe.callback));
     EXPECT_TRUE(PumpUntil([&] { return probe.Calls().size() > before; }));
@@ -29,13 +28,6 @@ class Logic4FileTest : public FileLogicTest {
   DWORD LastAddedLid() const {
     const std::vector<RecordingTrovaryMgr::Call> added = mgr_->Named("NotifyItemAdded");
     return added.empty() ? 0 : added.back().kind;
-  }
-  DWORD Status(DWORD lid) { return ItemRecord::GetStatus(Item(lid)); }
-  std::vector<DWORD> RefreshKinds(DWORD lid) const {
-    std::vector<DWORD> out;
-    for (const RecordingTrovaryMgr::Call& c : mgr_->Named("RefreshItem"))
-      if (c.lid == lid) out.push_back(c.kind);
-    return out;
   }
   bool DeletedWithoutPrompt(DWORD lid) const {
     for (const RecordingTrovaryMgr::Call& c : mgr_->Named("DeleteItem"))
@@ -75,7 +67,7 @@ class Logic4FileTest : public FileLogicTest {
 };
 
 TEST_F(Logic4FileTest, ACollectedChatFileIsTakenOverAddedAndAnsweredWithTheSynchronisedItem) {
-  CallbackProbe probe;
+  KWCallbackProbe probe;
   const DWORD lid = Collect(ChatFile("report.pdf", "fid-1", 5000), probe);
   ASSERT_NE(0u, lid);
 
@@ -108,11 +100,11 @@ TEST_F(Logic4FileTest, ACollectedChatFileIsTakenOverAddedAndAnsweredWithTheSynch
 }
 
 TEST_F(Logic4FileTest, TheSameFileIsCollectedOnceWhileItsItemIsStored) {
-  CallbackProbe first;
+  KWCallbackProbe first;
   const DWORD lid = Collect(ChatFile("report.pdf", "fid-1", 5000), first);
   const size_t commands = protocol_.Commands().size();
 
-  CallbackProbe again;
+  KWCallbackProbe again;
   EXPECT_EQ(E_NOTIMPL, logic_->CollectFromClient(ChatFile("report.pdf", "fid-1", 5000), again.callback));
   ASSERT_EQ(1u, again.Calls().size());
   EXPECT_EQ(S_OK, again.Calls()[0].code);
@@ -122,14 +114,14 @@ TEST_F(Logic4FileTest, TheSameFileIsCollectedOnceWhileItsItemIsStored) {
   EXPECT_EQ(commands, protocol_.Commands().size());
 
   // Another source type is another file.
-  CallbackProbe other;
+  KWCallbackProbe other;
   const DWORD otherLid = Collect(ChatFile("report.pdf", "fid-1", 5000, /*fileSrcType=*/4), other);
   EXPECT_NE(lid, otherLid);
   EXPECT_EQ(ItemStatus_Synced, Status(otherLid));
 
   // Once the kept item left the store, the same file makes a new item again.
   ASSERT_EQ(S_OK, store_->DeleteItem(otherLid, FALSE, FALSE));
-  CallbackProbe afterDelete;
+  KWCallbackProbe afterDelete;
   const DWORD newLid = Collect(ChatFile("report.pdf", "fid-1", 5000, 4), afterDelete);
   EXPECT_NE(otherLid, newLid);
   EXPECT_EQ(S_OK, afterDelete.Calls()[0].code);
@@ -217,7 +209,7 @@ TEST_F(Logic4FileTest, EveryFailureOnTheWayAnswersTheCallerAndRemovesTheItem) {
     SCOPED_TRACE(c.what);
     mgr_->Clear();
     c.script(protocol_);
-    CallbackProbe probe;
+    KWCallbackProbe probe;
     const DWORD lid = Collect(ChatFile(std::string(c.what) + ".bin", c.what, 64), probe);
     ASSERT_EQ(1u, probe.Calls().size());
     EXPECT_EQ(E_FAIL, probe.Calls()[0].code);
@@ -238,7 +230,7 @@ TEST_F(Logic4FileTest, EveryFailureOnTheWayAnswersTheCallerAndRemovesTheItem) {
 
 TEST_F(Logic4FileTest, AnAddReplyWithoutItsRecordKeepsAnAnsweredItemAsFailed) {
   protocol_.SetReply(TrovaryCmd::AddFile, KWCommandReply::Ok());
-  CallbackProbe probe;
+  KWCallbackProbe probe;
   const DWORD lid = Collect(ChatFile("draft.doc", "fid-3", 99), probe);
   ASSERT_EQ(1u, probe.Calls().size());
   EXPECT_EQ(E_FAIL, probe.Calls()[0].code);
@@ -270,7 +262,7 @@ TEST_F(Logic4FileTest, ClientDataIsCheckedBeforeAnItemIsMade) {
   EXPECT_EQ(title, item->GetString(ItemKey::strTitle));
 
   // A collect of data without Content makes nothing and tells nobody.
-  CallbackProbe probe;
+  KWCallbackProbe probe;
   EXPECT_EQ(S_OK, logic_->CollectFromClient(noContent, probe.callback));
   EXPECT_TRUE(probe.Calls().empty());
   EXPECT_EQ(0u, mgr_->Count("NotifyItemAdded"));
@@ -308,14 +300,7 @@ TEST_F(Logic4FileTest, ServerFileRecordsBecomeFileItems) {
 
 TEST_F(Logic4FileTest, TheFileLogicIsALogicClassOverTheDefaultObject) {
   // The provider answers type 4 and the object itself.
-  CKWComPtr<ITrovaryLogicProvider> provider;
-  ASSERT_EQ(S_OK, logic_.As<IKWExtension>()->GetExtension(KW_IID(ITrovaryLogicProvider), 0, 0,
-                                                          reinterpret_cast<void**>(&provider)));
-  DWORD type = 0;
-  IKWCollectionLogic* provided = nullptr;
-  ASSERT_EQ(S_OK, provider->Invoke(&type, &provided));
-  EXPECT_EQ(ItemType_File, type);
-  EXPECT_EQ(logic_.As<IKWCollectionLogic>().get(), provided);
+  EXPECT_EQ(DWORD(ItemType_File), ProvidedType());
   EXPECT_TRUE(logic_.As<IKWLogic4File>());
 
   // The inner object is the default logic, made under the personal logic interface's id: the
@@ -325,7 +310,7 @@ TEST_F(Logic4FileTest, TheFileLogicIsALogicClassOverTheDefaultObject) {
   EXPECT_EQ(E_NOTIMPL, logic_->AddGuideItem());
   CKWComPtr<IUnknown> outer;
   ASSERT_EQ(S_OK, logic_->GetOuter(&outer));
-  EXPECT_EQ(logic_.get(), outer.As<IKWLogic4File>().get());
+  EXPECT_EQ(FileLogic().get(), outer.As<IKWLogic4File>().get());
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class Logic4FileDownloadTest : public FileLogicTest {
   // Applies for the item's file and pumps until the reply was handled (an event was raised).
   void ApplyAndWait(DWORD lid) {
     const size_t before = FileEvents(lid).size();
-    ASSERT_EQ(S_OK, logic_->InitDownLoadFile(lid, 0));
+    ASSERT_EQ(S_OK, FileLogic()->InitDownLoadFile(lid, 0));
     ASSERT_TRUE(PumpUntil([&] { return FileEvents(lid).size() > before; }));
   }
   bool Ended(DWORD lid) const {
@@ -49,7 +49,7 @@ class Logic4FileDownloadTest : public FileLogicTest {
   };
   Query QueryState(DWORD lid) {
     Query q;
-    EXPECT_EQ(S_OK, logic_->QueryDownloadState(lid, &q.state, &q.percent, &q.speed));
+    EXPECT_EQ(S_OK, FileLogic()->QueryDownloadState(lid, &q.state, &q.percent, &q.speed));
     return q;
   }
   // The op-error records of file downloads: (error type, code).
@@ -60,10 +60,10 @@ class Logic4FileDownloadTest : public FileLogicTest {
         out.emplace_back(r.decoded->GetByte("cErrType"), r.decoded->GetDWord("dwErrCode"));
     return out;
   }
-  DWORD Download(IKWData* record, const std::string& destination, CallbackProbe& probe, HRESULT expected = S_OK) {
+  DWORD Download(IKWData* record, const std::string& destination, KWCallbackProbe& probe, HRESULT expected = S_OK) {
     DWORD cookie = 0;
     EXPECT_EQ(expected,
-              logic_->DownloadCollectionFile(record, CKWStringW::FromUtf8(destination), probe.callback, &cookie));
+              FileLogic()->DownloadCollectionFile(record, CKWStringW::FromUtf8(destination), probe.callback, &cookie));
     return cookie;
   }
 };
@@ -76,7 +76,7 @@ TEST_F(Logic4FileDownloadTest, AnItemsFileGoesFromTheApplyToTheDiskAndIsRecorded
   const std::string destination = DownloadPath("report 1.pdf");
   const DWORD lid = StoreFileItem("fcid-1", "fid-1", "report 1.pdf", bytes.size(), destination);
 
-  ASSERT_EQ(S_OK, logic_->InitDownLoadFile(lid, 0));
+  ASSERT_EQ(S_OK, FileLogic()->InitDownLoadFile(lid, 0));
   ASSERT_TRUE(PumpUntil([&] { return Ended(lid); }));
 
   const std::vector<KWDecodedCommand> sent = protocol_.Commands();
@@ -147,7 +147,7 @@ TEST_F(Logic4FileDownloadTest, FourItemDownloadsRunTheOthersWaitAndTheSmallestLo
   const UINT64 secondTask = TaskFor(second);
   WriteFile(second, "pa");
   WriteFile(second + ".zpt", "pa");
-  EXPECT_EQ(S_OK, logic_->CancelDownload(lids[1]));
+  EXPECT_EQ(S_OK, FileLogic()->CancelDownload(lids[1]));
   EXPECT_EQ((FileEvent{lids[1], eFileDownLoad_Free, eResult_Suc, 0, 0}), FileEvents(lids[1]).back());
   EXPECT_FALSE(std::filesystem::exists(second));
   EXPECT_FALSE(std::filesystem::exists(second + ".zpt"));
@@ -157,10 +157,10 @@ TEST_F(Logic4FileDownloadTest, FourItemDownloadsRunTheOthersWaitAndTheSmallestLo
   EXPECT_EQ((Query{eFileDownLoad_Free, 0, 0}), QueryState(lids[1]));
 
   // The last waiting one is taken off its list.
-  EXPECT_EQ(S_OK, logic_->CancelDownload(lids[6]));
+  EXPECT_EQ(S_OK, FileLogic()->CancelDownload(lids[6]));
   EXPECT_EQ((FileEvent{lids[6], eFileDownLoad_Free, eResult_Suc, 0, 0}), FileEvents(lids[6]).back());
   EXPECT_EQ(0u, File().ItemWaitingCount());
-  EXPECT_EQ(E_FAIL, logic_->CancelDownload(lids[6]));
+  EXPECT_EQ(E_FAIL, FileLogic()->CancelDownload(lids[6]));
   EXPECT_EQ(6u, engine.StartCount());
 }
 
@@ -168,7 +168,7 @@ TEST_F(Logic4FileDownloadTest, ApplyingAgainForARunningDownloadKeepsIt) {
   KWScriptedDownloadEngine& engine = UseScriptedEngine();
   const DWORD lid = StoreItems(1)[0];
   ApplyAndWait(lid);
-  ASSERT_EQ(S_OK, logic_->InitDownLoadFile(lid, 0));
+  ASSERT_EQ(S_OK, FileLogic()->InitDownLoadFile(lid, 0));
   ASSERT_TRUE(PumpUntil([&] { return client().HasLogLine("文件已经在下载了dwLocalId:"); }));
   EXPECT_EQ(1u, engine.StartCount());
   EXPECT_EQ(1u, File().ItemDownloadingCount());
@@ -188,7 +188,7 @@ TEST_F(Logic4FileDownloadTest, TooLittleFreeSpaceDropsTheDownload) {
     ApplyAndWait(lid);
     if (c.starts) {
       EXPECT_EQ(starts + 1, engine.StartCount());
-      EXPECT_EQ(S_OK, logic_->CancelDownload(lid));
+      EXPECT_EQ(S_OK, FileLogic()->CancelDownload(lid));
     } else {
       EXPECT_EQ(starts, engine.StartCount());
       EXPECT_EQ((std::vector<std::string>{"OnCallItemSelected", "OnFileDownLoadEvent"}), FileEventNames(lid));
@@ -212,7 +212,7 @@ TEST_F(Logic4FileDownloadTest, ADestinationThatCouldLeadElsewhereIsNeverTouched)
   }
   EXPECT_EQ(0u, engine.StartCount());
 
-  CallbackProbe probe;
+  KWCallbackProbe probe;
   EXPECT_EQ(0u, Download(CallerRecord("c", "f", "victim.txt", 4), downloads_ + "/../victim.txt", probe, E_FAIL));
   ASSERT_EQ(1u, probe.Calls().size());
   EXPECT_EQ(E_FAIL, probe.Calls()[0].code);
@@ -252,7 +252,7 @@ TEST_F(Logic4FileDownloadTest, ADownloadWhoseItemWentFreesItsPlaceForTheNext) {
   EXPECT_EQ((FileEvent{lids[4], eFileDownLoad_Ing, eResult_Suc, 0, 0}), FileEvents(lids[4]).back());
   EXPECT_EQ(4u, File().ItemDownloadingCount());
   EXPECT_FALSE(Ended(lids[0]));
-  EXPECT_EQ(E_FAIL, logic_->CancelDownload(lids[0])) << "no longer listed";
+  EXPECT_EQ(E_FAIL, FileLogic()->CancelDownload(lids[0])) << "no longer listed";
 }
 
 TEST_F(Logic4FileDownloadTest, ACookieDownloadFetchesTheRecordsFileAndRecordsItOnTheStoredItem) {
@@ -271,7 +271,7 @@ TEST_F(Logic4FileDownloadTest, ACookieDownloadFetchesTheRecordsFileAndRecordsItO
        {Case{"fcid-c", DownloadPath("deck.pptx"), 1, true}, Case{"not-stored", DownloadPath("copy.pptx"), 2, false}}) {
     SCOPED_TRACE(c.cid);
     events_->Clear();
-    CallbackProbe probe;
+    KWCallbackProbe probe;
     const DWORD cookie = Download(CallerRecord(c.cid, "fid-c", "deck.pptx", bytes.size()), c.destination, probe);
     EXPECT_EQ(c.cookie, cookie);
     ASSERT_TRUE(PumpUntil([&] { return events_->Count("OnAioFileDownLoadComplete") == 1; }));
@@ -299,7 +299,7 @@ TEST_F(Logic4FileDownloadTest, CookieDownloadsQueueBehindFourAndStopInAnyList) {
   KWScriptedDownloadEngine& engine = UseScriptedEngine();
   std::vector<DWORD> cookies;
   for (int i = 1; i <= 5; ++i) {
-    CallbackProbe probe;
+    KWCallbackProbe probe;
     const std::string n = std::to_string(i);
     cookies.push_back(Download(CallerRecord("k" + n, "f" + n, "f.bin", 4), DownloadPath("k" + n + ".bin"), probe));
     ASSERT_TRUE(PumpUntil([&] { return File().ApplyCount() == 0; }));
@@ -317,7 +317,7 @@ TEST_F(Logic4FileDownloadTest, CookieDownloadsQueueBehindFourAndStopInAnyList) {
   const std::string first = DownloadPath("k1.bin");
   const UINT64 task = TaskFor(first);
   WriteFile(first + ".zpt", "pa");
-  EXPECT_EQ(S_OK, logic_->StopDownloader(1));
+  EXPECT_EQ(S_OK, FileLogic()->StopDownloader(1));
   EXPECT_FALSE(std::filesystem::exists(first + ".zpt"));
   const std::vector<UINT64> stopped = engine.StoppedIds();
   EXPECT_NE(stopped.end(), std::find(stopped.begin(), stopped.end(), task));
@@ -330,16 +330,16 @@ TEST_F(Logic4FileDownloadTest, CookieDownloadsQueueBehindFourAndStopInAnyList) {
   ASSERT_TRUE(PumpUntil([&] { return events_->Count("OnAioFileDownLoadComplete") == 1; }));
   EXPECT_EQ(3u, File().CookieDownloadingCount());
 
-  EXPECT_EQ(E_FAIL, logic_->StopDownloader(1));
-  EXPECT_EQ(E_FAIL, logic_->StopDownloader(99));
+  EXPECT_EQ(E_FAIL, FileLogic()->StopDownloader(1));
+  EXPECT_EQ(E_FAIL, FileLogic()->StopDownloader(99));
 }
 
 TEST_F(Logic4FileDownloadTest, StoppingADownloadStillAppliedForLetsItsReplyFindNothing) {
   protocol_.QueueReply(TrovaryCmd::ApplyDownloadFile, KWCommandReply::Ok().Held());
-  CallbackProbe probe;
+  KWCallbackProbe probe;
   const DWORD cookie = Download(CallerRecord("k", "f", "f.bin", 4), DownloadPath("k.bin"), probe);
   ASSERT_TRUE(server_.WaitForHeld(1));
-  EXPECT_EQ(S_OK, logic_->StopDownloader(cookie));
+  EXPECT_EQ(S_OK, FileLogic()->StopDownloader(cookie));
   EXPECT_EQ(0u, File().ApplyCount());
   server_.ReleaseHeld();
   ASSERT_TRUE(PumpUntil([&] { return client().HasLogLine("居然在map里找不到"); }));
@@ -368,7 +368,7 @@ TEST_F(Logic4FileDownloadTest, ACookieApplyThatCannotGoOutAnswersAndLeavesNothin
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.unsent) client().SetText(u"URL_Trovary_CMD", u"");
-    CallbackProbe probe;
+    KWCallbackProbe probe;
     EXPECT_EQ(c.cookie, Download(c.record(), DownloadPath("k.bin"), probe, E_FAIL));
     ASSERT_EQ(1u, probe.Calls().size());
     EXPECT_EQ(E_FAIL, probe.Calls()[0].code);
@@ -399,7 +399,7 @@ TEST_F(Logic4FileDownloadTest, ACookieApplyThatFailsAnswersTheCallerWithTheReaso
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     protocol_.SetScript(TrovaryCmd::ApplyDownloadFile, c.script);
-    CallbackProbe probe;
+    KWCallbackProbe probe;
     Download(CallerRecord("k", "f", "f.bin", 4), DownloadPath("k.bin"), probe);
     ASSERT_TRUE(PumpUntil([&] { return !probe.Calls().empty(); }));
     ASSERT_EQ(1u, probe.Calls().size());
@@ -416,7 +416,7 @@ TEST_F(Logic4FileDownloadTest, ACookieApplyThatFailsAnswersTheCallerWithTheReaso
 TEST_F(Logic4FileDownloadTest, ACookieRecordWithoutItsChatFileEndsInAFailureNotASilence) {
   CKWComPtr<IKWData> record = CallerRecord("k", "f", "f.bin", 4);
   Sub(record, ItemKey::Content)->SetString(ItemKey::srcFileInfo, u"");
-  CallbackProbe probe;
+  KWCallbackProbe probe;
   const DWORD cookie = Download(record, DownloadPath("k.bin"), probe);
   ASSERT_TRUE(PumpUntil([&] { return probe.Calls().size() == 2; }));
   EXPECT_EQ(S_OK, probe.Calls()[0].code);
@@ -429,14 +429,14 @@ TEST_F(Logic4FileDownloadTest, ACookieRecordWithoutItsChatFileEndsInAFailureNotA
 TEST_F(Logic4FileDownloadTest, AnItemApplyThatFailsIsToldToTheWindow) {
   KWScriptedDownloadEngine& engine = UseScriptedEngine();
   // Nothing to ask for: an unknown item, an item without its server record of the file.
-  EXPECT_EQ(E_FAIL, logic_->InitDownLoadFile(999, 0));
+  EXPECT_EQ(E_FAIL, FileLogic()->InitDownLoadFile(999, 0));
   const DWORD bare = StoreFileItem("c0", "f0", "f0.bin", 4, DownloadPath("f0.bin"));
   Sub(Item(bare), ItemKey::Content)->SetString(ItemKey::FileInfo, u"");
-  EXPECT_EQ(S_OK, logic_->InitDownLoadFile(bare, 0));
+  EXPECT_EQ(S_OK, FileLogic()->InitDownLoadFile(bare, 0));
   // A request that cannot go out tells nobody.
   const DWORD lid = StoreItems(1)[0];
   client().SetText(u"URL_Trovary_CMD", u"");
-  EXPECT_EQ(E_FAIL, logic_->InitDownLoadFile(lid, 0));
+  EXPECT_EQ(E_FAIL, FileLogic()->InitDownLoadFile(lid, 0));
   server_.ApplyToStringTable();
   client().RunLoopsUntilIdle();
   EXPECT_TRUE(protocol_.Commands().empty());
@@ -458,7 +458,7 @@ TEST_F(Logic4FileDownloadTest, AnItemApplyThatFailsIsToldToTheWindow) {
     return r;
   }());
   events_->Clear();
-  ASSERT_EQ(S_OK, logic_->InitDownLoadFile(lid, 0));
+  ASSERT_EQ(S_OK, FileLogic()->InitDownLoadFile(lid, 0));
   ASSERT_TRUE(server_.WaitForHeld(1));
   ASSERT_EQ(S_OK, store_->DeleteItem(lid, FALSE, FALSE));
   server_.ReleaseHeld();

@@ -50,7 +50,7 @@ class Logic4FileEventsTest : public FileLogicTest {
   }
   // Applies for the item's thumbnail and pumps until its reply was handled (`handled`).
   void ApplyThumbnail(DWORD lid, const std::function<bool()>& handled) {
-    ASSERT_EQ(S_OK, logic_->InitDownLoadFile(lid, 1));
+    ASSERT_EQ(S_OK, FileLogic()->InitDownLoadFile(lid, 1));
     ASSERT_TRUE(PumpUntil(handled));
   }
   // Starts item downloads of `count` stored items (scripted engine); their local ids.
@@ -60,7 +60,7 @@ class Logic4FileEventsTest : public FileLogicTest {
       const std::string n = std::to_string(i);
       const DWORD lid = StoreFileItem("c" + n, "f" + n, "f" + n + ".bin", 4, DownloadPath("f" + n + ".bin"));
       const size_t before = FileEvents(lid).size();
-      EXPECT_EQ(S_OK, logic_->InitDownLoadFile(lid, 0));
+      EXPECT_EQ(S_OK, FileLogic()->InitDownLoadFile(lid, 0));
       EXPECT_TRUE(PumpUntil([&] { return FileEvents(lid).size() > before; }));
       lids.push_back(lid);
     }
@@ -124,7 +124,7 @@ TEST_F(Logic4FileEventsTest, AThumbnailArrivesOnDiskOverTheTransferServers) {
   UseRealEngine();
   PutServerFile("fid-t", "photo.jpg", "the photo", "tiny");
   const DWORD lid = StoreFileItem("ct", "fid-t", "photo.jpg", 4, "");
-  ASSERT_EQ(S_OK, logic_->InitDownLoadFile(lid, 1));
+  ASSERT_EQ(S_OK, FileLogic()->InitDownLoadFile(lid, 1));
   ASSERT_TRUE(PumpUntil([&] { return events_->Count("OnFileThumbnailsDownload") == 1; }));
   EXPECT_EQ("tiny", ReadFile(OnDisk(ThumbnailFile(u"fid-t"))));
   const std::vector<KWServerRequest> gets =
@@ -238,7 +238,7 @@ TEST_F(Logic4FileEventsTest, TheManagersFileOperationsReachTheFileLogic) {
   EXPECT_EQ(static_cast<DWORD>(eFileDownLoad_Complete), state);
   EXPECT_EQ(E_FAIL, mgr->CancelFileDownload(lid)) << "nothing runs any more";
 
-  CallbackProbe probe;
+  KWCallbackProbe probe;
   DWORD cookie = 0;
   EXPECT_EQ(S_OK, mgr->DownloadCollectionFile(CallerRecord("fcid-m", "fid-m", "minutes.txt", bytes.size()),
                                               CKWStringW::FromUtf8(DownloadPath("copy.txt")), probe.callback, &cookie));

@@ -1,12 +1,10 @@
-// What the file logic's tests share: the loopback collection server answering the fast upload,
-// AddFile and ApplyDownload as the collection server does and serving the files at their
-// transfer-server addresses, the module's classes, the local store, a recording manager, event
-// and report listeners, a download engine (the real one over HTTP, or the scripted one) and one
-// started file logic object.
+// What the file logic's tests share, over the logic-class fixture with a started file logic
+// object: the loopback collection server answering the fast upload, AddFile and ApplyDownload as
+// the collection server does and serving the files at their transfer-server addresses, and a
+// download engine (the real one over HTTP, or the scripted one).
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,13 +19,11 @@
 #include "client/services/IKWProntoEngineService.h"
 #include "core/ItemRecord.h"
 #include "core/KWCollectDataCenter.h"
-#include "core/KWModuleObjects.h"
 #include "logic/Logic4File.h"
-#include "testing/RecordingListeners.h"
+#include "testing/RecordingCallbacks.h"
 #include "testing/RecordingTrovaryMgr.h"
 #include "testing/ScriptedDownloadEngine.h"
-#include "tests/core/test_logic_base_helpers.h"
-#include "tests/logic/module_classes.h"
+#include "tests/logic/logic_class_fixture.h"
 
 namespace filetest {
 
@@ -36,43 +32,6 @@ using namespace logictest;
 // The transfer servers' cookie of every download; a secret that must never reach the log.
 inline constexpr char kRecordCookieName[] = "FTN5K";
 inline constexpr char kRecordCookieValue[] = "c00k1e5ecret";
-
-// What a caller's callback heard, in order.
-struct Heard {
-  int code = 0;
-  CKWComPtr<IKWData> data;
-};
-
-class CRecordingCallback : public IKWCallback, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-  KW_INTERFACE_ENTRY(IKWCallback)
-  KW_END_INTERFACE_MAP()
-
-  explicit CRecordingCallback(std::shared_ptr<std::vector<Heard>> log) : log_(std::move(log)) {}
-  HRESULT Invoke(int nCode, IKWData* pData) override {
-    log_->push_back(Heard{nCode, pData});
-    return S_OK;
-  }
-
- private:
-  std::shared_ptr<std::vector<Heard>> log_;
-};
-
-// A callback and what it heard.
-struct CallbackProbe {
-  std::shared_ptr<std::vector<Heard>> log = std::make_shared<std::vector<Heard>>();
-  CKWComPtr<IKWCallback> callback;
-
-  CallbackProbe() {
-    CKWObject<CRecordingCallback>* object = nullptr;
-    CKWObject<CRecordingCallback>::Create(&object, log);
-    callback = object;
-    object->Release();
-  }
-  const std::vector<Heard>& Calls() const { return *log; }
-  void Clear() { log->clear(); }
-};
 
 // A framed reply to `request` with the head's texts of our choosing.
 inline KWCommandReply FramedReply(const KWDecodedCommand& request, int32_t retcode, const std::string& retmsg,
@@ -88,25 +47,17 @@ inline KWCommandReply FramedReply(const KWDecodedCommand& request, int32_t retco
   return KWCommandReply::Raw(KWCollectionProtocol::Frame(head.SerializeAsString(), body.SerializeAsString()));
 }
 
-class FileLogicTest : public LogicBaseTest {
+class FileLogicTest : public LogicClassTest {
  protected:
-  void SetUp() override {
-    LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
-    client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
-    store_ = GetCollectDataCenter();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    events_ = std::make_unique<KWRecordingListeners>();
+  FileLogicTest() : LogicClassTest(CLogic4File::kCLSID) {}
+
+  void BeforeCreate() override {
     downloads_ = client().PathIn("Downloads");
     std::filesystem::create_directories(downloads_);
     ServeFileCommands();
-    ASSERT_TRUE(CoreCreateObject(CLogic4File::kCLSID, &logic_));
-    ASSERT_TRUE(logic_);
-    ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
   }
   void TearDown() override {
+    // The object goes first, then what its downloads ran on.
     if (logic_) logic_.As<IKWModuleObject>()->Uninit();
     logic_ = nullptr;
     client().RunLoopsUntilIdle();
@@ -114,14 +65,12 @@ class FileLogicTest : public LogicBaseTest {
     if (realEngine_) client().Core()->UnregisterService(SID_KWProntoEngineService);
     realEngine_.Release();
     Util::FS::SetDiskFreeSpaceHook(nullptr);
-    events_.reset();
-    mgr_.reset();
-    classes_.reset();
-    LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
+    LogicClassTest::TearDown();
   }
 
   CLogic4File& File() { return *static_cast<CLogic4File*>(logic_.get()); }
+  // The object's own operations.
+  CKWComPtr<IKWLogic4File> FileLogic() { return logic_.As<IKWLogic4File>(); }
 
   // ---- Download engines ----
   void UseRealEngine() {
@@ -246,16 +195,6 @@ class FileLogicTest : public LogicBaseTest {
     return record;
   }
 
-  CKWComPtr<IKWData> Item(DWORD lid) {
-    CKWComPtr<IKWData> item;
-    store_->GetItemData(lid, &item);
-    return item;
-  }
-  static CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) {
-    CKWComPtr<IKWData> sub;
-    if (tree) tree->GetData(key, &sub);
-    return sub;
-  }
   std::string ContentText(DWORD lid, const char* key) {
     CKWComPtr<IKWData> content = Sub(Item(lid), ItemKey::Content);
     return content ? content->GetString(key).ToUtf8() : std::string();
@@ -280,12 +219,6 @@ class FileLogicTest : public LogicBaseTest {
       if (e.iface == "ITrovaryFileEvents" && e.Number(0) == lid) out.push_back(e.name);
     return out;
   }
-  size_t Reports(const char16_t* id) const {
-    size_t n = 0;
-    for (const KWRecordedEvent& e : events_->Named("OnReport"))
-      if (e.Text(0) == id) ++n;
-    return n;
-  }
   size_t CommandCount(DWORD cmd) const {
     size_t n = 0;
     for (const KWDecodedCommand& c : protocol_.Commands())
@@ -297,19 +230,7 @@ class FileLogicTest : public LogicBaseTest {
     for (const KWLogLine& line : client().LogLines())
       EXPECT_EQ(std::string::npos, line.text.find(kRecordCookieValue)) << line.text;
   }
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  static void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  }
 
-  std::unique_ptr<ModuleClassesOnCore> classes_;
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<KWRecordingListeners> events_;
-  CKWComPtr<IKWLogic4File> logic_;
   std::string downloads_;
 
  private:
