@@ -1,7 +1,9 @@
 #include "logic/Logic4RichText.h"
 
+#include <string>
 #include <vector>
 
+#include "client/basalt/KWFileSystem.h"
 #include "core/ItemRecord.h"
 #include "core/KWCollectDataCenter.h"
 #include "core/KWCoreLog.h"
@@ -67,9 +69,61 @@ void FireUploadFinish(DWORD lid) {
   for (const CKWComPtr<ITrovaryEvents>& listener : listeners) listener->UploadFinish(lid);
 }
 
+bool HasFreeCapacity() {
+  CKWComPtr<ITrovaryMgr> mgr;
+  BOOL hasFree = FALSE;
+  if (!GetTrovaryMgr(&mgr) || !mgr || FAILED(mgr->HasFreeCapacity(&hasFree))) return false;
+  return hasFree != FALSE;
+}
+
+void Answer(IKWCallback* callback, int code, IKWData* data) {
+  if (callback) callback->Invoke(code, data);
+}
+
+CKWComPtr<IKWData> IdTree(DWORD lid) {
+  CKWComPtr<IKWData> tree = NewTree();
+  if (tree) tree->SetDWord(ItemKey::dwId, lid);
+  return tree;
+}
+
+CKWComPtr<IKWData> CopyOf(IKWData* tree) {
+  CKWComPtr<IKWData> copy;
+  if (!tree || FAILED(tree->Clone(&copy))) copy = nullptr;
+  return copy;
+}
+
+void MergeKeys(IKWData* from, IKWData* into) {
+  if (!from || !into) return;
+  for (size_t i = 0, n = from->GetCount(); i < n; ++i) {
+    const std::string key = from->GetKeyAt(i);
+    KWValue value;
+    if (from->GetValue(key.c_str(), &value)) into->SetValue(key.c_str(), value);
+  }
+}
+
+void DeletePicFiles(IKWArray* pics) {
+  for (size_t i = 0, n = pics ? pics->GetCount() : 0; i < n; ++i) {
+    CKWComPtr<IKWData> pic = EntryAt(pics, i);
+    const CKWStringW path = pic ? pic->GetString(ItemKey::PicRealPath) : CKWStringW();
+    if (!path.IsEmpty()) FS::DeleteFileW(path);
+  }
+}
+
+int ReplaceEverywhere(CKWStringW& html, const CKWStringW& from, const CKWStringW& to) {
+  if (from.IsEmpty() || to.IsEmpty()) return 0;
+  return html.Replace(from.c_str(), to.c_str());
+}
+
 }  // namespace logic4richtext
 
 using namespace logic4richtext;
+
+void CLogic4RichText::StoredPictures::Add(IKWData* pic, const CKWStringW& path, const CKWStringW& source) {
+  if (!IsMade()) return;
+  pics->AddData(pic);
+  paths->AddString(path);
+  sources.push_back(source);
+}
 
 CLogic4RichText::CLogic4RichText() { CreateSafeDelegate1x3(transfer_, this); }
 

@@ -12,8 +12,12 @@
 //                                     downloaded into a note
 //   logic/Logic4RichTextReplies.cpp   the add and modify replies
 //   logic/Logic4RichTextGuide.cpp     the guide note
-//   logic/Logic4RichTextStubs.cpp     collecting, drafts and the transfer steps, not built yet:
-//                                     each answers E_NOTIMPL. Their own files replace it.
+//   logic/Logic4RichTextCollect.cpp   notes collected from the client, drafts stored from the
+//                                     editor, starting and restarting an upload
+//   logic/Logic4RichTextDrafts.cpp    an edited draft made a complete record again
+//   logic/Logic4RichTextTransfer.cpp  the transfer callback: pictures up, the HTML's picture
+//                                     addresses, the send; pictures down, content, capacity
+//   logic/Logic4RichTextTasks.cpp     the editor's upload task: its draft processed and stored
 //
 // Members, in order: the scaffolding's (logic base, module object, forwarding logic interface
 // with its default object, provider delegate), the transfer callback (bound to OnTransferStep in
@@ -22,10 +26,15 @@
 // hold the object while queued and do nothing once Uninit has run.
 //
 // Everything runs on the UI thread except the member functions that a bound task runs on the
-// logic loop; those touch only the trees they are given.
+// logic loop (HandDataTask, ReplacePicPathsWithUrls, RunModifyHandData); those touch only the
+// private copies they are given and the store's picture files. Their results come back to the
+// UI thread, which drops a result for a note whose local time changed meanwhile.
 #pragma once
 
+#include <vector>
+
 #include "client/granite/IKWMsgPack.h"
+#include "client/services/IKWCallback.h"
 #include "core/KWBoundTask.h"
 #include "core/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
@@ -74,14 +83,36 @@ class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
   // Stores the guide note and tells the manager; S_OK.
   HRESULT AddGuideItem() override;
 
-  // ---- IKWCollectionLogic: collecting, drafts, upload steps (Logic4RichTextStubs.cpp) ----
-  HRESULT OnUITaskComplete(IKWData* pTaskData, IKWCallback* pCallback) override;
+  // ---- IKWCollectionLogic: collecting and drafts (Logic4RichTextCollect.cpp) ----
+  // Builds the note from a private copy of the data on the logic loop, then stores it on the UI
+  // thread and starts its upload; the callback, when given, hears -2 {dwId} once the note is
+  // stored and -3 when nothing was stored. S_OK at once.
   HRESULT CollectFromClient(IKWData* pClientData, IKWCallback* pCallback) override;
+  // Stores the editor's draft as a local note (status 5). The drafts data's infCB and then the
+  // callback hear -2 {dwId} (the callback with a copy of the Drafts), or -3 when the store took
+  // nothing. S_OK.
   HRESULT OnDraftsHandled(IKWData* pDraftsData, IKWCallback* pCallback) override;
+  // The record of a collected note: its pictures copied into the store, its summary, and its
+  // content as HTML when a converter is registered. E_FAIL for null data.
   HRESULT HandData(IKWData* pChatData, IKWData** ppItem) override;
+  // Status 1 and the upload again, the capacity first when the store knows of no room. S_OK.
   HRESULT ReUpload(DWORD dwLocalId) override;
-  // The transfer callback's handler: (result, kind, data) of every transfer this class starts.
+
+  // ---- IKWCollectionLogic: the editor's upload task (Logic4RichTextTasks.cpp) ----
+  // Processes the task's draft on the logic loop when the stored note is still the one the task
+  // saw; otherwise drops the task's new pictures, answers (-3, null) and ends the upload. S_OK.
+  HRESULT OnUITaskComplete(IKWData* pTaskData, IKWCallback* pCallback) override;
+
+  // ---- The transfer callback (Logic4RichTextTransfer.cpp) ----
+  // (result, kind, data) of every transfer this class starts: 0 normally, 1 when the pictures of
+  // fetched content could not be asked for, E_FAIL for null data.
   HRESULT OnTransferStep(int nErr, int nStep, IKWData* pData);
+  // Logic loop: the local picture paths of the copy's HTML working copy become the pictures'
+  // server addresses (with "0", the full size); then SendAfterPictures on the UI thread.
+  void ReplacePicPathsWithUrls(IKWData* pItemCopy);
+  // UI thread: stores the rewritten copy unless the note changed meanwhile, then sends it as an
+  // add or a modify.
+  void SendAfterPictures(IKWData* pItem);
 
   // ---- CKWCollectLogicBase (Logic4RichTextReplies.cpp) ----
   // Takes the AddRichMedia and ModCollection replies (and frees their contexts); every other
@@ -131,9 +162,68 @@ class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
   // ---- The guide note (Logic4RichTextGuide.cpp) ----
   HRESULT MakeGuideItem(IKWData** ppItem);
 
+  // Pictures taken into the store: their records, their stored paths and the names they had
+  // before (what a page or the client's data names them by), index by index.
+  struct StoredPictures {
+    CKWComPtr<IKWArray> pics;
+    CKWComPtr<IKWArray> paths;
+    std::vector<CKWStringW> sources;
+    // The picture at `index` of the client's list, or -1 when the store did not take it.
+    std::vector<int> byClientIndex;
+
+    bool IsMade() const { return pics && paths; }
+    size_t Count() const { return sources.size(); }
+    void Add(IKWData* pic, const CKWStringW& path, const CKWStringW& source);
+  };
+
+  // ---- Collecting (Logic4RichTextCollect.cpp) ----
+  // Logic loop: HandData, and the result posted to OnHandDataDone.
+  void HandDataTask(IKWData* pClientData, IKWCallback* pCallback);
+  // UI thread: stores the built note and starts its upload.
+  void OnHandDataDone(HRESULT hr, IKWData* pItem, IKWCallback* pCallback);
+  // The client's pictures copied into the store, in order; a picture the store cannot take is
+  // left out. Nothing is made without Content.
+  void HandEntryPics(IKWData* pClientData, StoredPictures* pStored);
+  // The note record of a draft; E_FAIL for null data.
+  HRESULT HandDraftsData(IKWData* pDraftsData, IKWData** ppItem);
+  HRESULT MakeDraftSummary(IKWData* pDraftsData, IKWData** ppSummary);
+  // The capacity has arrived: the pictures go up, or with no room the note gets status 9.
+  void UploadAfterUserInfo(DWORD dwLocalId);
+  // The pictures go up when the manager knows of room, else the capacity is asked for first
+  // ({dwId}, and bHasDraft 1 for an edited draft).
+  void StartUpload(DWORD dwLocalId, bool hasDraft);
+
+  // ---- An edited draft (Logic4RichTextDrafts.cpp), on the logic loop ----
+  // Makes the draft's originalUIAndTransData the complete record of the edit: new pictures
+  // moved into the store, the page's images matched with the stored pictures, the HTML pointed
+  // at the stored files and compressed, the summary brought up to date. E_FAIL for null drafts
+  // or a zipped HTML that does not decode (nothing is moved then); S_OK, nothing changed,
+  // without originalUIAndTransData.
+  HRESULT ModifyHandData(IKWData* pDrafts);
+  // The pictures of newImgList moved into the store; FALSE, nothing made, without that list.
+  BOOL HandNewImages(IKWData* pDrafts, StoredPictures* pNew);
+  // For every image of the page in order, the stored picture it is: `pMerged` (X) gets their
+  // records once each; pictures moved here because no list knew them go to `pNew` when it is
+  // made, else to `pMadeHere` (Y, Z).
+  void MergeDraftImages(IKWData* pDrafts, StoredPictures* pNew, IKWArray* pMerged, StoredPictures* pMadeHere);
+  void UpdateDraftSummary(IKWData* pDrafts, IKWArray* pMerged);
+  // `pPlain` is the plain form of the drafts' HTML (TakeHtmlContent).
+  void UpdateDraftContent(IKWData* pDrafts, IKWData* pPlain, const StoredPictures& added, IKWArray* pMerged);
+  HRESULT MakeDraftTitleSummary(IKWData* pDrafts, IKWData** ppSummary);
+
+  // ---- The editor's upload task (Logic4RichTextTasks.cpp) ----
+  // Logic loop: ModifyHandData on the task's own copy of the record.
+  void RunModifyHandData(IKWData* pTaskData, IKWCallback* pCallback);
+  // UI thread: the processed draft becomes the stored note, unless it was edited or deleted.
+  void AfterModifyHandData(HRESULT hr, IKWData* pTaskData, IKWCallback* pCallback);
+
   TransferCallback* Transfer() const { return transfer_.get(); }
 
  protected:
+  // Steps of OnTransferStep (Logic4RichTextTransfer.cpp).
+  void OnPicturesUploaded(IKWData* pItem);
+  HRESULT OnContentFetched(IKWData* pContent);
+
   void ConnectOwnHandlers() override;
   void DisconnectOwnHandlers() override;
 
@@ -157,4 +247,19 @@ void NotifyItemAdded(DWORD lid, IKWData* item);
 void SetItemStatus(DWORD lid, DWORD status);
 // The UploadFinish event to every listener.
 void FireUploadFinish(DWORD lid);
+// The manager's answer; without one the capacity counts as used up, so that it is read first.
+bool HasFreeCapacity();
+// Invoke (code, data) on the callback when there is one.
+void Answer(IKWCallback* callback, int code, IKWData* data);
+// A new tree {dwId = lid}.
+CKWComPtr<IKWData> IdTree(DWORD lid);
+// A deep copy, or null.
+CKWComPtr<IKWData> CopyOf(IKWData* tree);
+// Every key of `from` written into `into`; what `from` does not carry stays.
+void MergeKeys(IKWData* from, IKWData* into);
+// Deletes the files named by the PicRealPath of each entry.
+void DeletePicFiles(IKWArray* pics);
+// Each non-empty search text replaced everywhere by a non-empty replacement; an empty one of
+// either would wipe or spread text through the page, so such a pair is skipped. The count.
+int ReplaceEverywhere(CKWStringW& html, const CKWStringW& from, const CKWStringW& to);
 }  // namespace logic4richtext

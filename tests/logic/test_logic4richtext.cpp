@@ -44,20 +44,6 @@ TEST_F(RichTextTest, ProviderAnswersContentTypeFiveWithTheClassItselfAndOtherIds
   EXPECT_TRUE(logic_.As<IKWModuleObject>());
 }
 
-TEST_F(RichTextTest, OperationsNotBuiltYetAnswerNotImplementedAndTouchNothing) {
-  const DWORD lid = Store(Note(0));
-  CKWComPtr<IKWData> item = Tree();
-  EXPECT_EQ(E_NOTIMPL, logic_->CollectFromClient(item, nullptr));
-  EXPECT_EQ(E_NOTIMPL, logic_->OnDraftsHandled(item, nullptr));
-  EXPECT_EQ(E_NOTIMPL, logic_->OnUITaskComplete(item, nullptr));
-  EXPECT_EQ(E_NOTIMPL, logic_->ReUpload(lid));
-  CKWComPtr<IKWData> out = Tree();
-  EXPECT_EQ(E_NOTIMPL, logic_->HandData(item, &out));
-  EXPECT_FALSE(out);
-  EXPECT_EQ(DWORD(ItemStatus_Uploading), Status(lid));
-  EXPECT_TRUE(protocol_.Commands().empty());
-}
-
 TEST_F(RichTextTest, NewNoteTakesTitleSourceAndFolderOfTheDataOverTheDefaults) {
   struct Case {
     const char* what;

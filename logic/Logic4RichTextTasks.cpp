@@ -1,0 +1,146 @@
+// The editor's upload task for an edited draft. When the task is done with the page it hands the
+// draft over: it is processed on the logic loop (on the task's own copy of the record), and back
+// on the UI thread the result becomes the stored note, the task is answered and the pictures go
+// up, which leads to the note's add or modify request. The stored note's local time is compared
+// before and after the logic loop: a note edited or deleted meanwhile keeps what it has, and the
+// files that the task or the processing made for it are deleted again.
+#include "client/basalt/KWFileSystem.h"
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreLog.h"
+#include "core/KWCoreServices.h"
+#include "core/KWLoops.h"
+#include "logic/Logic4RichText.h"
+#include "module/public/ITrovaryMgr.h"
+
+using namespace logic4richtext;
+
+namespace {
+
+constexpr int kAnswerStored = -2;
+constexpr int kAnswerDropped = -3;
+// dwReasonCode of the answers.
+constexpr DWORD kReasonNone = 0;
+constexpr DWORD kReasonDeleted = 1;
+constexpr DWORD kReasonFailed = 2;
+constexpr DWORD kReasonEdited = 3;
+constexpr char kReasonCode[] = "dwReasonCode";
+
+constexpr DWORD kRefreshStatus = 1;
+
+CKWComPtr<IKWData> ReasonTree(DWORD reason) {
+  CKWComPtr<IKWData> tree = NewTree();
+  if (tree) tree->SetDWord(kReasonCode, reason);
+  return tree;
+}
+
+bool SameLocalTime(IKWData* a, IKWData* b) {
+  return a->GetTime64(ItemKey::u64LocalTime, 0) == b->GetTime64(ItemKey::u64LocalTime, 0);
+}
+
+void DeletePaths(IKWArray* paths) {
+  for (size_t i = 0, n = paths ? paths->GetCount() : 0; i < n; ++i)
+    if (paths->GetKind(i) == KWDataKind::String && !paths->GetString(i).IsEmpty()) FS::DeleteFileW(paths->GetString(i));
+}
+
+// The answer of a draft that became the stored note: its pictures, or null when it has none.
+void AnswerStored(IKWCallback* callback, DWORD lid) {
+  if (!callback) return;
+  CKWComPtr<ITrovaryMgr> mgr;
+  CKWComPtr<IKWData> item;
+  if (!GetTrovaryMgr(&mgr) || !mgr || FAILED(mgr->GetItem(lid, &item))) item = StoredItem(lid);
+  CKWComPtr<IKWArray> pics = SubArray(SubTree(item, ItemKey::Content), ItemKey::PicInfos);
+  CKWComPtr<IKWArray> copy;
+  CKWComPtr<IKWData> answer;
+  if (pics && pics->GetCount() > 0 && SUCCEEDED(pics->Clone(&copy)) && copy && (answer = ReasonTree(kReasonNone)))
+    answer->SetArray(ItemKey::PicInfos, copy);
+  callback->Invoke(kAnswerStored, answer);
+}
+
+}  // namespace
+
+HRESULT CLogic4RichText::OnUITaskComplete(IKWData* pTaskData, IKWCallback* pCallback) {
+  const DWORD lid = pTaskData ? pTaskData->GetDWord(ItemKey::dwId, 0) : 0;
+  TROVARY_LOG(2, u"UITask 完成任务，调入SyncloclData,dwLocalId = %d", lid);
+  if (!pTaskData) {
+    Answer(pCallback, kAnswerDropped, nullptr);
+    return S_OK;
+  }
+  CKWComPtr<IKWData> stored = StoredItem(lid);
+  if (stored && SameLocalTime(stored, pTaskData)) {
+    // The task may go on using its record: the logic loop processes a copy.
+    if (CKWComPtr<IKWData> copy = CopyOf(pTaskData)) {
+      PostLogicTask(MakePtrPairTask(&CLogic4RichText::RunModifyHandData, copy.get(), pCallback));
+      return S_OK;
+    }
+  }
+  DeletePicFiles(SubArray(SubTree(pTaskData, ItemKey::Drafts), ItemKey::newImgList));
+  if (stored) {
+    // Back to a local draft, which the drafts manager picks up again; the row follows with the
+    // store's next write.
+    ItemRecord::SetStatus(stored, ItemStatus_DraftSaved);
+    stored->SetModified(true);
+    RefreshItem(lid, kRefreshStatus);
+  }
+  Answer(pCallback, kAnswerDropped, nullptr);
+  FireUploadFinish(lid);
+  return S_OK;
+}
+
+void CLogic4RichText::RunModifyHandData(IKWData* pTaskData, IKWCallback* pCallback) {
+  CKWComPtr<IKWData> drafts = SubTree(pTaskData, ItemKey::Drafts);
+  const HRESULT hr = drafts ? ModifyHandData(drafts) : E_FAIL;
+  PostMainTask(MakeIdPtrPairTask(&CLogic4RichText::AfterModifyHandData, hr, pTaskData, pCallback));
+}
+
+void CLogic4RichText::AfterModifyHandData(HRESULT hr, IKWData* pTaskData, IKWCallback* pCallback) {
+  const DWORD lid = pTaskData ? pTaskData->GetDWord(ItemKey::dwId, 0) : 0;
+  TROVARY_LOG(2, u"ModifyHandData 已经处理完，调入AfterModifyHandData = %d", lid);
+  CKWComPtr<IKWData> original = SubTree(SubTree(pTaskData, ItemKey::Drafts), ItemKey::originalUIAndTransData);
+  // A draft without the record to upload has nothing to become: it fails like a failed step.
+  if (FAILED(hr) || !original) {
+    Answer(pCallback, kAnswerDropped, ReasonTree(kReasonFailed));
+    FireUploadFinish(lid);
+    return;
+  }
+  CKWComPtr<IKWArray> noReuse = SubArray(original, ItemKey::ModifeNoReuseFiles);
+  CKWComPtr<IKWArray> newAdded = SubArray(original, ItemKey::ModifeNewAddReuseFiles);
+  for (const char* key :
+       {ItemKey::ModifeNoReuseFiles, ItemKey::ModifeNewAddReuseFiles, ItemKey::dwAutoReUploadCount, ItemKey::Status})
+    original->Remove(key);
+
+  CKWComPtr<IKWData> stored = StoredItem(lid);
+  if (!stored) {
+    DeletePaths(SubArray(original, ItemKey::RelatedFiles));
+    Answer(pCallback, kAnswerDropped, ReasonTree(kReasonDeleted));
+    FireUploadFinish(lid);
+    return;
+  }
+  original->SetTime64(ItemKey::u64LocalTime, stored->GetTime64(ItemKey::u64LocalTime, 0));
+  original->SetTime64(ItemKey::u64ServerTime, stored->GetTime64(ItemKey::u64ServerTime, 0));
+  if (!SameLocalTime(stored, pTaskData)) {
+    DeletePicFiles(newAdded);
+    Answer(pCallback, kAnswerDropped, ReasonTree(kReasonEdited));
+    FireUploadFinish(lid);
+    return;
+  }
+
+  MergeKeys(original, stored);
+  // The record stays the note of this local id, whatever its copy said.
+  stored->SetDWord(ItemKey::dwId, lid);
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
+  for (size_t i = 0, n = noReuse ? noReuse->GetCount() : 0; mgr && i < n; ++i)
+    if (noReuse->GetKind(i) == KWDataKind::String) mgr->AddFileToDelete(noReuse->GetString(i));
+  if (CKWComPtr<IKWData> drafts = SubTree(stored, ItemKey::Drafts)) {
+    CKWComPtr<IKWData> content = SubTree(original, ItemKey::Content);
+    drafts->SetString(ItemKey::strHtml, content ? content->GetString(ItemKey::strHtml) : CKWStringW());
+    drafts->SetBool(ItemKey::bIsZip, true);
+  }
+  GetCollectDataCenter()->SetItemData(lid, stored);
+
+  AnswerStored(pCallback, lid);
+  StartUpload(lid, true);
+  if (original->GetDWord(ItemKey::dwCategory, 0) == ItemRecord::kCategoryZippedNote && mgr)
+    mgr->RefreshItemHtmlFile(lid, 0);
+}

@@ -1,0 +1,257 @@
+// The transfer callback of the rich-text logic: what happens when a step that the logic base
+// ran for a note ends. Pictures up: an HTML note gets the pictures' server addresses written
+// into its working copy on the logic loop (on a private copy of the note), then the note is sent
+// on the UI thread, unless it was edited meanwhile. Pictures down: they go into the note. Content
+// fetched: it is decoded into the note and its pictures are asked for. Capacity known: the
+// upload goes on or the note is marked as over capacity.
+#include "client/basalt/KWFileSystem.h"
+#include "core/DataReport.h"
+#include "core/ItemHelpers.h"
+#include "core/ItemRecord.h"
+#include "core/KWCollectDataCenter.h"
+#include "core/KWCoreLog.h"
+#include "core/KWLoops.h"
+#include "core/OpErrorReport.h"
+#include "core/RichMediaShared.h"
+#include "core/ServerRecordMap.h"
+#include "logic/Logic4RichText.h"
+
+using namespace logic4richtext;
+
+namespace {
+
+// Steps of the logic base.
+constexpr int kStepPicturesUp = 1;
+constexpr int kStepPicturesDown = 2;
+constexpr int kStepContent = 3;
+constexpr int kStepUserInfo = 6;
+
+// A local picture of the note could not be uploaded.
+constexpr DWORD kStatusPictureFailed = 8;
+// dwErrCode of a failed picture upload.
+constexpr DWORD kErrServer = 1;
+constexpr DWORD kErrTransfer = 2;
+constexpr DWORD kErrNotSent = 3;
+
+// Usage-report results.
+constexpr int kResultOk = 0;
+constexpr int kResultServer = 1;
+constexpr int kResultTransfer = 2;
+constexpr int kResultNotSent = 3;
+constexpr DWORD kRefreshStatus = 1;
+// The full picture, whose download address ends in this size.
+constexpr DWORD kFullSize = 0;
+
+constexpr char kHasDraft[] = "bHasDraft";
+constexpr char kErrCode[] = "dwErrCode";
+constexpr char kIsCompatibleData[] = "IsCompatibleData";
+constexpr char kHtmlContent[] = "html_content";
+constexpr char kRichMediaContent[] = "rich_media_content";
+
+void ReportContent(int result) { CKWDataReport::GetInstance()->ReportGetContentResult(result); }
+
+// A picture upload that failed: the note's status by the cause, and its end told.
+void OnPicturesFailed(IKWData* data) {
+  const DWORD lid = data->GetDWord(ItemKey::dwId, 0);
+  const DWORD code = data->GetDWord(kErrCode, 0);
+  CKWComPtr<IKWData> stored = StoredItem(lid);
+  if (!stored) {
+    if (data->GetBool(kHasDraft, false)) FireUploadFinish(lid);
+    return;
+  }
+  if (ItemRecord::HasDrafts(stored)) {
+    DWORD status =
+        stored->GetString(ItemKey::uuidId).IsEmpty() ? ItemStatus_UploadFailed : ItemStatus_ChangedSinceUpload;
+    if (code == kOpErrPictureMissing) status = kStatusPictureFailed;
+    if (code == kOpErrStorageFull) status = ItemStatus_StorageFull;
+    SetItemStatus(lid, status);
+    FireUploadFinish(lid);
+    RefreshItem(lid, kRefreshStatus);
+    return;
+  }
+  SetItemStatus(lid, code == kOpErrPictureMissing ? kStatusPictureFailed : ItemStatus_UploadFailed);
+  CKWDataReport* reports = CKWDataReport::GetInstance();
+  if (code == kOpErrPictureMissing || code == kOpErrItemChanged || code == kErrNotSent) {
+    reports->ReportAddItemResult(ItemType_RichText, kResultNotSent);
+  } else if (code == kErrTransfer) {
+    reports->ReportAddItemResult(ItemType_RichText, kResultTransfer);
+  } else if (code == kErrServer) {
+    reports->ReportAddItemResult(ItemType_RichText, kResultServer);
+  } else if (code == kOpErrStorageFull) {
+    SetItemStatus(lid, ItemStatus_StorageFull);
+  }
+  RefreshItem(lid, kRefreshStatus);
+}
+
+// The note's picture records for the HTML of another application: its summary's pictures,
+// still to be fetched.
+CKWComPtr<IKWArray> PicturesToFetch(IKWArray* summaryPics) {
+  CKWComPtr<IKWArray> pics = NewArray();
+  for (size_t i = 0, n = summaryPics ? summaryPics->GetCount() : 0; pics && i < n; ++i) {
+    CKWComPtr<IKWData> pic = CopyOf(EntryAt(summaryPics, i));
+    if (!pic) continue;
+    pic->SetString(ItemKey::PicRealPath, u"");
+    pic->Remove(ItemKey::dwDownloadSize);
+    pics->AddData(pic);
+  }
+  return pics;
+}
+
+}  // namespace
+
+HRESULT CLogic4RichText::OnTransferStep(int nErr, int nStep, IKWData* pData) {
+  if (!pData) return E_FAIL;
+  if (nStep == kStepUserInfo) {
+    // Whatever the answer: with no capacity known the note is marked, else it goes on.
+    const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
+    if (CKWComPtr<IKWData> stored = StoredItem(lid)) {
+      if (ItemRecord::HasDrafts(stored)) FireUploadFinish(lid);
+      UploadAfterUserInfo(lid);
+    } else if (pData->GetBool(kHasDraft, false)) {
+      FireUploadFinish(lid);
+    }
+    return S_OK;
+  }
+  if (nErr == 0) {
+    switch (nStep) {
+      case kStepPicturesUp:
+        OnPicturesUploaded(pData);
+        break;
+      case kStepPicturesDown:
+        ApplyDownloadedPictures(pData, SubArray(pData, ItemKey::ToDownFiles));
+        ReportContent(kResultOk);
+        break;
+      case kStepContent:
+        return OnContentFetched(pData);
+      default:
+        break;
+    }
+  } else if (nErr == -1) {
+    if (nStep == kStepPicturesUp) OnPicturesFailed(pData);
+    if (nStep == kStepPicturesDown) ReportContent(kResultTransfer);
+  }
+  return S_OK;
+}
+
+void CLogic4RichText::OnPicturesUploaded(IKWData* pItem) {
+  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
+  CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
+  CKWComPtr<IKWArray> pics = SubArray(content, ItemKey::PicInfos);
+  CKWComPtr<IKWData> stored = StoredItem(lid);
+  if (!stored) return;
+  if (content && content->GetBool(ItemKey::bIsHtml, false) && pics && pics->GetCount() > 0) {
+    // The stored note stays untouched off the UI thread: the logic loop rewrites a copy.
+    CKWComPtr<IKWData> copy = CopyOf(stored);
+    if (!copy) {
+      UploadFinish(lid, stored->GetTime64(ItemKey::u64LocalTime, 0));
+      return;
+    }
+    PostLogicTask(MakePtrTask(&CLogic4RichText::ReplacePicPathsWithUrls, copy.get()));
+    return;
+  }
+  SendAfterPictures(stored);
+}
+
+void CLogic4RichText::ReplacePicPathsWithUrls(IKWData* pItemCopy) {
+  if (!pItemCopy) return;
+  CKWComPtr<IKWData> content = SubTree(pItemCopy, ItemKey::Content);
+  CKWStringW html = content ? content->GetString(ItemKey::strHtmlClone) : CKWStringW();
+  if (!html.IsEmpty()) {
+    CKWComPtr<IKWArray> pics = SubArray(content, ItemKey::PicInfos);
+    for (size_t i = 0, n = pics ? pics->GetCount() : 0; i < n; ++i) {
+      CKWComPtr<IKWData> pic = EntryAt(pics, i);
+      if (!pic) continue;
+      CKWComPtr<IKWData> custom = SubTree(pic, ItemKey::CustomeData);
+      const CKWStringW url = custom ? custom->GetString(ItemKey::strUrl) : CKWStringW();
+      // A picture without address keeps its local path: the page must not name "0" instead.
+      if (url.IsEmpty()) continue;
+      ReplaceEverywhere(html, FS::ConvertToPureFile(pic->GetString(ItemKey::PicRealPath)), url + u"0");
+    }
+    content->SetString(ItemKey::strHtmlClone, html);
+  }
+  PostMainTask(MakePtrTask(&CLogic4RichText::SendAfterPictures, pItemCopy));
+}
+
+void CLogic4RichText::SendAfterPictures(IKWData* pItem) {
+  if (!pItem) return;
+  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
+  CKWComPtr<IKWData> stored = StoredItem(lid);
+  if (!stored) {
+    if (ItemRecord::HasDrafts(pItem)) FireUploadFinish(lid);
+    return;
+  }
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+  if (stored.get() != pItem) {
+    // The copy is of the note as it was: a newer edit must not be overwritten by it.
+    if (stored->GetTime64(ItemKey::u64LocalTime, 0) != pItem->GetTime64(ItemKey::u64LocalTime, 0)) {
+      TROVARY_LOG(2, u"RichText项上传:图片上传期间项已修改,放弃发送,dwLocalId = %u", lid);
+      FireUploadFinish(lid);
+      return;
+    }
+    store->SetItemData(lid, pItem);
+  }
+  PrepareItemPicDownloads(pItem);
+  pItem->SetModified(true);
+
+  stored = StoredItem(lid);
+  if (!stored) return;
+  if (stored->GetString(ItemKey::uuidId).IsEmpty()) {
+    if (!SendAdd(stored)) {
+      if (ItemRecord::HasDrafts(stored)) FireUploadFinish(lid);
+      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_RichText, kResultNotSent);
+      TROVARY_LOG(2, u"保存到服务器失败--类型:RichText,原因发包失败");
+    }
+  } else if (!SendModify(stored)) {
+    CKWDataReport::GetInstance()->ReportModifyItemResult(kResultNotSent);
+    FireUploadFinish(lid);
+  }
+}
+
+HRESULT CLogic4RichText::OnContentFetched(IKWData* pContent) {
+  const DWORD lid = pContent->GetDWord(ItemKey::dwId, 0);
+  pContent->Remove(ItemKey::dwId);
+  const bool compatible = pContent->GetBool(kIsCompatibleData, false);
+  pContent->Remove(kIsCompatibleData);
+  CKWComPtr<IKWData> stored = StoredItem(lid);
+  if (!stored) return S_OK;
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+
+  if (compatible) {
+    const CKWStringW html = pContent->GetString(kHtmlContent);
+    CKWComPtr<IKWArray> pics = PicturesToFetch(SubArray(SubTree(stored, ItemKey::Summary), ItemKey::PicInfos));
+    CKWComPtr<IKWData> content;
+    CKWComPtr<IKWArray> related;
+    CKWComPtr<IKWArray> toDown;
+    if (!pics || FAILED(stored->GetOrCreateData(ItemKey::Content, &content)) || !content ||
+        FAILED(stored->GetOrCreateArray(ItemKey::RelatedFiles, &related)) ||
+        FAILED(stored->GetOrCreateArray(ItemKey::ToDownFiles, &toDown)))
+      return E_OUTOFMEMORY;
+    content->SetBool(ItemKey::bIsHtml, true);
+    CKWStringW zipped;
+    if (stored->GetDWord(ItemKey::dwCategory, 0) == ItemRecord::kCategoryZippedNote &&
+        SUCCEEDED(ZipNoteHtml(html, zipped))) {
+      content->SetString(ItemKey::strHtml, zipped);
+      content->SetBool(ItemKey::bIsZip, true);
+    } else {
+      content->SetString(ItemKey::strHtml, html);
+      content->SetBool(ItemKey::bIsZip, false);
+    }
+    content->SetArray(ItemKey::PicInfos, pics);
+    if (CKWComPtr<IKWArray> reused = SubArray(stored, ItemKey::UpDateReuseFiles)) {
+      ReplacePicInfosByGuid(reused, pics);
+      stored->Remove(ItemKey::UpDateReuseFiles);
+    }
+    BuildPicDownloadList(pics, related, toDown, kFullSize);
+  } else {
+    CKWComPtr<IKWData> richContent = SubTree(pContent, kRichMediaContent);
+    CKWComPtr<IKWData> decoded;
+    if (!richContent || FAILED(DecodeServerContent(richContent, &decoded, stored)) || !decoded) {
+      ReportContent(kResultServer);
+      return S_OK;
+    }
+    MergeKeys(decoded, stored);
+  }
+  store->SetItemData(lid, stored);
+  if (FAILED(CKWCollectLogicBase::DownloadItemPictures(lid, transfer_, FALSE))) return 1;
+  return S_OK;
+}
