@@ -393,6 +393,47 @@ bool CollectChatFile(IKWCore* core, ITrovaryMgr* manager, const std::string& fol
   return same;
 }
 
+bool CollectChatNote(ITrovaryMgr* manager, const std::string& folder) {
+  // A 1x1 picture, as a chat message would carry one.
+  static const unsigned char kPng[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00,
+      0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00,
+      0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05,
+      0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42,
+      0x60, 0x82};
+  const std::string picture = folder + "/chat-picture.png";
+  if (!WriteFile(picture, std::string(reinterpret_cast<const char*>(kPng), sizeof(kPng)))) {
+    printf("collect note: cannot write %s\n", picture.c_str());
+    return false;
+  }
+  const CKWStringW text = u"look at this picture";
+  CKWComPtr<IKWData> content;
+  CKWComPtr<IKWData> data = ChatData(&content);
+  data->SetString("strTitle", u"a note from the chat");
+  content->SetString("Text", text);
+  content->SetDWord("IsHasFace", 0);
+  // The chat message's sections: the text, then its picture (the first of PicInfos).
+  CKWComPtr<IKWArray> sections;
+  content->GetOrCreateArray("RichMedias", &sections);
+  CKWComPtr<IKWData> textSection;
+  sections->AddNewData(&textSection);
+  textSection->SetDWord("RichMediaType", 1);
+  CKWComPtr<IKWData> textContent;
+  textSection->GetOrCreateData("Content", &textContent);
+  textContent->SetString("strContent", text);
+  textContent->SetDWord("IsHasFace", 0);
+  CKWComPtr<IKWData> pictureSection;
+  sections->AddNewData(&pictureSection);
+  pictureSection->SetDWord("RichMediaType", 3);
+  pictureSection->SetDWord("Content", 0);
+  CKWComPtr<IKWArray> pictures;
+  content->GetOrCreateArray("PicInfos", &pictures);
+  CKWComPtr<IKWData> entry;
+  pictures->AddNewData(&entry);
+  entry->SetString("PicName", CKWStringW::FromUtf8(picture));
+  return CollectChatItem(manager, 5, data, "note of a chat text with a picture");
+}
+
 bool CollectPlace(ITrovaryMgr* manager) {
   CKWComPtr<IKWData> content;
   CKWComPtr<IKWData> data = ChatData(&content);

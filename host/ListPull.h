@@ -17,6 +17,8 @@ bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std:
 bool CollectLink(ITrovaryMgr* manager, const std::string& url);
 bool CollectVoiceClip(ITrovaryMgr* manager, const std::string& folder);
 bool CollectPlace(ITrovaryMgr* manager);
+// Collects a chat text with a picture (written into `folder`): it becomes a note.
+bool CollectChatNote(ITrovaryMgr* manager, const std::string& folder);
 // Collects the demo chat's file (written into `folder` as the host's copy), downloads it back
 // into `folder`/downloads and compares the two.
 bool CollectChatFile(IKWCore* core, ITrovaryMgr* manager, const std::string& folder);

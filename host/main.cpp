@@ -1,12 +1,14 @@
 // The console client: stands the client up, signs the demo user in, loads libtrovary.so through
 // its four exports and walks it through registration and class objects, starts its logic objects
 // and its collection manager as the client does (with --pull it pulls the server's list into the
-// store, with --collect-link / --collect-voice / --collect-place / --collect-file it collects a
-// link, a 7 s voice clip, a place or the chat's file and sends it (the file it downloads back and
-// compares), and prints the store), stops them and unloads the module, printing what it did.
+// store, with --collect-link / --collect-voice / --collect-place / --collect-file /
+// --collect-note it collects a link, a 7 s voice clip, a place, the chat's file or a chat text with
+// a picture and sends it (the file it downloads back and compares), and prints the store), stops
+// them and unloads the module, printing what it did.
 //
 //   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]
 //                [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]
+//                [--collect-note]
 //
 // Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
 // The module finds the collection server through the string table: --strings loads a table
@@ -52,11 +54,13 @@ struct HostOptions {
   bool collectVoice = false;
   bool collectPlace = false;
   bool collectFile = false;
+  bool collectNote = false;
 };
 
 constexpr const char* kUsage =
     "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]"
-    " [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]";
+    " [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]"
+    " [--collect-note]";
 
 void Fail(const std::string& message) { HostFail(message); }
 
@@ -79,6 +83,7 @@ bool ParseOptions(int argc, char** argv, HostOptions* options) {
                  : arg == "--collect-voice" ? &options->collectVoice
                  : arg == "--collect-place" ? &options->collectPlace
                  : arg == "--collect-file"  ? &options->collectFile
+                 : arg == "--collect-note"  ? &options->collectNote
                                             : nullptr;
     if (flag) {
       *flag = true;
@@ -315,8 +320,9 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       if (ok && options.collectVoice) ok = CollectVoiceClip(session.Manager(), options.dataFolder);
       if (ok && options.collectPlace) ok = CollectPlace(session.Manager());
       if (ok && options.collectFile) ok = CollectChatFile(client.Core(), session.Manager(), options.dataFolder);
+      if (ok && options.collectNote) ok = CollectChatNote(session.Manager(), options.dataFolder);
       if (pull || !options.collectLink.empty() || options.collectVoice || options.collectPlace ||
-          options.collectFile) {
+          options.collectFile || options.collectNote) {
         PrintStoredItems(session.Manager());
         // The store's cache goes to its file now, so the next run starts from it.
         session.Manager()->FlushAndReset();

@@ -2,8 +2,8 @@
 # Installs what is missing, builds and runs the demo: the demo collection server (the loopback
 # server holding a few dozen items) starts on a free port; the host loads the module through its
 # exports on a fresh data folder, pulls the server's list into the store, collects a link, a
-# voice clip, a place and a chat's file that go to the server (the file it downloads back and
-# compares), and prints the store; the server then changes a few items, and a second
+# voice clip, a place, a chat's file and a chat text with a picture (a note) that go to the
+# server (the file it downloads back and compares), and prints the store; the server then changes a few items, and a second
 # run on the same data folder pulls only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,8 +31,8 @@ run_host() {
   "$BUILD/host/trovary_host" --data "$DATA" --module "$BUILD/module/libtrovary.so" --server "$SERVER" --pull "$@"
 }
 
-echo "=== first run: a fresh store pulls the server's list and collects a link, a voice clip, a place and a file"
-run_host --collect-link "https://example.org/trovary-demo" --collect-voice --collect-place --collect-file
+echo "=== first run: a fresh store pulls the server's list and collects a link, a voice clip, a place, a file and a note"
+run_host --collect-link "https://example.org/trovary-demo" --collect-voice --collect-place --collect-file --collect-note
 
 echo "=== the server changes a few items"
 PORT=${SERVER##*:}

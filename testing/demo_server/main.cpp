@@ -7,8 +7,9 @@
 // the server, two are added. The answer says what changed.
 //
 // It also takes what the host collects: the user information answers a capacity with room, and
-// an added link, voice clip, place or file is kept among the items and answered with its new
-// server id; the file of the demo's chat is on the server already and downloads from it.
+// an added link, voice clip, place, file or note is kept among the items and answered with its
+// new server id (a note's pictures are taken over as announced); the file of the demo's chat is
+// on the server already and downloads from it.
 #include <pthread.h>
 #include <signal.h>
 
@@ -35,6 +36,7 @@ constexpr uint32_t kAddLocationCollection = 20008;
 constexpr uint32_t kAddFileCollection = 20007;
 constexpr uint32_t kFastUploadResource = 20010;
 constexpr uint32_t kApplyDownloadFile = 20014;
+constexpr uint32_t kAddRichMediaCollection = 20009;
 constexpr uint32_t kGetCollectorUserInfo = 20020;
 
 // A type code that no table of the client knows: such items are kept whole as unknown items.
@@ -144,13 +146,36 @@ int main(int argc, char** argv) {
   const std::string served = "file-" + std::string(demo::kChatFileId);
   server.PutPdmFile(Util::Encode::Encode16(served.data(), served.size()).ToUtf8(), demo::kChatFileName,
                     demo::ChatFileBytes());
-  protocol.SetScript(kFastUploadResource, [](const KWDecodedCommand& request) {
+  // A note's pictures are taken over by the server as they are announced.
+  const std::string base = server.BaseUrl();
+  std::atomic<size_t> pictures{0};
+  protocol.SetScript(kFastUploadResource, [&pictures, base](const KWDecodedCommand& request) {
     KWCommandReply reply = KWCommandReply::Ok();
-    const auto& files = request.body.reqmsg_body().fastuploadresourcemsgreq_body().file_info_list();
-    nimbra::FileUploadResult* result =
-        reply.body.mutable_fastuploadresourcemsgrsp_body()->mutable_file_result_list()->add_item();
-    result->set_result(0);
-    if (files.item_size() > 0) *result->mutable_file_info() = files.item(0);
+    const auto& asked = request.body.reqmsg_body().fastuploadresourcemsgreq_body();
+    nimbra::FastUploadResourceMsgRsp_body* body = reply.body.mutable_fastuploadresourcemsgrsp_body();
+    if (asked.file_info_list().item_size() > 0) {
+      nimbra::FileUploadResult* result = body->mutable_file_result_list()->add_item();
+      result->set_result(0);
+      *result->mutable_file_info() = asked.file_info_list().item(0);
+    }
+    for (const nimbra::PicRecord& pic : asked.pic_info_list().item()) {
+      const std::string id = "pic-" + std::to_string(++pictures);
+      nimbra::PicUploadResult* result = body->mutable_pic_result_list()->add_item();
+      result->set_result(0);
+      result->mutable_pic_info()->set_pic_id(id);
+      result->mutable_pic_info()->set_uri(base + KWLoopbackServer::kPicturePrefix + id + "/");
+      result->mutable_pic_info()->set_size(pic.size());
+      result->mutable_pic_info()->set_width(pic.width());
+      result->mutable_pic_info()->set_height(pic.height());
+    }
+    return reply;
+  });
+  protocol.SetScript(kAddRichMediaCollection, [keep](const KWDecodedCommand&) {
+    KWCommandReply reply = KWCommandReply::Ok();
+    const auto [cid, time] = keep(8, "a note");
+    nimbra::AddRichMediaCollectionMsgRsp_body* body = reply.body.mutable_addrichmediacollectionmsgrsp_body();
+    body->set_cid(cid);
+    body->set_collect_time(time);
     return reply;
   });
   protocol.SetScript(kAddFileCollection, [keep](const KWDecodedCommand&) {
