@@ -7,6 +7,7 @@
 #include "core/Base64.h"
 #include "core/EmojiTables.h"
 #include "core/ItemRecord.h"
+#include "core/ItemTrees.h"
 #include "core/KWCoreLog.h"
 #include "core/KWCoreServices.h"
 #include "core/RichMediaForm.h"
@@ -40,11 +41,7 @@ CKWStringW CutText(const CKWStringW& text, int length) {
   return text.Left(length);
 }
 
-CKWComPtr<IKWData> EntryAt(IKWArray* array, size_t index) {
-  CKWComPtr<IKWData> entry;
-  if (!array || index >= array->GetCount() || FAILED(array->GetData(index, &entry))) return nullptr;
-  return entry;
-}
+using ItemTrees::EntryAt;
 
 }  // namespace
 

@@ -15,65 +15,12 @@
 
 namespace logic4richtext {
 
-CKWComPtr<IKWData> NewTree() {
-  CKWComPtr<IKWData> tree;
-  if (FAILED(Util::Data::CreateKWData(&tree))) tree = nullptr;
-  return tree;
-}
-
-CKWComPtr<IKWArray> NewArray() {
-  CKWComPtr<IKWArray> array;
-  if (FAILED(Util::Data::CreateKWArray(&array))) array = nullptr;
-  return array;
-}
-
-CKWComPtr<IKWData> SubTree(IKWData* data, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (!data || FAILED(data->GetData(key, &sub))) sub = nullptr;
-  return sub;
-}
-
-CKWComPtr<IKWArray> SubArray(IKWData* data, const char* key) {
-  CKWComPtr<IKWArray> sub;
-  if (!data || FAILED(data->GetArray(key, &sub))) sub = nullptr;
-  return sub;
-}
-
-CKWComPtr<IKWData> EntryAt(IKWArray* array, size_t index) {
-  CKWComPtr<IKWData> entry;
-  if (!array || index >= array->GetCount() || FAILED(array->GetData(index, &entry))) entry = nullptr;
-  return entry;
-}
-
-CKWComPtr<IKWData> StoredItem(DWORD lid) {
-  CKWComPtr<IKWData> item;
-  if (FAILED(GetCollectDataCenter()->GetItemData(lid, &item))) item = nullptr;
-  return item;
-}
-
-void RefreshItem(DWORD lid, DWORD kind) {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (GetTrovaryMgr(&mgr) && mgr) mgr->RefreshItem(lid, kind);
-}
-
-void NotifyItemAdded(DWORD lid, IKWData* item) {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (GetTrovaryMgr(&mgr) && mgr) mgr->NotifyItemAdded(ItemType_RichText, lid, item);
-}
-
-void SetItemStatus(DWORD lid, DWORD status) { GetCollectDataCenter()->UpdateItemState(lid, CKWStringW(), 0, status); }
+void NotifyItemAdded(DWORD lid, IKWData* item) { LogicSteps::NotifyItemAdded(ItemType_RichText, lid, item); }
 
 void FireUploadFinish(DWORD lid) {
   std::vector<CKWComPtr<ITrovaryEvents>> listeners;
   GetTrovaryEventListeners(listeners, 0, u"UploadFinish");
   for (const CKWComPtr<ITrovaryEvents>& listener : listeners) listener->UploadFinish(lid);
-}
-
-bool HasFreeCapacity() {
-  CKWComPtr<ITrovaryMgr> mgr;
-  BOOL hasFree = FALSE;
-  if (!GetTrovaryMgr(&mgr) || !mgr || FAILED(mgr->HasFreeCapacity(&hasFree))) return false;
-  return hasFree != FALSE;
 }
 
 void Answer(IKWCallback* callback, int code, IKWData* data) {

@@ -38,6 +38,7 @@
 #include "core/KWBoundTask.h"
 #include "core/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
+#include "logic/LogicItemSteps.h"
 #include "module/ClassMap.h"
 
 class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
@@ -234,21 +235,46 @@ class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
 
 // Helpers of the class's source files.
 namespace logic4richtext {
-CKWComPtr<IKWData> NewTree();
-CKWComPtr<IKWArray> NewArray();
-CKWComPtr<IKWData> SubTree(IKWData* data, const char* key);
-CKWComPtr<IKWArray> SubArray(IKWData* data, const char* key);
-CKWComPtr<IKWData> EntryAt(IKWArray* array, size_t index);
-// The store's own tree of the item (changes to it are the stored item's), or null.
-CKWComPtr<IKWData> StoredItem(DWORD lid);
-void RefreshItem(DWORD lid, DWORD kind);
+// The server's rich-media records.
+constexpr char kSummary[] = "summary";
+constexpr char kRichMediaSummary[] = "rich_media_summary";
+constexpr char kRichMediaContent[] = "rich_media_content";
+constexpr char kPicList[] = "pic_list";
+constexpr char kContentType[] = "content_type";
+constexpr char kRichMedia[] = "rich_media";
+constexpr char kSections[] = "sections";
+constexpr char kItems[] = "items";
+constexpr char kItemType[] = "item_type";
+constexpr char kParag[] = "parag";
+constexpr char kParagContent[] = "content";
+constexpr char kPicInfo[] = "pic_info";
+constexpr char kRawData[] = "raw_data";
+// The note's dwContentType.
+constexpr DWORD kContentTypeSegments = 0;
+constexpr DWORD kContentTypeHtml = 1;
+constexpr DWORD kContentTypeZippedHtml = 2;
+constexpr DWORD kContentTypePictures = 3;
+// The full picture, whose download address ends in this size.
+constexpr DWORD kFullSize = 0;
+// The custom data of an upload: the note has local drafts.
+constexpr char kHasDraft[] = "bHasDraft";
+// Answers of the collect and upload callbacks.
+constexpr int kAnswerStored = -2;
+constexpr int kAnswerDropped = -3;
+
+using ItemTrees::EntryAt;
+using ItemTrees::NewArray;
+using ItemTrees::NewTree;
+using ItemTrees::StoredItem;
+using ItemTrees::SubArray;
+using ItemTrees::SubTree;
+using LogicSteps::HasFreeCapacity;
+using LogicSteps::RefreshItem;
+using LogicSteps::SetItemStatus;
+// The manager's NotifyItemAdded for a rich-text item.
 void NotifyItemAdded(DWORD lid, IKWData* item);
-// The status alone; the server id and time stay as they are.
-void SetItemStatus(DWORD lid, DWORD status);
 // The UploadFinish event to every listener.
 void FireUploadFinish(DWORD lid);
-// The manager's answer; without one the capacity counts as used up, so that it is read first.
-bool HasFreeCapacity();
 // Invoke (code, data) on the callback when there is one.
 void Answer(IKWCallback* callback, int code, IKWData* data);
 // A new tree {dwId = lid}.

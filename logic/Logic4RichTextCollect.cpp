@@ -17,19 +17,10 @@ using namespace logic4richtext;
 
 namespace {
 
-// Answers of the callbacks.
-constexpr int kAnswerStored = -2;
-constexpr int kAnswerDropped = -3;
-
-constexpr DWORD kContentTypeSegments = 0;
-constexpr DWORD kContentTypeHtml = 1;
-constexpr DWORD kContentTypeZippedHtml = 2;
-constexpr DWORD kContentTypePictures = 3;
-constexpr DWORD kRefreshStatus = 1;
+using LogicSteps::kRefreshStatus;
 
 // Keys of the drafts data and of the capacity request's custom data.
 constexpr char kInfCB[] = "infCB";
-constexpr char kHasDraft[] = "bHasDraft";
 
 // The segments over the stored pictures: a picture segment names its picture by its place in
 // the client's list, so it is renumbered to the stored picture's place, and it goes when the

@@ -18,45 +18,16 @@ using namespace logic4richtext;
 
 namespace {
 
-// The server's rich-media records.
-constexpr char kSummary[] = "summary";
-constexpr char kRichMediaSummary[] = "rich_media_summary";
-constexpr char kPicList[] = "pic_list";
-constexpr char kContentType[] = "content_type";
-constexpr char kRichMedia[] = "rich_media";
-constexpr char kSections[] = "sections";
-constexpr char kItems[] = "items";
-constexpr char kItemType[] = "item_type";
-constexpr char kParag[] = "parag";
-constexpr char kParagContent[] = "content";
-constexpr char kPicInfo[] = "pic_info";
-constexpr char kRawData[] = "raw_data";
-
 constexpr const char* kSummaryFields[][2] = {
     {"title", ItemKey::strTitle},         {"sub_title", ItemKey::strSubTitle},
     {"brief", ItemKey::strAbstract},      {"original_uri", ItemKey::strOriginalUri},
     {"publisher", ItemKey::strPublisher},
 };
 
-constexpr DWORD kContentTypeSegments = 0;
-constexpr DWORD kContentTypeHtml = 1;
-constexpr DWORD kContentTypeZippedHtml = 2;
-constexpr DWORD kContentTypePictures = 3;
 // RefreshItem kinds.
 constexpr DWORD kRefreshContent = 3;
 constexpr DWORD kRefreshPictures = 4;
-constexpr DWORD kRefreshAccepted = 5;
-// The full picture, whose download address ends in this size.
-constexpr DWORD kFullSize = 0;
-
-// Key by key: what `from` does not carry stays as it was.
-void MergeInto(IKWData* from, IKWData* into) {
-  for (size_t i = 0, n = from->GetCount(); i < n; ++i) {
-    const std::string key = from->GetKeyAt(i);
-    KWValue value;
-    if (from->GetValue(key.c_str(), &value)) into->SetValue(key.c_str(), value);
-  }
-}
+using LogicSteps::kRefreshAccepted;
 
 // A new array with the stored picture paths of the entries.
 CKWComPtr<IKWArray> PathsOf(IKWArray* pics) {
@@ -222,7 +193,7 @@ HRESULT CLogic4RichText::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecor
     CKWComPtr<IKWArray> oldFiles = SubArray(stored, ItemKey::RelatedFiles);
     CKWComPtr<IKWArray> kept = PathsOf(reused);
     stored->Remove(ItemKey::Content);
-    MergeInto(fresh, stored);
+    MergeKeys(fresh, stored);
     if (reused) stored->SetArray(ItemKey::UpDateReuseFiles, reused);
     // The kept pictures stay the item's files until the new content takes them over; the files
     // of pictures the server no longer lists go when the store closes.

@@ -16,23 +16,22 @@ namespace {
 
 constexpr char kAddRspName[] = "AddRichMediaCollectionMsgRsp_body";
 constexpr char kModRspName[] = "ModCollectionMsgRsp_body";
-constexpr char kCollectTime[] = "collect_time";
 
 // The modified item is gone from the server: it is added again as new.
 constexpr int32_t kRetcodeItemGone = 215016;
-constexpr int32_t kRetcodeStorageFull = 215021;
+using LogicSteps::kRetcodeStorageFull;
 // Operation-error reports.
-constexpr DWORD kOpAdd = 1;
+using LogicSteps::kOpAddItem;
 constexpr DWORD kOpModify = 10;
-constexpr DWORD kErrServer = 0;
+using LogicSteps::kErrServer;
 constexpr char16_t kErrDesc[] = u"richmedia";
 // Usage-report results.
 constexpr int kResultOk = 0;
 constexpr int kResultServer = 1;
 constexpr int kResultOther = 2;
 // RefreshItem kinds.
-constexpr DWORD kRefreshStatus = 1;
-constexpr DWORD kRefreshAccepted = 5;
+using LogicSteps::kRefreshStatus;
+using LogicSteps::kRefreshAccepted;
 
 int ResultOf(int32_t retcode) {
   return retcode >= static_cast<int32_t>(kServerFailureCodes) ? kResultServer : kResultOther;
@@ -83,12 +82,9 @@ void CLogic4RichText::OnAddReply(DWORD dwLocalId, IKWData* customData, int32_t r
   if (!item) return;
   CKWCollectDataCenter* store = GetCollectDataCenter();
   const bool edited = EditedMeanwhile(item, customData);
-  CKWComPtr<IKWData> added = AcceptedBody(retcode, body, kAddRspName);
-  const CKWStringW cid = added ? added->GetString(ServerKey::cid) : CKWStringW();
-
-  // An acceptance without server id is no acceptance: the note could never be found again.
-  if (added && !cid.IsEmpty()) {
-    const UINT64 collectTime = added->GetTime64(kCollectTime, 0);
+  CKWStringW cid;
+  UINT64 collectTime = 0;
+  if (LogicSteps::ReadAddAcceptance(body, retcode, kAddRspName, cid, &collectTime)) {
     DropHtmlClone(item);
     if (ItemRecord::HasDrafts(item)) {
       FireUploadFinish(dwLocalId);
@@ -125,7 +121,7 @@ void CLogic4RichText::OnAddReply(DWORD dwLocalId, IKWData* customData, int32_t r
   }
   RefreshItem(dwLocalId, kRefreshStatus);
   TROVARY_LOG(2, u"保存服务器失败,类型RichText dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
-  ReportCollectOpError(kOpAdd, kErrServer, static_cast<DWORD>(retcode), CKWStringW(kErrDesc));
+  ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(kErrDesc));
   CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_RichText, result);
 }
 

@@ -18,22 +18,7 @@ constexpr char kAddReqName[] = "AddRichMediaCollectionMsgReq_body";
 constexpr char kModReqName[] = "ModCollectionMsgReq_body";
 constexpr char kCommInfo[] = "comm_info";
 constexpr char kCollection[] = "collection";
-constexpr char kSummary[] = "summary";
 constexpr char kContent[] = "content";
-constexpr char kRichMediaSummary[] = "rich_media_summary";
-constexpr char kRichMediaContent[] = "rich_media_content";
-constexpr char kPicList[] = "pic_list";
-constexpr char kContentType[] = "content_type";
-constexpr char kRichMedia[] = "rich_media";
-constexpr char kSections[] = "sections";
-constexpr char kItems[] = "items";
-constexpr char kItemType[] = "item_type";
-constexpr char kParag[] = "parag";
-constexpr char kParagContent[] = "content";
-constexpr char kPicInfo[] = "pic_info";
-constexpr char kRawData[] = "raw_data";
-// Keys of the custom data handed back with the reply.
-constexpr char kHasDraft[] = "bHasDraft";
 
 // The Summary fields and the server fields they go to.
 constexpr const char* kSummaryFields[][2] = {
@@ -42,9 +27,7 @@ constexpr const char* kSummaryFields[][2] = {
     {ItemKey::strPublisher, "publisher"},
 };
 
-constexpr DWORD kContentTypeHtml = 1;
-constexpr DWORD kContentTypeZippedHtml = 2;
-constexpr DWORD kRefreshStatus = 1;
+using LogicSteps::kRefreshStatus;
 
 // The server record of each picture, by the picture's place in PicInfos (null for a picture
 // without CustomeData, which the server is not told of).

@@ -17,8 +17,6 @@ using namespace logic4richtext;
 
 namespace {
 
-constexpr int kAnswerStored = -2;
-constexpr int kAnswerDropped = -3;
 // dwReasonCode of the answers.
 constexpr DWORD kReasonNone = 0;
 constexpr DWORD kReasonDeleted = 1;
@@ -26,7 +24,7 @@ constexpr DWORD kReasonFailed = 2;
 constexpr DWORD kReasonEdited = 3;
 constexpr char kReasonCode[] = "dwReasonCode";
 
-constexpr DWORD kRefreshStatus = 1;
+using LogicSteps::kRefreshStatus;
 
 CKWComPtr<IKWData> ReasonTree(DWORD reason) {
   CKWComPtr<IKWData> tree = NewTree();

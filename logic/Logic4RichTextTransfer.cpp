@@ -38,15 +38,11 @@ constexpr int kResultOk = 0;
 constexpr int kResultServer = 1;
 constexpr int kResultTransfer = 2;
 constexpr int kResultNotSent = 3;
-constexpr DWORD kRefreshStatus = 1;
-// The full picture, whose download address ends in this size.
-constexpr DWORD kFullSize = 0;
+using LogicSteps::kRefreshStatus;
 
-constexpr char kHasDraft[] = "bHasDraft";
 constexpr char kErrCode[] = "dwErrCode";
 constexpr char kIsCompatibleData[] = "IsCompatibleData";
 constexpr char kHtmlContent[] = "html_content";
-constexpr char kRichMediaContent[] = "rich_media_content";
 
 void ReportContent(int result) { CKWDataReport::GetInstance()->ReportGetContentResult(result); }
 

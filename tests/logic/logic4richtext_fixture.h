@@ -1,6 +1,5 @@
-// What the rich-text logic's tests share: the logic object made through the platform core and
-// started, the loopback collection server, a recording collection manager and listeners, notes
-// of each form in the local store, and a result callback that keeps what reaches it.
+// What the rich-text logic's tests share over the per-type logic fixture: the object as the
+// rich-text class, notes of each form in the local store and their upload events.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,16 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "client/basalt/KWFileSystem.h"
-#include "client/basalt/KWModuleObject.h"
 #include "core/ItemRecord.h"
+#include "core/ItemTrees.h"
 #include "core/KWCollectDataCenter.h"
-#include "core/KWModuleObjects.h"
 #include "logic/Logic4RichText.h"
-#include "testing/RecordingListeners.h"
-#include "testing/RecordingTrovaryMgr.h"
-#include "tests/core/test_logic_base_helpers.h"
-#include "tests/logic/module_classes.h"
+#include "tests/logic/logic_class_fixture.h"
 
 namespace richtexttest {
 
@@ -32,63 +26,9 @@ inline constexpr char16_t kModifyOk[] = u"0x8004D2D";
 inline constexpr char16_t kModifyServerFailure[] = u"0x8004D2F";
 inline constexpr char16_t kModifyOtherFailure[] = u"0x8004D2E";
 
-// A result callback that keeps every (result, kind, data) it is given.
-class CCapturingCallback : public IKWLogicCallback, public CKWObjectRoot {
- public:
-  struct Captured {
-    int result = 0;
-    int kind = 0;
-    CKWComPtr<IKWData> data;
-  };
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IKWLogicCallback)
-  KW_END_INTERFACE_MAP()
-
-  HRESULT Invoke(int nResult, int nKind, IKWData* pData) override {
-    calls.push_back({nResult, nKind, pData});
-    return S_OK;
-  }
-  std::vector<Captured> calls;
-};
-
-inline CKWComPtr<CKWObject<CCapturingCallback>> NewCapturingCallback() {
-  CKWObject<CCapturingCallback>* raw = nullptr;
-  CKWObject<CCapturingCallback>::Create(&raw);
-  CKWComPtr<CKWObject<CCapturingCallback>> callback(raw);
-  raw->Release();
-  return callback;
-}
-
-inline CKWComPtr<IKWData> Tree() {
-  CKWComPtr<IKWData> t;
-  Util::Data::CreateKWData(&t);
-  return t;
-}
-inline CKWComPtr<IKWArray> Array() {
-  CKWComPtr<IKWArray> a;
-  Util::Data::CreateKWArray(&a);
-  return a;
-}
-inline CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (tree) tree->GetData(key, &sub);
-  return sub;
-}
-inline CKWComPtr<IKWArray> SubArr(IKWData* tree, const char* key) {
-  CKWComPtr<IKWArray> sub;
-  if (tree) tree->GetArray(key, &sub);
-  return sub;
-}
-inline CKWComPtr<IKWData> At(IKWArray* array, size_t i) {
-  CKWComPtr<IKWData> entry;
-  if (array && i < array->GetCount()) array->GetData(i, &entry);
-  return entry;
-}
-inline std::vector<std::u16string> Strings(IKWArray* array) {
-  std::vector<std::u16string> out;
-  for (size_t i = 0; array && i < array->GetCount(); ++i) out.push_back(array->GetString(i).str());
-  return out;
-}
+// New trees for the tests' own free functions as well.
+inline CKWComPtr<IKWData> Tree() { return ItemTrees::NewTree(); }
+inline CKWComPtr<IKWArray> Array() { return ItemTrees::NewArray(); }
 
 // A picture entry that the server holds: its id, address and file name.
 inline CKWComPtr<IKWData> ServerPicture(const char16_t* guid, const char16_t* url, const char16_t* realPath = u"") {
@@ -107,30 +47,9 @@ inline CKWComPtr<IKWData> ServerPicture(const char16_t* guid, const char16_t* ur
   return pic;
 }
 
-class RichTextTest : public LogicBaseTest {
+class RichTextTest : public LogicClassTest {
  protected:
-  void SetUp() override {
-    LogicBaseTest::SetUp();
-    // Aliases live as long as the process: this test's store mounts its own folders.
-    FS::RemoveAllFileSystems();
-    client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
-    store_ = GetCollectDataCenter();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    events_ = std::make_unique<KWRecordingListeners>();
-    ASSERT_TRUE(CoreCreateObject(CLogic4RichText::kCLSID, &logic_));
-    ASSERT_TRUE(logic_);
-    ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
-  }
-  void TearDown() override {
-    if (logic_) logic_.As<IKWModuleObject>()->Uninit();
-    logic_ = nullptr;
-    events_.reset();
-    mgr_.reset();
-    classes_.reset();
-    LogicBaseTest::TearDown();
-    FS::RemoveAllFileSystems();
-  }
+  RichTextTest() : LogicClassTest(CLogic4RichText::kCLSID) {}
 
   CLogic4RichText& Rich() { return *static_cast<CLogic4RichText*>(logic_.get()); }
 
@@ -200,30 +119,6 @@ class RichTextTest : public LogicBaseTest {
     ASSERT_EQ(S_OK, store_->UpdateItemState(lid, cid, serverTime, ItemStatus_Synced));
   }
 
-  CKWComPtr<IKWData> Item(DWORD lid) {
-    CKWComPtr<IKWData> item;
-    store_->GetItemData(lid, &item);
-    return item;
-  }
-  DWORD Status(DWORD lid) { return ItemRecord::GetStatus(Item(lid)); }
-
-  size_t Reports(const char16_t* id) const {
-    size_t n = 0;
-    for (const KWRecordedEvent& e : events_->Named("OnReport"))
-      if (e.Text(0) == id) ++n;
-    return n;
-  }
-  std::vector<DWORD> CommandsSent() const {
-    std::vector<DWORD> out;
-    for (const KWDecodedCommand& c : protocol_.Commands()) out.push_back(c.Cmd());
-    return out;
-  }
-  std::vector<DWORD> RefreshKinds(DWORD lid) const {
-    std::vector<DWORD> out;
-    for (const RecordingTrovaryMgr::Call& c : mgr_->Named("RefreshItem"))
-      if (c.lid == lid) out.push_back(c.kind);
-    return out;
-  }
   size_t UploadFinishes(DWORD lid) const {
     size_t n = 0;
     for (const KWRecordedEvent& e : events_->Named("UploadFinish"))
@@ -234,12 +129,6 @@ class RichTextTest : public LogicBaseTest {
   bool PumpUntilCommands(size_t count) {
     return loop_->PumpUntil([&] { return protocol_.Commands().size() >= count && Rich().RunningRequestCount() == 0; });
   }
-
-  std::unique_ptr<ModuleClassesOnCore> classes_;
-  CKWCollectDataCenter* store_ = nullptr;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<KWRecordingListeners> events_;
-  CKWComPtr<IKWCollectionLogic> logic_;
 };
 
 }  // namespace richtexttest

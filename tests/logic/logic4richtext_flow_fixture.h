@@ -1,7 +1,7 @@
 // What the tests of a note's way into the collection share (collecting, drafts, the transfer
 // steps and the editor's upload task): a converter from message packs to HTML registered with the
-// platform core, picture files in the test's folder, a server that takes every picture, the
-// manager's capacity answer, and the requests the server decoded.
+// platform core, picture files in the test's folder, a server that takes every picture, and the
+// requests the server decoded.
 #pragma once
 
 #include <atomic>
@@ -84,14 +84,6 @@ class RichTextFlowTest : public RichTextTest {
   void UnregisterConverter() {
     if (converterRegistered_) client().Core()->UnregisterClassFactory(KW_IID(IKWRichText2WebFmtConvert));
     converterRegistered_ = false;
-  }
-
-  // The manager answers that the server has room (or not).
-  void AnswerCapacity(BOOL hasRoom) {
-    mgr_->SetHasFreeCapacityHook([hasRoom](BOOL* out) {
-      *out = hasRoom;
-      return S_OK;
-    });
   }
 
   // A file in the test's folder; its plain path.

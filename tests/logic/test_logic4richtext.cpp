@@ -291,7 +291,7 @@ TEST_F(RichTextTest, NoteSummaryCutsATextLongerThan250To249Characters) {
     EXPECT_EQ(u"T", summary->GetString(ItemKey::strTitle).str());
     EXPECT_TRUE(summary->GetBool(ItemKey::bShowPic, false));
     EXPECT_FALSE(summary->HasField(ItemKey::bShowPublisher));
-    EXPECT_EQ(pics.get(), SubArr(summary, ItemKey::PicInfos).get());
+    EXPECT_EQ(pics.get(), Arr(summary, ItemKey::PicInfos).get());
   }
   CKWComPtr<IKWData> d = Tree();
   d->SetString(ItemKey::strPublisher, u"P");
@@ -310,7 +310,7 @@ TEST_F(RichTextTest, DisplayPackHoldsTheSegmentsAndLeavesOutAPictureThatIsNotThe
   CKWComPtr<IKWData> content = Sub(note, ItemKey::Content);
   CKWComPtr<IKWMsgPack> pack;
   ASSERT_EQ(S_OK,
-            Rich().MakeUIMessagePack(SubArr(content, ItemKey::RichMedias), SubArr(content, ItemKey::PicInfos), &pack));
+            Rich().MakeUIMessagePack(Arr(content, ItemKey::RichMedias), Arr(content, ItemKey::PicInfos), &pack));
   DWORD count = 0;
   pack->GetElementCount(&count);
   ASSERT_EQ(3u, count);
@@ -319,7 +319,7 @@ TEST_F(RichTextTest, DisplayPackHoldsTheSegmentsAndLeavesOutAPictureThatIsNotThe
   EXPECT_EQ(KWMsgElement_Pic, type);
 
   CKWComPtr<IKWMsgPack> without;
-  ASSERT_EQ(S_OK, Rich().MakeUIMessagePack(SubArr(content, ItemKey::RichMedias), Array(), &without));
+  ASSERT_EQ(S_OK, Rich().MakeUIMessagePack(Arr(content, ItemKey::RichMedias), Array(), &without));
   without->GetElementCount(&count);
   EXPECT_EQ(2u, count);
   EXPECT_EQ(E_FAIL, Rich().MakeUIMessagePack(nullptr, Array(), &without));
@@ -388,7 +388,7 @@ TEST_F(RichTextTest, PreviewPicturesAreTheCoverInSize140) {
   const DWORD lid = Store(note);
 
   ASSERT_EQ(S_OK, logic_->DownloadPreviewPictures(lid));
-  CKWComPtr<IKWArray> toDown = SubArr(Item(lid), ItemKey::ToDownFiles);
+  CKWComPtr<IKWArray> toDown = Arr(Item(lid), ItemKey::ToDownFiles);
   ASSERT_TRUE(toDown);
   ASSERT_EQ(1u, toDown->GetCount());
   EXPECT_EQ(140u, At(toDown, 0)->GetDWord(ItemKey::dwSize));

@@ -84,7 +84,7 @@ class RichTextCollectTest : public RichTextFlowTest {
   // The stored picture paths of a note's content, plain.
   static std::vector<std::string> PicFiles(IKWData* item) {
     std::vector<std::string> out;
-    CKWComPtr<IKWArray> pics = SubArr(Sub(item, ItemKey::Content), ItemKey::PicInfos);
+    CKWComPtr<IKWArray> pics = Arr(Sub(item, ItemKey::Content), ItemKey::PicInfos);
     for (size_t i = 0; pics && i < pics->GetCount(); ++i)
       out.push_back(Plain(At(pics, i)->GetString(ItemKey::PicRealPath)));
     return out;
@@ -133,8 +133,8 @@ TEST_F(RichTextCollectTest, ChatTextWithFaceAndPictureIsStoredUploadedRewrittenA
   EXPECT_EQ("chat picture bytes", ReadFile(chatPicture));
   EXPECT_EQ(
       std::vector<std::u16string>{
-          At(SubArr(Sub(item, ItemKey::Content), ItemKey::PicInfos), 0)->GetString(ItemKey::PicRealPath).str()},
-      Strings(SubArr(item, ItemKey::RelatedFiles)));
+          At(Arr(Sub(item, ItemKey::Content), ItemKey::PicInfos), 0)->GetString(ItemKey::PicRealPath).str()},
+      Strings(Arr(item, ItemKey::RelatedFiles)));
   CKWComPtr<IKWData> summary = Sub(item, ItemKey::Summary);
   EXPECT_EQ(text, summary->GetString(ItemKey::strAbstract).str());
   EXPECT_EQ(1u, summary->GetDWord(ItemKey::IsHasFace));
@@ -231,10 +231,10 @@ TEST_F(RichTextCollectTest, PictureTheStoreCannotTakeIsLeftOutAndItsSegmentGoesW
   ASSERT_EQ(2u, files.size());
   EXPECT_EQ("first bytes", ReadFile(files[0]));
   EXPECT_EQ("last bytes", ReadFile(files[1]));
-  EXPECT_EQ(2u, SubArr(item, ItemKey::RelatedFiles)->GetCount());
-  EXPECT_EQ(2u, SubArr(Sub(item, ItemKey::Summary), ItemKey::PicInfos)->GetCount());
+  EXPECT_EQ(2u, Arr(item, ItemKey::RelatedFiles)->GetCount());
+  EXPECT_EQ(2u, Arr(Sub(item, ItemKey::Summary), ItemKey::PicInfos)->GetCount());
   // Text, then the two stored pictures by their new places.
-  CKWComPtr<IKWArray> segments = SubArr(Sub(item, ItemKey::Content), ItemKey::RichMedias);
+  CKWComPtr<IKWArray> segments = Arr(Sub(item, ItemKey::Content), ItemKey::RichMedias);
   ASSERT_EQ(3u, segments->GetCount());
   EXPECT_EQ(DWORD(RichMediaType_Text), At(segments, 0)->GetDWord(ItemKey::RichMediaType));
   EXPECT_EQ(0u, At(segments, 1)->GetDWord(ItemKey::Content));

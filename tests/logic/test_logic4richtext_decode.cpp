@@ -4,13 +4,13 @@
 // and downloaded pictures put into a note's HTML.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "client/basalt/KWGZip.h"
 #include "core/RichMediaShared.h"
 #include "core/ServerRecordMap.h"
+#include "testing/RecordingCallbacks.h"
 #include "tests/logic/logic4richtext_fixture.h"
 
 namespace {
@@ -40,18 +40,18 @@ class RichTextDecodeTest : public RichTextTest {
   // The rich_media_content that a content fetch of the note hands its callback for `reply`.
   CKWComPtr<IKWData> FetchContent(DWORD lid, const KWCommandReply& reply) {
     protocol_.QueueReply(TrovaryCmd::GetCollectionContent, reply);
-    CKWComPtr<CKWObject<CCapturingCallback>> callback = NewCapturingCallback();
-    EXPECT_EQ(S_OK, Rich().CKWCollectLogicBase::FetchDetail(lid, callback.get()));
-    EXPECT_TRUE(loop_->PumpUntil([&] { return !callback->calls.empty(); }));
-    if (callback->calls.empty()) return nullptr;
-    EXPECT_EQ(0, callback->calls[0].result);
-    EXPECT_EQ(3, callback->calls[0].kind);
-    return Sub(callback->calls[0].data, "rich_media_content");
+    RecordedLogicCallback callback;
+    EXPECT_EQ(S_OK, Rich().CKWCollectLogicBase::FetchDetail(lid, callback.Hand()));
+    EXPECT_TRUE(loop_->PumpUntil([&] { return !callback.Outcomes().empty(); }));
+    if (callback.Outcomes().empty()) return nullptr;
+    EXPECT_EQ(0, callback.Outcomes()[0].result);
+    EXPECT_EQ(3, callback.Outcomes()[0].kind);
+    return Sub(callback.Outcomes()[0].data, "rich_media_content");
   }
 
   std::string PlainFile(const std::string& name, const std::string& bytes) {
     const std::string path = client().PathIn(name);
-    std::ofstream(path, std::ios::binary) << bytes;
+    WriteFile(path, bytes);
     return path;
   }
 };
@@ -130,13 +130,13 @@ TEST_F(RichTextDecodeTest, ListRecordBecomesASynchronisedNoteWithItsSummaryAndPi
   EXPECT_EQ(u"Publisher", summary->GetString(ItemKey::strPublisher).str());
   EXPECT_TRUE(summary->GetBool(ItemKey::bShowPublisher, false));
   EXPECT_TRUE(summary->GetBool(ItemKey::bShowPic, false));
-  CKWComPtr<IKWArray> pics = SubArr(summary, ItemKey::PicInfos);
+  CKWComPtr<IKWArray> pics = Arr(summary, ItemKey::PicInfos);
   ASSERT_TRUE(pics);
   ASSERT_EQ(2u, pics->GetCount());
   EXPECT_EQ(u"g2", At(pics, 1)->GetString(ItemKey::strPicGuid).str());
   EXPECT_TRUE(At(pics, 1)->GetBool(ItemKey::bAtServer, false));
-  EXPECT_EQ(0u, SubArr(note, ItemKey::RelatedFiles)->GetCount());
-  EXPECT_EQ(0u, SubArr(note, ItemKey::ToDownFiles)->GetCount());
+  EXPECT_EQ(0u, Arr(note, ItemKey::RelatedFiles)->GetCount());
+  EXPECT_EQ(0u, Arr(note, ItemKey::ToDownFiles)->GetCount());
   EXPECT_FALSE(note->HasField(ItemKey::Content));
 }
 
@@ -198,7 +198,7 @@ TEST_F(RichTextDecodeTest, ContentReplyOfTextPictureTextDecodesIntoTheNotesTextS
   ASSERT_TRUE(out);
   EXPECT_EQ(std::u16string(u"a") + kPicText + u"b", out->GetString(ItemKey::Text).str());
   EXPECT_EQ(0u, out->GetDWord(ItemKey::IsHasFace, 9));
-  CKWComPtr<IKWArray> segments = SubArr(out, ItemKey::RichMedias);
+  CKWComPtr<IKWArray> segments = Arr(out, ItemKey::RichMedias);
   ASSERT_TRUE(segments);
   ASSERT_EQ(3u, segments->GetCount());
   EXPECT_EQ(1u, At(segments, 0)->GetDWord(ItemKey::RichMediaType));
@@ -206,11 +206,11 @@ TEST_F(RichTextDecodeTest, ContentReplyOfTextPictureTextDecodesIntoTheNotesTextS
   EXPECT_EQ(3u, At(segments, 1)->GetDWord(ItemKey::RichMediaType));
   EXPECT_EQ(0u, At(segments, 1)->GetDWord(ItemKey::Content, 9));
   EXPECT_EQ(u"b", Sub(At(segments, 2), ItemKey::Content)->GetString(ItemKey::strContent).str());
-  CKWComPtr<IKWArray> pics = SubArr(out, ItemKey::PicInfos);
+  CKWComPtr<IKWArray> pics = Arr(out, ItemKey::PicInfos);
   ASSERT_EQ(1u, pics->GetCount());
   EXPECT_EQ(u"g1", At(pics, 0)->GetString(ItemKey::strPicGuid).str());
   // The picture is planned for download in full size.
-  CKWComPtr<IKWArray> toDown = SubArr(stored, ItemKey::ToDownFiles);
+  CKWComPtr<IKWArray> toDown = Arr(stored, ItemKey::ToDownFiles);
   ASSERT_TRUE(toDown);
   ASSERT_EQ(1u, toDown->GetCount());
   EXPECT_EQ(u"http://pic.example/g1/", At(toDown, 0)->GetString(ItemKey::strUrl).str());
@@ -257,8 +257,8 @@ TEST_F(RichTextDecodeTest, HtmlContentComesFromRawDataPlainOrGzippedAndABrokenOn
     EXPECT_EQ(html, out->GetString(ItemKey::strHtml).ToUtf8());
     EXPECT_TRUE(out->GetBool(ItemKey::bIsHtml, false));
     EXPECT_FALSE(out->GetBool(ItemKey::bIsZip, true));
-    ASSERT_EQ(1u, SubArr(out, ItemKey::PicInfos)->GetCount());
-    EXPECT_EQ(u"h1", At(SubArr(out, ItemKey::PicInfos), 0)->GetString(ItemKey::strPicGuid).str());
+    ASSERT_EQ(1u, Arr(out, ItemKey::PicInfos)->GetCount());
+    EXPECT_EQ(u"h1", At(Arr(out, ItemKey::PicInfos), 0)->GetString(ItemKey::strPicGuid).str());
   }
 
   // Segmented content without its sections decodes to nothing; no record at all is an error.
@@ -309,7 +309,7 @@ TEST_F(RichTextDecodeTest, UpdateTakesTheServersVersionKeepsSharedPicturesAndQue
   const std::string f1 = PlainFile("old1.png", "one");
   const std::string f2 = PlainFile("old2.png", "two");
   CKWComPtr<IKWData> note = SegmentNote(ServerPicture(u"g1", u"http://pic.example/g1/", CKWStringW::FromUtf8(f1)));
-  SubArr(Sub(note, ItemKey::Content), ItemKey::PicInfos)
+  Arr(Sub(note, ItemKey::Content), ItemKey::PicInfos)
       ->AddData(ServerPicture(u"g2", u"http://pic.example/g2/", CKWStringW::FromUtf8(f2)));
   CKWComPtr<IKWArray> related = Array();
   related->AddString(CKWStringW::FromUtf8(f1));
@@ -326,12 +326,12 @@ TEST_F(RichTextDecodeTest, UpdateTakesTheServersVersionKeepsSharedPicturesAndQue
   EXPECT_EQ(u"new title", item->GetString(ItemKey::strTitle).str());
   EXPECT_EQ(kNewTime, item->GetTime64(ItemKey::u64ServerTime));
   EXPECT_EQ(DWORD(ItemStatus_Synced), Status(lid));
-  EXPECT_EQ(2u, SubArr(Sub(item, ItemKey::Summary), ItemKey::PicInfos)->GetCount());
-  CKWComPtr<IKWArray> reused = SubArr(item, ItemKey::UpDateReuseFiles);
+  EXPECT_EQ(2u, Arr(Sub(item, ItemKey::Summary), ItemKey::PicInfos)->GetCount());
+  CKWComPtr<IKWArray> reused = Arr(item, ItemKey::UpDateReuseFiles);
   ASSERT_TRUE(reused);
   ASSERT_EQ(1u, reused->GetCount());
   EXPECT_EQ(f1, At(reused, 0)->GetString(ItemKey::PicRealPath).ToUtf8());
-  EXPECT_EQ(std::vector<std::u16string>{CKWStringW::FromUtf8(f1).str()}, Strings(SubArr(item, ItemKey::RelatedFiles)));
+  EXPECT_EQ(std::vector<std::u16string>{CKWStringW::FromUtf8(f1).str()}, Strings(Arr(item, ItemKey::RelatedFiles)));
   const std::vector<CKWStringW> queued(store_->m_filesToDelete.begin() + static_cast<long>(queuedBefore),
                                        store_->m_filesToDelete.end());
   EXPECT_NE(queued.end(), std::find(queued.begin(), queued.end(), CKWStringW::FromUtf8(f2)));
@@ -350,7 +350,7 @@ TEST_F(RichTextDecodeTest, UpdateOfANoteWithLocalDraftsLeavesTheLocalNoteAndAdds
   const std::string f1 = PlainFile("draft1.png", "shared picture");
   const std::string f2 = PlainFile("draft2.png", "local only");
   CKWComPtr<IKWData> note = SegmentNote(ServerPicture(u"g1", u"http://pic.example/g1/", CKWStringW::FromUtf8(f1)));
-  SubArr(Sub(note, ItemKey::Content), ItemKey::PicInfos)
+  Arr(Sub(note, ItemKey::Content), ItemKey::PicInfos)
       ->AddData(ServerPicture(u"g2", u"http://pic.example/g2/", CKWStringW::FromUtf8(f2)));
   CKWComPtr<IKWData> drafts;
   CKWComPtr<IKWData> original;
@@ -372,7 +372,7 @@ TEST_F(RichTextDecodeTest, UpdateOfANoteWithLocalDraftsLeavesTheLocalNoteAndAdds
   CKWComPtr<IKWData> localOriginal = Sub(Sub(local, ItemKey::Drafts), ItemKey::originalUIAndTransData);
   EXPECT_EQ(u"", localOriginal->GetString(ItemKey::uuidId, u"x").str());
   EXPECT_EQ(ItemRecord::kNeverSynced, localOriginal->GetTime64(ItemKey::u64ServerTime));
-  CKWComPtr<IKWArray> localPics = SubArr(Sub(local, ItemKey::Content), ItemKey::PicInfos);
+  CKWComPtr<IKWArray> localPics = Arr(Sub(local, ItemKey::Content), ItemKey::PicInfos);
   ASSERT_EQ(2u, localPics->GetCount());
   EXPECT_EQ(f1, At(localPics, 0)->GetString(ItemKey::PicRealPath).ToUtf8());
   EXPECT_EQ(f2, At(localPics, 1)->GetString(ItemKey::PicRealPath).ToUtf8());
@@ -394,14 +394,13 @@ TEST_F(RichTextDecodeTest, UpdateOfANoteWithLocalDraftsLeavesTheLocalNoteAndAdds
   EXPECT_EQ(kNewTime, server->GetTime64(ItemKey::u64ServerTime));
   EXPECT_EQ(DWORD(ItemStatus_Synced), Status(serverLid));
   EXPECT_EQ(u"server title", server->GetString(ItemKey::strTitle).str());
-  CKWComPtr<IKWArray> reused = SubArr(server, ItemKey::UpDateReuseFiles);
+  CKWComPtr<IKWArray> reused = Arr(server, ItemKey::UpDateReuseFiles);
   ASSERT_TRUE(reused);
   ASSERT_EQ(1u, reused->GetCount());
   const CKWStringW copy = At(reused, 0)->GetString(ItemKey::PicRealPath);
   EXPECT_NE(f1, copy.ToUtf8());
-  std::ifstream copied(FS::ConvertToPureFile(copy).ToUtf8(), std::ios::binary);
-  EXPECT_EQ("shared picture", std::string(std::istreambuf_iterator<char>(copied), {}));
-  EXPECT_EQ(std::vector<std::u16string>{copy.str()}, Strings(SubArr(server, ItemKey::RelatedFiles)));
+  EXPECT_EQ("shared picture", ReadFile(Plain(copy)));
+  EXPECT_EQ(std::vector<std::u16string>{copy.str()}, Strings(Arr(server, ItemKey::RelatedFiles)));
 }
 
 // ---- Pictures that arrived ----
@@ -432,7 +431,7 @@ TEST_F(RichTextDecodeTest, FullPicturesReplaceTheirAddressInTheHtmlAndPreviewsLe
     content->SetBool(ItemKey::bIsZip, c.zipped);
     CKWComPtr<IKWData> pic = ServerPicture(u"u", url.c_str());
     pic->SetDWord(ItemKey::dwDownloadSize, 0);
-    SubArr(content, ItemKey::PicInfos)->AddData(pic);
+    Arr(content, ItemKey::PicInfos)->AddData(pic);
     const DWORD lid = Store(note);
 
     CKWComPtr<IKWArray> finished = Array();
@@ -458,7 +457,7 @@ TEST_F(RichTextDecodeTest, FullPicturesReplaceTheirAddressInTheHtmlAndPreviewsLe
       EXPECT_EQ(expected, html.str());
     }
     EXPECT_EQ(saved, pic->GetString(ItemKey::PicRealPath).ToUtf8());
-    const std::vector<std::u16string> related = Strings(SubArr(Item(lid), ItemKey::RelatedFiles));
+    const std::vector<std::u16string> related = Strings(Arr(Item(lid), ItemKey::RelatedFiles));
     EXPECT_NE(related.end(), std::find(related.begin(), related.end(), CKWStringW::FromUtf8(saved).str()));
     EXPECT_EQ(std::vector<DWORD>{3}, RefreshKinds(lid));
   }

@@ -130,14 +130,14 @@ TEST_F(RichTextDraftsTest, EveryImageOfThePageIsMatchedWithTheStoredPictureItSho
 
     ASSERT_EQ(S_OK, Rich().ModifyHandData(drafts));
     CKWComPtr<IKWData> content = Sub(original, ItemKey::Content);
-    CKWComPtr<IKWArray> merged = SubArr(content, ItemKey::PicInfos);
+    CKWComPtr<IKWArray> merged = Arr(content, ItemKey::PicInfos);
     EXPECT_EQ(c.merged, Bytes(merged));
-    EXPECT_EQ(c.merged, PathBytes(SubArr(original, ItemKey::RelatedFiles)));
-    EXPECT_EQ(c.merged, Bytes(SubArr(Sub(original, ItemKey::Summary), ItemKey::PicInfos)));
-    EXPECT_EQ(c.noReuse, PathBytes(SubArr(original, ItemKey::ModifeNoReuseFiles)));
-    EXPECT_EQ(c.newFiles, Bytes(SubArr(original, ItemKey::ModifeNewAddReuseFiles)));
-    ASSERT_TRUE(SubArr(original, ItemKey::ToDownFiles));
-    EXPECT_EQ(0u, SubArr(original, ItemKey::ToDownFiles)->GetCount());
+    EXPECT_EQ(c.merged, PathBytes(Arr(original, ItemKey::RelatedFiles)));
+    EXPECT_EQ(c.merged, Bytes(Arr(Sub(original, ItemKey::Summary), ItemKey::PicInfos)));
+    EXPECT_EQ(c.noReuse, PathBytes(Arr(original, ItemKey::ModifeNoReuseFiles)));
+    EXPECT_EQ(c.newFiles, Bytes(Arr(original, ItemKey::ModifeNewAddReuseFiles)));
+    ASSERT_TRUE(Arr(original, ItemKey::ToDownFiles));
+    EXPECT_EQ(0u, Arr(original, ItemKey::ToDownFiles)->GetCount());
     // The old pictures stay where they are; moved pictures left the editor's folder.
     EXPECT_EQ("old1", ReadFile(Plain(old1)));
     EXPECT_EQ("old2", ReadFile(Plain(old2)));
@@ -185,7 +185,7 @@ TEST_F(RichTextDraftsTest, DraftsThatCannotBeProcessedChangeNothing) {
   EXPECT_EQ("added", ReadFile(added));
   CKWComPtr<IKWData> original = Sub(drafts, ItemKey::originalUIAndTransData);
   EXPECT_FALSE(original->HasField(ItemKey::ModifeNewAddReuseFiles));
-  EXPECT_EQ(2u, SubArr(Sub(original, ItemKey::Content), ItemKey::PicInfos)->GetCount());
+  EXPECT_EQ(2u, Arr(Sub(original, ItemKey::Content), ItemKey::PicInfos)->GetCount());
 }
 
 TEST_F(RichTextDraftsTest, RecordWithoutSummaryGetsOneOfTheEdit) {
@@ -200,7 +200,7 @@ TEST_F(RichTextDraftsTest, RecordWithoutSummaryGetsOneOfTheEdit) {
   ASSERT_TRUE(summary);
   EXPECT_EQ(u"edited", summary->GetString(ItemKey::strTitle).str());
   EXPECT_EQ(u"", summary->GetString(ItemKey::strAbstract, u"none").str());
-  EXPECT_EQ(1u, SubArr(summary, ItemKey::PicInfos)->GetCount());
+  EXPECT_EQ(1u, Arr(summary, ItemKey::PicInfos)->GetCount());
 }
 
 }  // namespace

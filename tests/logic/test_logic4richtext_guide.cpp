@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -20,6 +19,7 @@
 #include "module/public/ITrovaryLogicProvider.h"
 #include "testing/KWClientFixture.h"
 #include "testing/RecordingMainWndLogic.h"
+#include "tests/core/test_logic_base_helpers.h"
 #include "tests/logic/module_classes.h"
 
 namespace {
@@ -76,7 +76,7 @@ class RichTextGuideTest : public KWClientFixture {
   void ProvideGuidePicture() {
     const std::filesystem::path folder = client().PathIn("res");
     std::filesystem::create_directories(folder / "Misc" / "Trovary");
-    std::ofstream(folder / "Misc" / "Trovary" / "GuideSummary.png", std::ios::binary) << kPictureBytes;
+    logictest::WriteFile((folder / "Misc" / "Trovary" / "GuideSummary.png").string(), kPictureBytes);
     ASSERT_EQ(S_OK, FS::AddFileSystem(FS::kFileSystemFolder, CKWStringW::FromUtf8(folder.string()), u"platformres"));
   }
   // The one note the window was given.
@@ -147,8 +147,7 @@ TEST_F(RichTextGuideTest, NewStoreGetsTheGuideNoteWithItsStoredPicture) {
   const std::string storeRoot = FS::ConvertToPureFile(GetCollectDataCenter()->GetStoreRootPath()).ToUtf8();
   ASSERT_FALSE(storeRoot.empty());
   EXPECT_EQ(0u, storedFile.rfind(storeRoot, 0)) << storedFile;
-  std::ifstream copy(storedFile, std::ios::binary);
-  EXPECT_EQ(std::string(kPictureBytes), std::string(std::istreambuf_iterator<char>(copy), {}));
+  EXPECT_EQ(std::string(kPictureBytes), logictest::ReadFile(storedFile));
   EXPECT_TRUE(std::filesystem::exists(client().PathIn("res/Misc/Trovary/GuideSummary.png")));
 
   EXPECT_EQ(u"https://guide.example/page", Sub(note, ItemKey::Content)->GetString(ItemKey::strHtmlUrl).str());

@@ -242,9 +242,7 @@ TEST_F(RichTextReplyTest, ModifiedNoteThatTheServerNoLongerHasIsAddedAgainWithou
   // The modify's reply is handled, and the add it sent waits at the server.
   ASSERT_TRUE(loop_->PumpUntil([&] { return UploadFinishes(lid) == 1; }));
   ASSERT_TRUE(server_.WaitForHeld(1));
-  std::vector<DWORD> sent = CommandsSent();
-  sent.erase(sent.begin(), sent.begin() + static_cast<long>(before));
-  EXPECT_EQ((std::vector<DWORD>{TrovaryCmd::ModCollection, TrovaryCmd::AddRichMedia}), sent);
+  EXPECT_EQ((std::vector<DWORD>{TrovaryCmd::ModCollection, TrovaryCmd::AddRichMedia}), CommandsSince(before));
   EXPECT_EQ(30243, protocol_.Commands().back().head.appid());
 
   CKWComPtr<IKWData> item = Item(lid);

@@ -83,7 +83,7 @@ TEST_F(RichTextRequestTest, HtmlGoesOutCompressedAboveTheLimitOrForAZippedNoteAn
 TEST_F(RichTextRequestTest, SegmentedNoteGoesOutAsOneSectionPerSegmentInOrder) {
   CKWComPtr<IKWData> note = SegmentNote(ServerPicture(u"g1", u"http://pic/g1/"));
   note->SetDWord(ItemKey::dwAppId, 30300);
-  CKWComPtr<IKWArray> segments = SubArr(Sub(note, ItemKey::Content), ItemKey::RichMedias);
+  CKWComPtr<IKWArray> segments = Arr(Sub(note, ItemKey::Content), ItemKey::RichMedias);
   // Neither a segment of another type nor a picture segment without its picture goes out.
   CKWComPtr<IKWData> other;
   segments->AddNewData(&other);

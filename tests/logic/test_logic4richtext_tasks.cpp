@@ -32,7 +32,7 @@ class RichTextTaskTest : public RichTextFlowTest {
   EditedNote MakeEditedNote(DWORD category = ItemRecord::kCategoryChat, bool withPictures = true) {
     EditedNote n;
     CKWComPtr<IKWData> note = HtmlNote(u"<p>before</p>", category);
-    CKWComPtr<IKWArray> pics = SubArr(Sub(note, ItemKey::Content), ItemKey::PicInfos);
+    CKWComPtr<IKWArray> pics = Arr(Sub(note, ItemKey::Content), ItemKey::PicInfos);
     CKWComPtr<IKWArray> related = Array();
     CKWComPtr<IKWArray> all = Array();
     CKWComPtr<IKWArray> fresh = Array();
@@ -102,7 +102,7 @@ TEST_F(RichTextTaskTest, FreshTaskBecomesTheStoredNoteWhosePicturesGoUpBeforeItI
   EXPECT_EQ(-2, probe.Calls()[0].code);
   ASSERT_TRUE(probe.Calls()[0].data);
   EXPECT_EQ(0u, probe.Calls()[0].data->GetDWord("dwReasonCode", 99));
-  EXPECT_EQ(2u, SubArr(probe.Calls()[0].data, ItemKey::PicInfos)->GetCount());
+  EXPECT_EQ(2u, Arr(probe.Calls()[0].data, ItemKey::PicInfos)->GetCount());
 
   const std::vector<KWDecodedCommand> modifies = Sent(TrovaryCmd::ModCollection);
   ASSERT_EQ(1u, modifies.size());
@@ -126,7 +126,7 @@ TEST_F(RichTextTaskTest, FreshTaskBecomesTheStoredNoteWhosePicturesGoUpBeforeItI
   CKWComPtr<IKWData> item = Item(n.lid);
   EXPECT_FALSE(item->HasField(ItemKey::Drafts));
   EXPECT_EQ(kModifyTime, item->GetTime64(ItemKey::u64ServerTime));
-  EXPECT_EQ(2u, SubArr(Sub(item, ItemKey::Content), ItemKey::PicInfos)->GetCount());
+  EXPECT_EQ(2u, Arr(Sub(item, ItemKey::Content), ItemKey::PicInfos)->GetCount());
   EXPECT_EQ(1u, UploadFinishes(n.lid));
   // The task's own record was not worked on.
   EXPECT_FALSE(Sub(n.task, ItemKey::Drafts)->GetBool(ItemKey::bIsZip, true));
@@ -173,7 +173,7 @@ TEST_F(RichTextTaskTest, StaleTaskIsAnsweredDroppedAtOnceAndItsNewPicturesDelete
     events_->Clear();
     mgr_->Clear();
     EditedNote n = MakeEditedNote();
-    CKWComPtr<IKWArray> fresh = SubArr(Sub(n.task, ItemKey::Drafts), ItemKey::newImgList);
+    CKWComPtr<IKWArray> fresh = Arr(Sub(n.task, ItemKey::Drafts), ItemKey::newImgList);
     const std::string taskPicture = FileIn("task.png", "task picture");
     At(fresh, 0)->SetString(ItemKey::PicRealPath, CKWStringW::FromUtf8(taskPicture));
     if (c.deleted) {

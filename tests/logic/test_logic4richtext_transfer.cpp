@@ -52,7 +52,7 @@ TEST_F(RichTextTransferTest, PicturePathsBecomeServerUrlsOnTheLogicLoopUnlessThe
     events_->Clear();
     const size_t adds = Sent(TrovaryCmd::AddRichMedia).size();
     CKWComPtr<IKWData> note = HtmlNote(page);
-    CKWComPtr<IKWArray> pics = SubArr(Sub(note, ItemKey::Content), ItemKey::PicInfos);
+    CKWComPtr<IKWArray> pics = Arr(Sub(note, ItemKey::Content), ItemKey::PicInfos);
     pics->AddData(HeldPicture(u"ga", a));
     // A picture without an address keeps its path in the page.
     CKWComPtr<IKWData> bare = HeldPicture(u"gb", b);
@@ -225,7 +225,7 @@ TEST_F(RichTextTransferTest, CompatibleHtmlIsStoredAsTheCategoryWantsAndItsPictu
     ASSERT_TRUE(content);
     EXPECT_TRUE(content->GetBool(ItemKey::bIsHtml, false));
     EXPECT_EQ(category == 3, content->GetBool(ItemKey::bIsZip, false));
-    CKWComPtr<IKWArray> planned = SubArr(Item(lid), ItemKey::ToDownFiles);
+    CKWComPtr<IKWArray> planned = Arr(Item(lid), ItemKey::ToDownFiles);
     ASSERT_EQ(1u, planned->GetCount());
     EXPECT_EQ(0u, At(planned, 0)->GetDWord(ItemKey::dwSize, 99));
     EXPECT_EQ(url, At(planned, 0)->GetString(ItemKey::strUrl).ToUtf8());
@@ -234,7 +234,7 @@ TEST_F(RichTextTransferTest, CompatibleHtmlIsStoredAsTheCategoryWantsAndItsPictu
 
     ASSERT_TRUE(loop_->PumpUntil([&] { return Reports(kContentOk) > 0; }));
     content = Sub(Item(lid), ItemKey::Content);
-    CKWComPtr<IKWData> arrived = At(SubArr(content, ItemKey::PicInfos), 0);
+    CKWComPtr<IKWData> arrived = At(Arr(content, ItemKey::PicInfos), 0);
     const std::string file = Plain(arrived->GetString(ItemKey::PicRealPath));
     EXPECT_EQ("compatible picture", ReadFile(file));
     const std::u16string html =
