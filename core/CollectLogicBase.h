@@ -43,9 +43,9 @@
 #include "client/basalt/KWHttpDownload.h"
 #include "client/basalt/KWString.h"
 #include "core/CoreRequests.h"
-#include "core/IKWLogicCallback.h"
 #include "core/KWWeakRefOwner.h"
 #include "core/ServerPack.h"
+#include "module/public/IKWLogicCallback.h"
 
 // Transfer kinds ("dwHttpType" of a request's custom data).
 inline constexpr DWORD kHttpTypeCommand = 1;

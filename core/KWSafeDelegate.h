@@ -10,8 +10,8 @@
 
 #include "client/relay/Relay.h"
 #include "client/services/IKWCallback.h"
-#include "core/IKWLogicCallback.h"
 #include "core/KWDelegate.h"
+#include "module/public/IKWLogicCallback.h"
 
 template <class I, class Owner, class... A>
 class CKWSafeDelegateBase : public CKWDelegateRoot<I, Owner> {

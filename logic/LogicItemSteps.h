@@ -9,9 +9,9 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "core/CollectLogicBase.h"
-#include "core/IKWLogicCallback.h"
 #include "core/ItemTrees.h"
 #include "module/public/IKWCollectionLogic.h"
+#include "module/public/IKWLogicCallback.h"
 #include "module/public/ITrovaryMgr.h"
 
 namespace LogicSteps {

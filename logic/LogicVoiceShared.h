@@ -14,12 +14,12 @@
 #include "client/basalt/KWData.h"
 #include "core/CollectLogicBase.h"
 #include "core/CoreRequests.h"
-#include "core/IKWLogicCallback.h"
 #include "core/ItemRecord.h"
 #include "core/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
 #include "logic/LogicSourceInfo.h"
 #include "module/public/IKWCollectionLogic.h"
+#include "module/public/IKWLogicCallback.h"
 
 struct VoiceClipKind {
   DWORD itemType;
