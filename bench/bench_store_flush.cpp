@@ -11,9 +11,9 @@
 
 #include "client/basalt/KWData.h"
 #include "client/granite/CppSQLite3.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "testing/KWClientFixture.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "client/basalt/KWData.h"
-#include "core/ServerPack.h"
+#include "core/protocol/ServerPack.h"
 
 namespace {
 

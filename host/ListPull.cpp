@@ -13,7 +13,7 @@
 #include "client/relay/Relay.h"
 #include "module/public/ITrovaryEvents.h"
 #include "module/public/ITrovaryFileEvents.h"
-#include "testing/demo_server/DemoChatFile.h"
+#include "host/DemoChatFile.h"
 
 namespace {
 

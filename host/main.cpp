@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "client/basalt/KWCore.h"
-#include "client/basalt/KWEnvironment.h"
+#include "client/com/KWEnvironment.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/com/KWRegistration.h"
 #include "client/granite/KWContact.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/KWForwardingLogic.h"
+#include "core/base/KWForwardingLogic.h"
 #include "module/public/IKWCollectionLogic.h"
 
 template <class I = IKWCollectionLogic>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "logic/LogicVoiceShared.h"
-#include "module/ClassMap.h"
+#include "client/com/KWGuid.h"
 
 class CLogic4Audio : public CKWVoiceClipLogic<CLogic4Audio, kVoiceClip> {
  public:

@@ -2,12 +2,12 @@
 #include "logic/Logic4File.h"
 
 #include "client/services/IKWConfigService.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/KWCoreServices.h"
-#include "core/ServerRecordMap.h"
-#include "core/ShowNames.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWCoreServices.h"
+#include "core/protocol/ServerRecordMap.h"
+#include "core/records/ShowNames.h"
 #include "logic/LogicItemSteps.h"
 #include "logic/LogicSourceInfo.h"
 

@@ -26,12 +26,12 @@
 #include <map>
 #include <memory>
 
-#include "core/CollectFileDownloader.h"
-#include "core/KWDelegate.h"
-#include "core/KWEventDelegates.h"
-#include "core/KWSafeDelegate.h"
+#include "core/transfers/CollectFileDownloader.h"
+#include "core/async/KWDelegate.h"
+#include "core/async/KWEventDelegates.h"
+#include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
-#include "module/ClassMap.h"
+#include "client/com/KWGuid.h"
 #include "module/public/IKWLogic4File.h"
 #include "module/public/ITrovaryFileEvents.h"
 

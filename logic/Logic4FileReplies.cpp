@@ -1,10 +1,10 @@
 // The file logic's look at command replies: AddFile decides whether a file item stays, and
 // ApplyDownload whether a download may start or which failure its caller hears.
-#include "core/DataReport.h"
-#include "core/ItemRecord.h"
-#include "core/KWCoreLog.h"
-#include "core/KWNamedEvents.h"
-#include "core/OpErrorReport.h"
+#include "core/reports/DataReport.h"
+#include "core/records/ItemRecord.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWNamedEvents.h"
+#include "core/reports/OpErrorReport.h"
 #include "logic/Logic4File.h"
 #include "logic/LogicItemSteps.h"
 

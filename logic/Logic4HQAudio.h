@@ -6,7 +6,7 @@
 #pragma once
 
 #include "logic/LogicVoiceShared.h"
-#include "module/ClassMap.h"
+#include "client/com/KWGuid.h"
 
 class CLogic4HQAudio : public CKWVoiceClipLogic<CLogic4HQAudio, kHQVoiceClip> {
  public:

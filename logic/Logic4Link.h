@@ -10,9 +10,9 @@
 //   logic/Logic4LinkServer.cpp  items from the server, the detail, the picture downloads
 #pragma once
 
-#include "core/KWSafeDelegate.h"
+#include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
-#include "module/ClassMap.h"
+#include "client/com/KWGuid.h"
 
 class CLogic4Link : public CKWLogicClass<CLogic4Link, 2> {
  public:

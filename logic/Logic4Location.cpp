@@ -2,11 +2,11 @@
 #include "logic/Logic4Location.h"
 
 #include "client/basalt/KWFileSystem.h"
-#include "core/DataReport.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/ServerRecordMap.h"
+#include "core/reports/DataReport.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/protocol/ServerRecordMap.h"
 #include "logic/LogicItemSteps.h"
 #include "logic/LogicSourceInfo.h"
 

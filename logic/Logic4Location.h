@@ -9,9 +9,9 @@
 // strAbstract = address, strPublisher}, RelatedFiles [the picture], ToDownFiles [the map].
 #pragma once
 
-#include "core/KWSafeDelegate.h"
+#include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
-#include "module/ClassMap.h"
+#include "client/com/KWGuid.h"
 
 class CLogic4Location : public CKWLogicClass<CLogic4Location, 8> {
  public:

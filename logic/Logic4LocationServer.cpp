@@ -1,12 +1,12 @@
 // Places from the server: decoding their records, storing them, later notes, and the map picture.
 #include "client/basalt/CFmtString.h"
 #include "client/basalt/KWStringTable.h"
-#include "core/ItemHelpers.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/ServerRecordMap.h"
-#include "core/ShowNames.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/protocol/ServerRecordMap.h"
+#include "core/records/ShowNames.h"
 #include "logic/Logic4Location.h"
 #include "logic/LogicItemSteps.h"
 

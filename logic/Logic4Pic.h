@@ -10,9 +10,9 @@
 #pragma once
 
 #include "client/granite/IKWMsgPack.h"
-#include "core/KWSafeDelegate.h"
+#include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
-#include "module/ClassMap.h"
+#include "client/com/KWGuid.h"
 
 class CLogic4Pic : public CKWLogicClass<CLogic4Pic, 3> {
  public:

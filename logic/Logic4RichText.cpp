@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "client/basalt/KWFileSystem.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/KWCoreServices.h"
-#include "core/KWNamedEvents.h"
-#include "core/RichMediaShared.h"
-#include "core/ShowNames.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWCoreServices.h"
+#include "core/base/KWNamedEvents.h"
+#include "core/records/RichMediaShared.h"
+#include "core/records/ShowNames.h"
 #include "module/public/ITrovaryMgr.h"
 
 namespace logic4richtext {

@@ -35,11 +35,11 @@
 
 #include "client/granite/IKWMsgPack.h"
 #include "client/services/IKWCallback.h"
-#include "core/KWBoundTask.h"
-#include "core/KWSafeDelegate.h"
+#include "core/async/KWBoundTask.h"
+#include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
 #include "logic/LogicItemSteps.h"
-#include "module/ClassMap.h"
+#include "client/com/KWGuid.h"
 
 class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
  public:

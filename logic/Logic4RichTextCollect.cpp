@@ -4,13 +4,13 @@
 // the rich editor is stored at once as a local note (status 5) that the drafts manager uploads
 // later. Also here: the start and the restart of a note's upload.
 #include "client/basalt/KWFileSystem.h"
-#include "core/CollectLogicBase.h"
-#include "core/ItemHelpers.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/KWLoops.h"
-#include "core/RichMediaShared.h"
+#include "core/server/CollectLogicBase.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/async/KWLoops.h"
+#include "core/records/RichMediaShared.h"
 #include "logic/Logic4RichText.h"
 
 using namespace logic4richtext;

@@ -11,10 +11,10 @@
 
 #include "client/basalt/KWFileSystem.h"
 #include "client/granite/KWContact.h"
-#include "core/ItemHelpers.h"
-#include "core/ItemRecord.h"
-#include "core/KWCoreLog.h"
-#include "core/RichMediaShared.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/records/ItemRecord.h"
+#include "core/base/KWCoreLog.h"
+#include "core/records/RichMediaShared.h"
 #include "logic/Logic4RichText.h"
 
 using namespace logic4richtext;

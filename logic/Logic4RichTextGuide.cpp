@@ -3,11 +3,11 @@
 // publisher line in the list, and opens the guide page in the detail view.
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWStringTable.h"
-#include "core/ItemRecord.h"
-#include "core/ItemTimes.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/KWResources.h"
+#include "core/records/ItemRecord.h"
+#include "core/records/ItemTimes.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWResources.h"
 #include "logic/Logic4RichText.h"
 
 using namespace logic4richtext;

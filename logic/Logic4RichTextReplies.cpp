@@ -1,13 +1,13 @@
 // The replies to AddRichMedia and ModCollection. A note whose draft was edited again while its
 // request was out (its local time moved on) keeps its status and its drafts: the reply only
 // leaves the server's identity in the draft's record, from which the draft's next upload goes on.
-#include "core/DataReport.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/OpErrorReport.h"
-#include "core/ServerPack.h"
-#include "core/ServerRecordMap.h"
+#include "core/reports/DataReport.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/reports/OpErrorReport.h"
+#include "core/protocol/ServerPack.h"
+#include "core/protocol/ServerRecordMap.h"
 #include "logic/Logic4RichText.h"
 
 using namespace logic4richtext;

@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "client/basalt/KWGZip.h"
-#include "core/CollectLogicBase.h"
-#include "core/ItemHelpers.h"
-#include "core/ItemRecord.h"
-#include "core/KWCoreLog.h"
-#include "core/ServerRecordMap.h"
+#include "core/server/CollectLogicBase.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/records/ItemRecord.h"
+#include "core/base/KWCoreLog.h"
+#include "core/protocol/ServerRecordMap.h"
 #include "logic/Logic4RichText.h"
 
 using namespace logic4richtext;

@@ -5,11 +5,11 @@
 // before and after the logic loop: a note edited or deleted meanwhile keeps what it has, and the
 // files that the task or the processing made for it are deleted again.
 #include "client/basalt/KWFileSystem.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/KWCoreServices.h"
-#include "core/KWLoops.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWCoreServices.h"
+#include "core/async/KWLoops.h"
 #include "logic/Logic4RichText.h"
 #include "module/public/ITrovaryMgr.h"
 

@@ -5,15 +5,15 @@
 // fetched: it is decoded into the note and its pictures are asked for. Capacity known: the
 // upload goes on or the note is marked as over capacity.
 #include "client/basalt/KWFileSystem.h"
-#include "core/DataReport.h"
-#include "core/ItemHelpers.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/KWLoops.h"
-#include "core/OpErrorReport.h"
-#include "core/RichMediaShared.h"
-#include "core/ServerRecordMap.h"
+#include "core/reports/DataReport.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/async/KWLoops.h"
+#include "core/reports/OpErrorReport.h"
+#include "core/records/RichMediaShared.h"
+#include "core/protocol/ServerRecordMap.h"
 #include "logic/Logic4RichText.h"
 
 using namespace logic4richtext;

@@ -5,9 +5,9 @@
 // fetches an item's whole text on demand.
 #pragma once
 
-#include "core/KWSafeDelegate.h"
+#include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
-#include "module/ClassMap.h"
+#include "client/com/KWGuid.h"
 
 class CLogic4Text : public CKWLogicClass<CLogic4Text, 1> {
  public:

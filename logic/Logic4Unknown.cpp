@@ -1,8 +1,8 @@
 #include "logic/Logic4Unknown.h"
 
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/ServerRecordMap.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/protocol/ServerRecordMap.h"
 
 namespace {
 

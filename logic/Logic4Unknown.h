@@ -4,7 +4,7 @@
 #pragma once
 
 #include "logic/LogicClass.h"
-#include "module/ClassMap.h"
+#include "client/com/KWGuid.h"
 
 class CLogic4Unknown : public CKWLogicClass<CLogic4Unknown, 0> {
  public:

@@ -1,11 +1,11 @@
 #include "logic/LogicBase.h"
 
-#include "core/CoverPicture.h"
-#include "core/ItemHelpers.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreServices.h"
-#include "core/ServerRecordMap.h"
+#include "core/records/CoverPicture.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreServices.h"
+#include "core/protocol/ServerRecordMap.h"
 #include "module/public/ITrovaryMgr.h"
 
 namespace {

@@ -7,9 +7,9 @@
 // under KW_IID(IKWLogic); without one, AttachOuter and GetOuter answer E_FAIL.
 #pragma once
 
-#include "core/CollectLogicBase.h"
-#include "core/KWModuleObjects.h"
-#include "core/KWSafeDelegate.h"
+#include "core/server/CollectLogicBase.h"
+#include "core/base/KWModuleObjects.h"
+#include "core/async/KWSafeDelegate.h"
 #include "module/public/IKWCollectionLogic.h"
 
 // Deletes the object on the UI loop: at once when called there (or when no UI loop exists), else

@@ -1,13 +1,13 @@
 #include "logic/LogicItemSteps.h"
 
-#include "core/DataReport.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/KWCoreServices.h"
-#include "core/OpErrorReport.h"
-#include "core/ServerPack.h"
-#include "core/ServerRecordMap.h"
+#include "core/reports/DataReport.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWCoreServices.h"
+#include "core/reports/OpErrorReport.h"
+#include "core/protocol/ServerPack.h"
+#include "core/protocol/ServerRecordMap.h"
 
 namespace LogicSteps {
 

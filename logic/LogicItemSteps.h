@@ -8,8 +8,9 @@
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
-#include "core/CollectLogicBase.h"
-#include "core/ItemTrees.h"
+#include "core/server/CollectLogicBase.h"
+#include "core/records/ItemTrees.h"
+#include "core/stored/StoredItem.h"
 #include "module/public/IKWCollectionLogic.h"
 #include "module/public/IKWLogicCallback.h"
 #include "module/public/ITrovaryMgr.h"

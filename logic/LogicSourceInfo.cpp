@@ -1,7 +1,7 @@
 #include "logic/LogicSourceInfo.h"
 
-#include "core/ItemRecord.h"
-#include "core/ShowNames.h"
+#include "core/records/ItemRecord.h"
+#include "core/records/ShowNames.h"
 
 HRESULT FillChatSourceInfo(IKWCollectionLogic* inner, DWORD dwItemType, IKWData* pChatData, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;

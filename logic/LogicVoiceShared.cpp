@@ -4,12 +4,12 @@
 
 #include "client/basalt/KWFileSystem.h"
 #include "client/com/KWGuid.h"
-#include "core/DataReport.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/ServerPack.h"
-#include "core/ServerRecordMap.h"
-#include "core/ShowNames.h"
+#include "core/reports/DataReport.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/protocol/ServerPack.h"
+#include "core/protocol/ServerRecordMap.h"
+#include "core/records/ShowNames.h"
 #include "logic/LogicItemSteps.h"
 
 using namespace LogicSteps;

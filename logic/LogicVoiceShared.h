@@ -12,10 +12,10 @@
 #pragma once
 
 #include "client/basalt/KWData.h"
-#include "core/CollectLogicBase.h"
-#include "core/CoreRequests.h"
-#include "core/ItemRecord.h"
-#include "core/KWSafeDelegate.h"
+#include "core/server/CollectLogicBase.h"
+#include "core/server/CoreRequests.h"
+#include "core/records/ItemRecord.h"
+#include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
 #include "logic/LogicSourceInfo.h"
 #include "module/public/IKWCollectionLogic.h"

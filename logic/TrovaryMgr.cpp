@@ -6,8 +6,8 @@
 
 #include "client/basalt/KWCore.h"
 #include "client/basalt/KWTimer.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreServices.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreServices.h"
 #include "module/public/ITrovaryLogicProvider.h"
 
 CTrovaryMgr::CTrovaryMgr() {

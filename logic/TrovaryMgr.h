@@ -16,9 +16,9 @@
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWModuleObject.h"
-#include "core/KWEventDelegates.h"
-#include "core/KWTimerDelegate.h"
-#include "module/ClassMap.h"
+#include "core/async/KWEventDelegates.h"
+#include "core/async/KWTimerDelegate.h"
+#include "client/com/KWGuid.h"
 #include "module/public/IKWCollectMainWndLogic.h"
 #include "module/public/IKWCollectionLogic.h"
 #include "module/public/IKWLogic4File.h"

@@ -2,12 +2,12 @@
 // type), to the first logic for what does not depend on the type, to the local store, to the
 // collection window's logic, or to the file logic's downloads.
 #include "client/basalt/KWFileSystem.h"
-#include "core/CodeTables.h"
-#include "core/DataReport.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreLog.h"
-#include "core/ServerRecordMap.h"
+#include "core/records/CodeTables.h"
+#include "core/reports/DataReport.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/protocol/ServerRecordMap.h"
 #include "logic/TrovaryMgr.h"
 
 namespace {

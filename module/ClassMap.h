@@ -1,17 +1,14 @@
 // The class map: the module's creatable classes, what DllGetClassObject serves and
 // DllRegisterServer registers.
 //
-// A module class declares its class id in its class body with KW_DECLARE_CLSID("...") and gets
-// one KW_CLASS_ENTRY(Class) line in ClassMap.cpp.
+// A module class declares its class id in its class body with KW_DECLARE_CLSID("...")
+// (client/com/KWGuid.h) and gets one KW_CLASS_ENTRY(Class) line in ClassMap.cpp.
 #pragma once
 
 #include <cstddef>
 
 #include "client/com/KWClassFactory.h"
 #include "module/TrovaryModule.h"
-
-#define KW_DECLARE_CLSID(text) static constexpr CLSID kCLSID = KWGuidLiteral(text)
-#define KW_CLSID(T) (T::kCLSID)
 
 // The ProgID "Name.Name.1" must stay within 39 characters with at least one character of the
 // second copy, so class names are at most 35 characters long.

@@ -1,12 +1,12 @@
 // The module's unload check and its own path. Every object of the module is a
-// CKWObject<T, KWModuleCounterTag> (core/KWModuleObjects.h), so DllCanUnloadNow can see whether
+// CKWObject<T, KWModuleCounterTag> (core/base/KWModuleObjects.h), so DllCanUnloadNow can see whether
 // anything of the module is in use.
 #pragma once
 
 #include <string>
 
 #include "client/com/KWUnknown.h"
-#include "core/KWModuleObjects.h"
+#include "core/base/KWModuleObjects.h"
 
 // S_OK when no object of the module and no server lock is alive, else S_FALSE.
 HRESULT TrovaryCanUnloadNow();

@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# The include arrows first: a folder includes only what lies below it.
+python3 scripts/check_layers.py
 BUILD=${BUILD_DIR:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVARY_SANITIZE=ON -DTROVARY_WERROR=ON
 cmake --build "$BUILD" -j "$(nproc)"

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "client/basalt/KWEnvironment.h"
+#include "client/com/KWEnvironment.h"
 #include "client/basalt/KWFileSystemImpl.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/basalt/KWEnvironment.h"
+#include "client/com/KWEnvironment.h"
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWHttpDownloadEngine.h"
 

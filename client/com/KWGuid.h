@@ -71,6 +71,9 @@ constexpr GUID KWGuidLiteral(const char (&s)[37]) {
 
 // Interfaces carry their id as a static member; KW_IID(T) reads it.
 #define KW_DECLARE_IID(text) static constexpr GUID kIID = KWGuidLiteral(text)
+// A creatable class declares its class id in its class body; the module's class map reads it.
+#define KW_DECLARE_CLSID(text) static constexpr CLSID kCLSID = KWGuidLiteral(text)
+#define KW_CLSID(T) (T::kCLSID)
 #define KW_IID(T) (T::kIID)
 
 // A new random (version 4) GUID.

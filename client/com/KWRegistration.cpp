@@ -22,7 +22,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "client/basalt/KWEnvironment.h"
+#include "client/com/KWEnvironment.h"
 
 namespace {
 

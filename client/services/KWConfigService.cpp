@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client/basalt/KWDataSerializer.h"
-#include "client/basalt/KWEnvironment.h"
+#include "client/com/KWEnvironment.h"
 #include "client/basalt/KWLog.h"
 #include "client/basalt/KWString.h"
 #include "client/granite/KWContact.h"

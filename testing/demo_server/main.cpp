@@ -20,7 +20,7 @@
 #include <string>
 
 #include "client/basalt/KWEncode.h"
-#include "testing/demo_server/DemoChatFile.h"
+#include "host/DemoChatFile.h"
 #include "testing/server/KWCollectionProtocol.h"
 #include "testing/server/KWLoopbackServer.h"
 #include "testing/server/KWServerItems.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "client/com/KWClassFactory.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

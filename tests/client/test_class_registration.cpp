@@ -5,9 +5,9 @@
 #include <iterator>
 #include <set>
 
-#include "client/basalt/KWEnvironment.h"
+#include "client/com/KWEnvironment.h"
 #include "client/com/KWRegistration.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "client/basalt/KWEnvironment.h"
+#include "client/com/KWEnvironment.h"
 #include "client/granite/KWContact.h"
 #include "client/services/IKWConfigService.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

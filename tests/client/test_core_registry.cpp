@@ -6,7 +6,7 @@
 #include "client/basalt/KWCore.h"
 #include "client/basalt/KWLogic.h"
 #include "client/com/KWClassFactory.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "client/basalt/KWEncode.h"
 #include "client/basalt/KWHash.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWFileUtil.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

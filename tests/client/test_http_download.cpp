@@ -15,7 +15,7 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWHttpDownload.h"
 #include "testing/server/KWRefusingPort.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 #include "testing/server/KWLoopbackServer.h"
 #include "testing/server/KWWaitableMainLoop.h"
 

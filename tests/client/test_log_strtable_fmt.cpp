@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/basalt/CFmtString.h"
-#include "client/basalt/KWEnvironment.h"
+#include "client/com/KWEnvironment.h"
 #include "client/basalt/KWLog.h"
 #include "client/basalt/KWStringTable.h"
 

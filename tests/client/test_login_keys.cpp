@@ -3,7 +3,7 @@
 #include <string>
 
 #include "client/services/IKWLoginKeyService.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "client/basalt/KWHttpDownload.h"
 #include "client/basalt/KWStringTable.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 #include "testing/server/KWLoopbackServer.h"
 #include "testing/server/KWWaitableMainLoop.h"
 

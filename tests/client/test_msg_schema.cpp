@@ -7,7 +7,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/services/IKWMsgSchemaService.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "client/basalt/KWData.h"
 #include "client/services/IKWOpReportService.h"
 #include "client/services/KWCmdCodec.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "client/basalt/KWString.h"
 #include "client/pixora/KWPicture.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

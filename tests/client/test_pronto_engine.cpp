@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "client/services/IKWProntoEngineService.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 #include "testing/server/KWLoopbackServer.h"
 #include "testing/server/KWWaitableMainLoop.h"
 

@@ -11,7 +11,7 @@
 
 #include "client/basalt/KWString.h"
 #include "client/granite/CppSQLite3.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/ItemRecord.h"
-#include "core/ItemTrees.h"
-#include "core/KWCollectDataCenter.h"
+#include "core/records/ItemRecord.h"
+#include "core/records/ItemTrees.h"
+#include "core/stored/StoredItem.h"
+#include "core/store/KWCollectDataCenter.h"
 #include "logic/Logic4RichText.h"
 #include "tests/logic/logic_class_fixture.h"
 

@@ -10,10 +10,10 @@
 
 #include "client/basalt/KWStringTable.h"
 #include "client/com/KWClassFactory.h"
-#include "core/IKWRichText2WebFmtConvert.h"
-#include "core/KWCoreServices.h"
-#include "core/RichMediaShared.h"
-#include "testing/RecordingCallbacks.h"
+#include "core/records/IKWRichText2WebFmtConvert.h"
+#include "core/base/KWCoreServices.h"
+#include "core/records/RichMediaShared.h"
+#include "testing/module/RecordingCallbacks.h"
 #include "tests/logic/logic4richtext_fixture.h"
 
 namespace richtexttest {

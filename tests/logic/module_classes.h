@@ -6,7 +6,7 @@
 
 #include "client/basalt/KWCore.h"
 #include "client/com/KWClassFactory.h"
-#include "core/KWModuleObjects.h"
+#include "core/base/KWModuleObjects.h"
 #include "module/ClassMap.h"
 
 class ModuleClassesOnCore {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AmrDuration.h"
-#include "core/ShowNames.h"
+#include "core/media/AmrDuration.h"
+#include "core/records/ShowNames.h"
 #include "logic/Logic4Audio.h"
 #include "tests/logic/voice_location_fixture.h"
 

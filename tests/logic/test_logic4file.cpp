@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "client/services/IKWConfigService.h"
-#include "core/KWCoreServices.h"
-#include "core/ServerRecordMap.h"
-#include "core/ShowNames.h"
+#include "core/base/KWCoreServices.h"
+#include "core/protocol/ServerRecordMap.h"
+#include "core/records/ShowNames.h"
 #include "tests/logic/test_logic4file_fixture.h"
 
 namespace {

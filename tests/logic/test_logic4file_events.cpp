@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "client/basalt/KWHash.h"
-#include "core/KWNamedEvents.h"
-#include "core/KWResources.h"
+#include "core/base/KWNamedEvents.h"
+#include "core/base/KWResources.h"
 #include "logic/TrovaryMgr.h"
 #include "module/public/ITrovaryLogicProvider.h"
-#include "testing/RecordingTipsMgr.h"
+#include "testing/module/RecordingTipsMgr.h"
 #include "tests/logic/test_logic4file_fixture.h"
 
 namespace {

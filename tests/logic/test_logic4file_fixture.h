@@ -17,12 +17,12 @@
 #include "client/basalt/KWFileUtil.h"
 #include "client/basalt/KWModuleObject.h"
 #include "client/services/IKWProntoEngineService.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
 #include "logic/Logic4File.h"
-#include "testing/RecordingCallbacks.h"
-#include "testing/RecordingTrovaryMgr.h"
-#include "testing/ScriptedDownloadEngine.h"
+#include "testing/module/RecordingCallbacks.h"
+#include "testing/module/RecordingTrovaryMgr.h"
+#include "testing/client/ScriptedDownloadEngine.h"
 #include "tests/logic/logic_class_fixture.h"
 
 namespace filetest {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "client/basalt/KWStringTable.h"
-#include "core/ShowNames.h"
+#include "core/records/ShowNames.h"
 #include "logic/LogicClass.h"
-#include "testing/FakeCollectionLogic.h"
+#include "testing/module/FakeCollectionLogic.h"
 #include "tests/logic/test_logic4link_fixture.h"
 
 namespace {

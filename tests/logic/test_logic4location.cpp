@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/basalt/KWStringTable.h"
-#include "core/ShowNames.h"
+#include "core/records/ShowNames.h"
 #include "logic/Logic4Location.h"
 #include "tests/logic/voice_location_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "logic/Logic4Pic.h"
-#include "testing/RecordingCallbacks.h"
+#include "testing/module/RecordingCallbacks.h"
 #include "tests/logic/logic_class_fixture.h"
 
 namespace pictest {

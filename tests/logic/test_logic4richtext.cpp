@@ -9,10 +9,10 @@
 
 #include "client/basalt/KWGZip.h"
 #include "client/com/KWClassFactory.h"
-#include "core/Base64.h"
-#include "core/KWLoops.h"
-#include "core/RichMediaShared.h"
-#include "core/ShowNames.h"
+#include "core/text/Base64.h"
+#include "core/async/KWLoops.h"
+#include "core/records/RichMediaShared.h"
+#include "core/records/ShowNames.h"
 #include "module/public/ITrovaryLogicProvider.h"
 #include "tests/logic/logic4richtext_fixture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/KWLoops.h"
+#include "core/async/KWLoops.h"
 #include "tests/logic/logic4richtext_flow_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "client/basalt/KWGZip.h"
-#include "core/RichMediaShared.h"
-#include "core/ServerRecordMap.h"
-#include "testing/RecordingCallbacks.h"
+#include "core/records/RichMediaShared.h"
+#include "core/protocol/ServerRecordMap.h"
+#include "testing/module/RecordingCallbacks.h"
 #include "tests/logic/logic4richtext_fixture.h"
 
 namespace {

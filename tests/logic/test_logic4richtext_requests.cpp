@@ -7,7 +7,7 @@
 
 #include "client/basalt/KWGZip.h"
 #include "client/basalt/KWStringTable.h"
-#include "core/ItemRecord.h"
+#include "core/records/ItemRecord.h"
 #include "tests/logic/logic4richtext_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ServerRecordMap.h"
+#include "core/protocol/ServerRecordMap.h"
 #include "logic/Logic4Text.h"
 #include "tests/logic/logic_class_fixture.h"
 

@@ -5,12 +5,12 @@
 #include <set>
 #include <string>
 
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreServices.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreServices.h"
 #include "logic/LogicBase.h"
-#include "testing/KWClientFixture.h"
-#include "testing/RecordingTrovaryMgr.h"
+#include "testing/client/KWClientFixture.h"
+#include "testing/module/RecordingTrovaryMgr.h"
 #include "tests/logic/module_classes.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // the object's tasks must never end its life, only its COM references do.
 #include <gtest/gtest.h>
 
-#include "core/ItemFilterBits.h"
+#include "core/records/ItemFilterBits.h"
 #include "logic/LogicBase.h"
-#include "tests/core/test_list_pull_helpers.h"
+#include "testing/module/ListPullTestHelpers.h"
 #include "tests/logic/module_classes.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <thread>
 
 #include "client/basalt/KWModuleObject.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWCoreServices.h"
-#include "core/ServerRecordMap.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreServices.h"
+#include "core/protocol/ServerRecordMap.h"
 #include "logic/Logic4Unknown.h"
 #include "module/public/ITrovaryLogicProvider.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 #include "tests/logic/module_classes.h"
 
 namespace {

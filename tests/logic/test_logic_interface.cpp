@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "client/com/KWClassFactory.h"
-#include "core/ItemRecord.h"
-#include "core/KWCoreServices.h"
-#include "core/KWModuleObjects.h"
+#include "core/records/ItemRecord.h"
+#include "core/base/KWCoreServices.h"
+#include "core/base/KWModuleObjects.h"
 #include "logic/CollectionLogicForwarding.h"
 #include "logic/LogicBase.h"
 #include "module/public/IKWLogic4File.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

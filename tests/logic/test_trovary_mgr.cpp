@@ -6,9 +6,9 @@
 #include <string>
 
 #include "client/basalt/KWTimer.h"
-#include "core/KWCoreServices.h"
-#include "core/KWNamedEvents.h"
-#include "core/ServerRecordMap.h"
+#include "core/base/KWCoreServices.h"
+#include "core/base/KWNamedEvents.h"
+#include "core/protocol/ServerRecordMap.h"
 #include "logic/Logic4Unknown.h"
 #include "tests/logic/trovary_mgr_fixture.h"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "client/basalt/KWTimer.h"
-#include "core/CodeTables.h"
-#include "core/ServerRecordMap.h"
-#include "testing/RecordingListeners.h"
+#include "core/records/CodeTables.h"
+#include "core/protocol/ServerRecordMap.h"
+#include "testing/module/RecordingListeners.h"
 #include "tests/logic/trovary_mgr_fixture.h"
 
 namespace {

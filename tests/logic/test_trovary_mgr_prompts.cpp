@@ -11,9 +11,9 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/services/IKWLoginKeyService.h"
 #include "client/services/KWValueAddedSign.h"
-#include "core/KWNamedEvents.h"
-#include "testing/RecordingCallbacks.h"
-#include "testing/RecordingListeners.h"
+#include "core/base/KWNamedEvents.h"
+#include "testing/module/RecordingCallbacks.h"
+#include "testing/module/RecordingListeners.h"
 #include "tests/logic/trovary_mgr_fixture.h"
 
 namespace {

@@ -10,14 +10,14 @@
 
 #include "client/basalt/KWData.h"
 #include "client/shell/KWScreen.h"
-#include "core/ItemRecord.h"
-#include "core/KWCollectDataCenter.h"
-#include "core/KWModuleObjects.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWModuleObjects.h"
 #include "logic/TrovaryMgr.h"
-#include "testing/FakeCollectionLogic.h"
-#include "testing/KWClientFixture.h"
-#include "testing/RecordingMainWndLogic.h"
-#include "testing/RecordingTipsMgr.h"
+#include "testing/module/FakeCollectionLogic.h"
+#include "testing/client/KWClientFixture.h"
+#include "testing/module/RecordingMainWndLogic.h"
+#include "testing/module/RecordingTipsMgr.h"
 #include "tests/logic/module_classes.h"
 
 class TrovaryMgrTest : public KWClientFixture {

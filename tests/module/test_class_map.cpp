@@ -7,7 +7,7 @@
 #include "module/ClassMap.h"
 #include "module/public/IKWCollectionLogic.h"
 #include "module/TrovaryModule.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

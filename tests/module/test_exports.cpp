@@ -14,7 +14,7 @@
 #include "client/com/KWRegistration.h"
 #include "module/ClassMap.h"
 #include "module/ClassRegistration.h"
-#include "testing/KWClientFixture.h"
+#include "testing/client/KWClientFixture.h"
 
 namespace {
 

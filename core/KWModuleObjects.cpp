@@ -1,6 +1,0 @@
-#include "core/KWModuleObjects.h"
-
-KWObjectCounter& KWModuleObjects() {
-  static KWObjectCounter counter;
-  return counter;
-}

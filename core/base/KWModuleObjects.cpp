@@ -1,0 +1,6 @@
+#include "core/base/KWModuleObjects.h"
+
+KWObjectCounter& KWModuleObjects() {
+  static KWObjectCounter counter;
+  return counter;
+}

@@ -1,0 +1,142 @@
+// The report step of a failed request: one usage report, one operation-error report and one log
+// line per command, and the same for a picture download. A picture upload reports in its job's
+// step, since only a failure that is not retried is reported.
+#include "core/server/CollectLogicBase.h"
+#include "core/reports/DataReport.h"
+#include "core/records/ItemTrees.h"
+#include "core/base/KWCoreLog.h"
+#include "core/reports/OpErrorReport.h"
+
+namespace {
+
+// Usage-report results of a failure.
+constexpr int kReportServerFailure = 1;
+constexpr int kReportTransferFailure = 2;
+
+constexpr DWORD kOpUnknown = 0;
+constexpr DWORD kOpPicDownload = 7;
+
+constexpr char kStrCid[] = "strCid";
+constexpr char kStrDownUrl[] = "strDownUrl";
+
+using UsageReport = HRESULT (*)(int nResult);
+
+// What one command reports when it failed. No usage report for a null `usage`, no line for a
+// null `log`.
+struct FailureReport {
+  DWORD cmd;
+  UsageReport usage;
+  DWORD opType;
+  const char16_t* desc;
+  const char16_t* log;
+};
+
+template <HRESULT (CKWDataReport::*Op)(int)>
+HRESULT Plain(int nResult) {
+  return (CKWDataReport::GetInstance()->*Op)(nResult);
+}
+
+template <DWORD ItemType>
+HRESULT AddItem(int nResult) {
+  return CKWDataReport::GetInstance()->ReportAddItemResult(ItemType, nResult);
+}
+
+const FailureReport kReports[] = {
+    {TrovaryCmd::GetCollectionList, &Plain<&CKWDataReport::ReportPullListResult>, 3, u"",
+     u"拉取列表,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::GetCollectionContent, &Plain<&CKWDataReport::ReportGetContentResult>, 5, u"",
+     u"拉取详情,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::DelCollection, &Plain<&CKWDataReport::ReportDeleteResult>, 2, u"",
+     u"删除列表项,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::AddText, &AddItem<1>, 1, u"text",
+     u"文本类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::AddLink, &AddItem<2>, 1, u"link",
+     u"Link类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::AddGallery, &AddItem<3>, 1, u"gallery",
+     u"图片类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::AddAudio, &AddItem<6>, 1, u"audio",
+     u"Audio类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::AddLocation, &AddItem<8>, 1, u"location",
+     u"LOCATION类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::AddRichMedia, &AddItem<5>, 1, u"richmedia",
+     u"RichText类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::ModCollection, &Plain<&CKWDataReport::ReportModifyItemResult>, 10, u"",
+     u"修改收藏,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::ApplyDownloadFile, &Plain<&CKWDataReport::ReportFileDownloadResult>, 18, u"", nullptr},
+    {TrovaryCmd::GetCollectionSummary, &Plain<&CKWDataReport::ReportGetSummaryResult>, 4, u"",
+     u"主动拉取摘要,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::GetCustomGroup, &Plain<&CKWDataReport::ReportGetFoldersResult>, 12, u"",
+     u"获取分组列表,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::AddCustomGroup, &Plain<&CKWDataReport::ReportAddFolderResult>, 13, u"",
+     u"增加分组,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::ModCustomGroup, &Plain<&CKWDataReport::ReportModifyFolderResult>, 14, u"",
+     u"修改分组,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::DelCustomGroup, &Plain<&CKWDataReport::ReportDeleteFolderResult>, 15, u"",
+     u"删除分组,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::ModCollectionGroup, &Plain<&CKWDataReport::ReportMoveToFolderResult>, 16, u"",
+     u"移动收藏到分组,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+    {TrovaryCmd::GetCollectionGroupList, &Plain<&CKWDataReport::ReportGetMovementsResult>, 17, u"",
+     u"获取移动信息,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
+};
+
+// One command serves the pictures of an item and the chat files: the sender's flag tells which.
+const FailureReport kPicFastUpload = {TrovaryCmd::FastUploadResource,
+                                      &Plain<&CKWDataReport::ReportPicFastUploadResult>, 9, u"",
+                                      u"图片妙传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"};
+const FailureReport kFileFastUpload = {TrovaryCmd::FastUploadResource,
+                                       &Plain<&CKWDataReport::ReportFileFastUploadResult>, 19, u"",
+                                       u"文件妙传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"};
+
+const FailureReport* FindReport(DWORD cmd, IKWData* customData) {
+  if (cmd == TrovaryCmd::FastUploadResource)
+    return customData && customData->GetBool(RequestKey::bFileUpload, false) ? &kFileFastUpload : &kPicFastUpload;
+  for (const FailureReport& report : kReports)
+    if (report.cmd == cmd) return &report;
+  return nullptr;
+}
+
+using ItemTrees::SubTree;
+
+void ReportCommandFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode, int nResult) {
+  // A packet that cannot be read again is reported as a command of its own, number 0.
+  DWORD cmd = 0;
+  GetRequestCmd(requestData, &cmd);
+  const FailureReport* report = FindReport(cmd, SubTree(requestData, RequestKey::customData));
+  if (!report) {
+    ReportCollectOpError(kOpUnknown, cErrType, dwErrCode, CKWStringW::Formatted(u"UnknownCmd:%d", cmd), 0, 0,
+                         dwStatCode, 0);
+    return;
+  }
+  if (report->usage) report->usage(nResult);
+  ReportCollectOpError(report->opType, cErrType, dwErrCode, CKWStringW(report->desc), 0, 0, dwStatCode, 0);
+  if (report->log) TROVARY_LOG(2, report->log, dwErrCode, dwStatCode);
+}
+
+void ReportPicDownloadFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode, int nResult) {
+  CKWComPtr<IKWData> customData = SubTree(requestData, RequestKey::customData);
+  const CKWStringW cid = customData ? customData->GetString(kStrCid) : CKWStringW();
+  const CKWStringW url = customData ? customData->GetString(kStrDownUrl) : CKWStringW();
+  const CKWStringW desc = CKWStringW::Formatted(u"%s:%s", cid.c_str(), url.c_str());
+  CKWDataReport::GetInstance()->ReportPicDownloadResult(nResult);
+  TROVARY_LOG(2, u"下载,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！URL:<%s>", dwErrCode, dwStatCode,
+              desc.c_str());
+  ReportCollectOpError(kOpPicDownload, cErrType, dwErrCode, desc, 0, 0, dwStatCode, 0);
+}
+
+}  // namespace
+
+void CKWCollectLogicBase::ReportRequestFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode,
+                                               DWORD dwStatCode) {
+  if (!requestData) return;
+  const int nResult = dwErrCode < kServerFailureCodes ? kReportTransferFailure : kReportServerFailure;
+  switch (requestData->GetDWord(RequestKey::dwHttpType, 0)) {
+    case kHttpTypeCommand:
+      ReportCommandFailure(requestData, cErrType, dwErrCode, dwStatCode, nResult);
+      break;
+    case kHttpTypePicDownload:
+      ReportPicDownloadFailure(requestData, cErrType, dwErrCode, dwStatCode, nResult);
+      break;
+    default:
+      break;
+  }
+}

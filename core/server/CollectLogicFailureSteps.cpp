@@ -1,0 +1,144 @@
+// The store and window step of a failed request: what each command leaves behind when no usable
+// reply came. Items whose add failed are marked failed, deletes and folder commands end with a
+// failure result per entry, and every caller that waits for a callback hears of the end, so no
+// job is left waiting for a reply that will not come. The picture jobs' own step (retries,
+// counting, their callback) is FailPicJobRequest's; the list pull is released by the entry.
+#include "core/server/CollectLogicBase.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/records/ItemRecord.h"
+#include "core/records/ItemTrees.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWCoreServices.h"
+#include "module/public/ITrovaryMgr.h"
+
+namespace {
+
+// A failure result of an entry of a delete or a folder command.
+constexpr DWORD kEntryFailed = 0xFFFFFFFFu;
+
+// Kinds of the result callbacks.
+constexpr int kKindUpload = 1;
+constexpr int kKindAddFile = 4;
+constexpr int kKindApplyDownload = 5;
+constexpr int kKindUserInfo = 6;
+constexpr int kCallbackFailed = -1;
+
+constexpr char kDwDownloadcookie[] = "dwDownloadcookie";
+
+using ItemTrees::SubTree;
+
+// An add that did not reach the server: the item is failed, so the retry work takes it up again.
+void MarkAddFailed(const PendingRequest* context) {
+  if (!context) return;
+  GetCollectDataCenter()->UpdateItemState(context->dwLocalId, CKWStringW(), 0, ItemStatus_UploadFailed);
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (GetTrovaryMgr(&mgr) && mgr) mgr->RefreshItem(context->dwLocalId, 1);
+}
+
+void EndUpload(const PendingRequest* context, IKWData* customData) {
+  if (!context) return;
+  UploadFinish(context->dwLocalId, customData ? customData->GetTime64(RequestKey::uBaseLocalTime, 0) : 0);
+}
+
+// {dwId = the context's local id}, or null when memory ran out.
+CKWComPtr<IKWData> NewCallbackData(const PendingRequest* context) {
+  CKWComPtr<IKWData> data;
+  if (FAILED(Util::Data::CreateKWData(&data))) return nullptr;
+  data->SetDWord(ItemKey::dwId, context->dwLocalId);
+  return data;
+}
+
+void Callback(const PendingRequest* context, int nKind, IKWData* data) {
+  if (context && context->pCallback) context->pCallback->Invoke(kCallbackFailed, nKind, data);
+}
+
+}  // namespace
+
+void CKWCollectLogicBase::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BYTE, DWORD dwErrCode, DWORD,
+                                                        PendingRequest*& context, CKWHttpDownload* request) {
+  // Picture transfers end in their jobs' own step.
+  if (!requestData || requestData->GetDWord(RequestKey::dwHttpType, 0) != kHttpTypeCommand) return;
+  DWORD cmd = 0;
+  if (!GetRequestCmd(requestData, &cmd)) return;
+  CKWComPtr<IKWData> customData = SubTree(requestData, RequestKey::customData);
+
+  switch (cmd) {
+    case TrovaryCmd::GetCollectionList:
+      ReleaseListPull(request);
+      break;
+    case TrovaryCmd::DelCollection:
+      FailDelCollection(context, customData, dwErrCode, kEntryFailed);
+      break;
+    // A location or a high-quality voice clip that was being sent would otherwise stay "under
+    // way" for good, out of reach of the retry work.
+    case TrovaryCmd::AddText:
+    case TrovaryCmd::AddLink:
+    case TrovaryCmd::AddGallery:
+    case TrovaryCmd::AddAudio:
+    case TrovaryCmd::AddLocation:
+    case TrovaryCmd::AddHQAudio:
+      MarkAddFailed(context);
+      break;
+    case TrovaryCmd::AddFile:
+      if (!context) break;
+      MarkAddFailed(context);
+      Callback(context, kKindAddFile, NewCallbackData(context));
+      TROVARY_LOG(2, u"AddFileCollection网络失败");
+      break;
+    case TrovaryCmd::AddRichMedia:
+    case TrovaryCmd::ModCollection:
+      EndUpload(context, customData);
+      break;
+    case TrovaryCmd::FastUploadResource:
+      if (!context) break;
+      EndUpload(context, customData);
+      // A picture batch is ended and counted by its job.
+      if (customData && customData->GetBool(RequestKey::bFileUpload, false)) {
+        Callback(context, kKindUpload, NewCallbackData(context));
+        TROVARY_LOG(2, u"FastUploadResourcefile网络失败");
+      }
+      break;
+    case TrovaryCmd::ApplyDownloadFile:
+      if (!context) break;
+      if (CKWComPtr<IKWData> data = NewCallbackData(context)) {
+        data->SetDWord(kDwDownloadcookie, context->dwDownloadCookie);
+        Callback(context, kKindApplyDownload, data);
+      } else {
+        Callback(context, kKindApplyDownload, nullptr);
+      }
+      TROVARY_LOG(2, u"ApplyDownloadFile网络失败");
+      break;
+    // The caller holds its upload until the capacity is known: it must hear that none came.
+    case TrovaryCmd::GetCollectorUserInfo:
+      if (!context || !context->pCallback) break;
+      if (customData) {
+        Callback(context, kKindUserInfo, customData);
+      } else {
+        CKWComPtr<IKWData> empty;
+        Util::Data::CreateKWData(&empty);
+        Callback(context, kKindUserInfo, empty);
+      }
+      break;
+    case TrovaryCmd::GetCustomGroup:
+      FailFetchFolders(dwErrCode);
+      break;
+    case TrovaryCmd::AddCustomGroup:
+      FailAddFolder(customData, dwErrCode);
+      break;
+    case TrovaryCmd::ModCustomGroup:
+      FailModifyFolder(customData, dwErrCode);
+      break;
+    case TrovaryCmd::DelCustomGroup:
+      FailDelFolder(customData, dwErrCode, kEntryFailed);
+      break;
+    case TrovaryCmd::ModCollectionGroup:
+      FailMoveToFolder(context, customData, dwErrCode, kEntryFailed);
+      break;
+    case TrovaryCmd::GetCollectionGroupList:
+      FailFetchMovements();
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,443 @@
+// The upload of an item's pictures: fast uploads in batches of 10 for the pictures the server
+// never saw, direct uploads of the bytes for those it named but holds no bytes of, and the
+// server's ids and addresses written into the item's PicInfos. One job per call, sharing one
+// context; its counters decide when it is over, and every picture is counted, so every job ends.
+#include "client/basalt/KWFileSystem.h"
+#include "core/server/CollectLogicBase.h"
+#include "core/reports/DataReport.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/records/ItemRecord.h"
+#include "core/records/ItemTrees.h"
+#include "core/stored/StoredItem.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/reports/OpErrorReport.h"
+#include "core/protocol/ServerRecordMap.h"
+
+namespace {
+
+constexpr DWORD kFastUploadBatch = 10;
+constexpr DWORD kMaxRetries = 3;
+constexpr int kCallbackKind = 1;
+
+// dwErrCode values of the job's failure tree.
+constexpr DWORD kErrRefused = 1;
+constexpr DWORD kErrTransfer = 2;
+constexpr DWORD kErrLocal = 3;
+// The fast-upload return code of a server whose storage is full.
+constexpr int32_t kRetStorageFull = 215021;
+
+constexpr DWORD kOpPicUpload = 8;
+constexpr DWORD kOpPicFastUpload = 9;
+constexpr DWORD kErrTypeServer = 0;
+constexpr DWORD kErrTypeNotMade = 2;
+
+constexpr int kReportOk = 0;
+constexpr int kReportFailed = 1;
+constexpr int kReportTransfer = 2;
+constexpr int kReportNotSent = 3;
+
+// Keys of the requests' own data and of the failure tree.
+constexpr char kArray[] = "Array";
+constexpr char kHasDraft[] = "bHasDraft";
+constexpr char kRetryCount[] = "RetryCount";
+constexpr char kPicId[] = "PicId";
+constexpr char kPicInfo[] = "PicInfo";
+constexpr char kErrCode[] = "dwErrCode";
+constexpr char kRetcode[] = "retcode";
+constexpr char kPicResultList[] = "pic_result_list";
+constexpr char kResult[] = "result";
+constexpr char kPicInfoRecord[] = "pic_info";
+
+using ItemTrees::EntryAt;
+using ItemTrees::NewTree;
+using ItemTrees::StoredItem;
+using ItemTrees::SubArray;
+using ItemTrees::SubTree;
+
+// What every request of a job carries about the item as it was when the job began.
+struct JobInfo {
+  bool hasDraft = false;
+  UINT64 baseTime = 0;
+
+  static JobInfo Of(IKWData* customData) {
+    JobInfo info;
+    if (customData) {
+      info.hasDraft = customData->GetBool(kHasDraft, false);
+      info.baseTime = customData->GetTime64(RequestKey::uBaseLocalTime, 0);
+    }
+    return info;
+  }
+  void WriteTo(IKWData* data) const {
+    data->SetBool(kHasDraft, hasDraft);
+    data->SetTime64(RequestKey::uBaseLocalTime, baseTime);
+  }
+};
+
+// The job's one failure notice; the callback is dropped first, so nothing of the job calls it
+// again.
+void TellFailure(PendingRequest* context, const JobInfo& info, DWORD errCode) {
+  if (!context || !context->pCallback) return;
+  CKWComPtr<IKWLogicCallback> callback = context->pCallback;
+  context->pCallback = nullptr;
+  CKWComPtr<IKWData> data = NewTree();
+  if (data) {
+    data->SetDWord(ItemKey::dwId, context->dwLocalId);
+    info.WriteTo(data);
+    data->SetDWord(kErrCode, errCode);
+  }
+  callback->Invoke(-1, kCallbackKind, data);
+}
+
+CKWComPtr<IKWData> NewUploadData(const CKWStringW& picId, IKWData* picInfo, const JobInfo& info) {
+  CKWComPtr<IKWData> data = NewTree();
+  if (!data) return nullptr;
+  data->SetDWord(kRetryCount, 0);
+  data->SetString(kPicId, picId);
+  if (picInfo) data->SetData(kPicInfo, picInfo);
+  info.WriteTo(data);
+  return data;
+}
+
+// The operation-error and usage reports of a picture whose upload could not be started.
+void ReportNotStarted(IKWData* uploadData) {
+  CKWDataReport::GetInstance()->ReportPicUploadResult(kReportNotSent);
+  const DWORD code = uploadData ? uploadData->GetDWord(kErrCode, kErrLocal) : kErrLocal;
+  ReportCollectOpError(kOpPicUpload, kErrTypeNotMade, code, CKWStringW());
+}
+
+// The upload's return code: the "User-ReturnCode" header; without one, 0 for a 2xx answer and
+// the HTTP status otherwise, so that an error page never counts as an accepted picture.
+DWORD UploadReturnCode(CKWHttpDownload* request) {
+  DWORD code = 0;
+  if (request->QueryInfo(u"User-ReturnCode", &code)) return code;
+  const DWORD status = request->GetStatusCode();
+  return status >= 200 && status < 300 ? 0 : status;
+}
+
+// Counts finished pictures of an upload job. The job that has succeeded tells its callback the
+// item; the job that is over goes with its counters (the context, once no request holds it).
+void CountPicUploads(CKWCollectLogicBase& self, PendingRequest*& context, DWORD done, DWORD failed) {
+  if (!context) return;
+  TransferCounters& counters = self.GetTransferCounters(context);
+  counters.dwSucceeded += done;
+  counters.dwFailed += failed;
+  if (counters.IsAllDone() && context->pCallback) {
+    CKWComPtr<IKWLogicCallback> callback = context->pCallback;
+    context->pCallback = nullptr;
+    callback->Invoke(0, kCallbackKind, StoredItem(context->dwLocalId));
+  }
+  const TransferCounters& now = self.GetTransferCounters(context);
+  if (now.dwSucceeded + now.dwFailed >= now.dwTotal) {
+    self.EraseTransferCounters(context);
+    self.FreeContext(context);
+  }
+}
+
+// A handler's last word on a context that no request holds any more: nothing can finish the
+// job after this, so it fails (when nobody heard of it yet) and goes.
+void ReleaseIdleJob(CKWCollectLogicBase& self, PendingRequest*& context, const JobInfo& info) {
+  if (!context || self.IsContextPending(context)) return;
+  TellFailure(context, info, kErrRefused);
+  self.FreeContext(context);
+}
+
+// PicInfos entries are sub-trees: the item's own change mark tells the store to write it.
+void MarkChanged(IKWData* item) {
+  if (item) item->SetModified(true);
+}
+
+}  // namespace
+
+HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallback* callback) {
+  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  if (!item) {
+    if (callback) {
+      CKWComPtr<IKWData> data = NewTree();
+      if (data) data->SetDWord(kErrCode, kOpErrItemChanged);
+      callback->Invoke(-1, kCallbackKind, data);
+    }
+    return E_FAIL;
+  }
+  CKWComPtr<IKWArray> pics = SubArray(SubTree(item, ItemKey::Content), ItemKey::PicInfos);
+  CKWComPtr<IKWArray> fresh;
+  CKWComPtr<IKWArray> unconfirmed;
+  if (pics) {
+    GetPicsWithoutGuid(pics, &fresh);
+    GetPicsNotAtServer(pics, &unconfirmed);
+  }
+  const DWORD freshCount = fresh ? static_cast<DWORD>(fresh->GetCount()) : 0;
+  const DWORD unconfirmedCount = unconfirmed ? static_cast<DWORD>(unconfirmed->GetCount()) : 0;
+  const DWORD total = freshCount + unconfirmedCount;
+
+  JobInfo info;
+  info.baseTime = item->GetTime64(ItemKey::u64LocalTime, 0);
+  info.hasDraft = item->HasField(ItemKey::Drafts);
+  PendingRequest* context = new PendingRequest();
+  context->dwLocalId = dwLocalId;
+  context->pCallback = callback;
+
+  if (total == 0) {
+    TROVARY_LOG(2, u"没有上传的图片，直接成功!");
+    context->pCallback = nullptr;
+    if (callback) callback->Invoke(0, kCallbackKind, item);
+    FreeContext(context);
+    return S_OK;
+  }
+  TransferCounters& counters = GetTransferCounters(context);
+  counters = TransferCounters{total, 0, 0};
+
+  // Pictures handed to a request so far; a stop fails all the others, so the job still ends.
+  DWORD started = 0;
+  for (DWORD first = 0; first < freshCount; first += kFastUploadBatch) {
+    CKWComPtr<IKWArray> batch;
+    Util::Data::CreateKWArray(&batch);
+    const DWORD end = first + kFastUploadBatch < freshCount ? first + kFastUploadBatch : freshCount;
+    // Results pair with the sent pictures by position: every picture of the batch must make
+    // a record, or the body is not sent at all.
+    bool describable = batch != nullptr;
+    for (DWORD i = first; describable && i < end; ++i) {
+      CKWComPtr<IKWData> entry = EntryAt(fresh, i);
+      CKWComPtr<IKWData> record;
+      describable = entry && SUCCEEDED(PicInfoToFastUploadPic(entry, &record)) && record;
+      if (describable) batch->AddData(entry);
+    }
+    CKWComPtr<IKWBuffer> packet;
+    CKWComPtr<IKWData> customData = NewTree();
+    bool sent = false;
+    if (describable && customData && SUCCEEDED(BuildPicFastUploadRequest(batch, &packet)) && packet) {
+      customData->SetArray(kArray, batch);
+      customData->SetBool(RequestKey::bFileUpload, false);
+      info.WriteTo(customData);
+      sent = SendCommand(packet, context, customData) != FALSE;
+    }
+    if (!sent) {
+      TROVARY_LOG(3, u"妙传本地图片发送请求失败");
+      TellFailure(context, info, kErrLocal);
+      CKWDataReport::GetInstance()->ReportPicFastUploadResult(kReportNotSent);
+      ReportCollectOpError(kOpPicFastUpload, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
+      CountPicUploads(*this, context, 0, total - started);
+      return E_FAIL;
+    }
+    started = end;
+  }
+
+  for (DWORD i = 0; i < unconfirmedCount; ++i) {
+    CKWComPtr<IKWData> entry = EntryAt(unconfirmed, i);
+    const CKWStringW picId = entry ? entry->GetString(ItemKey::strPicGuid) : CKWStringW();
+    CKWComPtr<IKWData> uploadData = NewUploadData(picId, entry, info);
+    const bool begun = uploadData && (UploadLocalPicture(dwLocalId, picId, entry, context, uploadData) ||
+                                      RetryUploadPicture(context, uploadData));
+    if (!begun) {
+      ReportNotStarted(uploadData);
+      TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kErrLocal) : kErrLocal);
+      CountPicUploads(*this, context, 0, total - started);
+      return E_FAIL;
+    }
+    ++started;
+  }
+  return S_OK;
+}
+
+BOOL CKWCollectLogicBase::UploadLocalPicture(DWORD dwLocalId, const CKWStringW& picId, IKWData* picInfo,
+                                             PendingRequest* context, IKWData* customData) {
+  if (!customData) return FALSE;
+  const CKWStringW path = picInfo ? picInfo->GetString(ItemKey::PicRealPath) : CKWStringW();
+  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  if (!item) {
+    customData->SetDWord(kErrCode, kOpErrItemChanged);
+    return FALSE;
+  }
+  if (path.IsEmpty() || !FS::IsFileExist(path)) {
+    customData->SetDWord(kErrCode, kOpErrPictureMissing);
+    TROVARY_LOG(3, u"本地图片上传失败!图片不存在[localID:%d][%s][%s]", dwLocalId,
+                item->GetString(ItemKey::uuidId).c_str(), path.c_str());
+    return FALSE;
+  }
+  CKWComPtr<IKWFile> file;
+  CKWComPtr<IKWBuffer> bytes;
+  if (FS::CreateFileW(path, FS::kFileRead, &file) && file) {
+    if (FAILED(file->ReadAll(&bytes))) bytes = nullptr;
+    file->Close();
+  }
+  if (!bytes) {
+    customData->SetDWord(kErrCode, kErrLocal);
+    return FALSE;
+  }
+  if (!SendPictureUpload(picId, bytes, context, customData)) {
+    customData->SetDWord(kErrCode, kErrLocal);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CKWCollectLogicBase::RetryUploadPicture(PendingRequest* context, IKWData* customData) {
+  if (!context || !customData) return FALSE;
+  DWORD retries = customData->GetDWord(kRetryCount, 0);
+  const CKWStringW picId = customData->GetString(kPicId);
+  CKWComPtr<IKWData> picInfo = SubTree(customData, kPicInfo);
+  while (retries < kMaxRetries) {
+    ++retries;
+    customData->SetDWord(kRetryCount, retries);
+    TROVARY_LOG(2, u"图片：%s，重试上传第%d次。", picId.c_str(), retries);
+    if (UploadLocalPicture(context->dwLocalId, picId, picInfo, context, customData)) return TRUE;
+  }
+  return FALSE;
+}
+
+void CKWCollectLogicBase::OnPicFastUploadReply(PendingRequest* context, IKWData* rspBody, IKWData* customData,
+                                               IKWData* head) {
+  if (!context) return;
+  const JobInfo info = JobInfo::Of(customData);
+  CKWComPtr<IKWArray> sent = SubArray(customData, kArray);
+  const DWORD batchSize = sent ? static_cast<DWORD>(sent->GetCount()) : 0;
+
+  CKWComPtr<IKWData> item = StoredItem(context->dwLocalId);
+  if (!item || item->GetTime64(ItemKey::u64LocalTime, 0) != info.baseTime) {
+    TellFailure(context, info, kOpErrItemChanged);
+    // The whole batch is answered for: its pictures will not be uploaded in this job.
+    CountPicUploads(*this, context, batchSize, 0);
+    ReleaseIdleJob(*this, context, info);
+    return;
+  }
+
+  const int32_t retcode = head ? head->GetInt(kRetcode, -1) : -1;
+  CKWComPtr<IKWArray> results = retcode == 0 ? SubArray(rspBody, kPicResultList) : nullptr;
+  if (!results) {
+    TellFailure(context, info, retcode == kRetStorageFull ? kOpErrStorageFull : kErrRefused);
+    CountPicUploads(*this, context, 0, batchSize);
+    ReleaseIdleJob(*this, context, info);
+    return;
+  }
+
+  DWORD answered = 0;
+  const size_t pairs = results->GetCount() < batchSize ? results->GetCount() : batchSize;
+  for (size_t i = 0; i < pairs && context; ++i) {
+    CKWComPtr<IKWData> result = EntryAt(results, i);
+    CKWComPtr<IKWData> picture = EntryAt(sent, i);
+    if (!result || !picture) continue;
+    ++answered;
+    const DWORD code = result->GetDWord(kResult, kErrRefused);
+    CKWComPtr<IKWData> server = SubTree(result, kPicInfoRecord);
+    CKWComPtr<IKWData> entry = ItemPicByRealPath(item, picture->GetString(ItemKey::PicRealPath));
+    const CKWStringW picId = server ? server->GetString(ServerKey::pic_id) : CKWStringW();
+    if (entry) {
+      entry->SetString(ItemKey::strPicGuid, picId);
+      CKWComPtr<IKWData> custom;
+      if (SUCCEEDED(entry->GetOrCreateData(ItemKey::CustomeData, &custom)) && custom && server) {
+        custom->SetString(ItemKey::strUrl, server->GetString(ServerKey::uri));
+        custom->SetDWord(ItemKey::dwPicSize, server->GetDWord(ServerKey::size, 0));
+        custom->SetDWord(ItemKey::dwPicHeight, server->GetDWord(ServerKey::height, 0));
+        custom->SetDWord(ItemKey::dwPicWidth, server->GetDWord(ServerKey::width, 0));
+      }
+      if (code == 0) {
+        if (custom) custom->SetDWord(ItemKey::dwSrcType, 0);
+        entry->SetBool(ItemKey::bAtServer, true);
+      }
+      MarkChanged(item);
+    }
+    if (code == 0) {
+      CKWDataReport::GetInstance()->ReportPicFastUploadHit();
+      CountPicUploads(*this, context, 1, 0);
+      continue;
+    }
+    if (!entry) {
+      // The picture left the item meanwhile: there is nothing to upload it from.
+      TellFailure(context, info, kOpErrItemChanged);
+      CountPicUploads(*this, context, 0, 1);
+      continue;
+    }
+    CKWComPtr<IKWData> uploadData = NewUploadData(picId, entry, info);
+    const bool begun = uploadData && (UploadLocalPicture(context->dwLocalId, picId, entry, context, uploadData) ||
+                                      RetryUploadPicture(context, uploadData));
+    if (!begun) {
+      ReportNotStarted(uploadData);
+      TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kErrLocal) : kErrLocal);
+      CountPicUploads(*this, context, 0, 1);
+    }
+  }
+  // Pictures the reply said nothing of are refused, or the job would wait for them for good.
+  if (context && answered < batchSize) {
+    TellFailure(context, info, kErrRefused);
+    CountPicUploads(*this, context, 0, batchSize - answered);
+  }
+  ReleaseIdleJob(*this, context, info);
+}
+
+void CKWCollectLogicBase::OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) {
+  PendingRequest* context = TakePendingRequest(request);
+  if (!context) return;
+  const JobInfo info = JobInfo::Of(customData);
+  CKWComPtr<IKWData> item = StoredItem(context->dwLocalId);
+  if (!item) {
+    TellFailure(context, info, kOpErrItemChanged);
+    CountPicUploads(*this, context, 1, 0);
+    ReleaseIdleJob(*this, context, info);
+    return;
+  }
+
+  const DWORD code = UploadReturnCode(request);
+  if (code == 0) {
+    CKWDataReport::GetInstance()->ReportPicUploadResult(kReportOk);
+    CKWComPtr<IKWData> sentPic = SubTree(customData, kPicInfo);
+    const CKWStringW sentPath = sentPic ? sentPic->GetString(ItemKey::PicRealPath) : CKWStringW();
+    CKWComPtr<IKWData> entry = ItemPicByRealPath(item, sentPath);
+    if (entry) {
+      entry->SetBool(ItemKey::bAtServer, true);
+      CKWComPtr<IKWData> custom;
+      if (SUCCEEDED(entry->GetOrCreateData(ItemKey::CustomeData, &custom)) && custom)
+        custom->SetDWord(ItemKey::dwSrcType, 0);
+      MarkChanged(item);
+    }
+  }
+
+  if (item->GetTime64(ItemKey::u64LocalTime, 0) != info.baseTime) {
+    TellFailure(context, info, kOpErrItemChanged);
+    CountPicUploads(*this, context, 1, 0);
+  } else if (code != 0) {
+    if (RetryUploadPicture(context, customData)) return;
+    TellFailure(context, info, kErrRefused);
+    CKWDataReport::GetInstance()->ReportPicUploadResult(kReportFailed);
+    ReportCollectOpError(kOpPicUpload, kErrTypeServer, code, CKWStringW());
+    TROVARY_LOG(3, u"图片上传已回包,上传错误：dwErrorCode=%u！", code);
+    CountPicUploads(*this, context, 0, 1);
+  } else {
+    CountPicUploads(*this, context, 1, 0);
+  }
+  ReleaseIdleJob(*this, context, info);
+}
+
+void CKWCollectLogicBase::FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
+                                            PendingRequest*& context) {
+  if (!requestData || !context) return;
+  CKWComPtr<IKWData> customData = SubTree(requestData, RequestKey::customData);
+  const JobInfo info = JobInfo::Of(customData);
+  switch (requestData->GetDWord(RequestKey::dwHttpType, 0)) {
+    case kHttpTypePicUpload:
+      if (RetryUploadPicture(context, customData)) return;
+      CKWDataReport::GetInstance()->ReportPicUploadResult(dwErrCode < kServerFailureCodes ? kReportTransfer
+                                                                                          : kReportFailed);
+      ReportCollectOpError(kOpPicUpload, cErrType, dwErrCode, CKWStringW(), 0, 0, dwStatCode, 0);
+      TROVARY_LOG(2, u"UpdateUIStatusByNetWorkFailed：上传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！",
+                  dwErrCode, dwStatCode);
+      TellFailure(context, info, kErrTransfer);
+      CountPicUploads(*this, context, 0, 1);
+      ReleaseIdleJob(*this, context, info);
+      break;
+    case kHttpTypeCommand: {
+      DWORD cmd = 0;
+      if (!GetRequestCmd(requestData, &cmd) || cmd != TrovaryCmd::FastUploadResource) return;
+      if (customData && customData->GetBool(RequestKey::bFileUpload, false)) return;
+      CKWComPtr<IKWArray> sent = SubArray(customData, kArray);
+      TellFailure(context, info, kErrTransfer);
+      CountPicUploads(*this, context, 0, sent ? static_cast<DWORD>(sent->GetCount()) : 0);
+      ReleaseIdleJob(*this, context, info);
+      break;
+    }
+    case kHttpTypePicDownload:
+      CountPicDownloads(context, 0, 1);
+      break;
+    default:
+      break;
+  }
+}

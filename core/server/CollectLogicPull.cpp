@@ -1,0 +1,432 @@
+// The server list pull: pages of command 20000 asked one after another, each record applied to
+// the local store (new and changed items handed to the collection manager, deleted ones taken
+// out), until enough ids were collected for the window's query or the list ended; then
+// OnUpdateListEvent. A keyword pull filters each page's items on the logic loop.
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "core/records/CodeTables.h"
+#include "core/server/CollectLogicBase.h"
+#include "core/base/ConfigAccess.h"
+#include "core/reports/DataReport.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/records/ItemRecord.h"
+#include "core/records/ItemSearch.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWCoreServices.h"
+#include "core/async/KWLoops.h"
+#include "core/base/KWNamedEvents.h"
+#include "core/reports/OpErrorReport.h"
+#include "core/protocol/ServerRecordMap.h"
+#include "module/public/ITrovaryMgr.h"
+
+namespace {
+
+// "result" of a page that ends the list; head "retcode" that asks the client to start over.
+constexpr DWORD kEndOfList = 215000;
+constexpr int32_t kRetcodeResetStartTimes = 190066;
+
+// Server status of a list record.
+constexpr DWORD kStatusAll = 0;
+constexpr DWORD kStatusPresent = 1;
+constexpr DWORD kStatusIgnored = 2;
+constexpr DWORD kStatusDeleted = 3;
+
+// The pull's usage-report results and its operation-error report.
+constexpr int kReportOk = 0;
+constexpr int kReportServerFailure = 1;
+constexpr int kReportNotSent = 3;
+constexpr DWORD kOpPullList = 3;
+constexpr DWORD kErrNotMade = 2;
+
+constexpr char kRspBodyName[] = "GetCollectionListMsgRsp_body";
+constexpr char kResult[] = "result";
+constexpr char kCollectionList[] = "collection_list";
+constexpr char kStatus[] = "status";
+constexpr char kDescEndKey[] = "bDescEnd";
+
+const char16_t* DirectionText(BOOL bAsc) { return bAsc ? u"升序" : u"降序"; }
+
+void ReportPullResult(int nResult) { CKWDataReport::GetInstance()->ReportPullListResult(nResult); }
+
+CKWComPtr<ITrovaryMgr> Manager() {
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
+  return mgr;
+}
+
+BOOL ArrayHasDWord(IKWArray* array, DWORD value) {
+  for (size_t i = 0; array && i < array->GetCount(); ++i)
+    if (array->GetDWord(i) == value) return TRUE;
+  return FALSE;
+}
+
+// An id listed once is enough: a record repeated in later pages must not list its item twice.
+void AppendLid(CKWComPtr<IKWArray>& results, DWORD lid) {
+  if (!results && FAILED(Util::Data::CreateKWArray(&results))) return;
+  if (!ArrayHasDWord(results, lid)) results->AddDWord(lid);
+}
+
+// The item keeps its drafts and becomes a local one: no server id, never synchronised, and so
+// does the copy its drafts were made from.
+void DetachFromServer(CKWCollectDataCenter* store, DWORD lid, IKWData* item) {
+  CKWComPtr<IKWData> drafts;
+  CKWComPtr<IKWData> original;
+  if (SUCCEEDED(item->GetData(ItemKey::Drafts, &drafts)) && drafts &&
+      SUCCEEDED(drafts->GetData(ItemKey::originalUIAndTransData, &original)) && original) {
+    original->SetTime64(ItemKey::u64ServerTime, ItemRecord::kNeverSynced);
+    original->SetString(ItemKey::uuidId, u"");
+  }
+  item->SetString(ItemKey::uuidId, u"");
+  item->SetTime64(ItemKey::u64ServerTime, ItemRecord::kNeverSynced);
+  store->SetItemData(lid, item);
+}
+
+}  // namespace
+
+// ---- ListPullState ----
+
+BOOL ListPullState::IsOk() const { return dwEndMark == 0 || dwEndMark == kEndOfList; }
+
+BOOL ListPullState::AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keyword, IKWArray* lids) {
+  if (folderId != dwFolderId || bit != dwBit || !(keyword == strKeyword)) return FALSE;
+  if (!arrResults && FAILED(Util::Data::CreateKWArray(&arrResults))) return TRUE;
+  for (size_t i = 0; lids && i < lids->GetCount(); ++i) AppendLid(arrResults, lids->GetDWord(i));
+  return TRUE;
+}
+
+void ListPullState::AddMatchingItems(IKWArray* cids) {
+  if (!arrResults && FAILED(Util::Data::CreateKWArray(&arrResults))) return;
+  CKWComPtr<IKWArray> items;
+  if (!cids || FAILED(Util::Data::CreateKWArray(&items))) return;
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+  for (size_t i = 0; i < cids->GetCount(); ++i) {
+    CKWComPtr<IKWData> item;
+    if (SUCCEEDED(store->GetItemDataByCid(cids->GetString(i), &item)) && item) items->AddData(item);
+  }
+  CKWComPtr<IKWArray> kept;
+  if (FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) != S_OK || !kept) return;
+  for (size_t i = 0; i < kept->GetCount(); ++i) {
+    CKWComPtr<IKWData> item;
+    if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(arrResults, item->GetDWord(ItemKey::dwId));
+  }
+}
+
+BOOL ListPullState::NeedMore() const {
+  const size_t collected = arrResults ? arrResults->GetCount() : 0;
+  return dwEndMark == 0 && collected < dwWantedCount && FolderHasMoreItems(dwFolderId);
+}
+
+void ListPullState::ForgetResult(DWORD lid) {
+  for (size_t i = arrResults ? arrResults->GetCount() : 0; i > 0; --i)
+    if (arrResults->GetDWord(i - 1) == lid) arrResults->RemoveAt(i - 1);
+}
+
+// ---- Starting a pull ----
+
+HRESULT CKWCollectLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwFolderId, DWORD dwBit,
+                                      const CKWStringW& strKeyword) {
+  UINT64 ascStart = 0;
+  UINT64 descStart = ~UINT64(0);
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+  store->GetStartTimes(&ascStart, &descStart);
+
+  BOOL asc = bAsc != 0;
+  // A store that has seen nothing yet fills itself from the newest items down.
+  if (bAsc == 1 && ascStart == 0) {
+    asc = FALSE;
+    if (dwWantedCount == 0xFFFFFFFFu) dwWantedCount = kServerPageSize;
+  }
+
+  ListPullState& state = PullState(asc);
+  if (state.bRunning) {
+    TROVARY_LOG(2, u"%s拉列表正在进行，所以本次操作直接返回。", DirectionText(asc));
+    return S_FALSE;
+  }
+  state.dwFolderId = dwFolderId;
+  state.dwBit = dwBit;
+  state.bRunning = 1;
+  state.strKeyword = strKeyword;
+  state.dwWantedCount = dwWantedCount;
+  state.u64StartTime = asc ? ascStart : descStart;
+  state.pRequest = nullptr;
+  state.dwEndMark = 0;
+  state.arrResults = nullptr;
+  TROVARY_LOG(2, u"%s拉列表启动时间为:%I64d", DirectionText(asc), state.u64StartTime);
+
+  if (!m_pulledCids) Util::Data::CreateKWArray(&m_pulledCids);
+
+  CKWComPtr<IKWBuffer> packet;
+  CKWHttpDownload* request = nullptr;
+  if (SUCCEEDED(BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet)) &&
+      SendCommand(packet, nullptr, nullptr, &request)) {
+    state.pRequest = request;
+    return S_OK;
+  }
+  ReportPullResult(kReportNotSent);
+  ReportCollectOpError(kOpPullList, kErrNotMade, kOpErrNotSent, CKWStringW());
+  state.bRunning = 0;
+  RaiseUpdateListEvent(2, asc);
+  return E_FAIL;
+}
+
+// ---- A page ----
+
+void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpDownload* request) {
+  if (!request) return;
+  BOOL asc = TRUE;
+  if (m_ascPull.pRequest == request)
+    asc = TRUE;
+  else if (m_descPull.pRequest == request)
+    asc = FALSE;
+  else
+    return;
+  ListPullState& state = PullState(asc);
+  state.pRequest = nullptr;
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+
+  if (retcode != 0) {
+    if (retcode == kRetcodeResetStartTimes) {
+      store->SetStartTimes(0, ItemRecord::kNeverSynced);
+      ReportPullResult(kReportOk);
+    } else {
+      ReportPullResult(kReportServerFailure);
+    }
+    state.bRunning = 0;
+    RaiseUpdateListEvent(2, asc);
+    TROVARY_LOG(3, u"列表%s拉取失败,拉取采用的时间为=%I64d，server 返回错误码%d", DirectionText(asc),
+                state.u64StartTime, retcode);
+    return;
+  }
+
+  CKWComPtr<IKWData> rsp;
+  CKWComPtr<IKWData> page;
+  CKWComPtr<IKWArray> records;
+  if (FAILED(UnwrapRspBody(body, &rsp)) || !rsp || FAILED(rsp->GetData(kRspBodyName, &page)) || !page ||
+      FAILED(page->GetArray(kCollectionList, &records)) || !records) {
+    state.bRunning = 0;
+    RaiseUpdateListEvent(2, asc);
+    ReportPullResult(kReportServerFailure);
+    return;
+  }
+  state.dwEndMark = page->GetDWord(kResult, 0xFFFFFFFFu);
+  ReportPullResult(state.IsOk() ? kReportOk : kReportServerFailure);
+
+  const size_t count = records->GetCount();
+  TROVARY_LOG(2, u"列表%s拉取成功 总共 = %u条,拉取采用的时间为=%I64d", DirectionText(asc), static_cast<DWORD>(count),
+              state.u64StartTime);
+  CKWComPtr<IKWArray> batch;
+  Util::Data::CreateKWArray(&batch);
+  UINT64 batchMin = ~UINT64(0);
+  UINT64 batchMax = 0;
+  for (size_t i = 0; i < count; ++i) {
+    CKWComPtr<IKWData> record;
+    if (FAILED(records->GetData(i, &record)) || !record) continue;
+    const UINT64 modifyTime = record->GetTime64(ServerKey::modify_time, 0);
+    TROVARY_LOG(2, u"拉列表回包第%u项时间为:%I64d", static_cast<DWORD>(i + 1), modifyTime);
+    if (asc)
+      state.u64StartTime = std::max(state.u64StartTime, modifyTime);
+    else
+      state.u64StartTime = std::min(state.u64StartTime, modifyTime);
+    batchMin = std::min(batchMin, modifyTime);
+    batchMax = std::max(batchMax, modifyTime);
+    ApplyListRecord(record, batch);
+  }
+
+  UINT64 storedAsc = 0;
+  UINT64 storedDesc = ~UINT64(0);
+  store->GetStartTimes(&storedAsc, &storedDesc);
+  if (batchMax > storedAsc) store->SetAscStartTime(batchMax);
+  if (batchMin < storedDesc) store->SetDescStartTime(batchMin);
+
+  // A pull of the other direction may have handed the array over meanwhile.
+  if (!m_pulledCids) Util::Data::CreateKWArray(&m_pulledCids);
+  for (size_t i = 0; m_pulledCids && batch && i < batch->GetCount(); ++i)
+    m_pulledCids->AddString(batch->GetString(i));
+
+  if (state.IsKeywordEmpty()) {
+    state.AddMatchingItems(batch);
+    ContinueListPull(asc);
+    return;
+  }
+  CKWComPtr<IKWArray> items;
+  ItemsByCids(batch, &items);
+  PostLogicTask(m_weakOwner.MakeTask(&CKWCollectLogicBase::FilterListBatch, asc, state.dwFolderId, state.dwBit,
+                                     state.strKeyword, items.get()));
+}
+
+void CKWCollectLogicBase::ApplyListRecord(IKWData* record, IKWArray* batch) {
+  const CKWStringW cid = record->GetString(ServerKey::cid);
+  const DWORD status = record->GetDWord(kStatus, kStatusAll);
+  if (status == kStatusIgnored) return;
+  if (status != kStatusPresent && status != kStatusDeleted) {
+    TROVARY_LOG(3, status == kStatusAll ? u"不应该在拉列表的时候出现STATUS_ALL状态！"
+                                        : u"不应该在拉列表的时候出现未能识别的状态！");
+    return;
+  }
+  // Without a server id the record could never be matched again: every pull would add it anew.
+  if (cid.IsEmpty()) {
+    TROVARY_LOG(3, u"CKWCollectLogicBase::ApplyListRecord!拉列表回包的记录没有cid,status = %u", status);
+    return;
+  }
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+  CKWComPtr<ITrovaryMgr> mgr = Manager();
+  const UINT64 modifyTime = record->GetTime64(ServerKey::modify_time, 0);
+  const DWORD itemType = ServerTypeToItemType(record->GetDWord(ServerKey::type, 0));
+  std::vector<DWORD> deleted;
+
+  if (status == kStatusDeleted) {
+    DetachStoredCopies(cid, deleted);
+    if (mgr)
+      for (DWORD lid : deleted) mgr->NotifyItemDeleted(lid);
+    return;
+  }
+
+  DWORD lid = 0;
+  if (SUCCEEDED(store->GetLidByCid(cid, &lid))) {
+    CKWComPtr<IKWData> item;
+    // A stored item whose time is missing counts as older than any server version.
+    if (SUCCEEDED(store->GetItemData(lid, &item)) && item &&
+        modifyTime <= item->GetTime64(ItemKey::u64ServerTime, 0))
+      return;
+    // Every stored copy goes, so that the server version is the one item with this id.
+    DetachStoredCopies(cid, deleted);
+  }
+  batch->AddString(cid);
+  if (mgr) mgr->AddFromServer(itemType, record, 0);
+  if (deleted.empty() || !mgr) return;
+
+  DWORD newLid = 0;
+  CKWComPtr<IKWData> newItem;
+  size_t next = 0;
+  if (SUCCEEDED(store->GetLidByCid(cid, &newLid)) && SUCCEEDED(store->GetItemData(newLid, &newItem)) && newItem) {
+    mgr->ReplaceItemRow(deleted[0], newLid, newItem);
+    next = 1;
+  }
+  for (; next < deleted.size(); ++next) mgr->NotifyItemDeleted(deleted[next]);
+}
+
+void CKWCollectLogicBase::DetachStoredCopies(const CKWStringW& cid, std::vector<DWORD>& deleted) {
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+  std::set<DWORD> seen;
+  DWORD lid = 0;
+  // Each pass takes one copy off the id; `seen` ends the walk should a copy refuse to go.
+  while (SUCCEEDED(store->GetLidByCid(cid, &lid)) && seen.insert(lid).second) {
+    CKWComPtr<IKWData> item;
+    if (SUCCEEDED(store->GetItemData(lid, &item)) && item && ItemRecord::HasDrafts(item)) {
+      DetachFromServer(store, lid, item);
+      continue;
+    }
+    store->DeleteItem(lid, FALSE, FALSE);
+    m_ascPull.ForgetResult(lid);
+    m_descPull.ForgetResult(lid);
+    deleted.push_back(lid);
+  }
+}
+
+void CKWCollectLogicBase::ContinueListPull(BOOL bAsc) {
+  ListPullState& state = PullState(bAsc);
+  if (state.NeedMore()) {
+    CKWComPtr<IKWBuffer> packet;
+    CKWHttpDownload* request = nullptr;
+    if (SUCCEEDED(BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet)) &&
+        SendCommand(packet, nullptr, nullptr, &request)) {
+      state.pRequest = request;
+      TROVARY_LOG(2, u"%s拉列表分批次拉取时间为:%I64d", DirectionText(bAsc), state.u64StartTime);
+      return;
+    }
+    ReportPullResult(kReportNotSent);
+    ReportCollectOpError(kOpPullList, kErrNotMade, kOpErrNotSent, CKWStringW());
+    state.bRunning = 0;
+    RaiseUpdateListEvent(2, bAsc);
+    return;
+  }
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+  if (bAsc)
+    store->SetAscStartTime(state.u64StartTime);
+  else
+    store->SetDescStartTime(state.u64StartTime);
+  state.bRunning = 0;
+  RaiseUpdateListEvent(state.IsOk() ? 1 : 2, bAsc);
+}
+
+// ---- Keyword pulls ----
+
+HRESULT CKWCollectLogicBase::ItemsByCids(IKWArray* cids, IKWArray** outItems) {
+  if (!outItems) return E_POINTER;
+  *outItems = nullptr;
+  CKWComPtr<IKWArray> items;
+  if (FAILED(Util::Data::CreateKWArray(&items))) return E_OUTOFMEMORY;
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+  for (size_t i = 0; cids && i < cids->GetCount(); ++i) {
+    CKWComPtr<IKWData> item;
+    CKWComPtr<IKWData> copy;
+    // The logic loop reads them while the UI thread may change the cached trees.
+    if (SUCCEEDED(store->GetItemDataByCid(cids->GetString(i), &item)) && item && SUCCEEDED(item->Clone(&copy)) &&
+        copy)
+      items->AddData(copy);
+  }
+  *outItems = items.Detach();
+  return S_OK;
+}
+
+void CKWCollectLogicBase::FilterListBatch(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
+                                          IKWArray* items) {
+  CKWComPtr<IKWArray> kept;
+  CKWComPtr<IKWArray> lids;
+  Util::Data::CreateKWArray(&lids);
+  if (FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) == S_OK && kept && lids) {
+    for (size_t i = 0; i < kept->GetCount(); ++i) {
+      CKWComPtr<IKWData> item;
+      if (SUCCEEDED(kept->GetData(i, &item)) && item) lids->AddDWord(item->GetDWord(ItemKey::dwId));
+    }
+  }
+  PostMainTask(m_weakOwner.MakeTask(&CKWCollectLogicBase::OnListBatchStored, bAsc, dwFolderId, dwBit, strKeyword,
+                                    lids.get()));
+}
+
+void CKWCollectLogicBase::OnListBatchStored(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
+                                            IKWArray* lids) {
+  ListPullState& state = PullState(bAsc);
+  // A batch of a pull that has ended, or that asks for its next page already, changes nothing.
+  if (!state.bRunning || state.pRequest) return;
+  if (!state.AddBatch(dwFolderId, dwBit, strKeyword, lids)) return;
+  ContinueListPull(bAsc);
+}
+
+// ---- The end of a pull ----
+
+void CKWCollectLogicBase::RaiseUpdateListEvent(int eUpdate, BOOL bAsc) {
+  if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->QueuePreviewDownloads(m_pulledCids);
+  m_pulledCids = nullptr;
+
+  ListPullState& state = PullState(bAsc);
+  if (!bAsc) ConfigSetBool(kDescEndKey, state.dwEndMark == kEndOfList);
+
+  CKWComPtr<IKWData> data;
+  if (SUCCEEDED(Util::Data::CreateKWData(&data)) && data) {
+    if (state.arrResults) data->SetArray("arrLids", state.arrResults);
+    data->SetDWord("dwFolderID", state.dwFolderId);
+    data->SetDWord("dwBit", state.dwBit);
+    data->SetString("strKeyword", state.strKeyword.c_str());
+    data->SetBool("bNoMore", state.dwEndMark == kEndOfList);
+    data->SetBool("bAsc", bAsc != 0);
+  }
+  state.arrResults = nullptr;
+  FireTrovaryEvent(u"OnUpdateListEvent(eUpdate, pData)",
+                   [&](ITrovaryEvents* listener) { listener->OnUpdateListEvent(eUpdate, data); });
+}
+
+void CKWCollectLogicBase::ReleaseListPull(CKWHttpDownload* request) {
+  if (!request) return;
+  for (BOOL asc : {TRUE, FALSE}) {
+    ListPullState& state = PullState(asc);
+    if (state.pRequest != request) continue;
+    state.pRequest = nullptr;
+    state.bRunning = 0;
+    RaiseUpdateListEvent(2, asc);
+    return;
+  }
+}

@@ -1,0 +1,191 @@
+// Completion of every request and the command replies: the reply file unframed and its head read,
+// the reply offered to the logic class, then the core's table by command.
+#include "client/basalt/KWFileSystem.h"
+#include "client/services/IKWMsgSchemaService.h"
+#include "core/server/CollectLogicBase.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWCoreServices.h"
+#include "core/reports/OpErrorReport.h"
+
+namespace {
+
+// Operation types of the error reports sent from here.
+constexpr DWORD kOpNone = 0;
+constexpr DWORD kErrServer = 0;
+constexpr DWORD kErrNotMade = 2;
+
+CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path) {
+  CKWComPtr<IKWFile> file;
+  CKWComPtr<IKWBuffer> content;
+  if (!FS::CreateFileW(path.c_str(), FS::kFileRead, &file) || !file) return nullptr;
+  if (FAILED(file->ReadAll(&content))) content = nullptr;
+  file->Close();
+  return content;
+}
+
+// The reply head as a tree (the logic classes get it) and its fields the logic base reads.
+bool ParseReplyHead(IKWBuffer* head, CKWComPtr<IKWData>& tree, ServerRspHead* fields) {
+  return SUCCEEDED(ParseRspHead(head, fields, &tree)) && tree;
+}
+
+}  // namespace
+
+// The reply of one command as the table hands it on.
+struct CKWCollectLogicBase::CommandReply {
+  DWORD cmd = 0;
+  PendingRequest* context = nullptr;
+  IKWData* customData = nullptr;
+  int32_t retcode = 0;
+  IKWBuffer* body = nullptr;
+  IKWData* head = nullptr;
+  CKWHttpDownload* request = nullptr;
+};
+
+struct CKWCollectLogicBase::CommandRoute {
+  DWORD cmd;
+  DWORD opType;
+  // The operation type when the sender's data has "bFileUpload" set (0: the same).
+  DWORD fileOpType;
+  // Logged with the retcode after the handler, or null.
+  const char16_t* doneLog;
+  // Whether the handler takes the context (and frees it).
+  bool takesContext;
+  void (*run)(CKWCollectLogicBase& self, const CommandReply& r);
+};
+
+const CKWCollectLogicBase::CommandRoute* CKWCollectLogicBase::FindCommandRoute(DWORD cmd) {
+  using Self = CKWCollectLogicBase;
+  using R = const CommandReply&;
+  static const CommandRoute kRoutes[] = {
+      {TrovaryCmd::GetCollectionList, 3, 0, nullptr, false,
+       [](Self& s, R r) { s.OnListReply(r.body, r.retcode, r.request); }},
+      {TrovaryCmd::GetCollectionContent, 5, 0, u"拉取详情已回包,nRspCode = %u", true,
+       [](Self& s, R r) { s.OnContentReply(r.context, r.body); }},
+      {TrovaryCmd::DelCollection, 2, 0, u"删除项已回包,nRspCode = %u", true,
+       [](Self& s, R r) { s.OnDelCollectionReply(r.context, r.retcode, r.body, r.customData); }},
+      {TrovaryCmd::FastUploadResource, 9, 19, u"秒传已回包,nRspCode = %u", true,
+       [](Self& s, R r) { s.OnFastUploadReply(r.context, r.body, r.customData, r.head); }},
+      {TrovaryCmd::GetCollectionSummary, 4, 0, nullptr, false,
+       [](Self& s, R r) { s.OnSummaryReply(r.body); }},
+      {TrovaryCmd::GetCompatibleCollectionInfo, 6, 0, nullptr, true,
+       [](Self& s, R r) { s.OnCompatibleInfoReply(r.context, r.body); }},
+      {TrovaryCmd::GetCollectorUserInfo, 11, 0, nullptr, true,
+       [](Self& s, R r) { s.OnUserInfoReply(r.context, r.body, r.retcode, r.customData); }},
+      {TrovaryCmd::GetCustomGroup, 12, 0, nullptr, false,
+       [](Self& s, R r) { s.OnFoldersReply(r.retcode, r.body); }},
+      {TrovaryCmd::AddCustomGroup, 13, 0, nullptr, false,
+       [](Self& s, R r) { s.OnAddFolderReply(r.retcode, r.body, r.customData); }},
+      {TrovaryCmd::ModCustomGroup, 14, 0, nullptr, false,
+       [](Self& s, R r) { s.OnModifyFolderReply(r.retcode, r.body, r.customData); }},
+      {TrovaryCmd::DelCustomGroup, 15, 0, nullptr, false,
+       [](Self& s, R r) { s.OnDelFolderReply(r.retcode, r.body, r.customData); }},
+      {TrovaryCmd::ModCollectionGroup, 16, 0, nullptr, true,
+       [](Self& s, R r) { s.OnMoveToFolderReply(r.context, r.retcode, r.body, r.customData); }},
+      {TrovaryCmd::GetCollectionGroupList, 17, 0, nullptr, false,
+       [](Self& s, R r) { s.OnMovementsReply(r.retcode, r.body); }},
+  };
+  for (const CommandRoute& route : kRoutes)
+    if (route.cmd == cmd) return &route;
+  return nullptr;
+}
+
+void CKWCollectLogicBase::OnDownloadComplete(CKWHttpDownload* download, DWORD code) {
+  // Contexts of failed sends are done with by now: their callers returned to the loop.
+  FreeUnsentContexts();
+  if (!download) {
+    TROVARY_LOG(3, u"OnDownloadComplete发现错误：pDownload为NULL！");
+    ReportCollectOpError(kOpNone, kErrNotMade, code, CKWStringW(u"pDownload nil"));
+    return;
+  }
+  if (code == KWHTTP_RESULT_OK || code == KWHTTP_RESULT_HTTP_ERROR) {
+    CKWComPtr<IKWData> requestData;
+    download->GetCustomData(&requestData);
+    CKWComPtr<IKWData> customData;
+    DWORD httpType = 0;
+    if (requestData) {
+      httpType = requestData->GetDWord(RequestKey::dwHttpType, 0);
+      requestData->GetData(RequestKey::customData, &customData);
+    }
+    switch (httpType) {
+      case kHttpTypeCommand:
+        OnCommandReply(download, customData);
+        break;
+      case kHttpTypePicUpload:
+        OnPicUploadReply(download, customData);
+        break;
+      case kHttpTypePicDownload:
+        OnPicDownloadReply(download, customData);
+        break;
+      default:
+        break;
+    }
+  } else {
+    TROVARY_LOG(3, u"OnDownloadComplete发现错误：dwErrorCode=%u, dwStatCode=%u！", code,
+                download->GetStatusCode());
+    OnRequestFailed(download, code);
+  }
+  // A list page whose reply could not be used must not leave its direction running.
+  ReleaseListPull(download);
+  DeleteRequest(download);
+}
+
+void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* customData) {
+  CKWStringW path;
+  if (!download->GetDownloadedFilePath(path)) {
+    DWORD returnCode = 0;
+    download->QueryInfo(u"User-ReturnCode", &returnCode);
+    OnRequestFailed(download, returnCode);
+    TROVARY_LOG(3, u"服务器回报错误:原因无法获取回包内容的文件路径!估计包为空,dwErroCode = %u", returnCode);
+    return;
+  }
+
+  // A reply that cannot be read ends its request as a transfer failure would: the job behind it
+  // (an upload, a delete, a picture batch, a caller's callback) must hear of the end.
+  CKWComPtr<IKWBuffer> packet = ReadWholeFile(path);
+  if (!packet) {
+    TROVARY_LOG(3, u"CKWCollectLogicBase::OnCommandReply!回包文件无法读取");
+    OnRequestFailed(download, kOpErrPacketIncomplete);
+    return;
+  }
+
+  CKWComPtr<IKWBuffer> headBytes;
+  CKWComPtr<IKWBuffer> body;
+  CKWComPtr<IKWData> head;
+  ServerRspHead fields;
+  if (UnpackServerPacket(packet, &headBytes, &body) != kServerPack_Ok ||
+      !ParseReplyHead(headBytes, head, &fields)) {
+    OnRequestFailed(download, kOpErrPacketIncomplete);
+    TROVARY_LOG(3, u"无法反串行化包，估计包不完整！");
+    ReportCollectOpError(kOpNone, kErrServer, kOpErrPacketIncomplete, CKWStringW(u"pbcmd:packet uncomplete"));
+    return;
+  }
+
+  PendingRequest* context = TakePendingRequest(download);
+
+  if (fields.HasCapacity()) GetCollectDataCenter()->SetCapacity(fields.usedSpace, fields.totalSpace);
+
+  if (OnCollectionCmdReply(fields.cmd, context, customData, fields.retcode, body, head)) return;
+
+  const CommandRoute* route = FindCommandRoute(fields.cmd);
+  if (!route) {
+    FreeContext(context);
+    return;
+  }
+  CommandReply reply;
+  reply.cmd = fields.cmd;
+  reply.context = context;
+  reply.customData = customData;
+  reply.retcode = fields.retcode;
+  reply.body = body;
+  reply.head = head;
+  reply.request = download;
+  route->run(*this, reply);
+  if (!route->takesContext) FreeContext(context);
+  if (route->doneLog) TROVARY_LOG(2, route->doneLog, static_cast<DWORD>(fields.retcode));
+  if (fields.retcode != 0) {
+    const bool fileUpload = customData && customData->GetBool(RequestKey::bFileUpload, false);
+    const DWORD opType = fileUpload && route->fileOpType ? route->fileOpType : route->opType;
+    ReportCollectOpError(opType, kErrServer, static_cast<DWORD>(fields.retcode), CKWStringW());
+  }
+}

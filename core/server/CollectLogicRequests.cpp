@@ -1,0 +1,111 @@
+// The senders: framed commands, picture uploads and picture downloads, each one transfer object
+// with this object as its sink and the request's custom data tree on it.
+#include <cstring>
+#include <memory>
+
+#include "client/basalt/KWStringTable.h"
+#include "client/granite/KWContact.h"
+#include "client/services/IKWLoginKeyService.h"
+#include "core/server/CollectLogicBase.h"
+#include "core/stored/ItemHelpers.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWCoreServices.h"
+
+namespace {
+
+constexpr char16_t kStringModule[] = u"platform";
+constexpr char16_t kCmdUrlKey[] = u"URL_Trovary_CMD";
+constexpr char16_t kUploadUrlKey[] = u"URL_Trovary_Upload";
+// The "vt" field of the cookies.
+constexpr DWORD kCookieVt = 1;
+
+// {"dwHttpType", "customData" when given}.
+CKWComPtr<IKWData> NewRequestData(DWORD httpType, IKWData* customData) {
+  CKWComPtr<IKWData> data;
+  if (FAILED(Util::Data::CreateKWData(&data))) return nullptr;
+  data->SetDWord(RequestKey::dwHttpType, httpType);
+  if (customData) data->SetData(RequestKey::customData, customData);
+  return data;
+}
+
+}  // namespace
+
+CKWHttpDownload* CKWCollectLogicBase::StartRequest(bool post, const CKWStringW& url, const CKWStringW* cookie,
+                                                   IKWData* requestData, const void* data, size_t size) {
+  if (!requestData) return nullptr;
+  // A transfer that does not start is gone again when this returns.
+  std::unique_ptr<CKWHttpDownload> request(new (std::nothrow) CKWHttpDownload());
+  if (!request) return nullptr;
+  request->SetUIInterface(this);
+  if (cookie) {
+    request->AddInfo(u"Cookie", cookie->c_str());
+    request->SetWithCookie(FALSE);
+  } else {
+    request->SetWithCookie(TRUE);
+  }
+  request->SetCustomData(requestData);
+  const BOOL started = post ? request->Upload(url.c_str(), data, size) : request->Download(url.c_str());
+  if (!started) return nullptr;
+  AddRunningRequest(request.get());
+  return request.release();
+}
+
+void CKWCollectLogicBase::OnSendFailed(PendingRequest* context, IKWData* customData, bool endUpload) {
+  if (!context) return;
+  if (endUpload)
+    UploadFinish(context->dwLocalId, customData ? customData->GetTime64(RequestKey::uBaseLocalTime, 0) : 0);
+  KeepUnsentContext(context);
+}
+
+BOOL CKWCollectLogicBase::SendCommand(IKWBuffer* packet, PendingRequest* context, IKWData* customData,
+                                      CKWHttpDownload** outRequest) {
+  CKWHttpDownload* request = nullptr;
+  if (packet) {
+    const CKWStringW cookie = CKWStringW::Formatted(u"uin=%u;vt=%u;vi=%s", Util::Contact::GetSelfUin(),
+                                                    kCookieVt, GetLoginSKey().c_str());
+    CKWComPtr<IKWData> requestData = NewRequestData(kHttpTypeCommand, customData);
+    if (requestData) requestData->SetBuffer(RequestKey::bufPack, packet);
+    request = StartRequest(true, KWLoadString(kCmdUrlKey, kStringModule), &cookie, requestData,
+                           packet->GetData(), packet->GetSize());
+  }
+  if (!request) {
+    OnSendFailed(context, customData, true);
+    TROVARY_LOG(3, u"发送请求失败！");
+    return FALSE;
+  }
+  if (context) AddPendingRequest(request, context);
+  if (outRequest) *outRequest = request;
+  return TRUE;
+}
+
+BOOL CKWCollectLogicBase::SendPictureUpload(const CKWStringW& picId, IKWBuffer* picture,
+                                            PendingRequest* context, IKWData* customData) {
+  CKWHttpDownload* request = nullptr;
+  if (picture) {
+    const CKWStringW cookie =
+        CKWStringW::Formatted(u"uin=%u;vt=%u;vi=%s;pid=%s;appid=%u", Util::Contact::GetSelfUin(), kCookieVt,
+                              GetLoginSKey().c_str(), picId.c_str(), static_cast<DWORD>(kTrovaryAppId));
+    CKWComPtr<IKWData> requestData = NewRequestData(kHttpTypePicUpload, customData);
+    request = StartRequest(true, KWLoadString(kUploadUrlKey, kStringModule), &cookie, requestData,
+                           picture->GetData(), picture->GetSize());
+  }
+  if (!request) {
+    OnSendFailed(context, customData, true);
+    TROVARY_LOG(3, u"发送本地图片数据!");
+    return FALSE;
+  }
+  if (context) AddPendingRequest(request, context);
+  return TRUE;
+}
+
+BOOL CKWCollectLogicBase::SendDownload(const CKWStringW& url, PendingRequest* context, IKWData* customData) {
+  CKWComPtr<IKWData> requestData = NewRequestData(kHttpTypePicDownload, customData);
+  CKWHttpDownload* request = StartRequest(false, url, nullptr, requestData, nullptr, 0);
+  if (!request) {
+    OnSendFailed(context, customData, false);
+    TROVARY_LOG(3, u"发送下载数据请求失败！");
+    return FALSE;
+  }
+  if (context) AddPendingRequest(request, context);
+  return TRUE;
+}

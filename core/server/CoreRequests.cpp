@@ -1,0 +1,188 @@
+// The request bodies of the core commands: each builder fills the command's named body and
+// frames it with this object's next head.
+#include "core/server/CoreRequests.h"
+
+#include "core/server/CollectLogicBase.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/protocol/ServerRecordMap.h"
+
+namespace {
+
+// A new request tree holding one empty body named `bodyName`, handed out in `outBody`.
+CKWComPtr<IKWData> NewRequestBody(const char* bodyName, CKWComPtr<IKWData>& outBody) {
+  CKWComPtr<IKWData> request;
+  outBody = nullptr;
+  if (FAILED(Util::Data::CreateKWData(&request)) || FAILED(request->GetOrCreateData(bodyName, &outBody)))
+    return nullptr;
+  return request;
+}
+
+CKWComPtr<IKWArray> OneStringArray(const CKWStringW& value) {
+  CKWComPtr<IKWArray> array;
+  if (SUCCEEDED(Util::Data::CreateKWArray(&array))) array->AddString(value);
+  return array;
+}
+
+// The store's server id of an item; empty when it has none.
+CKWStringW ServerIdOf(DWORD dwLocalId) {
+  CKWStringW cid;
+  if (FAILED(GetCollectDataCenter()->GetCidByLid(dwLocalId, cid))) cid.Empty();
+  return cid;
+}
+
+// The request is framed only when every step worked; the out packet stays empty otherwise.
+HRESULT Frame(CKWCollectLogicBase& logic, DWORD cmd, IKWData* request, IKWBuffer** outPacket) {
+  if (!outPacket) return E_POINTER;
+  if (!request) return E_FAIL;
+  return logic.PackRequest(cmd, request, outPacket) == kServerPack_Ok && *outPacket ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+int32_t CKWCollectLogicBase::PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid) {
+  return PackRequestPacket(m_requestSeq, cmd, body, outPacket, appid);
+}
+
+HRESULT CKWCollectLogicBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime,
+                                                 IKWBuffer** outPacket) {
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectionList, body);
+  if (body) {
+    body->SetDWord("type", 0);
+    body->SetDWord("bid", 0);
+    body->SetDWord("category", 0);
+    body->SetTime64("start_time", startTime);
+    body->SetDWord("order_type", order);
+    body->SetTime64("start_pos", 0);
+    body->SetDWord("page_size", kServerPageSize);
+    body->SetDWord("sync_policy", kind);
+  }
+  return Frame(*this, TrovaryCmd::GetCollectionList, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildGetContentRequest(DWORD dwLocalId, IKWBuffer** outPacket) {
+  if (!outPacket) return E_POINTER;
+  const CKWStringW cid = ServerIdOf(dwLocalId);
+  if (cid.IsEmpty()) return E_FAIL;
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectionContent, body);
+  if (body) body->SetArray("cid_list", OneStringArray(cid));
+  return Frame(*this, TrovaryCmd::GetCollectionContent, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildDelCollectionRequest(IKWArray* cids, IKWBuffer** outPacket) {
+  if (!cids) return E_FAIL;
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::DelCollection, body);
+  if (body) body->SetArray("cid_list", cids);
+  return Frame(*this, TrovaryCmd::DelCollection, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket) {
+  CKWComPtr<IKWArray> records;
+  if (!picInfos || FAILED(PicInfosToFastUploadList(picInfos, &records)) || !records) return E_FAIL;
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::FastUploadResource, body);
+  if (body) body->SetArray("pic_info_list", records);
+  return Frame(*this, TrovaryCmd::FastUploadResource, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket) {
+  CKWComPtr<IKWArray> records;
+  if (!fileRecord || FAILED(Util::Data::CreateKWArray(&records)) || FAILED(records->AddData(fileRecord)))
+    return E_FAIL;
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::FastUploadResource, body);
+  if (body) body->SetArray("file_info_list", records);
+  return Frame(*this, TrovaryCmd::FastUploadResource, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildGetSummaryRequest(const CKWStringW& cid, IKWBuffer** outPacket) {
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectionSummary, body);
+  if (body) body->SetArray("cid_list", OneStringArray(cid));
+  return Frame(*this, TrovaryCmd::GetCollectionSummary, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildGetCompatibleInfoRequest(DWORD dwLocalId, IKWBuffer** outPacket) {
+  if (!outPacket) return E_POINTER;
+  const CKWStringW cid = ServerIdOf(dwLocalId);
+  if (cid.IsEmpty()) return E_FAIL;
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCompatibleCollectionInfo, body);
+  if (body) {
+    body->SetString("cid", cid);
+    body->SetBool("need_resource_list", true);
+    body->SetBool("need_summary", true);
+    body->SetDWord("clean_level", 0);
+  }
+  return Frame(*this, TrovaryCmd::GetCompatibleCollectionInfo, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildGetUserInfoRequest(IKWBuffer** outPacket) {
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectorUserInfo, body);
+  return Frame(*this, TrovaryCmd::GetCollectorUserInfo, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildGetCustomGroupRequest(IKWBuffer** outPacket) {
+  DWORD movements = 0;
+  DWORD foldersChange = 0;
+  GetCollectDataCenter()->GetChangeTimeStamps(&movements, &foldersChange);
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCustomGroup, body);
+  if (body) {
+    body->SetDWord("modi_groupid_time", movements);
+    body->SetDWord("modi_group_time", foldersChange);
+  }
+  return Frame(*this, TrovaryCmd::GetCustomGroup, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildAddCustomGroupRequest(const CKWStringW& name, IKWBuffer** outPacket) {
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::AddCustomGroup, body);
+  if (body) body->SetString("name", name);
+  return Frame(*this, TrovaryCmd::AddCustomGroup, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildModCustomGroupRequest(DWORD folderId, const CKWStringW& name,
+                                                        IKWBuffer** outPacket) {
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::ModCustomGroup, body);
+  if (body) {
+    body->SetDWord("custom_group_id", folderId);
+    body->SetString("name", name);
+  }
+  return Frame(*this, TrovaryCmd::ModCustomGroup, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildDelCustomGroupRequest(IKWArray* folderIds, IKWBuffer** outPacket) {
+  if (!folderIds) return E_FAIL;
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::DelCustomGroup, body);
+  if (body) body->SetArray("custom_group_id_list", folderIds);
+  return Frame(*this, TrovaryCmd::DelCustomGroup, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildModCollectionGroupRequest(IKWArray* cids, DWORD folderId,
+                                                            IKWBuffer** outPacket) {
+  if (!cids) return E_FAIL;
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::ModCollectionGroup, body);
+  if (body) {
+    body->SetArray("cid_list", cids);
+    body->SetDWord("custom_group_id", folderId);
+  }
+  return Frame(*this, TrovaryCmd::ModCollectionGroup, request, outPacket);
+}
+
+HRESULT CKWCollectLogicBase::BuildGetCollectionGroupListRequest(DWORD startTime, IKWBuffer** outPacket) {
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectionGroupList, body);
+  if (body) {
+    body->SetDWord("start_time", startTime);
+    body->SetDWord("order_type", 0);
+    body->SetDWord("page_size", kServerPageSize);
+  }
+  return Frame(*this, TrovaryCmd::GetCollectionGroupList, request, outPacket);
+}

@@ -1,0 +1,469 @@
+// Folders of the personal store: the custom folder records, the two pseudo folders (all items,
+// items in no known folder), their item sets and totals, and the folder settings.
+//
+// The UI thread makes every change; the logic loop reads totals while it filters a page load.
+// Records are touched only under the folder lock, and the lock is never held while a listener is
+// called, a statement runs or the cache lock is taken (lock order: cache, then folder).
+#include <vector>
+
+#include "client/basalt/KWStringTable.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWResources.h"
+
+using namespace DcTables;
+
+namespace {
+
+constexpr DWORD kAll = TROVARY::FOLDERID_ALL;
+constexpr DWORD kUnfolded = TROVARY::FOLDERID_UNFOLDED;
+
+bool IsPseudoFolder(DWORD id) { return id == kAll || id == kUnfolded; }
+
+// Totals count items: a decrement or difference below zero stops at zero instead of wrapping
+// to four billion items.
+DWORD LessOrZero(DWORD a, DWORD b) { return a > b ? a - b : 0; }
+
+std::unique_ptr<DcFolder> MakeFolder(DWORD id, const CKWStringW& name, UINT64 createTime, UINT64 modifyTime,
+                                     DWORD total, DWORD dirty) {
+  auto folder = std::make_unique<DcFolder>();
+  folder->id = id;
+  folder->name = name;
+  folder->createTime = createTime;
+  folder->modifyTime = modifyTime;
+  folder->total = total;
+  folder->dirty = dirty;
+  return folder;
+}
+
+HRESULT MakeFolderData(const DcFolder& folder, IKWData** out) {
+  CKWComPtr<IKWData> data;
+  if (FAILED(Util::Data::CreateKWData(&data)) || !data) return E_OUTOFMEMORY;
+  data->SetDWord("dwFolderID", folder.id);
+  data->SetString("strName", folder.name);
+  data->SetDWord("dwCreateTime", static_cast<DWORD>(folder.createTime));
+  data->SetDWord("dwModifyTime", static_cast<DWORD>(folder.modifyTime));
+  data->SetDWord("dwTotal", folder.total);
+  *out = data.Detach();
+  return S_OK;
+}
+
+// Reads the lids of a folder's rows (every row for the all-items folder) without holding a lock.
+std::set<DWORD> ReadFolderLids(CppSQLite3DB& db, DWORD folderId) {
+  std::set<DWORD> lids;
+  if (!db.valid()) return lids;
+  CppSQLite3Buffer where;
+  if (folderId != kAll) where.format("WHERE folder = %u", folderId);
+  CppSQLite3Buffer sql;
+  sql.format("SELECT lid FROM %s %s;", Cid2DataTable, static_cast<const char*>(where));
+  for (CppSQLite3Query q = db.execQuery(sql); !q.eof(); q.nextRow())
+    lids.insert(static_cast<DWORD>(q.getInt64Field("lid")));
+  return lids;
+}
+
+}  // namespace
+
+void CKWCollectDataCenter::LoadAllFolders() {
+  std::vector<std::unique_ptr<DcFolder>> customs;
+  if (m_db.valid()) {
+    CppSQLite3Buffer sql;
+    sql.format("SELECT * FROM %s;", FolderTable);
+    for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow()) {
+      const DWORD id = static_cast<DWORD>(q.getInt64Field("id"));
+      if (IsPseudoFolder(id)) continue;
+      auto folder = MakeFolder(id, CKWStringW::FromUtf8(q.getStringField("name", "")),
+                               static_cast<UINT64>(q.getInt64Field("createTime")),
+                               static_cast<UINT64>(q.getInt64Field("modifyTime")),
+                               static_cast<DWORD>(q.getInt64Field("total")), 0);
+      customs.push_back(std::move(folder));
+    }
+  }
+  for (auto& folder : customs) folder->lids = ReadFolderLids(m_db, folder->id);
+
+  auto all =
+      MakeFolder(kAll, KWLoadString(u"Trovary_Folder_All", GetPlatformModuleName()), 0, 0, m_dwTotal, 0);
+  all->lids = ReadFolderLids(m_db, kAll);
+
+  auto unfolded =
+      MakeFolder(kUnfolded, KWLoadString(u"Trovary_Folder_Default", GetPlatformModuleName()), 0, 0, 0, 0);
+  unfolded->lids = all->lids;
+  DWORD customTotal = 0;
+  for (auto& folder : customs) {
+    for (DWORD lid : folder->lids) unfolded->lids.erase(lid);
+    customTotal += folder->total;
+  }
+  unfolded->total = LessOrZero(all->total, customTotal);
+
+  Relay::AutoLock lock(m_folderLock);
+  m_folders.clear();
+  for (auto& folder : customs) {
+    const DWORD id = folder->id;
+    m_folders[id] = std::move(folder);
+  }
+  m_folders[kAll] = std::move(all);
+  m_folders[kUnfolded] = std::move(unfolded);
+}
+
+void CKWCollectDataCenter::LoadFolderLids(DWORD folderId) {
+  const std::set<DWORD> lids = ReadFolderLids(m_db, folderId);
+  Relay::AutoLock lock(m_folderLock);
+  if (DcFolder* folder = FindFolder(folderId)) folder->lids.insert(lids.begin(), lids.end());
+}
+
+HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name, DWORD createTime,
+                                                DWORD modifyTime, DWORD serverCount) {
+  // The pseudo folders are the store's own; a server folder never replaces them.
+  if (IsPseudoFolder(id)) return S_OK;
+
+  bool known = false;
+  {
+    Relay::AutoLock lock(m_folderLock);
+    if (DcFolder* folder = FindFolder(id)) {
+      known = true;
+      if (folder->name != name) {
+        folder->name = name;
+        folder->dirty = 1;
+      }
+      if (folder->createTime != createTime) {
+        folder->createTime = createTime;
+        folder->dirty = 1;
+      }
+      if (folder->modifyTime != modifyTime) {
+        folder->modifyTime = modifyTime;
+        folder->dirty = 1;
+      }
+    } else {
+      m_folders[id] = MakeFolder(id, name, createTime, modifyTime, serverCount, 1);
+    }
+  }
+
+  if (known) {
+    DWORD total = 0;
+    {
+      Relay::AutoLock lock(m_folderLock);
+      DcFolder* folder = FindFolder(id);
+      if (!folder) return S_OK;
+      total = folder->total;
+    }
+    const DWORD unsynced = CountUnsyncedItems(id);
+    // A total below the local items it must hold is wrong whatever the server counts.
+    if (total < unsynced || total - unsynced != serverCount) {
+      Relay::AutoLock lock(m_folderLock);
+      if (DcFolder* folder = FindFolder(id)) {
+        folder->total = unsynced + serverCount;
+        folder->dirty = 1;
+      }
+    }
+    return S_OK;
+  }
+
+  LoadFolderLids(id);
+  RefileUnfoldedItems(id);
+  // Rows that name the new folder were counted as unfolded until now; they belong to it only.
+  Relay::AutoLock lock(m_folderLock);
+  DcFolder* folder = FindFolder(id);
+  DcFolder* unfolded = FindFolder(kUnfolded);
+  if (folder && unfolded)
+    for (DWORD lid : folder->lids) unfolded->lids.erase(lid);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::RefileUnfoldedItems(DWORD folderId) {
+  if (IsPseudoFolder(folderId)) return S_OK;
+  size_t moved = 0;
+  {
+    Relay::AutoLock cacheLock(m_cacheLock);
+    Relay::AutoLock folderLock(m_folderLock);
+    DcFolder* unfolded = FindFolder(kUnfolded);
+    DcFolder* folder = FindFolder(folderId);
+    if (!unfolded || !folder) return S_OK;
+    for (auto& [lid, entry] : m_items) {
+      if (!entry->tree || !unfolded->lids.count(lid)) continue;
+      if (entry->tree->GetDWord(ItemKey::dwFolderId, kUnfolded) != folderId) continue;
+      unfolded->lids.erase(lid);
+      unfolded->total = LessOrZero(unfolded->total, 1);
+      unfolded->dirty = 1;
+      // The server's count of the folder already holds the item.
+      folder->lids.insert(lid);
+      ++moved;
+    }
+  }
+  if (moved) FireRefleshFolder(kUnfolded);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::MoveItemToFolder(DWORD lid, DWORD newFolderId, BOOL bCountTotals) {
+  DWORD oldFolderId = 0;
+  if (FAILED(GetItemFolder(lid, &oldFolderId))) return E_FAIL;
+  if (oldFolderId == newFolderId) return S_OK;
+
+  DWORD target = kUnfolded;
+  {
+    Relay::AutoLock lock(m_folderLock);
+    if (DcFolder* from = FindFolder(oldFolderId)) {
+      from->lids.erase(lid);
+      if (bCountTotals) {
+        from->total = LessOrZero(from->total, 1);
+        from->dirty = 1;
+      }
+    }
+    // As for a new item, the all-items folder is no folder to file an item in.
+    if (newFolderId != kAll && FindFolder(newFolderId)) target = newFolderId;
+    if (DcFolder* to = FindFolder(target)) {
+      to->lids.insert(lid);
+      if (bCountTotals) {
+        ++to->total;
+        to->dirty = 1;
+      }
+    }
+  }
+  FireRefleshFolder(oldFolderId);
+  FireRefleshFolder(target);
+
+  bool cached = false;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    if (DcItemEntry* entry = FindEntry(lid)) {
+      cached = true;
+      if (entry->tree) entry->tree->SetDWord(ItemKey::dwFolderId, newFolderId);
+    }
+  }
+  if (!cached && m_db.valid())
+    ExecFormat("UPDATE %s SET folder = %u WHERE lid = %u;", Cid2DataTable, newFolderId, lid);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::MoveItemToFolderByCid(const CKWStringW& cid, DWORD newFolderId,
+                                                    BOOL bCountTotals) {
+  DWORD lid = 0;
+  if (FAILED(GetLidByCid(cid, &lid))) lid = 0;
+  return MoveItemToFolder(lid, newFolderId, bCountTotals);
+}
+
+HRESULT CKWCollectDataCenter::DeleteFolder(DWORD folderId) {
+  // Without the pseudo folders every later count and move would find no record.
+  if (IsPseudoFolder(folderId)) return S_OK;
+  {
+    Relay::AutoLock lock(m_folderLock);
+    auto it = m_folders.find(folderId);
+    if (it == m_folders.end()) return S_OK;
+    if (DcFolder* unfolded = FindFolder(kUnfolded)) {
+      unfolded->lids.insert(it->second->lids.begin(), it->second->lids.end());
+      unfolded->total += it->second->total;
+      unfolded->dirty = 1;
+    }
+    m_folders.erase(it);
+  }
+  FireRefleshFolder(kUnfolded);
+  if (m_db.valid()) ExecFormat("DELETE FROM %s WHERE id = %u;", FolderTable, folderId);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::UpdateFolderTotals(DWORD serverTotal) {
+  DWORD allTotal = 0;
+  {
+    Relay::AutoLock lock(m_folderLock);
+    DcFolder* all = FindFolder(kAll);
+    if (!all) return S_OK;
+    allTotal = all->total;
+  }
+  const DWORD unsynced = CountUnsyncedItems(kAll);
+  if (allTotal < unsynced || allTotal - unsynced != serverTotal) {
+    allTotal = serverTotal + unsynced;
+    {
+      Relay::AutoLock lock(m_folderLock);
+      if (DcFolder* all = FindFolder(kAll)) {
+        all->total = allTotal;
+        all->dirty = 1;
+      }
+    }
+    FireRefleshFolder(kAll);
+  }
+
+  bool unfoldedChanged = false;
+  {
+    Relay::AutoLock lock(m_folderLock);
+    DWORD customTotal = 0;
+    for (auto& [id, folder] : m_folders)
+      if (!IsPseudoFolder(id)) customTotal += folder->total;
+    DcFolder* unfolded = FindFolder(kUnfolded);
+    const DWORD expected = LessOrZero(allTotal, customTotal);
+    if (unfolded && unfolded->total != expected) {
+      unfolded->total = expected;
+      unfolded->dirty = 1;
+      unfoldedChanged = true;
+    }
+  }
+  if (unfoldedChanged) FireRefleshFolder(kUnfolded);
+  return S_OK;
+}
+
+DWORD CKWCollectDataCenter::CountUnsyncedItems(DWORD folderId) {
+  if (folderId == kUnfolded) {
+    std::vector<DWORD> customs;
+    {
+      Relay::AutoLock lock(m_folderLock);
+      for (auto& [id, folder] : m_folders)
+        if (!IsPseudoFolder(id)) customs.push_back(id);
+    }
+    DWORD inCustoms = 0;
+    for (DWORD id : customs) inCustoms += CountUnsyncedItems(id);
+    return LessOrZero(CountUnsyncedItems(kAll), inCustoms);
+  }
+
+  std::set<DWORD> unsynced;
+  std::set<DWORD> cached;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    for (auto& [lid, entry] : m_items) {
+      cached.insert(lid);
+      if (!entry->cid.IsEmpty()) continue;
+      if (folderId == kAll ||
+          (entry->tree && entry->tree->GetDWord(ItemKey::dwFolderId, kUnfolded) == folderId))
+        unsynced.insert(lid);
+    }
+  }
+  if (m_db.valid()) {
+    CppSQLite3Buffer where;
+    if (folderId == kAll)
+      where.format("WHERE cid = ''");
+    else
+      where.format("WHERE cid = '' AND folder = %u", folderId);
+    CppSQLite3Buffer sql;
+    sql.format("SELECT lid FROM %s %s;", Cid2DataTable, static_cast<const char*>(where));
+    for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow()) {
+      const DWORD lid = static_cast<DWORD>(q.getInt64Field("lid"));
+      // A cached item is newer than its row (a move or an upload not flushed yet).
+      if (!cached.count(lid)) unsynced.insert(lid);
+    }
+  }
+  return static_cast<DWORD>(unsynced.size());
+}
+
+DWORD CKWCollectDataCenter::CountFolderSyncedItems(DWORD folderId) {
+  DWORD total = 0;
+  {
+    Relay::AutoLock lock(m_folderLock);
+    DcFolder* folder = FindFolder(folderId);
+    if (!folder) return 0;
+    total = folder->total;
+  }
+  return LessOrZero(total, CountUnsyncedItems(folderId));
+}
+
+HRESULT CKWCollectDataCenter::GetFolderSyncedCount(DWORD folderId, DWORD* count) {
+  if (!count) return E_POINTER;
+  if (!FindFolder(folderId)) return E_FAIL;
+  *count = CountFolderSyncedItems(folderId);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetFolderInfo(DWORD folderId, IKWData** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  Relay::AutoLock lock(m_folderLock);
+  DcFolder* folder = FindFolder(folderId);
+  if (!folder) return E_FAIL;
+  return MakeFolderData(*folder, info);
+}
+
+HRESULT CKWCollectDataCenter::GetFolderList(IKWArray** folders) {
+  if (!folders) return E_POINTER;
+  *folders = nullptr;
+  Relay::AutoLock lock(m_folderLock);
+  if (m_folders.empty()) return S_OK;
+  CKWComPtr<IKWArray> list;
+  if (FAILED(Util::Data::CreateKWArray(&list)) || !list) return S_OK;
+  for (auto& [id, folder] : m_folders) {
+    CKWComPtr<IKWData> data;
+    if (SUCCEEDED(MakeFolderData(*folder, &data))) list->AddData(data);
+  }
+  *folders = list.Detach();
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetFolderTotal(DWORD folderId, DWORD* total) {
+  if (!total) return E_POINTER;
+  Relay::AutoLock lock(m_folderLock);
+  DcFolder* folder = FindFolder(folderId);
+  if (!folder) return E_FAIL;
+  *total = folder->total;
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetFolderLoadedCount(DWORD folderId, DWORD* count) {
+  if (!count) return E_POINTER;
+  Relay::AutoLock lock(m_folderLock);
+  DcFolder* folder = FindFolder(folderId);
+  if (!folder) return E_FAIL;
+  *count = static_cast<DWORD>(folder->lids.size());
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetFolderLimit(DWORD* limit) {
+  if (!limit) return E_POINTER;
+  *limit = m_dwFolderLimit;
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::SetFolderLimit(DWORD limit) {
+  m_dwFolderLimit = limit;
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetChangeTimeStamps(DWORD* movements, DWORD* foldersChange) {
+  if (!movements || !foldersChange) return E_POINTER;
+  *movements = static_cast<DWORD>(m_u64MovementsTimeStamp);
+  *foldersChange = static_cast<DWORD>(m_u64FoldersChangeTimeStamp);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::SetMovementsTimeStamp(UINT64 timeStamp) {
+  m_u64MovementsTimeStamp = timeStamp;
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::SetFoldersChangeTimeStamp(UINT64 timeStamp) {
+  m_u64FoldersChangeTimeStamp = timeStamp;
+  return S_OK;
+}
+
+void CKWCollectDataCenter::SaveFolders() {
+  if (!EnsureStoreOpenForWrite()) return;
+  // Copies, so that the logic loop is not kept waiting while the rows are written; records change
+  // on the UI thread only, which is this one.
+  struct Row {
+    DWORD id;
+    CKWStringW name;
+    UINT64 createTime;
+    UINT64 modifyTime;
+    DWORD total;
+  };
+  std::vector<Row> dirty;
+  {
+    Relay::AutoLock lock(m_folderLock);
+    for (auto& [id, folder] : m_folders)
+      if (!IsPseudoFolder(id) && folder->dirty)
+        dirty.push_back({id, folder->name, folder->createTime, folder->modifyTime, folder->total});
+  }
+  if (dirty.empty()) return;
+
+  CppSQLite3Buffer sql;
+  sql.format("REPLACE INTO %s(id, name, createTime, modifyTime, total) VALUES (?, ?, ?, ?, ?);", FolderTable);
+  CppSQLite3Statement stmt = m_db.compileStatement(sql);
+  if (!stmt.valid()) return;
+  std::vector<DWORD> written;
+  for (const Row& folder : dirty) {
+    stmt.bind(1, static_cast<sqlite3_int64>(folder.id));
+    stmt.bind(2, folder.name.ToUtf8());
+    stmt.bind(3, static_cast<sqlite3_int64>(folder.createTime));
+    stmt.bind(4, static_cast<sqlite3_int64>(folder.modifyTime));
+    stmt.bind(5, static_cast<sqlite3_int64>(folder.total));
+    // A record whose row could not be written stays dirty for the next flush.
+    if (stmt.execDML() >= 0) written.push_back(folder.id);
+    stmt.reset();
+  }
+  Relay::AutoLock lock(m_folderLock);
+  for (DWORD id : written)
+    if (DcFolder* folder = FindFolder(id)) folder->dirty = 0;
+}

@@ -1,0 +1,368 @@
+// Items of the personal store: lookups, adding, changing and deleting, the flush, and the
+// folder bookkeeping that comes with adding and deleting.
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/base/KWCoreLog.h"
+#include "core/async/KWLoops.h"
+#include "core/base/KWNamedEvents.h"
+
+using namespace DcTables;
+
+namespace {
+
+HRESULT HandOutTree(IKWData* tree, IKWData** out) {
+  if (!tree) return E_FAIL;
+  tree->AddRef();
+  *out = tree;
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CKWCollectDataCenter::GetItemData(DWORD lid, IKWData** data) {
+  if (!data) return E_POINTER;
+  *data = nullptr;
+  DcItemEntry* entry = GetItemEntry(lid);
+  if (!entry) return E_FAIL;
+  Relay::AutoLock lock(m_cacheLock);
+  return HandOutTree(entry->tree, data);
+}
+
+HRESULT CKWCollectDataCenter::GetItemDataByCid(const CKWStringW& cid, IKWData** data) {
+  if (!data) return E_POINTER;
+  *data = nullptr;
+  DcItemEntry* entry = GetItemEntryByCid(cid);
+  if (!entry) return E_FAIL;
+  Relay::AutoLock lock(m_cacheLock);
+  return HandOutTree(entry->tree, data);
+}
+
+HRESULT CKWCollectDataCenter::GetLidByCid(const CKWStringW& cid, DWORD* lid) {
+  if (!lid) return E_POINTER;
+  *lid = 0;
+  if (cid.IsEmpty()) return E_FAIL;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    for (auto& [id, entry] : m_items)
+      if (entry->cid == cid) {
+        *lid = id;
+        return S_OK;
+      }
+  }
+  if (!m_db.valid()) return E_FAIL;
+  CppSQLite3Buffer sql;
+  sql.format("SELECT lid FROM %s WHERE cid = ?;", Cid2DataTable);
+  CppSQLite3Statement stmt = m_db.compileStatement(sql);
+  if (!stmt.valid()) return E_FAIL;
+  stmt.bind(1, cid.ToUtf8());
+  CppSQLite3Query q = stmt.execQuery();
+  if (q.eof()) return E_FAIL;
+  *lid = static_cast<DWORD>(q.getInt64Field(0));
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetCidByLid(DWORD lid, CKWStringW& cid) {
+  cid.Empty();
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    if (DcItemEntry* entry = FindEntry(lid)) {
+      cid = entry->cid;
+      return S_OK;
+    }
+  }
+  if (!m_db.valid()) return E_FAIL;
+  CppSQLite3Buffer sql;
+  sql.format("SELECT cid FROM %s WHERE lid = %u;", Cid2DataTable, lid);
+  CppSQLite3Query q = m_db.execQuery(sql);
+  if (q.eof()) return E_FAIL;
+  cid = CKWStringW::FromUtf8(q.getStringField("cid", ""));
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetItemFolder(DWORD lid, DWORD* folderId) {
+  if (!folderId) return E_POINTER;
+  DWORD folder = 0;
+  bool found = false;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    if (DcItemEntry* entry = FindEntry(lid)) {
+      folder = entry->tree ? entry->tree->GetDWord(ItemKey::dwFolderId, 0) : 0;
+      found = true;
+    }
+  }
+  if (!found) {
+    if (!m_db.valid()) return E_FAIL;
+    CppSQLite3Buffer sql;
+    sql.format("SELECT folder FROM %s WHERE lid = %u;", Cid2DataTable, lid);
+    CppSQLite3Query q = m_db.execQuery(sql);
+    if (q.eof()) return E_FAIL;
+    folder = static_cast<DWORD>(q.getInt64Field("folder"));
+  }
+  Relay::AutoLock lock(m_folderLock);
+  // The all-items folder is no folder an item can be filed in.
+  *folderId = folder != TROVARY::FOLDERID_ALL && FindFolder(folder) ? folder : TROVARY::FOLDERID_UNFOLDED;
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetItemType(DWORD lid, DWORD* itemType) {
+  if (!itemType) return E_POINTER;
+  DcItemEntry* entry = GetItemEntry(lid);
+  if (!entry) return E_FAIL;
+  Relay::AutoLock lock(m_cacheLock);
+  *itemType = entry->itemType;
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetItemStatus(DWORD lid, IKWData** status) {
+  if (!status) return E_POINTER;
+  *status = nullptr;
+  DcItemEntry* entry = GetItemEntry(lid);
+  if (!entry) return E_FAIL;
+  Relay::AutoLock lock(m_cacheLock);
+  if (!entry->tree || FAILED(entry->tree->GetData(ItemKey::Status, status)) || !*status) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetItemDrafts(DWORD lid, IKWData** drafts) {
+  if (!drafts) return E_POINTER;
+  *drafts = nullptr;
+  DcItemEntry* entry = GetItemEntry(lid);
+  if (!entry) return E_FAIL;
+  Relay::AutoLock lock(m_cacheLock);
+  if (!entry->tree || FAILED(entry->tree->GetData(ItemKey::Drafts, drafts)) || !*drafts) return E_FAIL;
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetAutoReUploadCount(DWORD lid, DWORD* count) {
+  if (!count) return E_POINTER;
+  *count = 0;
+  DcItemEntry* entry = GetItemEntry(lid);
+  if (!entry) return S_OK;
+  Relay::AutoLock lock(m_cacheLock);
+  if (entry->tree) *count = entry->tree->GetDWord(ItemKey::dwAutoReUploadCount, 0);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetAllItems(IKWArray** items, BOOL* hasType0) {
+  RunGuideItemAction();
+  if (!items || *items) return E_INVALIDARG;
+  CKWComPtr<IKWArray> array;
+  if (FAILED(Util::Data::CreateKWArray(&array))) return E_OUTOFMEMORY;
+  BOOL type0 = FALSE;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    std::vector<DWORD> kept;
+    kept.reserve(m_orderedLids.size());
+    for (DWORD lid : m_orderedLids) {
+      DcItemEntry* entry = FindEntry(lid);
+      if (!entry) {
+        m_orderedLidSet.erase(lid);
+        continue;
+      }
+      kept.push_back(lid);
+      if (entry->tree) array->AddData(entry->tree);
+      if (entry->itemType == 0) type0 = TRUE;
+    }
+    m_orderedLids.swap(kept);
+  }
+  if (hasType0) *hasType0 = type0;
+  *items = array.Detach();
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::GetItemCount(DWORD* count) {
+  if (!count) return E_POINTER;
+  Relay::AutoLock lock(m_cacheLock);
+  *count = static_cast<DWORD>(m_orderedLids.size());
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::AddItemToDc(DWORD dwItemType, IKWData* record, BOOL bCountTotals) {
+  if (!record) {
+    TROVARY_LOG(2, u"添加进DC失败--类型 %d,原因:参数为空", dwItemType);
+    return E_FAIL;
+  }
+  const CKWStringW cid = record->GetString(ItemKey::uuidId);
+  const DWORD bid = record->GetDWord(ItemKey::dwBid, 1);
+  const UINT64 localTime = record->GetTime64(ItemKey::u64LocalTime, kNeverSynced);
+  const UINT64 serverTime = record->GetTime64(ItemKey::u64ServerTime, kNeverSynced);
+  const DWORD folderId = record->GetDWord(ItemKey::dwFolderId, 0);
+
+  const DWORD lid = NewLocalId(dwItemType);
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    if (DcItemEntry* entry = FindEntry(lid)) {
+      entry->cid = cid;
+      entry->bid = bid;
+      entry->localTime = localTime;
+      entry->serverTime = serverTime;
+      entry->dirty = 1;
+      entry->tree = record;
+    }
+  }
+  AddLidToFolders(lid, folderId, bCountTotals);
+  record->SetDWord(ItemKey::dwId, lid);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::DeleteItem(DWORD lid, BOOL bCountTotals, BOOL bAsync) {
+  DWORD folderId = 0;
+  if (FAILED(GetItemFolder(lid, &folderId))) return S_OK;
+  RemoveLidFromFolders(lid, folderId, bCountTotals);
+
+  std::unique_ptr<StoreItemEntry> removed;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    auto it = m_items.find(lid);
+    if (it != m_items.end()) {
+      removed = std::move(it->second);
+      m_items.erase(it);
+    }
+    RemoveOrderedLid(lid);
+  }
+  if (removed && removed->tree) QueueRelatedFiles(removed->tree);
+  removed.reset();
+
+  if (bAsync)
+    PostLogicTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::DeleteItemRow, lid));
+  else
+    DeleteItemRow(lid);
+  return S_OK;
+}
+
+void CKWCollectDataCenter::DeleteItemRow(DWORD lid) {
+  if (m_db.valid()) ExecFormat("DELETE FROM %s WHERE lid = %u;", Cid2DataTable, lid);
+}
+
+HRESULT CKWCollectDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidId, UINT64 serverTime,
+                                              DWORD dwStatus) {
+  DcItemEntry* entry = GetItemEntry(lid);
+  if (!entry) return E_FAIL;
+  bool changed = false;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    if (!entry->tree) return E_FAIL;
+    if (!uuidId.IsEmpty()) {
+      entry->cid = uuidId;
+      entry->tree->SetString(ItemKey::uuidId, uuidId);
+      changed = true;
+    }
+    if (serverTime != 0) {
+      entry->serverTime = serverTime;
+      entry->tree->SetTime64(ItemKey::u64ServerTime, serverTime);
+      changed = true;
+    }
+    if (dwStatus != 0) {
+      CKWComPtr<IKWData> status;
+      if (SUCCEEDED(entry->tree->GetOrCreateData(ItemKey::Status, &status)) && status)
+        status->SetDWord(ItemKey::dwStatus, dwStatus);
+      changed = true;
+    }
+    if (changed) entry->dirty = 1;
+  }
+  if (changed) WriteItemRowNow(entry);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::SetItemData(DWORD lid, IKWData* record) {
+  if (!record) return E_FAIL;
+  DcItemEntry* entry = GetItemEntry(lid);
+  if (!entry) return E_FAIL;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    entry->cid = record->GetString(ItemKey::uuidId);
+    entry->lid = record->GetDWord(ItemKey::dwId, 0);
+    entry->bid = record->GetDWord(ItemKey::dwBid, 0);
+    entry->itemType = record->GetDWord(ItemKey::dwItemType, 0);
+    entry->localTime = record->GetTime64(ItemKey::u64LocalTime, 0);
+    entry->serverTime = record->GetTime64(ItemKey::u64ServerTime, 0);
+    entry->tree = record;
+    entry->dirty = 1;
+  }
+  WriteItemRowNow(entry);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::SetItemLocalTime(DWORD lid, UINT64 localTime) {
+  DcItemEntry* entry = GetItemEntry(lid);
+  if (!entry) return E_FAIL;
+  Relay::AutoLock lock(m_cacheLock);
+  entry->localTime = localTime;
+  if (entry->tree) entry->tree->SetTime64(ItemKey::u64LocalTime, localTime);
+  return S_OK;
+}
+
+HRESULT CKWCollectDataCenter::SetAutoReUploadCount(DWORD lid, DWORD count) {
+  DcItemEntry* entry = GetItemEntry(lid);
+  if (!entry) return S_OK;
+  Relay::AutoLock lock(m_cacheLock);
+  if (entry->tree) entry->tree->SetDWord(ItemKey::dwAutoReUploadCount, count);
+  return S_OK;
+}
+
+void CKWCollectDataCenter::ClearCache(BOOL bAll) {
+  ClearItemCache(bAll);
+  if (!bAll) return;
+  Relay::AutoLock lock(m_folderLock);
+  m_folders.clear();
+}
+
+void CKWCollectDataCenter::FlushDataCenter() {
+  if (!EnsureStoreOpenForWrite()) return;
+  FlushItemRows([this] {
+    SaveStartTimes();
+    SaveChangeTimeStamps();
+    SaveFolders();
+    SaveFolderLimitAndTotal();
+    SaveCapacity();
+  });
+}
+
+void CKWCollectDataCenter::FireRefleshFolder(DWORD folderId) {
+  FireTrovaryEvent(u"OnRefleshFolder(dwFolderID)",
+                   [&](ITrovaryEvents* listener) { listener->OnRefleshFolder(folderId); });
+}
+
+DcFolder* CKWCollectDataCenter::FindFolder(DWORD folderId) {
+  Relay::AutoLock lock(m_folderLock);
+  auto it = m_folders.find(folderId);
+  return it == m_folders.end() ? nullptr : it->second.get();
+}
+
+void CKWCollectDataCenter::AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals) {
+  // The all-items folder is no folder an item can be filed in: such an item counts as unfolded.
+  DWORD target = TROVARY::FOLDERID_UNFOLDED;
+  {
+    Relay::AutoLock lock(m_folderLock);
+    if (folderId != TROVARY::FOLDERID_ALL && FindFolder(folderId)) target = folderId;
+    for (DWORD id : {target, TROVARY::FOLDERID_ALL}) {
+      DcFolder* folder = FindFolder(id);
+      if (!folder) continue;
+      folder->lids.insert(lid);
+      if (bCountTotals) {
+        ++folder->total;
+        folder->dirty = 1;
+      }
+    }
+  }
+  FireRefleshFolder(target);
+  FireRefleshFolder(TROVARY::FOLDERID_ALL);
+}
+
+void CKWCollectDataCenter::RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals) {
+  {
+    Relay::AutoLock lock(m_folderLock);
+    for (DWORD id : {folderId, TROVARY::FOLDERID_ALL}) {
+      DcFolder* folder = FindFolder(id);
+      if (!folder) continue;
+      folder->lids.erase(lid);
+      // A total never wraps below 0.
+      if (bCountTotals && folder->total > 0) {
+        --folder->total;
+        folder->dirty = 1;
+      }
+    }
+  }
+  FireRefleshFolder(folderId);
+  if (folderId != TROVARY::FOLDERID_ALL) FireRefleshFolder(TROVARY::FOLDERID_ALL);
+}

@@ -1,0 +1,278 @@
+// The personal collection's local store: every item the module has touched, cached in memory
+// and kept in the file ty3.db of the user's folder, with the custom folders, the retry sets,
+// a few stored settings and the HTML pages of notes. One object per process, reached through
+// GetCollectDataCenter.
+//
+// Where the operations live:
+//   core/store/StoreEngine.cpp, StoreEngineRows.cpp  the engine shared with the group store
+//   core/store/DataCenterStore.cpp     construction, teardown, the schema, opening, files, the timer
+//   core/store/DataCenterItems.cpp     lookups, adding, changing and deleting items, the flush
+//   core/store/DataCenterLoads.cpp     list queries, page loads and their tasks
+//   core/store/DataCenterFolders.cpp   the folder records and their operations
+//   core/store/DataCenterRetry.cpp     the timers' retry passes and the guide item
+//   core/store/DataCenterSettings.cpp  stored settings
+//   core/store/StoreEnginePages.cpp, StorePaging.cpp  list paging shared with the group store
+//   core/store/DataCenterPages.cpp     HTML pages of notes, files deleted at teardown
+//
+// Locks. The cache lock (the engine's) guards the item cache, the ordered id list and the
+// entries; the load lock only the current load request; the folder lock the folder map and its
+// records, which the logic loop reads (GetFolderTotal) while the UI thread changes them. Lock
+// order: the cache lock may be held when the folder lock is taken, never the other way round;
+// the load lock is never held with another. Everything else is used on the UI thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "client/basalt/KWData.h"
+#include "client/basalt/KWString.h"
+#include "client/relay/Relay.h"
+#include "core/async/KWTimerDelegate.h"
+#include "core/async/KWWeakRefOwner.h"
+#include "core/store/StoreEngine.h"
+#include "core/store/StoreShared.h"
+#include "module/public/ITrovaryEvents.h"
+
+// A cached item of the personal store.
+using DcItemEntry = StoreItemEntry;
+
+// One folder record: a custom folder, or one of the pseudo folders 0 and 0xFFFFFFFF.
+struct DcFolder {
+  DWORD id = 0;
+  CKWStringW name;
+  UINT64 createTime = 0;
+  UINT64 modifyTime = 0;
+  DWORD total = 0;
+  DWORD dirty = 1;
+  std::set<DWORD> lids;
+};
+
+// Table and key names of the file.
+namespace DcTables {
+inline constexpr char Cid2DataTable[] = "Cid2DataTable";
+inline constexpr char VerTable[] = "VerTable";
+inline constexpr char FolderTable[] = "FolderTable";
+inline constexpr char DbVersionName[] = "db";
+inline constexpr DWORD kDbVersion = 3;
+inline constexpr DWORD kCid2DataTableVersion = 4;
+inline constexpr DWORD kVerTableVersion = 3;
+inline constexpr DWORD kFolderTableVersion = 3;
+}  // namespace DcTables
+
+class CKWCollectDataCenter final : public CKWStoreEngine {
+ public:
+  // Timers on the store's timer delegate.
+  static constexpr DWORD kTimerFlush = 1;
+  static constexpr DWORD kTimerBuildRetrySets = 2;
+  static constexpr DWORD kTimerRetryPass = 3;
+  static constexpr DWORD kTimerGuideItem = 4;
+  static constexpr DWORD kTimerDeleteOldStore = 5;
+
+  // Only the getter builds the store.
+  CKWCollectDataCenter();
+  ~CKWCollectDataCenter() override;
+
+  // ---- Files, schema and opening (DataCenterStore.cpp) ----
+  // OpenStore, MountStoreFolders, GetTableVersion, AddFileIntoDc and GetStoreFilePath are the
+  // engine's.
+  BOOL CreateStoreTables() override;
+  void UpgradeStore() override;
+  BOOL CreateItemTable();
+  BOOL CreateVersionTable();
+  BOOL CreateFolderTable();
+  DWORD CountItemRows();
+  HRESULT FindStoredFileByMd5(const CKWStringW& key, CKWStringW& path);
+
+  // ---- Rows and the item cache (DataCenterItems.cpp) ----
+  DcItemEntry* GetItemEntry(DWORD lid) { return CKWStoreEngine::GetItemEntry(lid); }
+  DcItemEntry* GetItemEntryByCid(const CKWStringW& cid) { return CKWStoreEngine::GetItemEntryByCid(cid); }
+  HRESULT GetItemData(DWORD lid, IKWData** data);
+  HRESULT GetItemDataByCid(const CKWStringW& cid, IKWData** data);
+  HRESULT GetLidByCid(const CKWStringW& cid, DWORD* lid);
+  HRESULT GetCidByLid(DWORD lid, CKWStringW& cid);
+  HRESULT GetItemFolder(DWORD lid, DWORD* folderId);
+  HRESULT GetItemType(DWORD lid, DWORD* itemType);
+  HRESULT GetItemStatus(DWORD lid, IKWData** status);
+  HRESULT GetItemDrafts(DWORD lid, IKWData** drafts);
+  HRESULT GetAutoReUploadCount(DWORD lid, DWORD* count);
+  HRESULT GetAllItems(IKWArray** items, BOOL* hasType0 = nullptr);
+  HRESULT GetItemCount(DWORD* count);
+
+  HRESULT AddItemToDc(DWORD dwItemType, IKWData* record, BOOL bCountTotals);
+  HRESULT DeleteItem(DWORD lid, BOOL bCountTotals, BOOL bAsync);
+  HRESULT UpdateItemState(DWORD lid, const CKWStringW& uuidId, UINT64 serverTime, DWORD dwStatus);
+  HRESULT SetItemData(DWORD lid, IKWData* record);
+  HRESULT SetItemLocalTime(DWORD lid, UINT64 localTime);
+  HRESULT SetAutoReUploadCount(DWORD lid, DWORD count);
+
+  DWORD NewLocalId(DWORD dwItemType) { return CKWStoreEngine::NewLocalId(dwItemType); }
+  void WriteItemRow(DcItemEntry* entry) { CKWStoreEngine::WriteItemRow(entry); }
+  DcItemEntry* LoadItemFromRow(DWORD lid, DWORD folder, const BYTE* data, int size,
+                               IKWData** privateCopy = nullptr) {
+    return CKWStoreEngine::LoadItemFromRow(lid, folder, data, size, privateCopy);
+  }
+  void ClearCache(BOOL bAll);
+  void FlushDataCenter();
+  void InitNextLid() { CKWStoreEngine::InitNextLid(); }
+  // The deferred row delete (a task on the logic loop).
+  void DeleteItemRow(DWORD lid);
+
+  // ---- Queries and loads (DataCenterLoads.cpp) ----
+  CKWStringA BuildItemFilterWhere(BOOL bFirstPage, DWORD folderId, DWORD dwBit, UINT64 pagingTime);
+  // A page of rows in list order: the first from the list's top, the next below the cursor,
+  // which then names the last row read. TRUE with the page's records (the cached trees, private
+  // copies or lids, as `kind` says) when rows were read, else FALSE and null.
+  BOOL QueryFirstPage(IKWArray** items, DWORD folderId, DWORD dwBit, StorePageCursor* cursor, DWORD pageSize,
+                      StorePageOut kind = StorePageOut::CachedTrees);
+  BOOL QueryNextPage(IKWArray** items, DWORD folderId, DWORD dwBit, StorePageCursor* cursor, DWORD pageSize,
+                     StorePageOut kind = StorePageOut::CachedTrees);
+  HRESULT LoadData(DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
+  HRESULT LoadMore();
+  HRESULT LoadDataSync(IKWArray** items, DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
+  HRESULT LoadMoreSync(IKWArray** items);
+  HRESULT FlushAndReset();
+  void ResetLoad();
+  void SetLoadState(DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
+  void GetLoadState(DWORD* folderId, DWORD* dwBit, CKWStringW& keyword);
+  BOOL IsLoadStateChanged(DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
+  void LoadDraftsFromDb();
+  void LoadUnsyncedFromDb();
+  HRESULT GetItemsToSync(IKWArray** lids, BOOL bLoadFromDb);
+  HRESULT GetDraftLids(IKWArray** lids, BOOL bLoadFromDb);
+  HRESULT GetUnsyncedDraftLids(IKWArray** lids, BOOL bLoadFromDb);
+  void LoadFirstPageTask(const PageQuery& query);
+  void LoadNextPageTask(const PageQuery& query);
+  void OnFirstPageLoaded(const PageQueryResult& result);
+  void OnNextPageLoaded(const PageQueryResult& result);
+  // The indexes the list order reads through (the schema steps of new and opened files).
+  void CreateListIndexes();
+  // Installs the store's folder test for the item filter (ItemSearch.h), or removes it.
+  void RegisterFolderTest(BOOL bRegister);
+
+  // ---- Folders (DataCenterFolders.cpp) ----
+  void LoadAllFolders();
+  void LoadFolderLids(DWORD folderId);
+  HRESULT AddOrUpdateFolder(DWORD id, const CKWStringW& name, DWORD createTime, DWORD modifyTime,
+                            DWORD serverCount);
+  HRESULT RefileUnfoldedItems(DWORD folderId);
+  HRESULT MoveItemToFolder(DWORD lid, DWORD newFolderId, BOOL bCountTotals);
+  HRESULT MoveItemToFolderByCid(const CKWStringW& cid, DWORD newFolderId, BOOL bCountTotals);
+  HRESULT DeleteFolder(DWORD folderId);
+  HRESULT UpdateFolderTotals(DWORD serverTotal);
+  DWORD CountUnsyncedItems(DWORD folderId);
+  DWORD CountFolderSyncedItems(DWORD folderId);
+  HRESULT GetFolderSyncedCount(DWORD folderId, DWORD* count);
+  HRESULT GetFolderInfo(DWORD folderId, IKWData** info);
+  HRESULT GetFolderList(IKWArray** folders);
+  HRESULT GetFolderTotal(DWORD folderId, DWORD* total);
+  HRESULT GetFolderLoadedCount(DWORD folderId, DWORD* count);
+  HRESULT GetFolderLimit(DWORD* limit);
+  HRESULT SetFolderLimit(DWORD limit);
+  HRESULT GetChangeTimeStamps(DWORD* movements, DWORD* foldersChange);
+  HRESULT SetMovementsTimeStamp(UINT64 timeStamp);
+  HRESULT SetFoldersChangeTimeStamp(UINT64 timeStamp);
+  void SaveFolders();
+
+  // ---- Timers, retry sets and settings (DataCenterSettings.cpp; OnTimer in DataCenterStore.cpp) ----
+  HRESULT OnTimer(DWORD timerId);
+  // The removal of a moved-aside store folder (a task on the logic loop).
+  void DeleteDirectoryTask(const CKWStringW& path);
+  HRESULT ScheduleDownloads();
+  // The guide item of a new store, once: timer 4, or GetAllItems when it comes first.
+  void RunGuideItemAction();
+  HRESULT BuildRetrySets();
+  HRESULT RetryPass();
+  HRESULT ReUploadPass();
+  HRESULT RePullPicturesPass();
+  HRESULT ReFetchSummaryPass();
+  HRESULT GetStartTimes(UINT64* ascending, UINT64* descending);
+  HRESULT SetStartTimes(UINT64 ascending, UINT64 descending);
+  HRESULT SetAscStartTime(UINT64 ascending);
+  HRESULT SetDescStartTime(UINT64 descending);
+  HRESULT GetCapacity(UINT64* used, UINT64* total);
+  HRESULT HasFreeCapacity(BOOL* hasFree);
+  HRESULT SetCapacity(UINT64 used, UINT64 total);
+  void LoadFolderLimitAndTotal();
+  void LoadStartTimes();
+  void LoadChangeTimeStamps();
+  void LoadCapacity();
+  void SaveStartTimes();
+  void SaveChangeTimeStamps();
+  void SaveFolderLimitAndTotal();
+  void SaveCapacity();
+
+  // ---- HTML pages of notes and file clean-up (DataCenterPages.cpp) ----
+  BOOL GetItemHtml(DWORD lid, CKWStringW& html, BOOL* bIsZip);
+  HRESULT GetItemHtmlFile(DWORD lid, CKWStringW& path);
+  HRESULT RefreshItemHtmlFile(DWORD lid, DWORD unused);
+  BOOL WriteNewHtmlFile(CKWStringW& path, const CKWStringW& html, BOOL bIsZip);
+  BOOL RewriteHtmlFile(const CKWStringW& path, const CKWStringW& html, BOOL bIsZip);
+  HRESULT AddFileToDelete(const CKWStringW& path);
+  void QueueRelatedFiles(IKWData* record);
+  void DeleteQueuedFiles();
+  void DeleteHtmlFolder();
+  void CleanupStoreFiles();
+
+  // ---- Shared by the families (DataCenterItems.cpp) ----
+  // OnRefleshFolder (folderId) to every listener.
+  void FireRefleshFolder(DWORD folderId);
+  // The folder record or null (callers hold the folder lock).
+  DcFolder* FindFolder(DWORD folderId);
+
+  IKWTimerCallback* GetStoreTimerCallback() override;
+
+ private:
+  // Folder bookkeeping of an added or deleted item: its folder (the unfolded one when the map
+  // does not hold it) and the all-items folder.
+  void AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
+  void RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
+
+  // Collects a page of filtered items (at least 10 unless the list ends) from the list's top
+  // (bFirst) or below the cursor, which ends at the last row read: the cached records, or with
+  // bAsync (the logic loop) their lids, in which case the load stops (FALSE) as soon as the load
+  // request changed. *out is null when the first query read no rows.
+  BOOL CollectPage(BOOL bFirst, DWORD folderId, DWORD dwBit, const CKWStringW& keyword,
+                   StorePageCursor* cursor, BOOL bAsync, IKWArray** out);
+
+ public:
+  // Members, in the order of the store's record. The reference count, the connection, the
+  // folders-mounted flag, the item cache, the ordered id list, the next local id, the cache lock
+  // and the old-store path are the engine's.
+  UINT64 m_u64PagingTime = ~UINT64(0);
+  StorePageCursor m_pageCursor;  // the whole order key behind m_u64PagingTime
+  DWORD m_dwLoadFolderId = 0xFFFFFFFFu;
+  DWORD m_dwLoadBit = 0;
+  CKWStringW m_strLoadKeyword;
+  Relay::Lock m_loadLock;
+  DWORD m_dwLoading = 0;
+
+  DWORD m_dwStartTimesLoaded = 0;
+  UINT64 m_u64StartTime3 = 0;
+  UINT64 m_u64DescStartTime3 = ~UINT64(0);
+  DWORD m_dwTimeStampsLoaded = 0;
+  UINT64 m_u64MovementsTimeStamp = 0;
+  UINT64 m_u64FoldersChangeTimeStamp = 0;
+  DWORD m_dwFolderSettingsLoaded = 0;
+  DWORD m_dwFolderLimit = 50;
+  DWORD m_dwTotal = 0;
+  DWORD m_dwCapacityLoaded = 0;
+  UINT64 m_u64TotalCapacity = ~UINT64(0);
+  UINT64 m_u64UsedCapacity = 0;
+
+  Relay::Lock m_folderLock;
+  std::map<DWORD, std::unique_ptr<DcFolder>> m_folders;
+  std::set<DWORD> m_reUploadSet;
+  std::set<DWORD> m_rePullSet;
+  std::set<DWORD> m_reFetchSet;
+  std::map<DWORD, CKWStringW> m_htmlFiles;
+  std::vector<CKWStringW> m_filesToDelete;
+  DWORD m_dwGuidePending = 0;
+
+  CKWComPtr<CKWTimerDelegate<CKWCollectDataCenter>> m_timerDelegate;
+  CKWWeakRefOwner<CKWCollectDataCenter> m_weakOwner{this};
+};
+
+// The process-wide store, created on first use; no reference for the caller.
+CKWCollectDataCenter* GetCollectDataCenter();

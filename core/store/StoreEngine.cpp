@@ -1,0 +1,194 @@
+// The store file and folders: opening, creating, replacing, mounting, copying files in.
+#include "core/store/StoreEngine.h"
+
+#include <cstdarg>
+
+#include "client/basalt/KWFileSystem.h"
+#include "client/basalt/KWFileUtil.h"
+#include "client/granite/KWContact.h"
+#include "core/records/FileNames.h"
+#include "core/media/ImageFiles.h"
+#include "core/base/KWCoreLog.h"
+#include "core/store/StoreShared.h"
+
+namespace {
+
+constexpr char16_t kOSRoot[] = u"OSRoot:";
+
+}  // namespace
+
+CKWStoreEngine::CKWStoreEngine(const StoreLayout& layout) : m_layout(layout) {}
+
+CKWStoreEngine::~CKWStoreEngine() { CloseStore(); }
+
+ULONG CKWStoreEngine::AddRef() {
+  return static_cast<ULONG>(m_refs.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+ULONG CKWStoreEngine::Release() {
+  const long n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (n == 0) delete this;
+  return static_cast<ULONG>(n);
+}
+
+CKWStringW CKWStoreEngine::GetStoreRootPath() const {
+  const CKWStringW users = Util::Sys::GetGlobalDataUsersDir();
+  return CKWStringW::Formatted(m_layout.rootFormat, users.c_str(), Util::Contact::GetSelfUin());
+}
+
+CKWStringW CKWStoreEngine::GetStoreFileName() const { return GetStoreRootPath() + m_layout.fileName; }
+
+void CKWStoreEngine::OpenAtConstruction() {
+  if (!OpenStore(TRUE) && FS::IsFileExist(GetStoreFileName())) m_storeFileUnreadable = true;
+  MountStoreFolders();
+  InitNextLid();
+}
+
+BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
+  const CKWStringW root = GetStoreRootPath();
+  const bool isNewFolder = FS::CreateDirectoryW(root) != FALSE;
+
+  ResetRowStatements();
+  const int rc = m_db.open((root + m_layout.fileName).ToUtf8().c_str());
+  if (rc != SQLITE_OK) TROVARY_LOG(2, u"收藏DB打开失败，SQLITE错误码：%d", rc);
+  if (!m_db.valid()) {
+    CloseStore();
+    return FALSE;
+  }
+
+  DWORD version = 0;
+  if (!ReadTableVersion("db", &version)) {
+    // Busy, locked, damaged or not a database: what it holds may still be the user's store, so
+    // it is neither replaced nor written this run.
+    TROVARY_LOG(3, u"%s::OpenStore!store file unreadable, kept as it is[sqlite=%d]", m_layout.logName,
+                m_db.lastErrorCode());
+    CloseStore();
+    m_storeFileUnreadable = true;
+    return FALSE;
+  }
+  if (version >= m_layout.currentDbVersion) {
+    UpgradeStore();
+    return TRUE;
+  }
+  if (isNewFolder) {
+    Exec("PRAGMA page_size=8192;");
+    Exec("PRAGMA cache_size=400;");
+    const BOOL created = CreateStoreTables();
+    if (!created) CloseStore();
+    return created;
+  }
+  if (!allowReplace) {
+    CloseStore();
+    return FALSE;
+  }
+  return ReplaceOldStore();
+}
+
+BOOL CKWStoreEngine::ReplaceOldStore() {
+  CloseStore();
+  const CKWStringW root = GetStoreRootPath();
+  m_strOldStorePath = FS::CombineQNC(kOSRoot, root) + u"ForDel";
+  FS::RenameDirectory(root, m_strOldStorePath);
+  KWTimer::SetTimeout(kDeleteOldStoreDelayMs, GetStoreTimerCallback(), kDeleteOldStoreTimerId);
+  return OpenStore(FALSE);
+}
+
+bool CKWStoreEngine::ReadTableVersion(const char* name, DWORD* version) {
+  *version = 0;
+  if (!m_db.valid()) return false;
+  int error = SQLITE_OK;
+  const BOOL exists = TableExists(m_db, m_layout.versionTable, &error);
+  if (error != SQLITE_OK) return false;
+  if (!exists) return true;
+  CppSQLite3Buffer sql;
+  sql.format("SELECT ver FROM %s WHERE name = '%s';", m_layout.versionTable, name);
+  CppSQLite3Query q = m_db.execQuery(sql);
+  if (q.errorCode() != SQLITE_OK) return false;
+  if (!q.eof()) *version = static_cast<DWORD>(q.getInt64Field("ver"));
+  return true;
+}
+
+DWORD CKWStoreEngine::GetTableVersion(const char* name) {
+  DWORD version = 0;
+  ReadTableVersion(name, &version);
+  return version;
+}
+
+BOOL CKWStoreEngine::MountStoreFolders() {
+  const CKWStringW root = GetStoreRootPath();
+  auto mount = [](const CKWStringW& folder, const char16_t* alias) {
+    FS::CreateDirectoryW(folder);
+    if (FS::IsFileSystemExist(alias)) return true;
+    return !FAILED(FS::AddFileSystem(1, folder, alias, 0, 0, 1));
+  };
+  if (!mount(root, m_layout.rootAlias) || !mount(root + u"\\Image", m_layout.imageAlias) ||
+      !mount(root + u"\\Audio", m_layout.audioAlias) || !mount(root + u"\\Html", m_layout.htmlAlias))
+    return FALSE;
+  const CKWStringW temp = root + u"\\Temp";
+  FS::CreateDirectoryW(temp);
+  if (!FS::IsFileSystemExist(m_layout.tempAlias)) {
+    if (FAILED(FS::AddFileSystem(1, temp, m_layout.tempAlias, 0, 0, 1))) return FALSE;
+    if (!mount(temp + u"\\Image", m_layout.tempImageAlias)) return FALSE;
+  }
+  m_dwFoldersMounted = 1;
+  return TRUE;
+}
+
+HRESULT CKWStoreEngine::GetStoreFilePath(DWORD kind, const CKWStringW& fileName, CKWStringW& path) {
+  const char16_t* alias = nullptr;
+  if (kind == 2) alias = m_layout.imageAlias;
+  if (kind == 3) alias = m_layout.audioAlias;
+  if (kind == 4) alias = m_layout.htmlAlias;
+  path = alias ? FS::CombineQNC(alias, fileName) : CKWStringW();
+  return S_OK;
+}
+
+HRESULT CKWStoreEngine::AddFileIntoDc(DWORD kind, const CKWStringW& source, CKWStringW& stored) {
+  if (!m_dwFoldersMounted) return E_FAIL;
+  if (kind < 2 || kind > 4) return E_FAIL;
+  const CKWStringW from = FS::CombineQNC(kOSRoot, source);
+  CKWStringW name;
+  if (FAILED(MakeGuidFileName(source, name))) return E_FAIL;
+  CKWStringW target;
+  GetStoreFilePath(kind, name, target);
+  if (target.IsEmpty()) return E_FAIL;
+  bool done = kind == 2 && SUCCEEDED(ConvertImageFile(from, target));
+  if (!done) done = FS::CopyFileW(from, target, FALSE) != FALSE;
+  if (!done) return E_FAIL;
+  stored = target;
+  return S_OK;
+}
+
+bool CKWStoreEngine::Exec(const char* sql) { return m_db.valid() && m_db.execDML(sql) >= 0; }
+
+bool CKWStoreEngine::ExecFormat(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  CppSQLite3Buffer sql;
+  sql.formatV(format, ap);
+  va_end(ap);
+  return Exec(sql);
+}
+
+bool CKWStoreEngine::RunInTransaction(const std::function<bool()>& steps) {
+  if (!Exec("BEGIN TRANSACTION;")) return false;
+  if (steps() && Exec("COMMIT TRANSACTION;")) return true;
+  if (m_db.valid() && !sqlite3_get_autocommit(m_db.getDB())) Exec("ROLLBACK TRANSACTION;");
+  return false;
+}
+
+void CKWStoreEngine::StopFlushTimer() { KWTimer::EraseTimerCallback(GetStoreTimerCallback(), kFlushTimerId); }
+
+bool CKWStoreEngine::EnsureStoreOpenForWrite() {
+  if (m_db.valid()) return true;
+  // A file that could not be read is left alone: writing rows into it now could overwrite rows
+  // whose local ids this run handed out again.
+  if (!m_storeFileUnreadable && OpenStore(TRUE)) return true;
+  StopFlushTimer();
+  return false;
+}
+
+void CKWStoreEngine::CloseStore() {
+  ResetRowStatements();
+  m_db.close();
+}

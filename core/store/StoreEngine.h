@@ -1,0 +1,226 @@
+// The engine that the personal store (CKWCollectDataCenter) and the group store share: one
+// SQLite file in a folder of the user's data folder with its path aliases, opening, creating and
+// upgrading that file, replacing a store that is positively too old, copying files into the
+// store folders, and the item cache with its row codec and write-behind flush. A store derives
+// from it and gives its layout (StoreLayout: folder and file names, aliases, tables, the row's
+// columns) and its own schema steps (CreateStoreTables, UpgradeStore).
+//
+// Threads. The store is built, opened, flushed and torn down on the UI thread; page loads and
+// deferred row deletes run on the logic loop over the same connection (SQLite's serialized mode).
+// The cache lock (re-entrant) guards the item cache, the ordered id list and every entry's
+// fields; it is taken before any other lock of a store, never after one. The trees in the cache
+// are the callers' objects, changed in place on the UI thread without a lock, so the logic loop
+// never reads a cached tree: it works on private copies rebuilt from the row (LoadItemFromRow
+// with a copy out-pointer).
+//
+// Writes. A change marks the entry dirty (or the tree's change mark); the flush writes every
+// changed entry in one transaction and clears the marks only once the transaction committed, so
+// a failed write or commit leaves every unwritten change for the next flush.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "client/basalt/KWData.h"
+#include "client/basalt/KWString.h"
+#include "client/basalt/KWTimer.h"
+#include "client/granite/CppSQLite3.h"
+#include "client/relay/Relay.h"
+#include "core/store/StorePaging.h"
+
+// One cached item.
+struct StoreItemEntry {
+  virtual ~StoreItemEntry() = default;
+
+  CKWStringW cid;  // server id (uuidId); empty while the item is not on the server
+  DWORD lid = 0;
+  DWORD bid = 0;
+  DWORD itemType = 0;
+  UINT64 localTime = 0x7FFFFFFFFFFFFFFFull;
+  UINT64 serverTime = 0x7FFFFFFFFFFFFFFFull;
+  DWORD dirty = 1;  // the row must be written at the next flush
+  CKWComPtr<IKWData> tree;
+};
+
+// How one bound position of the row statement is filled from the prepared copy of a record.
+enum class StoreColumnKind {
+  DWord,        // a 32-bit key, bound as the 64-bit integer of the unsigned value
+  Time64,       // a 64-bit key
+  Text8,        // a string key as 8-bit text
+  DataBlob,     // the whole record, serialised
+  DraftBlob,    // the Drafts sub-tree serialised, NULL without one
+  DWordOrNull,  // as DWord, but NULL when the record does not have the key
+};
+struct StoreColumn {
+  StoreColumnKind kind;
+  const char* key;  // record key (unused for the BLOBs)
+  UINT64 missing;   // the value written for a missing integer key
+};
+
+// What distinguishes one store from the other.
+struct StoreLayout {
+  const char16_t* logName;     // the store's class name, as its log lines begin
+  const char16_t* rootFormat;  // users folder (ends with a separator), own number
+  const char16_t* fileName;    // appended to the root, e.g. "\ty3.db"
+  // Aliases of the root, its Image, Audio, Html and Temp folders and of Temp\Image.
+  const char16_t* rootAlias;
+  const char16_t* imageAlias;
+  const char16_t* audioAlias;
+  const char16_t* htmlAlias;
+  const char16_t* tempAlias;
+  const char16_t* tempImageAlias;
+  const char* itemTable;
+  const char* versionTable;
+  // A file whose 'db' version is at least this is a store of the current layout.
+  DWORD currentDbVersion;
+  // With '%s' for the item table; positions as rowColumns. The content type is a column of the
+  // statement rather than a second UPDATE of the row: one statement per row halves what a flush
+  // asks of SQLite, and the row ends up the same.
+  const char* rowReplaceSql;
+  const StoreColumn* rowColumns;
+  size_t rowColumnCount;
+  // The one row column besides data that the reader takes, and the record key it sets.
+  const char* rowExtraColumn;
+  const char* rowExtraKey;
+};
+
+class CKWStoreEngine {
+ public:
+  static constexpr UINT64 kNeverSynced = 0x7FFFFFFFFFFFFFFFull;
+  static constexpr DWORD kFlushTimerId = 1;
+  static constexpr DWORD kDeleteOldStoreTimerId = 5;
+  static constexpr DWORD kFlushIntervalMs = 30000;
+  static constexpr DWORD kDeleteOldStoreDelayMs = 300;
+
+  explicit CKWStoreEngine(const StoreLayout& layout);
+  virtual ~CKWStoreEngine();
+  CKWStoreEngine(const CKWStoreEngine&) = delete;
+  CKWStoreEngine& operator=(const CKWStoreEngine&) = delete;
+
+  // The store's own count: the getter's reference and one per queued task. At 0 the store is
+  // destroyed (its destructor tears it down).
+  ULONG AddRef();
+  ULONG Release();
+
+  // Files and opening (StoreEngine.cpp).
+  CKWStringW GetStoreRootPath() const;
+  CKWStringW GetStoreFileName() const;  // root + file name
+  // Opens or creates the file. A file whose layout cannot be read (busy, locked, I/O error, not
+  // a database) is kept as it is and the store works without it for the rest of the run; only
+  // a file read successfully and found older than the current layout is replaced when
+  // allowReplace is set.
+  BOOL OpenStore(BOOL allowReplace);
+  BOOL MountStoreFolders();
+  // The version row of a table; 0 when the connection is closed or there is no such row.
+  DWORD GetTableVersion(const char* name);
+  // As GetTableVersion, false when the version table or the row could not be read.
+  bool ReadTableVersion(const char* name, DWORD* version);
+  HRESULT AddFileIntoDc(DWORD kind, const CKWStringW& source, CKWStringW& stored);
+  HRESULT GetStoreFilePath(DWORD kind, const CKWStringW& fileName, CKWStringW& path);
+
+  CppSQLite3DB& Db() { return m_db; }
+  bool IsStoreOpen() const { return m_db.valid(); }
+  // Set when the file existed but could not be opened or read at construction.
+  bool IsStoreFileUnreadable() const { return m_storeFileUnreadable; }
+  BOOL AreFoldersMounted() const { return m_dwFoldersMounted; }
+  const CKWStringW& GetOldStorePath() const { return m_strOldStorePath; }
+
+  // The timer callback of the store (timers 1 and 5 and the store's own).
+  virtual IKWTimerCallback* GetStoreTimerCallback() = 0;
+
+  // A hook called after each row that a flush wrote and before the next one (tests that stop
+  // a process in the middle of a flush). Null: none.
+  static void SetFlushRowHook(std::function<void(DWORD lid)> hook);
+
+ protected:
+  // The new file's tables (connection valid); FALSE leaves the file as it was before.
+  virtual BOOL CreateStoreTables() = 0;
+  // Completes the tables of a file of the current layout.
+  virtual void UpgradeStore() = 0;
+  // A new cache entry of the store's entry type.
+  virtual std::unique_ptr<StoreItemEntry> MakeEntry() { return std::make_unique<StoreItemEntry>(); }
+
+  // Called once by the derived constructor: the file, the folders, the local-id counter.
+  void OpenAtConstruction();
+
+  // Runs a statement; true when it succeeded. Formatted: CppSQLite3Buffer conventions.
+  bool Exec(const char* sql);
+  bool ExecFormat(const char* format, ...);
+  // BEGIN, the steps, COMMIT; ROLLBACK when a step answers false or the commit fails.
+  bool RunInTransaction(const std::function<bool()>& steps);
+  void StopFlushTimer();
+  // The connection for a writer: reopens (allowReplace 1) when it is closed, and stops the
+  // periodic flush when that fails.
+  bool EnsureStoreOpenForWrite();
+
+  // Item cache and rows (StoreEngineRows.cpp).
+  void InitNextLid();
+  DWORD NewLocalId(DWORD itemType);
+  // The cached entry or null, without reading the table (callers hold the cache lock).
+  StoreItemEntry* FindEntry(DWORD lid);
+  // The cached entry, else the row read and cached; null when there is none.
+  StoreItemEntry* GetItemEntry(DWORD lid);
+  StoreItemEntry* GetItemEntryByCid(const CKWStringW& cid);
+  // Rebuilds a record from its row and caches it unless the lid is cached already; answers the
+  // cached entry either way (null when the BLOB does not parse). `privateCopy`, when given,
+  // receives a tree of the row that no other thread sees (for readers on the logic loop).
+  StoreItemEntry* LoadItemFromRow(DWORD lid, DWORD extraColumn, const BYTE* data, int size,
+                                  IKWData** privateCopy = nullptr);
+  // Writes the entry's row now; true when every statement succeeded.
+  bool WriteItemRow(StoreItemEntry* entry);
+  // A write outside the flush: clears the entry's dirty flag once the row is on disk.
+  bool WriteItemRowNow(StoreItemEntry* entry);
+  // BEGIN, every changed entry in ascending lid, `extraWrites`, COMMIT. Dirty flags are cleared
+  // after the commit succeeded; on a failure every change stays marked. True when committed.
+  bool FlushItemRows(const std::function<void()>& extraWrites);
+  // Drops entries (all, or all but those whose Status.dwStatus is 1).
+  void ClearItemCache(BOOL bAll);
+  // Ordered id list (under the cache lock).
+  void AppendOrderedLid(DWORD lid);
+  void RemoveOrderedLid(DWORD lid);
+
+  // List pages (StoreEnginePages.cpp). Reads at most `limit` rows of the list below `cursor`, in
+  // list order, and moves the cursor to the last row read. Each row's item is cached unless it
+  // is already, and its lid joins the ordered id list; `out` (may be null) receives per item
+  // what `kind` says. The number of rows read; 0 with a closed connection or a failed query.
+  DWORD ReadListPage(const StoreListOrder& order, const StoreListQuery& query, StorePageCursor* cursor,
+                     DWORD limit, StorePageOut kind, IKWArray* out);
+
+  const StoreLayout& m_layout;
+  std::atomic<long> m_refs{0};
+  CppSQLite3DB m_db;
+  DWORD m_dwFoldersMounted = 0;
+  bool m_storeFileUnreadable = false;
+  CKWStringW m_strOldStorePath;
+
+  Relay::Lock m_cacheLock;
+  std::map<DWORD, std::unique_ptr<StoreItemEntry>> m_items;
+  std::vector<DWORD> m_orderedLids;
+  std::unordered_set<DWORD> m_orderedLidSet;
+  std::atomic<DWORD> m_nextLid{0};
+
+ private:
+  // Statements the writer reuses; compiled for the open connection, dropped when it closes.
+  void ResetRowStatements();
+  void CloseStore();
+  BOOL ReplaceOldStore();
+
+  // A compiled page statement of the cache, or a new one for `sql` (StoreEnginePages.cpp). A
+  // statement is taken out while in use, so two threads reading pages never share one.
+  CppSQLite3Statement TakePageStatement(const std::string& sql);
+  void ReturnPageStatement(std::string sql, CppSQLite3Statement statement);
+
+  CppSQLite3Statement m_rowStatement;
+  int m_lastRowError = SQLITE_OK;  // of the last row write that failed in SQLite
+  // The page statements by their SQL text, most recently returned last; dropped with the
+  // connection (ResetRowStatements).
+  Relay::Lock m_pageStatementLock;
+  std::vector<std::pair<std::string, CppSQLite3Statement>> m_pageStatements;
+};

@@ -1,0 +1,335 @@
+// The item cache and the row codec: item <-> row, the local-id counter, the flush.
+#include <vector>
+
+#include "client/basalt/KWDataSerializer.h"
+#include "client/granite/IKWMsgPack.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/StoreEngine.h"
+#include "core/store/StoreShared.h"
+
+namespace {
+
+std::function<void(DWORD)>& FlushRowHook() {
+  static std::function<void(DWORD)> hook;
+  return hook;
+}
+
+// In a row the chat content's message pack is kept as its serialised bytes.
+void PackMsgPackForRow(IKWData* record) {
+  CKWComPtr<IKWData> content;
+  if (FAILED(record->GetData(ItemKey::Content, &content)) || !content) return;
+  CKWComPtr<IKWMsgPack> pack;
+  if (FAILED(content->GetInterface(ItemKey::iMsgPack, KW_IID(IKWMsgPack), reinterpret_cast<void**>(&pack))) ||
+      !pack)
+    return;
+  std::vector<uint8_t> bytes;
+  if (FAILED(pack->SerializeTo(&bytes))) return;
+  content->Remove(ItemKey::iMsgPack);
+  content->SetBytes(ItemKey::iMsgPack, bytes.data(), bytes.size());
+}
+
+// A pack that does not load stays a buffer, so nothing of the row is lost.
+void UnpackMsgPackFromRow(IKWData* record) {
+  CKWComPtr<IKWData> content;
+  if (FAILED(record->GetData(ItemKey::Content, &content)) || !content) return;
+  CKWComPtr<IKWBuffer> buffer;
+  if (FAILED(content->GetBuffer(ItemKey::iMsgPack, &buffer)) || !buffer) return;
+  CKWComPtr<IKWMsgPack> pack;
+  if (FAILED(Util::Msg::CreateMsgPack(&pack)) || !pack) return;
+  if (FAILED(pack->Load(buffer->GetData(), buffer->GetSize()))) return;
+  content->Remove(ItemKey::iMsgPack);
+  content->SetInterface(ItemKey::iMsgPack, pack.get());
+}
+
+// A record whose upload was under way when its row was written comes back as failed (4), or,
+// for a synced item with drafts, as changed since its upload (6).
+void SettleInterruptedStatus(IKWData* record, const CKWStringW& cid) {
+  CKWComPtr<IKWData> status;
+  if (FAILED(record->GetData(ItemKey::Status, &status)) || !status) return;
+  if (status->GetDWord(ItemKey::dwStatus) != 1) return;
+  const bool changedSinceUpload = record->HasField(ItemKey::Drafts) && !cid.IsEmpty();
+  status->SetDWord(ItemKey::dwStatus, changedSinceUpload ? 6 : 4);
+}
+
+bool NeedsRowForm(IKWData* record) {
+  CKWComPtr<IKWData> content;
+  if (SUCCEEDED(record->GetData(ItemKey::Content, &content)) && content &&
+      content->GetKind(ItemKey::iMsgPack) == KWDataKind::Interface)
+    return true;
+  return RichTextHtmlNeedsZip(record) != FALSE;
+}
+
+bool IsFileLevelError(int code) {
+  switch (code & 0xFF) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HasStatusInProgress(IKWData* record) {
+  CKWComPtr<IKWData> status;
+  return record && SUCCEEDED(record->GetData(ItemKey::Status, &status)) && status &&
+         status->GetDWord(ItemKey::dwStatus) == 1;
+}
+
+}  // namespace
+
+void CKWStoreEngine::SetFlushRowHook(std::function<void(DWORD lid)> hook) {
+  FlushRowHook() = std::move(hook);
+}
+
+void CKWStoreEngine::InitNextLid() {
+  DWORD largest = 0;
+  if (m_db.valid()) {
+    CppSQLite3Buffer sql;
+    sql.format("SELECT MAX(lid) FROM %s;", m_layout.itemTable);
+    largest = static_cast<DWORD>(static_cast<UINT64>(m_db.execScalar64(sql)) & 0xFFFFFFFFu);
+  }
+  m_nextLid.store(largest);
+}
+
+DWORD CKWStoreEngine::NewLocalId(DWORD itemType) {
+  std::unique_ptr<StoreItemEntry> entry = MakeEntry();
+  const DWORD lid = m_nextLid.fetch_add(1) + 1;
+  entry->lid = lid;
+  entry->itemType = itemType;
+  Relay::AutoLock lock(m_cacheLock);
+  m_items[lid] = std::move(entry);
+  AppendOrderedLid(lid);
+  return lid;
+}
+
+StoreItemEntry* CKWStoreEngine::FindEntry(DWORD lid) {
+  Relay::AutoLock lock(m_cacheLock);
+  auto it = m_items.find(lid);
+  return it == m_items.end() ? nullptr : it->second.get();
+}
+
+StoreItemEntry* CKWStoreEngine::GetItemEntry(DWORD lid) {
+  if (StoreItemEntry* cached = FindEntry(lid)) return cached;
+  if (!m_db.valid()) return nullptr;
+  CppSQLite3Buffer sql;
+  sql.format("SELECT %s, data FROM %s WHERE lid = %u;", m_layout.rowExtraColumn, m_layout.itemTable, lid);
+  CppSQLite3Query q = m_db.execQuery(sql);
+  if (q.eof()) return nullptr;
+  int size = 0;
+  const BYTE* data = q.getBlobField(1, size);
+  return LoadItemFromRow(lid, static_cast<DWORD>(q.getInt64Field(0)), data, size);
+}
+
+StoreItemEntry* CKWStoreEngine::GetItemEntryByCid(const CKWStringW& cid) {
+  // An empty id names no server item; matching it would pick any item not yet uploaded.
+  if (cid.IsEmpty()) return nullptr;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    for (auto& [lid, entry] : m_items)
+      if (entry->cid == cid) return entry.get();
+  }
+  if (!m_db.valid()) return nullptr;
+  CppSQLite3Buffer sql;
+  sql.format("SELECT lid, %s, data FROM %s WHERE cid = ?;", m_layout.rowExtraColumn, m_layout.itemTable);
+  CppSQLite3Statement stmt = m_db.compileStatement(sql);
+  if (!stmt.valid()) return nullptr;
+  stmt.bind(1, cid.ToUtf8());
+  CppSQLite3Query q = stmt.execQuery();
+  if (q.eof()) return nullptr;
+  int size = 0;
+  const BYTE* data = q.getBlobField(2, size);
+  return LoadItemFromRow(static_cast<DWORD>(q.getInt64Field(0)), static_cast<DWORD>(q.getInt64Field(1)), data,
+                         size);
+}
+
+StoreItemEntry* CKWStoreEngine::LoadItemFromRow(DWORD lid, DWORD extraColumn, const BYTE* data, int size,
+                                                IKWData** privateCopy) {
+  if (privateCopy) *privateCopy = nullptr;
+  if (!privateCopy)
+    if (StoreItemEntry* cached = FindEntry(lid)) return cached;
+
+  CKWComPtr<IKWData> tree;
+  if (!data || size <= 0 || FAILED(KWDeserializeData(data, static_cast<size_t>(size), &tree))) tree = nullptr;
+  CKWStringW cid;
+  if (tree) {
+    UnpackMsgPackFromRow(tree);
+    cid = tree->GetString(ItemKey::uuidId);
+    tree->SetDWord(m_layout.rowExtraKey, extraColumn);
+    SettleInterruptedStatus(tree, cid);
+    tree->SetModified(false);
+  }
+
+  Relay::AutoLock lock(m_cacheLock);
+  auto it = m_items.find(lid);
+  if (it != m_items.end()) {
+    // A cached entry may hold changes the row does not have yet: it stays.
+    if (privateCopy && tree) *privateCopy = tree.Detach();
+    return it->second.get();
+  }
+  if (!tree) return nullptr;
+  if (privateCopy && FAILED(tree->Clone(privateCopy))) *privateCopy = nullptr;
+  std::unique_ptr<StoreItemEntry> entry = MakeEntry();
+  entry->lid = lid;
+  entry->cid = cid;
+  entry->bid = tree->GetDWord(ItemKey::dwBid, 1);
+  entry->itemType = tree->GetDWord(ItemKey::dwItemType, 0);
+  entry->localTime = tree->GetTime64(ItemKey::u64LocalTime, kNeverSynced);
+  entry->serverTime = tree->GetTime64(ItemKey::u64ServerTime, kNeverSynced);
+  entry->dirty = 0;
+  entry->tree = tree;
+  StoreItemEntry* raw = entry.get();
+  m_items[lid] = std::move(entry);
+  return raw;
+}
+
+bool CKWStoreEngine::WriteItemRow(StoreItemEntry* entry) {
+  m_lastRowError = SQLITE_OK;
+  if (!entry || !EnsureStoreOpenForWrite()) return false;
+  // The row form differs from the cached record only by a message pack or note HTML; other
+  // records are serialised as they are, without a row (the writer runs on the UI thread, the
+  // only one that changes cached records).
+  CKWComPtr<IKWData> row;  // the record in its row form
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    if (!entry->tree) return false;
+    if (!NeedsRowForm(entry->tree)) {
+      row = entry->tree;
+    } else if (FAILED(entry->tree->Clone(&row)) || !row) {
+      return false;
+    } else {
+      PackMsgPackForRow(row);
+      ZipRichTextHtml(row);
+    }
+  }
+
+  std::vector<uint8_t> dataBlob;
+  if (FAILED(KWSerializeData(row, &dataBlob))) return false;
+  std::vector<uint8_t> draftBlob;
+  CKWComPtr<IKWData> drafts;
+  if (SUCCEEDED(row->GetData(ItemKey::Drafts, &drafts)) && drafts &&
+      FAILED(KWSerializeData(drafts, &draftBlob)))
+    draftBlob.clear();
+
+  if (!m_rowStatement.valid()) {
+    CppSQLite3Buffer sql;
+    sql.format(m_layout.rowReplaceSql, m_layout.itemTable);
+    m_rowStatement = m_db.compileStatement(sql);
+    if (!m_rowStatement.valid()) return false;
+  }
+  for (size_t i = 0; i < m_layout.rowColumnCount; ++i) {
+    const StoreColumn& column = m_layout.rowColumns[i];
+    const int pos = static_cast<int>(i) + 1;
+    switch (column.kind) {
+      case StoreColumnKind::DWord:
+        m_rowStatement.bind(pos, row->GetDWord(column.key, static_cast<DWORD>(column.missing)));
+        break;
+      case StoreColumnKind::Time64:
+        m_rowStatement.bind(pos, row->GetTime64(column.key, column.missing));
+        break;
+      case StoreColumnKind::DWordOrNull:
+        if (row->HasField(column.key))
+          m_rowStatement.bind(pos, row->GetDWord(column.key));
+        else
+          m_rowStatement.bindNull(pos);
+        break;
+      case StoreColumnKind::Text8:
+        m_rowStatement.bind(pos, row->GetString(column.key).ToUtf8());
+        break;
+      case StoreColumnKind::DataBlob:
+        m_rowStatement.bindBlob(pos, dataBlob.data(), dataBlob.size());
+        break;
+      case StoreColumnKind::DraftBlob:
+        if (draftBlob.empty())
+          m_rowStatement.bindNull(pos);
+        else
+          m_rowStatement.bindBlob(pos, draftBlob.data(), draftBlob.size());
+        break;
+    }
+  }
+  if (m_rowStatement.execDML() >= 0) return true;
+  m_lastRowError = m_rowStatement.errorCode();
+  return false;
+}
+
+bool CKWStoreEngine::WriteItemRowNow(StoreItemEntry* entry) {
+  if (!WriteItemRow(entry)) return false;
+  if (sqlite3_get_autocommit(m_db.getDB())) {
+    Relay::AutoLock lock(m_cacheLock);
+    entry->dirty = 0;
+    if (entry->tree) entry->tree->SetModified(false);
+  }
+  return true;
+}
+
+bool CKWStoreEngine::FlushItemRows(const std::function<void()>& extraWrites) {
+  Relay::AutoLock lock(m_cacheLock);
+  if (!Exec("BEGIN TRANSACTION;")) return false;
+  std::vector<DWORD> written;
+  for (auto& [lid, entry] : m_items) {
+    // The tree's change mark moves into the dirty flag, which survives a failed write.
+    if (entry->tree && entry->tree->IsModified()) {
+      entry->tree->SetModified(false);
+      entry->dirty = 1;
+    }
+    if (!entry->dirty) continue;
+    const bool ok = WriteItemRow(entry.get());
+    if (ok) written.push_back(lid);
+    if (FlushRowHook()) FlushRowHook()(lid);
+    // The file refuses writes for now (another process holds it, the disk is full or failing):
+    // every further row would fail the same way, each after the busy wait, so the rest waits
+    // for the next flush.
+    if (!ok && IsFileLevelError(m_lastRowError)) break;
+  }
+  if (extraWrites) extraWrites();
+  if (!Exec("COMMIT TRANSACTION;")) {
+    if (m_db.valid() && !sqlite3_get_autocommit(m_db.getDB())) Exec("ROLLBACK TRANSACTION;");
+    return false;
+  }
+  for (DWORD lid : written) {
+    auto it = m_items.find(lid);
+    if (it != m_items.end()) it->second->dirty = 0;
+  }
+  return true;
+}
+
+void CKWStoreEngine::ClearItemCache(BOOL bAll) {
+  Relay::AutoLock lock(m_cacheLock);
+  for (auto it = m_items.begin(); it != m_items.end();) {
+    StoreItemEntry* entry = it->second.get();
+    // Besides the uploads under way, entries whose change is not on disk yet (a failed flush)
+    // stay, so that a later flush still writes them.
+    const bool keep = !bAll && (HasStatusInProgress(entry->tree) || entry->dirty ||
+                                (entry->tree && entry->tree->IsModified()));
+    if (keep)
+      ++it;
+    else
+      it = m_items.erase(it);
+  }
+}
+
+void CKWStoreEngine::AppendOrderedLid(DWORD lid) {
+  Relay::AutoLock lock(m_cacheLock);
+  if (m_orderedLidSet.insert(lid).second) m_orderedLids.push_back(lid);
+}
+
+void CKWStoreEngine::RemoveOrderedLid(DWORD lid) {
+  Relay::AutoLock lock(m_cacheLock);
+  if (m_orderedLidSet.erase(lid) == 0) return;
+  for (auto it = m_orderedLids.begin(); it != m_orderedLids.end(); ++it)
+    if (*it == lid) {
+      m_orderedLids.erase(it);
+      break;
+    }
+}
+
+void CKWStoreEngine::ResetRowStatements() {
+  m_rowStatement.finalize();
+  Relay::AutoLock lock(m_pageStatementLock);
+  m_pageStatements.clear();
+}
