@@ -14,7 +14,7 @@
 #include "core/text/UrlUtils.h"
 #include "logic/Logic4Link.h"
 #include "logic/LogicItemSteps.h"
-#include "logic/LogicShared.h"
+#include "core/text/FollowableUrl.h"
 
 using namespace logic4link;
 

@@ -9,7 +9,7 @@
 #include "core/records/RichMediaForm.h"
 #include "core/protocol/ServerRecordMap.h"
 #include "logic/LogicItemSteps.h"
-#include "logic/LogicShared.h"
+#include "core/text/FollowableUrl.h"
 #include "module/public/ITrovaryMgr.h"
 
 namespace {

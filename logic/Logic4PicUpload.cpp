@@ -6,7 +6,7 @@
 #include "core/protocol/ServerRecordMap.h"
 #include "logic/Logic4Pic.h"
 #include "logic/LogicItemSteps.h"
-#include "logic/LogicShared.h"
+#include "core/text/FollowableUrl.h"
 
 using namespace logic4pic;
 

@@ -27,6 +27,7 @@
 #include "testing/module/RecordingListeners.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "testing/module/LogicBaseTestHelpers.h"
+#include "core/records/IKWRichText2WebFmtConvert.h"
 #include "tests/logic/module_classes.h"
 
 namespace logictest {
@@ -42,7 +43,9 @@ class LogicClassTest : public LogicBaseTest {
     FS::RemoveAllFileSystems();
     // The logic object, its delegates and its inner object are all gone by the end.
     client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    // The rich-text tests register a converter of their own where they want one.
+    classes_ = std::make_unique<ModuleClassesOnCore>(
+        client().Core(), std::vector<CLSID>{KW_IID(IKWRichText2WebFmtConvert)});
     store_ = GetCollectDataCenter();
     mgr_ = std::make_unique<RecordingTrovaryMgr>();
     events_ = std::make_unique<KWRecordingListeners>();

@@ -1,7 +1,9 @@
 // The module's classes made available through the platform core, as the client's object factory
-// has them: every entry of the class map, registered for the life of this object.
+// has them: every entry of the class map but those left out, registered for the life of this
+// object.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "client/basalt/KWCore.h"
@@ -11,10 +13,11 @@
 
 class ModuleClassesOnCore {
  public:
-  explicit ModuleClassesOnCore(IKWCore* core) : core_(core) {
+  explicit ModuleClassesOnCore(IKWCore* core, std::vector<CLSID> leftOut = {}) : core_(core) {
     size_t count = 0;
     const KWClassEntry* map = TrovaryClassMap(&count);
     for (size_t i = 0; i < count; ++i) {
+      if (std::find(leftOut.begin(), leftOut.end(), *map[i].clsid) != leftOut.end()) continue;
       CKWComPtr<IClassFactory> factory;
       if (SUCCEEDED(KWCreateClassFactory(map[i], KWModuleObjects(), &factory)) &&
           SUCCEEDED(core_->RegisterClassFactory(*map[i].clsid, factory)))

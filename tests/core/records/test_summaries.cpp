@@ -5,7 +5,7 @@
 #include "core/text/EmojiTables.h"
 #include "core/base/KWResources.h"
 #include "core/records/Summaries.h"
-#include "tests/core/text/FaceServicesScope.h"
+#include "testing/client/FaceServicesScope.h"
 
 namespace {
 

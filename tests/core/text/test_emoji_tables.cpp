@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/text/EmojiTables.h"
-#include "tests/core/text/FaceServicesScope.h"
+#include "testing/client/FaceServicesScope.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/text/EmojiTables.h"
 #include "core/text/TextSegment.h"
-#include "tests/core/text/FaceServicesScope.h"
+#include "testing/client/FaceServicesScope.h"
 
 namespace {
 

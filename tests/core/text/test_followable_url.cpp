@@ -1,13 +1,12 @@
-// The services the per-type logic classes share.
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "logic/LogicShared.h"
+#include "core/text/FollowableUrl.h"
 
 namespace {
 
-TEST(LogicSharedTest, OnlyWebAndFtpAddressesWithAHostMayBeFollowed) {
+TEST(FollowableUrlTest, OnlyWebAndFtpAddressesWithAHostMayBeFollowed) {
   struct Case {
     std::u16string url;
     bool followable;

@@ -1,4 +1,4 @@
-#include "logic/LogicShared.h"
+#include "core/text/FollowableUrl.h"
 
 #include <string>
 

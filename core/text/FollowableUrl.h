@@ -1,4 +1,4 @@
-// Small services that several per-type logic classes share.
+// The rule for addresses that the module may fetch or open.
 #pragma once
 
 #include "client/basalt/KWString.h"
