@@ -4,6 +4,9 @@
 // requests the server decoded.
 #pragma once
 
+#include "editor/convert/KWRichText2WebFmtConvert.h"
+#include "module/ClassMap.h"
+
 #include <atomic>
 #include <string>
 #include <vector>
@@ -78,6 +81,15 @@ class RichTextFlowTest : public RichTextTest {
     static const KWClassEntry entry{&kClass, "CRecordingConverter", &CRecordingConverter::Create};
     CKWComPtr<IClassFactory> factory;
     ASSERT_EQ(S_OK, KWCreateClassFactory(entry, KWClientCounterTag::Counter(), &factory));
+    ASSERT_EQ(S_OK, client().Core()->RegisterClassFactory(kClass, factory));
+    converterRegistered_ = true;
+  }
+  // The module's own converter, as the client's object factory has it from the class map.
+  void RegisterModuleConverter() {
+    static constexpr CLSID kClass = KW_IID(IKWRichText2WebFmtConvert);
+    static const KWClassEntry entry = KW_CLASS_ENTRY(CKWRichText2WebFmtConvert);
+    CKWComPtr<IClassFactory> factory;
+    ASSERT_EQ(S_OK, KWCreateClassFactory(entry, KWModuleObjects(), &factory));
     ASSERT_EQ(S_OK, client().Core()->RegisterClassFactory(kClass, factory));
     converterRegistered_ = true;
   }

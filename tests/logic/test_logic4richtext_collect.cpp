@@ -158,6 +158,27 @@ TEST_F(RichTextCollectTest, ChatTextWithFaceAndPictureIsStoredUploadedRewrittenA
   EXPECT_EQ(1u, Reports(kAddOk));
 }
 
+TEST_F(RichTextCollectTest, ChatTextWithPictureGoesOutAsTheHtmlOfTheModulesConverter) {
+  client().SetText(u"Trovary_HTMLFont_Style", u"Sans");
+  RegisterModuleConverter();
+  AnswerCapacity(TRUE);
+  ServerTakesEveryPicture();
+  AcceptNextAdd("srv-note");
+  const std::string chatPicture = FileIn("chat.png", "chat picture bytes");
+  KWCallbackProbe probe;
+  ASSERT_EQ(S_OK, logic_->CollectFromClient(ChatData(SegmentContent(u"a<b", {chatPicture})), probe.callback));
+  ASSERT_TRUE(
+      loop_->PumpUntil([&] { return !Sent(TrovaryCmd::AddRichMedia).empty() && Rich().RunningRequestCount() == 0; }));
+  const std::vector<KWDecodedCommand> adds = Sent(TrovaryCmd::AddRichMedia);
+  ASSERT_EQ(1u, adds.size());
+  const nimbra::AddRichMediaCollectionMsgReq_body& body =
+      adds[0].body.reqmsg_body().addrichmediacollectionmsgreq_body();
+  EXPECT_EQ("<span><font face='Sans' size='2'>a&lt;b</font></span><img src='" + PictureUrl("srvpic-1") + "0'></img>",
+            body.content().raw_data());
+  EXPECT_EQ(1u, body.summary().content_type()) << "HTML, not segments";
+  EXPECT_FALSE(body.content().has_rich_media());
+}
+
 TEST_F(RichTextCollectTest, CollectThatBuildsNothingIsAnsweredDroppedAndStoresNothing) {
   KWCallbackProbe probe;
   ASSERT_EQ(S_OK, logic_->CollectFromClient(nullptr, probe.callback));
