@@ -66,6 +66,18 @@ class Logic4FileDownloadTest : public FileLogicTest {
               FileLogic()->DownloadCollectionFile(record, CKWStringW::FromUtf8(destination), probe.callback, &cookie));
     return cookie;
   }
+  // A cookie download that can never start: the caller hears it applied, then failed (never
+  // nothing), and no list keeps it.
+  void ExpectAppliedThenFailed(IKWData* record) {
+    KWCallbackProbe probe;
+    const DWORD cookie = Download(record, DownloadPath("k.bin"), probe);
+    ASSERT_TRUE(PumpUntil([&] { return probe.Calls().size() == 2; })) << "the caller waits for ever";
+    EXPECT_EQ(S_OK, probe.Calls()[0].code);
+    EXPECT_EQ(cookie, probe.Calls()[0].data->GetDWord("FileDownLoadCookie"));
+    EXPECT_EQ(E_FAIL, probe.Calls()[1].code);
+    EXPECT_EQ(2u, probe.Calls()[1].data->GetDWord("FileDownLoadErrType"));
+    EXPECT_EQ(0u, File().ApplyCount() + File().CookieWaitingCount() + File().CookieDownloadingCount());
+  }
 };
 
 TEST_F(Logic4FileDownloadTest, AnItemsFileGoesFromTheApplyToTheDiskAndIsRecorded) {
@@ -415,26 +427,12 @@ TEST_F(Logic4FileDownloadTest, ACookieApplyThatFailsAnswersTheCallerWithTheReaso
 TEST_F(Logic4FileDownloadTest, ACookieRecordWithoutItsChatFileEndsInAFailureNotASilence) {
   CKWComPtr<IKWData> record = CallerRecord("k", "f", "f.bin", 4);
   Sub(record, ItemKey::Content)->SetString(ItemKey::srcFileInfo, u"");
-  KWCallbackProbe probe;
-  const DWORD cookie = Download(record, DownloadPath("k.bin"), probe);
-  ASSERT_TRUE(PumpUntil([&] { return probe.Calls().size() == 2; }));
-  EXPECT_EQ(S_OK, probe.Calls()[0].code);
-  EXPECT_EQ(cookie, probe.Calls()[0].data->GetDWord("FileDownLoadCookie"));
-  EXPECT_EQ(E_FAIL, probe.Calls()[1].code);
-  EXPECT_EQ(2u, probe.Calls()[1].data->GetDWord("FileDownLoadErrType"));
-  EXPECT_EQ(0u, File().ApplyCount() + File().CookieWaitingCount() + File().CookieDownloadingCount());
+  ExpectAppliedThenFailed(record);
 }
 
 TEST_F(Logic4FileDownloadTest, ACookieApplyAcceptedWithoutABodyEndsAsAFailedDownload) {
   protocol_.SetReply(TrovaryCmd::ApplyDownloadFile, KWCommandReply::Ok());
-  KWCallbackProbe probe;
-  const DWORD cookie = Download(CallerRecord("k", "f", "f.bin", 4), DownloadPath("k.bin"), probe);
-  ASSERT_TRUE(PumpUntil([&] { return probe.Calls().size() == 2; })) << "the caller waits for ever";
-  EXPECT_EQ(S_OK, probe.Calls()[0].code);
-  EXPECT_EQ(cookie, probe.Calls()[0].data->GetDWord("FileDownLoadCookie"));
-  EXPECT_EQ(E_FAIL, probe.Calls()[1].code);
-  EXPECT_EQ(2u, probe.Calls()[1].data->GetDWord("FileDownLoadErrType"));
-  EXPECT_EQ(0u, File().ApplyCount() + File().CookieWaitingCount() + File().CookieDownloadingCount());
+  ExpectAppliedThenFailed(CallerRecord("k", "f", "f.bin", 4));
 }
 
 TEST_F(Logic4FileDownloadTest, AFileAtTheDestinationIsReplacedOnlyByADownloadThatArrived) {
