@@ -54,11 +54,11 @@ CKWStringW TempOnDisk(const CKWStringW& path) { return CKWStringW::Formatted(u"%
 void DeleteIfExists(const CKWStringW& diskPath) {
   if (FS::IsFileExist(diskPath)) FS::DeleteFileW(diskPath);
 }
-// Nothing is deleted or written outside the folder a destination names.
-void DeleteDestination(const CKWStringW& path, bool alsoFile) {
+// Only the partial download goes: a file already at the destination is replaced when a new one
+// arrived whole, never before. Nothing is deleted outside the folder a destination names.
+void DeleteDestination(const CKWStringW& path) {
   if (!IsSafeDownloadTarget(path)) return;
   DeleteIfExists(TempOnDisk(path));
-  if (alsoFile) DeleteIfExists(OnDisk(path));
 }
 
 // The record cookie is a secret: only its name reaches the log.
@@ -208,6 +208,12 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
   CKWComPtr<IKWData> apply;
   if (FAILED(UnwrapRspBody(body, &rsp)) || !rsp || FAILED(rsp->GetData(kApplyRspName, &apply)) || !apply) {
     TROVARY_LOG(2, u"申请下载文件解包失败,类型文件dwLocalID = %d,原因pRspMsgBody或pApplyRspBody 为空", dwLocalId);
+    // A cookie download without its address can never start: its caller hears the end.
+    if (dwCookie) {
+      CKWComPtr<IKWData> failure = NewTree();
+      if (failure) failure->SetDWord(kErrType, kErrTypeLocal);
+      FailApplyDownload(dwCookie, failure);
+    }
     return E_FAIL;
   }
   CKWComPtr<IKWBuffer> encodeUrl;
@@ -342,7 +348,7 @@ HRESULT CLogic4File::BeginItemDownload(DWORD dwLocalId, const CollectFileDownloa
 }
 
 HRESULT CLogic4File::StartItemDownload(DWORD dwLocalId, const CollectFileDownloadParam& param) {
-  DeleteDestination(param.strFilePath, true);
+  DeleteDestination(param.strFilePath);
   ItemDownloadEntry entry;
   entry.dwLocalID = dwLocalId;
   entry.eState = eFileDownLoad_Ing;
@@ -408,7 +414,7 @@ HRESULT CLogic4File::CancelDownload(DWORD dwLocalId) {
   if (running->second.downloader) running->second.downloader->Stop();
   const CKWStringW destination = running->second.param.strFilePath;
   m_itemDownloading.erase(running);
-  DeleteDestination(destination, true);
+  DeleteDestination(destination);
   FireCancelled(dwLocalId);
   TROVARY_LOG_TAG(kFileTag, 3, u"取消正在下载map表里找到dwLocalID：%d", dwLocalId);
   if (!m_itemWaiting.empty()) {
@@ -429,7 +435,7 @@ HRESULT CLogic4File::CancelAllItemDownloads() {
     if (entry.downloader) entry.downloader->Stop();
     entry.downloader.reset();
     // The part already fetched goes; a file already at the destination stays.
-    DeleteDestination(entry.param.strFilePath, false);
+    DeleteDestination(entry.param.strFilePath);
     FireItemEvent(u"OnFileDownLoadEvent(dwLID,eFileDownLoad_Free,eResult_Suc,0,0)", lid, eFileDownLoad_Free,
                   eResult_Suc);
   }
@@ -469,7 +475,7 @@ HRESULT CLogic4File::StartCookieDownload(DWORD dwCookie) {
   TROVARY_LOG_TAG(kFileTag, 2, u"开始执行新的下载:cookie:%d，下载中文件现有%d个", dwCookie,
                   static_cast<int>(m_cookieDownloading.size()));
   const CollectFileDownloadParam param = it->second.param;
-  DeleteDestination(param.strFilePath, true);
+  DeleteDestination(param.strFilePath);
   it->second.downloader = std::make_unique<CCollectFileDownloader>();
   CCollectFileDownloader* downloader = it->second.downloader.get();
   TROVARY_LOG_TAG(kFileTag, 2, u"开始下载：【dwFileCookie:%d】 [url:%s] [cookie:%s],[filesize:%lu]，[path:%s]",
@@ -502,7 +508,7 @@ HRESULT CLogic4File::StopDownloader(DWORD dwCookie) {
   }
   const CKWStringW destination = it->second.strDestination;
   m_cookieDownloading.erase(it);
-  DeleteDestination(destination, true);
+  DeleteDestination(destination);
   StartNextCookieDownload();
   return S_OK;
 }

@@ -220,6 +220,8 @@ HRESULT CLogic4File::StartNextThumbnail() {
   m_currentThumbnail->eState = first->second.eState;
   m_currentThumbnail->param = first->second.param;
   m_currentThumbnail->param.strUrl += kThumbnailUrlSuffix;
+  // The record's size is the whole file's; a thumbnail's own is known only when it arrives.
+  m_currentThumbnail->param.u64FileSize = 0;
   m_thumbnails.erase(first);
   const CKWStringW path = GetThumbnailPath(lid);
   const CollectFileDownloadParam param = [&] {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with ASan+UBSan (warnings as errors) and runs every test.
+# Installs what is missing, builds with ASan+UBSan (warnings as errors) and runs every test, then
+# builds the test programs with ThreadSanitizer and runs them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,5 +11,13 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVARY_SANITIZE=ON -
 cmake --build "$BUILD" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+(cd "$BUILD" && ctest --output-on-failure -j "$(nproc)" --timeout 300)
+
+# The test programs once more under ThreadSanitizer: they run the real threads (the HTTP transfers,
+# the loopback server, the host's loops). Only the prebuilt cpp-httplib is suppressed; the fuzz
+# targets stay with the first build.
+TSAN_BUILD=${TSAN_BUILD_DIR:-build-test-tsan}
+cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVARY_TSAN=ON -DTROVARY_WERROR=ON
+cmake --build "$TSAN_BUILD" -j "$(nproc)" --target tests_client tests_core tests_logic tests_module tsan_race_probe
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/testing/tsan.supp}
+(cd "$TSAN_BUILD" && ctest --output-on-failure -j "$(nproc)" --timeout 300 -E '^fuzz_')

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/basalt/KWClock.h"
 #include "client/com/KWEnvironment.h"
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWHttpDownloadEngine.h"
+#include "client/basalt/KWTimer.h"
 
 namespace {
 
@@ -130,9 +132,67 @@ bool MoveFile(const std::string& from, const std::string& to, bool overwrite) {
 
 }  // namespace
 
+// The stall watch's timer callback; it lives while its download watches, which erases it first.
+class KWHttpStallTimer : public IKWTimerCallback, public CKWObjectRoot {
+ public:
+  explicit KWHttpStallTimer(CKWHttpDownload* owner) : owner_(owner) {}
+  HRESULT OnTimer(DWORD) override {
+    owner_->OnStallCheck();
+    return S_OK;
+  }
+  HRESULT OnTimerReserved1() override { return S_OK; }
+  HRESULT OnTimerReserved2() override { return S_OK; }
+
+  KW_BEGIN_INTERFACE_MAP()
+  KW_INTERFACE_ENTRY(IKWTimerCallback)
+  KW_END_INTERFACE_MAP()
+
+ private:
+  CKWHttpDownload* owner_;
+};
+
+void CKWHttpDownload::StartStallWatch() {
+  StopStallWatch();
+  if (!stallMs_) return;
+  CKWObject<KWHttpStallTimer>* timer = nullptr;
+  if (FAILED(CKWObject<KWHttpStallTimer>::Create(&timer, this))) return;
+  stallTimer_.Attach(timer);
+  stallSeen_ = 0;
+  stallSinceMs_ = KWClock::TickCount64();
+  KWTimer::SetInterval(KWHTTP_STALL_CHECK_MS, stallTimer_, KWHTTP_STALL_TIMER_ID);
+}
+
+void CKWHttpDownload::StopStallWatch() {
+  if (!stallTimer_) return;
+  CKWComPtr<IKWTimerCallback> timer(std::move(stallTimer_));
+  KWTimer::EraseTimerCallback(timer, KWHTTP_STALL_TIMER_ID);
+}
+
+void CKWHttpDownload::OnStallCheck() {
+  if (!running_ || !transfer_) {
+    StopStallWatch();
+    return;
+  }
+  const uint64_t now = KWClock::TickCount64();
+  const uint64_t seen = transfer_->activity.load();
+  if (seen != stallSeen_) {
+    stallSeen_ = seen;
+    stallSinceMs_ = now;
+    return;
+  }
+  if (now - stallSinceMs_ < stallMs_) return;
+  StopStallWatch();
+  // The thread lets go of the transfer first; then the end is told as the thread would tell it.
+  std::shared_ptr<KWHttpTransfer> t = transfer_;
+  KWHttpEngine::Stop(t);
+  KWHttpEngine::Post(t, kKWHttpError, KWHTTP_RESULT_TIMEOUT, 0);
+  KWHttpEngine::Post(t, kKWHttpComplete, KWHTTP_RESULT_TIMEOUT, GetStatusCode());
+}
+
 CKWHttpDownload::CKWHttpDownload() = default;
 
 CKWHttpDownload::~CKWHttpDownload() {
+  StopStallWatch();
   CancelDownload();
   if (transfer_) transfer_->owner = nullptr;
   DropTempFile();
@@ -222,6 +282,7 @@ BOOL CKWHttpDownload::Start(const char16_t* url, bool post, const void* data, si
   curl_easy_setopt(e, CURLOPT_PROXY, "");
   if (timeoutMs_) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs_));
   t->maxSize = maxSize ? *maxSize : maxSize_;
+  if (sameOrigin_) t->sameOrigin = KWHttpEngine::OriginOf(u);
   if (t->maxSize) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t->maxSize));
   if (withCookie_) {
     curl_easy_setopt(e, CURLOPT_SHARE, KWHttpEngine::CookieShare());
@@ -254,10 +315,12 @@ BOOL CKWHttpDownload::Start(const char16_t* url, bool post, const void* data, si
   running_ = true;
   KWHttpEngine::Post(t, kKWHttpConnecting, 0, 0, std::u16string(url));
   KWHttpEngine::Start(t);
+  StartStallWatch();
   return TRUE;
 }
 
 void CKWHttpDownload::CancelDownload() {
+  StopStallWatch();
   if (!running_) return;
   running_ = false;
   std::shared_ptr<KWHttpTransfer> t = transfer_;
@@ -370,6 +433,7 @@ void KWHttpDeliverNotice(KWHttpTransfer& transfer, int notice, DWORD a, DWORD b,
   if (!owner || owner->transfer_.get() != &transfer) return;
   CKWHttpDownloadSink* sink = owner->sink_;
   if (notice == kKWHttpComplete) {
+    owner->StopStallWatch();
     owner->running_ = false;
     owner->completed_ = true;
     owner->result_ = a;

@@ -29,6 +29,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
+#include "client/basalt/KWTimer.h"
 #include "client/com/KWTypes.h"
 
 // Completion codes handed to OnDownloadComplete (and OnError for the transport failures).
@@ -39,6 +40,12 @@ constexpr DWORD KWHTTP_RESULT_TIMEOUT = 3;     // the time-out (SetTimeout) ran 
 constexpr DWORD KWHTTP_RESULT_BROKEN = 4;      // the connection broke, the reply was cut or garbled
 constexpr DWORD KWHTTP_RESULT_TOO_LARGE = 5;   // the reply exceeded the size limit (SetMaxSize)
 constexpr DWORD KWHTTP_RESULT_LOCAL = 6;       // the reply could not be written to its file
+constexpr DWORD KWHTTP_RESULT_REDIRECT_REFUSED = 7;  // a redirect left the origin (SetSameOriginRedirects)
+
+// How often a stall time-out (SetStallTimeout) looks at its request, in ms of the client's clock.
+constexpr DWORD KWHTTP_STALL_CHECK_MS = 1000;
+// The id of that KWTimer (each download has its own callback object).
+constexpr DWORD KWHTTP_STALL_TIMER_ID = 1;
 
 // Event mask bits (SetEventMask): which notices besides OnDownloadComplete reach the sink.
 constexpr DWORD KWHTTP_EVENT_CONNECTING = 0x01;
@@ -107,8 +114,18 @@ class CKWHttpDownload {
 
   // The longest a request may take as a whole, in ms; 0 (the default) for no limit.
   void SetTimeout(DWORD ms) { timeoutMs_ = ms; }
-  // The largest reply body accepted, in bytes; 0 (the default) for no limit.
+  // The longest a request may go without a byte moving either way (sent, or reply head and body
+  // received), in ms of the client's clock (KWClock, checked by a KWTimer every
+  // KWHTTP_STALL_CHECK_MS); 0 (the default) for no limit. A stalled request ends with
+  // KWHTTP_RESULT_TIMEOUT.
+  void SetStallTimeout(DWORD ms) { stallMs_ = ms; }
+  // The largest reply body accepted, in bytes; 0 (the default) for no limit. Enforced while the
+  // bytes arrive (and against a larger Content-Length before any), never after.
   void SetMaxSize(uint64_t bytes) { maxSize_ = bytes; }
+  // Follows redirects only within the origin (scheme, host, port) of the requested URL: what a
+  // request carries (its body, its headers) goes to no other server. A redirect elsewhere ends
+  // the request with KWHTTP_RESULT_REDIRECT_REFUSED. Off by default.
+  void SetSameOriginRedirects(BOOL sameOrigin) { sameOrigin_ = sameOrigin ? TRUE : FALSE; }
   // Keeps the reply body of the following requests in memory (GetReplyData) instead of a file;
   // a Download with a path still writes to that path.
   void SetSaveToMemory(BOOL toMemory) { toMemory_ = toMemory ? TRUE : FALSE; }
@@ -165,12 +182,21 @@ class CKWHttpDownload {
   BOOL Start(const char16_t* url, bool post, const void* data, size_t size, const uint64_t* ifModifiedSince,
              const char16_t* filePath, BOOL overwrite, const uint64_t* maxSize);
   void DropTempFile();
+  friend class KWHttpStallTimer;
+  void StartStallWatch();
+  void StopStallWatch();
+  void OnStallCheck();
 
   CKWHttpDownloadSink* sink_ = nullptr;
   DWORD mask_ = KWHTTP_EVENT_ALL;
   BOOL withCookie_ = TRUE;
   DWORD timeoutMs_ = 0;
+  DWORD stallMs_ = 0;
   uint64_t maxSize_ = 0;
+  BOOL sameOrigin_ = FALSE;
+  CKWComPtr<IKWTimerCallback> stallTimer_;  // the KWTimer callback while a stall watch runs
+  uint64_t stallSeen_ = 0;          // the transfer's activity count at the last change
+  uint64_t stallSinceMs_ = 0;       // the client's tick count at that change
   BOOL toMemory_ = FALSE;
   CKWComPtr<IKWData> customData_;
   std::vector<std::string> headers_;  // "Name: value" lines (UTF-8)

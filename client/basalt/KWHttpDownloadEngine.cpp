@@ -101,6 +101,7 @@ size_t OnBody(char* ptr, size_t size, size_t count, void* user) {
     }
   }
   t->received.store(had + n);
+  t->activity.fetch_add(n);
   t->progressTotal.store(t->expected);
   if (!t->progressPosted.exchange(true)) KWHttpEngine::Post(t->shared_from_this(), kKWHttpProgress, 0, 0);
   return n;
@@ -109,6 +110,7 @@ size_t OnBody(char* ptr, size_t size, size_t count, void* user) {
 size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
   KWHttpTransfer* t = static_cast<KWHttpTransfer*>(user);
   size_t n = size * count;
+  t->activity.fetch_add(n);
   std::string line(buffer, n);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
 
@@ -138,6 +140,18 @@ size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
     t->replyHeaders = t->responseHeaders;
   }
   if (t->responseHasLocation && IsFollowedRedirect(t->responseStatus)) {
+    if (!t->sameOrigin.empty()) {
+      std::string location;
+      for (const auto& h : t->responseHeaders)
+        if (EqualNoCase(h.first, "Location")) location = h.second;
+      char* current = nullptr;
+      curl_easy_getinfo(t->easy, CURLINFO_EFFECTIVE_URL, &current);
+      // Stopped before libcurl sends the request (and its body) again.
+      if (KWHttpEngine::OriginOf(location, current ? current : "") != t->sameOrigin) {
+        t->redirectRefused = true;
+        return 0;
+      }
+    }
     ++t->redirectsSeen;
     return n;
   }
@@ -155,6 +169,18 @@ size_t OnHeader(char* buffer, size_t size, size_t count, void* user) {
   return n;
 }
 
+int OnTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) {
+  KWHttpTransfer* t = static_cast<KWHttpTransfer*>(user);
+  const uint64_t now = sent > 0 ? static_cast<uint64_t>(sent) : 0;
+  if (now > t->sentSeen) {
+    t->activity.fetch_add(now - t->sentSeen);
+    t->sentSeen = now;
+  } else if (now < t->sentSeen) {
+    t->sentSeen = now;  // a redirect sends the body again
+  }
+  return 0;
+}
+
 int OnRequestReady(void* user, char*, char*, int, int) {
   KWHttpTransfer* t = static_cast<KWHttpTransfer*>(user);
   if (t->redirectsSeen > t->redirectsReported) {
@@ -168,6 +194,7 @@ int OnRequestReady(void* user, char*, char*, int, int) {
 }
 
 DWORD CompletionCode(const KWHttpTransfer& t, CURLcode rc, DWORD status) {
+  if (t.redirectRefused) return KWHTTP_RESULT_REDIRECT_REFUSED;
   if (t.tooLarge) return KWHTTP_RESULT_TOO_LARGE;
   if (t.localFailed) return KWHTTP_RESULT_LOCAL;
   switch (rc) {
@@ -376,12 +403,41 @@ void Start(const std::shared_ptr<KWHttpTransfer>& transfer) {
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, raw);
   curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &OnRequestReady);
   curl_easy_setopt(easy, CURLOPT_PREREQDATA, raw);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnTransferInfo);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, raw);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
   TheEngine().Start(transfer);
 }
 
 void Stop(const std::shared_ptr<KWHttpTransfer>& transfer) { TheEngine().Stop(transfer); }
 
 CURLSH* CookieShare() { return TheEngine().Share(); }
+
+std::string OriginOf(const std::string& url, const std::string& base) {
+  CURLU* u = curl_url();
+  if (!u) return std::string();
+  std::string origin;
+  bool ok = base.empty() || curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK;
+  // Set over a base, a relative reference resolves against it.
+  if (ok && curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      std::string h = host;
+      for (char& c : h)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+      origin = std::string(scheme) + "://" + h + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(u);
+  return origin;
+}
 
 void Post(const std::shared_ptr<KWHttpTransfer>& transfer, KWHttpNotice notice, DWORD a, DWORD b,
           std::u16string text) {

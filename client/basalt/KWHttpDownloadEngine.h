@@ -40,6 +40,8 @@ struct KWHttpTransfer : std::enable_shared_from_this<KWHttpTransfer> {
   int fd = -1;       // the reply's file, or -1 for memory
   bool toMemory = false;
   uint64_t maxSize = 0;
+  // The origin ("scheme://host:port") redirects must keep, or empty to follow any.
+  std::string sameOrigin;
 
   // Transfer thread only.
   int responseStatus = 0;  // of the reply whose headers are being read
@@ -50,6 +52,8 @@ struct KWHttpTransfer : std::enable_shared_from_this<KWHttpTransfer> {
   uint64_t expected = 0;
   bool tooLarge = false;
   bool localFailed = false;
+  bool redirectRefused = false;
+  uint64_t sentSeen = 0;
 
   // The latest complete reply head, and a memory body; read by the UI thread.
   mutable std::mutex mutex;
@@ -58,6 +62,8 @@ struct KWHttpTransfer : std::enable_shared_from_this<KWHttpTransfer> {
   std::string memoryBody;
 
   std::atomic<uint64_t> received{0};
+  // Grows with every byte that moves either way (the stall time-out watches it).
+  std::atomic<uint64_t> activity{0};
   std::atomic<uint64_t> progressTotal{0};
   std::atomic<bool> progressPosted{false};
 
@@ -79,6 +85,9 @@ void Start(const std::shared_ptr<KWHttpTransfer>& transfer);
 void Stop(const std::shared_ptr<KWHttpTransfer>& transfer);
 // The client's cookie jar.
 CURLSH* CookieShare();
+// "scheme://host:port" of `url` (resolved against `base` when relative; the default port filled
+// in, the host lower-cased), or empty when it is no URL.
+std::string OriginOf(const std::string& url, const std::string& base = std::string());
 // Posts a notice of the transfer to the UI loop (dropped when there is none).
 void Post(const std::shared_ptr<KWHttpTransfer>& transfer, KWHttpNotice notice, DWORD a, DWORD b,
           std::u16string text = std::u16string());

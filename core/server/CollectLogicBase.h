@@ -62,6 +62,9 @@ inline constexpr char uBaseLocalTime[] = "uBaseLocalTime";
 inline constexpr char bFileUpload[] = "bFileUpload";
 }  // namespace RequestKey
 
+// A command or upload that moves no byte for this long (ms) has failed.
+inline constexpr DWORD kRequestStallTimeoutMs = 30000;
+
 // Failure codes below this come from the transfer, the others from the server.
 inline constexpr DWORD kServerFailureCodes = 1000;
 

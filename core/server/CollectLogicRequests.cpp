@@ -44,6 +44,13 @@ CKWHttpDownload* CKWCollectLogicBase::StartRequest(bool post, const CKWStringW& 
     request->SetWithCookie(TRUE);
   }
   request->SetCustomData(requestData);
+  // A silent server must not hold a request for ever, nor a huge reply reach the disk.
+  request->SetStallTimeout(kRequestStallTimeoutMs);
+  if (post) {
+    // A reply is one packet; and the frame (its head holds the login key) goes to no other server.
+    request->SetMaxSize(ServerPackHeader::kPacketLimit - 1);
+    request->SetSameOriginRedirects(TRUE);
+  }
   const BOOL started = post ? request->Upload(url.c_str(), data, size) : request->Download(url.c_str());
   if (!started) return nullptr;
   AddRunningRequest(request.get());

@@ -92,7 +92,8 @@ int CCollectFileDownloader::StartProntoDownload() {
   CKWComPtr<IKWData> params;
   if (SUCCEEDED(Util::Data::CreateKWData(&params))) {
     params->SetString(ProntoParam::strUrl, m_param.strUrl);
-    params->SetString(ProntoParam::strFileName, m_param.strFilePath);
+    // Like HTTP, the engine writes beside the destination, which it replaces only when whole.
+    params->SetString(ProntoParam::strFileName, m_param.strFilePath + kTempSuffix);
     params->SetString(ProntoParam::strCookie, m_param.strCookie);
     params->SetTime64(ProntoParam::u64FileSize, m_param.u64FileSize);
     params->SetBool(ProntoParam::bUseP2P, false);
@@ -131,7 +132,7 @@ int CCollectFileDownloader::StartHttpDownload() {
   if (m_pHttpDownloader) {
     m_pHttpDownloader->SetUIInterface(this);
     m_pHttpDownloader->SetEventMask(kHttpEventMask);
-    const CKWStringW temp = u"OSRoot:" + m_param.strFilePath + u".zpt";
+    const CKWStringW temp = u"OSRoot:" + m_param.strFilePath + kTempSuffix;
     started = m_pHttpDownloader->Download(m_param.strUrl.c_str(), nullptr, temp.c_str(), TRUE);
   }
   if (!started) {

@@ -31,8 +31,11 @@ struct CollectFileDownloadParam {
   // "name=value" from the reply: given to the engine as it is, and sent after the login cookies
   // in HTTP mode. A secret.
   CKWStringW strCookie;
+  // 0 when not known beforehand (a thumbnail): the size the transfer announces is checked then,
+  // or none when it announces none.
   UINT64 u64FileSize = 0;
-  // An absolute plain path; the HTTP transfer writes strFilePath + ".zpt" first.
+  // An absolute plain path; the transfer writes strFilePath + ".zpt" first and replaces the file
+  // only with one that arrived whole.
   CKWStringW strFilePath;
 };
 
@@ -94,6 +97,8 @@ class CCollectFileDownloader : public CKWHttpDownloadSink {
   static constexpr UINT64 kKeepTransportBytes = 0x200000;
   static constexpr DWORD kProntoStartFlags = 264;
   static constexpr DWORD kHttpEventMask = 0x38;
+  // Both transports write the destination's path with this appended, then move it there.
+  static constexpr char16_t kTempSuffix[] = u".zpt";
 
   CCollectFileDownloader();
   // Stops both transports and the timer; nothing is reported.

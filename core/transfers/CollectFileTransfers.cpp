@@ -16,7 +16,8 @@ constexpr char16_t kLogTag[] = u"FileCollect";
 // existing destination.
 bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to) {
   std::error_code ec;
-  std::filesystem::rename(std::filesystem::path(from.ToUtf8()), std::filesystem::path(to.ToUtf8()), ec);
+  std::filesystem::rename(std::filesystem::path(FS::ConvertToPureFile(from.c_str()).ToUtf8()),
+                          std::filesystem::path(FS::ConvertToPureFile(to.c_str()).ToUtf8()), ec);
   return !ec;
 }
 
@@ -49,13 +50,17 @@ void CCollectFileDownloader::OnDownloadComplete(CKWHttpDownload*, DWORD code) {
   BOOL moved = m_pHttpDownloader && m_pHttpDownloader->MoveDownloadFile(m_param.strFilePath.c_str(), TRUE);
   if (!moved) {
     TROVARY_LOG_TAG(kLogTag, 3, u"OnDownloadComplete, MoveDownloadFile Error, dwCollectLocalID = %d", m_dwLocalId);
-    moved = MoveFileReplacing(m_param.strFilePath + u".zpt", m_param.strFilePath);
+    moved = MoveFileReplacing(m_param.strFilePath + kTempSuffix, m_param.strFilePath);
   }
   if (!moved) {
     TROVARY_LOG_TAG(kLogTag, 3, u"OnDownloadComplete, MoveFile Error, dwCollectLocalID = %d", m_dwLocalId);
     RetryDownload(CollectFileResult::kMoveFailed, 0);
     return;
   }
+  // A file whose size was not known beforehand is checked against the one the reply announced.
+  DWORD announced = 0;
+  if (m_u64ExpectedSize == 0 && m_pHttpDownloader && m_pHttpDownloader->QueryInfo(u"Content-Length", &announced))
+    m_u64ExpectedSize = announced;
   m_u64Received = m_u64ExpectedSize;
   TROVARY_LOG_TAG(kLogTag, 2, u"OnDownloadComplete, Completed, dwCollectLocalID = %d", m_dwLocalId);
   FinishDownload();
@@ -85,6 +90,11 @@ HRESULT CCollectFileDownloader::OnProntoDownloadComplete(UINT64 taskId, DWORD er
     RetryDownload(CollectFileResult::kProntoFailed, errCode);
     return S_OK;
   }
+  if (!MoveFileReplacing(m_param.strFilePath + kTempSuffix, m_param.strFilePath)) {
+    TROVARY_LOG_TAG(kLogTag, 3, u"OnProntoDownloadComplete, MoveFile Error, dwCollectLocalID = %d", m_dwLocalId);
+    RetryDownload(CollectFileResult::kMoveFailed, 0);
+    return S_OK;
+  }
   TROVARY_LOG_TAG(kLogTag, 2, u"OnProntoDownloadComplete, Completed, dwCollectLocalID = %d dwcookieid = %d",
                   m_dwLocalId, m_dwCookie);
   m_u64Received = m_u64ExpectedSize;
@@ -109,7 +119,8 @@ BOOL CCollectFileDownloader::CheckDownloadedFileSize() {
   UINT64 size = 0;
   const HRESULT hr = file->GetSize(&size);
   file->Close();
-  if (SUCCEEDED(hr) && size == m_u64ExpectedSize) return TRUE;
+  // Nothing announced, nothing to check against.
+  if (SUCCEEDED(hr) && (size == m_u64ExpectedSize || m_u64ExpectedSize == 0)) return TRUE;
   TROVARY_LOG_TAG(kLogTag, 3, u"检查已下载完成文件大小时,不匹配，文件大小为：%l 原计划大小为:%l", size,
                   m_u64ExpectedSize);
   // The line above carries no values; the sizes follow on a line of their own.

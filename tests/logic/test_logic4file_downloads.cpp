@@ -66,6 +66,18 @@ class Logic4FileDownloadTest : public FileLogicTest {
               FileLogic()->DownloadCollectionFile(record, CKWStringW::FromUtf8(destination), probe.callback, &cookie));
     return cookie;
   }
+  // A cookie download that can never start: the caller hears it applied, then failed (never
+  // nothing), and no list keeps it.
+  void ExpectAppliedThenFailed(IKWData* record) {
+    KWCallbackProbe probe;
+    const DWORD cookie = Download(record, DownloadPath("k.bin"), probe);
+    ASSERT_TRUE(PumpUntil([&] { return probe.Calls().size() == 2; })) << "the caller waits for ever";
+    EXPECT_EQ(S_OK, probe.Calls()[0].code);
+    EXPECT_EQ(cookie, probe.Calls()[0].data->GetDWord("FileDownLoadCookie"));
+    EXPECT_EQ(E_FAIL, probe.Calls()[1].code);
+    EXPECT_EQ(2u, probe.Calls()[1].data->GetDWord("FileDownLoadErrType"));
+    EXPECT_EQ(0u, File().ApplyCount() + File().CookieWaitingCount() + File().CookieDownloadingCount());
+  }
 };
 
 TEST_F(Logic4FileDownloadTest, AnItemsFileGoesFromTheApplyToTheDiskAndIsRecorded) {
@@ -142,10 +154,9 @@ TEST_F(Logic4FileDownloadTest, FourItemDownloadsRunTheOthersWaitAndTheSmallestLo
   EXPECT_EQ(5u, engine.StartCount());
   EXPECT_EQ(1u, FileEvents(lids[5]).size());
 
-  // One is cancelled: its files go, and the next waiting one starts.
+  // One is cancelled: its partial file goes, and the next waiting one starts.
   const std::string second = DownloadPath("f2.bin");
   const UINT64 secondTask = TaskFor(second);
-  WriteFile(second, "pa");
   WriteFile(second + ".zpt", "pa");
   EXPECT_EQ(S_OK, FileLogic()->CancelDownload(lids[1]));
   EXPECT_EQ((FileEvent{lids[1], eFileDownLoad_Free, eResult_Suc, 0, 0}), FileEvents(lids[1]).back());
@@ -416,14 +427,48 @@ TEST_F(Logic4FileDownloadTest, ACookieApplyThatFailsAnswersTheCallerWithTheReaso
 TEST_F(Logic4FileDownloadTest, ACookieRecordWithoutItsChatFileEndsInAFailureNotASilence) {
   CKWComPtr<IKWData> record = CallerRecord("k", "f", "f.bin", 4);
   Sub(record, ItemKey::Content)->SetString(ItemKey::srcFileInfo, u"");
-  KWCallbackProbe probe;
-  const DWORD cookie = Download(record, DownloadPath("k.bin"), probe);
-  ASSERT_TRUE(PumpUntil([&] { return probe.Calls().size() == 2; }));
-  EXPECT_EQ(S_OK, probe.Calls()[0].code);
-  EXPECT_EQ(cookie, probe.Calls()[0].data->GetDWord("FileDownLoadCookie"));
-  EXPECT_EQ(E_FAIL, probe.Calls()[1].code);
-  EXPECT_EQ(2u, probe.Calls()[1].data->GetDWord("FileDownLoadErrType"));
-  EXPECT_EQ(0u, File().ApplyCount() + File().CookieWaitingCount() + File().CookieDownloadingCount());
+  ExpectAppliedThenFailed(record);
+}
+
+TEST_F(Logic4FileDownloadTest, ACookieApplyAcceptedWithoutABodyEndsAsAFailedDownload) {
+  protocol_.SetReply(TrovaryCmd::ApplyDownloadFile, KWCommandReply::Ok());
+  ExpectAppliedThenFailed(CallerRecord("k", "f", "f.bin", 4));
+}
+
+TEST_F(Logic4FileDownloadTest, AFileAtTheDestinationIsReplacedOnlyByADownloadThatArrived) {
+  KWScriptedDownloadEngine& engine = UseScriptedEngine();
+  const std::string destination = DownloadPath("f1.bin");
+  const DWORD lid = StoreFileItem("c1", "f1", "f1.bin", 4, destination);
+  struct Case {
+    const char* what;
+    std::function<void()> end;
+    std::string left;
+  };
+  const std::vector<Case> cases = {
+      {"cancelled item download", [&] { ASSERT_EQ(S_OK, FileLogic()->CancelDownload(lid)); }, "old!"},
+      {"stopped cookie download",
+       [&] {
+         KWCallbackProbe probe;
+         const DWORD cookie = Download(CallerRecord("k", "f1", "f1.bin", 4), destination, probe);
+         ASSERT_TRUE(PumpUntil([&] { return TaskFor(destination) != 0; }));
+         ASSERT_EQ(S_OK, FileLogic()->StopDownloader(cookie));
+       },
+       "old!"},
+      {"item download that arrived", [&] { ASSERT_TRUE(engine.Deliver(TaskFor(destination), "new!")); }, "new!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(destination, "old!");
+    if (std::string(c.what) != "stopped cookie download") {
+      ApplyAndWait(lid);
+      ASSERT_NE(0u, TaskFor(destination));
+      EXPECT_EQ("old!", ReadFile(destination)) << "the download began by deleting the file";
+    }
+    c.end();
+    client().RunLoopsUntilIdle();
+    EXPECT_EQ(c.left, ReadFile(destination));
+    EXPECT_FALSE(std::filesystem::exists(destination + ".zpt"));
+  }
 }
 
 TEST_F(Logic4FileDownloadTest, AnItemApplyThatFailsIsToldToTheWindow) {

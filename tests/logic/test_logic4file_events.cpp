@@ -91,7 +91,7 @@ TEST_F(Logic4FileEventsTest, ThumbnailsComeOneAtATimeIntoTheFolderUnderTheDigest
   EXPECT_EQ(1u, File().ThumbnailWaitingCount());
   const KWScriptedTask task = engine.LastTask();
   const std::string firstPath = ThumbnailFile(u"../../fid-1");
-  EXPECT_EQ(firstPath, task.FileName().ToUtf8()) << "a file id cannot lead out of the folder";
+  EXPECT_EQ(firstPath + ".zpt", task.FileName().ToUtf8()) << "a file id cannot lead out of the folder";
   const std::string url = task.Url().ToUtf8();
   EXPECT_EQ("&size=128*128", url.substr(url.size() - 13));
   EXPECT_NE(std::string::npos, url.find("/pdm_handler/" + PathSegment("snap-../../fid-1") + "/a.png?cn=4&cv=0"));
@@ -109,9 +109,10 @@ TEST_F(Logic4FileEventsTest, ThumbnailsComeOneAtATimeIntoTheFolderUnderTheDigest
   EXPECT_EQ(firstPath, ContentText(first, ItemKey::strPicFileThumbnailPath));
   EXPECT_EQ(1u, Reports(u"0X8004DB5"));
   ASSERT_EQ(2u, engine.StartCount()) << "the next one started";
-  EXPECT_EQ(ThumbnailFile(u"fid-2"), engine.LastTask().FileName().ToUtf8());
+  EXPECT_EQ(ThumbnailFile(u"fid-2") + ".zpt", engine.LastTask().FileName().ToUtf8());
 
-  // One that fails is dropped without an event.
+  // One that fails (not the size it announced) is dropped without an event.
+  engine.SendSize(engine.LastTask().id, 4);
   ASSERT_TRUE(engine.Deliver(engine.LastTask().id, "too long"));
   ASSERT_TRUE(PumpUntil([&] { return Reports(u"0X8004DB6") == 1; }));
   EXPECT_EQ(1u, events_->Count("OnFileThumbnailsDownload"));
@@ -132,6 +133,18 @@ TEST_F(Logic4FileEventsTest, AThumbnailArrivesOnDiskOverTheTransferServers) {
   ASSERT_EQ(1u, gets.size());
   EXPECT_EQ("cn=4&cv=0&size=128*128", gets[0].query);
   ExpectNoRecordCookieInLog();
+}
+
+TEST_F(Logic4FileEventsTest, AThumbnailOverPlainHttpIsCheckedAgainstItsOwnSizeNotTheFiles) {
+  KWScriptedDownloadEngine& engine = UseScriptedEngine();
+  engine.FailStarts(1);  // the engine refuses: the thumbnail comes over HTTP
+  PutServerFile("fid-h", "photo.jpg", "the whole photo, far larger", "thumb");
+  const DWORD lid = StoreFileItem("ch", "fid-h", "photo.jpg", 27, "");
+  ASSERT_EQ(S_OK, FileLogic()->InitDownLoadFile(lid, 1));
+  ASSERT_TRUE(PumpUntil([&] { return Reports(u"0X8004DB5") + Reports(u"0X8004DB6") == 1; }));
+  EXPECT_EQ(1u, Reports(u"0X8004DB5")) << "the thumbnail was measured against the whole file";
+  EXPECT_EQ("thumb", ReadFile(OnDisk(ThumbnailFile(u"fid-h"))));
+  EXPECT_EQ(1u, events_->Count("OnFileThumbnailsDownload"));
 }
 
 TEST_F(Logic4FileEventsTest, ClosingTheWindowWithDownloadsRunningAsksTheUser) {

@@ -84,7 +84,7 @@ class FileLogicTest : public LogicClassTest {
   // The engine task whose destination is `path`; id 0 when none started.
   UINT64 TaskFor(const std::string& path) const {
     for (const KWScriptedTask& t : scripted_->Starts())
-      if (t.FileName().ToUtf8() == path && !t.stopped) return t.id;
+      if (t.FileName().ToUtf8() == path + ".zpt" && !t.stopped) return t.id;
     return 0;
   }
 

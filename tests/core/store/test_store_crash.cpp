@@ -1,12 +1,14 @@
-// A process killed in the middle of a flush leaves a store file that opens, is sound, and holds
-// what the flush before it wrote.
+// A process killed at any point of a flush leaves a store file that opens, is sound, and holds
+// either all of that flush or all of the flush before it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
 #include "tests/core/store/test_store_helpers.h"
 
@@ -14,12 +16,24 @@ namespace {
 
 using namespace storetest;
 
-constexpr DWORD kItems = 1000;
-constexpr DWORD kKillAfterRows = 500;
+constexpr DWORD kItems = 200;
+// Kill points over the second flush's statements (its rows and what frames them), and a few
+// past its end, where the child finishes on its own.
+constexpr int kKillPoints = 50;
+constexpr int kStatementSpan = static_cast<int>(kItems) + 10;
+
+int g_statements = 0;
+int g_killAt = 0;
+
+// Counts the connection's own statements; at the chosen one the process dies as by kill -9.
+int KillAtStatement(unsigned, void*, void*, void*) {
+  if (++g_statements == g_killAt) raise(SIGKILL);
+  return 0;
+}
 
 // The child: a client of its own on the folder, one full flush of every item, then a second
-// flush of every item changed, stopped for good after half of its rows; the parent kills it.
-[[noreturn]] void RunChild(const std::string& folder, int signalFd) {
+// flush of every item changed, killed by itself at its `killAt`-th statement.
+[[noreturn]] void RunChild(const std::string& folder, int killAt) {
   KWTestClient client(folder);
   CKWCollectDataCenter* store = GetCollectDataCenter();
   std::vector<CKWComPtr<IKWData>> records;
@@ -29,61 +43,69 @@ constexpr DWORD kKillAfterRows = 500;
   }
   store->FlushDataCenter();
   for (auto& r : records) r->SetString(ItemKey::strTitle, u"second flush");
-  DWORD rows = 0;
-  CKWStoreEngine::SetFlushRowHook([&](DWORD) {
-    if (++rows != kKillAfterRows) return;
-    const char done = 1;
-    if (write(signalFd, &done, 1) != 1) _exit(2);
-    for (;;) pause();
-  });
+  g_killAt = killAt;
+  sqlite3_trace_v2(store->Db().getDB(), SQLITE_TRACE_STMT, &KillAtStatement, nullptr);
   store->FlushDataCenter();
-  _exit(3);  // the parent should have killed us before
+  sqlite3_trace_v2(store->Db().getDB(), 0, nullptr, nullptr);
+  _exit(0);
 }
 
-TEST(StoreCrashTest, KilledDuringFlushLeavesTheFileOfThePreviousFlush) {
-  std::string folder = (std::filesystem::temp_directory_path() / "trovary-store-crash.XXXXXX").string();
-  ASSERT_NE(nullptr, mkdtemp(folder.data()));
-  int fds[2];
-  ASSERT_EQ(0, pipe(fds));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    RunChild(folder, fds[1]);
+// The file as a fresh connection finds it: sound, every row of one flush. "" when it is not.
+std::string CheckStoreFile(const std::string& folder) {
+  CppSQLite3DB db;
+  if (db.open(StoreFile(folder).c_str()) != SQLITE_OK) return "the file does not open";
+  if (std::string("ok") != db.execQuery("PRAGMA integrity_check;").getStringField(0)) return "not sound";
+  if (RowCount(db) != kItems) return "rows lost: " + std::to_string(RowCount(db));
+  CKWStringW title;
+  for (DWORD lid = 1; lid <= kItems; ++lid) {
+    CKWComPtr<IKWData> r = RowRecord(db, lid);
+    if (!r) return "row " + std::to_string(lid) + " unreadable";
+    if (lid == 1) title = r->GetString(ItemKey::strTitle);
+    if (r->GetString(ItemKey::strTitle) != title) return "half a flush at row " + std::to_string(lid);
   }
-  close(fds[1]);
-  char byte = 0;
-  const ssize_t got = read(fds[0], &byte, 1);
-  close(fds[0]);
-  kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  ASSERT_EQ(1, got) << "the child ended before it reached the middle of its flush";
-  ASSERT_TRUE(WIFSIGNALED(status));
+  if (title != CKWStringW(u"first flush") && title != CKWStringW(u"second flush")) return "foreign rows";
+  return std::string();
+}
 
-  {
-    CppSQLite3DB db;
-    ASSERT_EQ(SQLITE_OK, db.open(StoreFile(folder).c_str()));
-    EXPECT_STREQ("ok", db.execQuery("PRAGMA integrity_check;").getStringField(0));
-    ASSERT_EQ(kItems, RowCount(db));
-    for (DWORD lid = 1; lid <= kItems; ++lid) {
-      CKWComPtr<IKWData> r = RowRecord(db, lid);
-      ASSERT_TRUE(r) << lid;
-      ASSERT_EQ(CKWStringW(u"first flush"), r->GetString(ItemKey::strTitle)) << lid;
+TEST(StoreCrashTest, KilledAtAnyStatementOfAFlushLeavesOneWholeFlush) {
+  const unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> point(1, kStatementSpan);
+  int killed = 0;
+  for (int i = 0; i < kKillPoints; ++i) {
+    const int killAt = point(random);
+    SCOPED_TRACE("killed at statement " + std::to_string(killAt));
+    std::string folder = (std::filesystem::temp_directory_path() / "trovary-store-crash.XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(folder.data()));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) RunChild(folder, killAt);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    if (WIFSIGNALED(status)) {
+      ASSERT_EQ(SIGKILL, WTERMSIG(status));
+      ++killed;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed on its own";
     }
+
+    ASSERT_EQ("", CheckStoreFile(folder));
+    {
+      // The store opens the file as its own, without replacing it.
+      KWTestClient client(folder);
+      CKWCollectDataCenter* store = GetCollectDataCenter();
+      ASSERT_TRUE(store->IsStoreOpen());
+      ASSERT_EQ(kItems, store->CountItemRows());
+      CKWComPtr<IKWData> r = NewRecord(1);
+      store->AddItemToDc(1, r, TRUE);
+      EXPECT_EQ(kItems + 1, r->GetDWord(ItemKey::dwId));
+    }
+    EXPECT_FALSE(std::filesystem::exists(StoreRoot(folder) + "ForDel"));
+    std::filesystem::remove_all(folder);
   }
-  {
-    // The store opens the file as its own, without replacing it.
-    KWTestClient client(folder);
-    CKWCollectDataCenter* store = GetCollectDataCenter();
-    EXPECT_TRUE(store->IsStoreOpen());
-    EXPECT_EQ(kItems, store->CountItemRows());
-    CKWComPtr<IKWData> r = NewRecord(1);
-    store->AddItemToDc(1, r, TRUE);
-    EXPECT_EQ(kItems + 1, r->GetDWord(ItemKey::dwId));
-  }
-  EXPECT_FALSE(std::filesystem::exists(StoreRoot(folder) + "ForDel"));
-  std::filesystem::remove_all(folder);
+  // The points must mostly fall inside the flush, or the loop proves little.
+  EXPECT_GE(killed, kKillPoints / 2);
 }
 
 }  // namespace

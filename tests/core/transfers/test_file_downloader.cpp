@@ -360,7 +360,7 @@ TEST_F(FileDownloaderTest, EngineProgressReachesTheSinkAsPercentWithoutALimit) {
   EXPECT_EQ(122201u, t.kind);
   EXPECT_EQ(264u, t.flags);
   EXPECT_EQ(CKWStringW(kRecordCookie), t.params->GetString(ProntoParam::strCookie));
-  EXPECT_EQ(CKWStringW::FromUtf8(folder_ + "/report.pdf"), t.FileName());
+  EXPECT_EQ(CKWStringW::FromUtf8(folder_ + "/report.pdf.zpt"), t.FileName());
   EXPECT_EQ(4000u, t.params->GetTime64(ProntoParam::u64FileSize));
   for (const char* flag : {ProntoParam::bUseP2P, ProntoParam::bOnlySrcUrl, ProntoParam::bEnableRename,
                            ProntoParam::bCheckNewFileRename}) {
