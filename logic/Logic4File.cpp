@@ -2,6 +2,10 @@
 #include "logic/Logic4File.h"
 
 #include "client/services/IKWConfigService.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
@@ -43,13 +47,6 @@ constexpr char kSrc[] = "src";
 
 constexpr char kDownloadCookie[] = "dwDownloadcookie";
 constexpr char kErrType[] = "FileDownLoadErrType";
-// A failed apply whose request or record went missing.
-constexpr DWORD kErrTypeLocal = 2;
-
-// Kinds of the result callback.
-constexpr int kKindUpload = 1;
-constexpr int kKindAddFile = 4;
-constexpr int kKindApplyDownload = 5;
 
 CKWComPtr<IKWData> LastFileSection() {
   CKWComPtr<IKWConfigService> config;
@@ -200,18 +197,18 @@ HRESULT CLogic4File::CollectFromClient(IKWData* pClientData, IKWCallback* pCallb
 HRESULT CLogic4File::OnLogicCallback(int nResult, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
   if (nResult != 0) {
-    if (nKind == kKindUpload || nKind == kKindAddFile) {
+    if (nKind == kCallbackUploaded || nKind == kCallbackFileAdded) {
       const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
       if (lid) FailFileCollect(lid, pData);
-    } else if (nKind == kKindApplyDownload) {
+    } else if (nKind == kCallbackDownloadApplied) {
       const DWORD cookie = pData->GetDWord(kDownloadCookie, 0);
       if (cookie) {
         CKWComPtr<IKWData> failure = NewTree();
-        if (failure) failure->SetDWord(kErrType, kErrTypeLocal);
+        if (failure) failure->SetDWord(kErrType, kFileDownloadErrLocal);
         FailApplyDownload(cookie, failure);
       }
     }
-  } else if (nKind == kKindUpload) {
+  } else if (nKind == kCallbackUploaded) {
     CKWComPtr<IKWData> item(pData);
     if (!SendAddFileRequest(item)) {
       const DWORD lid = item->GetDWord(ItemKey::dwId, 0);

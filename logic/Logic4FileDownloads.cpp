@@ -5,6 +5,9 @@
 #include "client/basalt/KWEncode.h"
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWFileUtil.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -38,16 +41,11 @@ constexpr char kCookieValue[] = "cookie_value";
 constexpr char kName[] = "name";
 constexpr char kSize[] = "size";
 constexpr char kErrType[] = "FileDownLoadErrType";
-constexpr DWORD kErrTypeLocal = 2;
 
 // The download address's constant query.
 constexpr int kCn = 4;
 constexpr int kCv = 0;
 
-// The record of the apply reply is gone: usage report 3, operation error (18, 2, 500003).
-constexpr int kReportRecordGone = 3;
-constexpr DWORD kOpFileDownload = 18;
-constexpr DWORD kErrRecordGone = 2;
 
 CKWStringW OnDisk(const CKWStringW& path) { return CKWStringW::Formatted(u"%s%s", u"OSRoot:", path.c_str()); }
 CKWStringW TempOnDisk(const CKWStringW& path) { return CKWStringW::Formatted(u"%s%s.zpt", u"OSRoot:", path.c_str()); }
@@ -227,7 +225,7 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
   if (!record) {
     if (dwCookie) {
       CKWComPtr<IKWData> failure = NewTree();
-      if (failure) failure->SetDWord(kErrType, kErrTypeLocal);
+      if (failure) failure->SetDWord(kErrType, kFileDownloadErrLocal);
       FailApplyDownload(dwCookie, failure);
       TROVARY_LOG_TAG(
           kCollectTag, 3,
@@ -236,8 +234,8 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
     } else {
       TROVARY_LOG_TAG(kCollectTag, 3, u"下载回包解包过程找不到本地数据DATA,localId=%d，cookie=%d", dwLocalId, dwCookie);
     }
-    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportRecordGone);
-    ReportCollectOpError(kOpFileDownload, kErrRecordGone, kOpErrItemChanged, CKWStringW());
+    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportNotSent);
+    ReportCollectOpError(kOpFileDownload, kErrTypeNotMade, kOpErrItemChanged, CKWStringW());
     return E_FAIL;
   }
   CKWComPtr<IKWData> content = SubTree(record, ItemKey::Content);
@@ -247,7 +245,7 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
     // A cookie download could never start: its caller hears so instead of waiting for good.
     if (dwCookie) {
       CKWComPtr<IKWData> failure = NewTree();
-      if (failure) failure->SetDWord(kErrType, kErrTypeLocal);
+      if (failure) failure->SetDWord(kErrType, kFileDownloadErrLocal);
       FailApplyDownload(dwCookie, failure);
     }
     return E_FAIL;

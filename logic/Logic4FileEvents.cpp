@@ -7,6 +7,9 @@
 #include "client/basalt/KWFileUtil.h"
 #include "client/basalt/KWHash.h"
 #include "client/granite/KWContact.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -35,11 +38,6 @@ constexpr char16_t kItemFailed[] = u"0X8004DB4";
 constexpr char16_t kThumbnailDone[] = u"0X8004DB5";
 constexpr char16_t kThumbnailFailed[] = u"0X8004DB6";
 
-// Usage reports of a finished file download, and the operation-error report of a failed one.
-constexpr int kReportDone = 0;
-constexpr int kReportFailed = 2;
-constexpr DWORD kOpFileDownload = 18;
-constexpr DWORD kErrTransfer = 1;
 
 constexpr char16_t kThumbnailUrlSuffix[] = u"&size=128*128";
 
@@ -106,10 +104,10 @@ HRESULT CLogic4File::OnDownloadProgress(DWORD dwLocalId, DWORD dwPercent, DWORD 
 
 HRESULT CLogic4File::OnDownloadResult(DWORD dwLocalId, DWORD dwResult, DWORD dwErrCode, DWORD, DWORD dwCookie) {
   if (dwErrCode) {
-    ReportCollectOpError(kOpFileDownload, kErrTransfer, dwErrCode, CKWStringW());
-    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportFailed);
+    ReportCollectOpError(kOpFileDownload, kErrTypeTransfer, dwErrCode, CKWStringW());
+    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportTransferFailure);
   } else {
-    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportDone);
+    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportOk);
   }
   TROVARY_LOG_TAG(kUpperTag, 3, u"OnDownloadComplete  dwLocalID:%d,dwCookieOfLocalID:%d,dwResult:%d,dwErrorCode:%d",
                   dwLocalId, dwCookie, dwResult, dwErrCode);

@@ -1,5 +1,8 @@
 // The file logic's look at command replies: AddFile decides whether a file item stays, and
 // ApplyDownload whether a download may start or which failure its caller hears.
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/base/KWCoreLog.h"
@@ -17,14 +20,10 @@ constexpr char kRetmsg[] = "retmsg";
 constexpr char kPromptmsg[] = "promptmsg";
 constexpr char kCookieKey[] = "FileDownLoadCookie";
 
-// Usage report of a refused apply, and its operation-error report.
-constexpr int kReportServerFailure = 1;
-constexpr DWORD kOpFileDownload = 18;
-constexpr DWORD kErrServer = 0;
 
 void ReportRefusedApply(int32_t retcode) {
   CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportServerFailure);
-  ReportCollectOpError(kOpFileDownload, kErrServer, static_cast<DWORD>(retcode), CKWStringW());
+  ReportCollectOpError(kOpFileDownload, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
 #include "logic/Logic4Link.h"
 
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -26,20 +31,6 @@ constexpr char kAddLinkReqName[] = "AddLinkCollectionMsgReq_body";
 constexpr char kAddLinkRspName[] = "AddLinkCollectionMsgRsp_body";
 constexpr char kCommInfo[] = "comm_info";
 constexpr char kErrCode[] = "dwErrCode";
-
-// Steps of the result callbacks.
-constexpr int kStepUpload = 1;
-constexpr int kStepDownload = 2;
-constexpr int kStepUserInfo = LogicSteps::kKindUserInfo;
-// RefreshItem kinds.
-using LogicSteps::kRefreshStatus;
-// Add-result reports.
-constexpr int kAddOtherFailure = 2;
-constexpr int kAddNotSent = LogicSteps::kAddNotSent;
-constexpr int kContentOk = 0;
-constexpr int kContentTransferFailure = 2;
-// A picture the server refused for lack of storage.
-constexpr DWORD kErrStorageFull = 500004;
 
 constexpr LogicSteps::AddReplyKind kAddLinkReply{
     ItemType_Link,
@@ -286,11 +277,11 @@ void CLogic4Link::OnAddLinkReply(DWORD dwLocalId, IKWBuffer* body, int32_t retco
 HRESULT CLogic4Link::OnTransferStep(int nResult, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
   const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
-  if (nStep == kStepUserInfo) {
+  if (nStep == kCallbackUserInfoFetched) {
     ContinueUpload(lid);
     return S_OK;
   }
-  if (nResult == 0 && nStep == kStepUpload) {
+  if (nResult == 0 && nStep == kCallbackUploaded) {
     // An item deleted while its pictures went up is not sent any more.
     if (!StoredItem(lid)) {
       TROVARY_LOG(2, u"保存到服务器失败--类型:Link,原因本地已删除,dwLocalID = %d", lid);
@@ -299,22 +290,22 @@ HRESULT CLogic4Link::OnTransferStep(int nResult, int nStep, IKWData* pData) {
     PrepareItemPicDownloads(pData);
     if (!SendAddLink(pData)) {
       TROVARY_LOG(2, u"保存到服务器失败--类型:Link,原因发包失败");
-      ReportAddResult(kAddNotSent);
+      ReportAddResult(kReportNotSent);
     }
-  } else if (nResult == 0 && nStep == kStepDownload) {
+  } else if (nResult == 0 && nStep == kCallbackPicturesDownloaded) {
     CKWComPtr<IKWArray> finished;
     pData->GetArray(ItemKey::ToDownFiles, &finished);
     OnPicturesDownloaded(pData, finished);
-    CKWDataReport::GetInstance()->ReportGetContentResult(kContentOk);
-  } else if (nResult == -1 && nStep == kStepUpload) {
+    CKWDataReport::GetInstance()->ReportGetContentResult(kReportOk);
+  } else if (nResult == -1 && nStep == kCallbackUploaded) {
     if (StoredItem(lid)) {
       SetItemStatus(lid, ItemStatus_UploadFailed);
-      ReportAddResult(kAddOtherFailure);
-      if (pData->GetDWord(kErrCode, 0) == kErrStorageFull) SetItemStatus(lid, ItemStatus_StorageFull);
+      ReportAddResult(kReportTransferFailure);
+      if (pData->GetDWord(kErrCode, 0) == kOpErrStorageFull) SetItemStatus(lid, ItemStatus_StorageFull);
       RefreshItem(lid, kRefreshStatus);
     }
-  } else if (nResult == -1 && nStep == kStepDownload) {
-    CKWDataReport::GetInstance()->ReportGetContentResult(kContentTransferFailure);
+  } else if (nResult == -1 && nStep == kCallbackPicturesDownloaded) {
+    CKWDataReport::GetInstance()->ReportGetContentResult(kReportTransferFailure);
   }
   return S_OK;
 }

@@ -3,6 +3,8 @@
 // picture downloads with what they bring.
 #include <string>
 
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/records/CoverPicture.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
@@ -29,11 +31,6 @@ using LogicSteps::SubTree;
 
 constexpr char kSummary[] = "summary";
 
-constexpr int kStepDownload = 2;
-// RefreshItem kinds.
-constexpr DWORD kRefreshDetail = 3;
-constexpr DWORD kRefreshPreview = 4;
-constexpr DWORD kRefreshAccepted = 5;
 
 // What a refresh from the server leaves as the stored item has it: its identity in the store,
 // its place in the list and its folder, its state and unsent edits, and its files.
@@ -158,7 +155,7 @@ HRESULT CLogic4Link::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecord) {
   // The store's own copies of the ids and times follow the merged record.
   GetCollectDataCenter()->SetItemData(dwLocalId, stored);
   GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
-  RefreshItem(dwLocalId, kRefreshAccepted);
+  RefreshItem(dwLocalId, kRefreshRowPosition);
   return SUCCEEDED(StartItemDownloads(dwLocalId, preview_)) ? S_OK : E_FAIL;
 }
 
@@ -242,7 +239,7 @@ HRESULT CLogic4Link::DownloadPictures(DWORD dwLocalId, DWORD dwDownloadSize) {
 
 HRESULT CLogic4Link::OnPreviewStep(int nResult, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nResult != 0 || nStep != kStepDownload) return S_OK;
+  if (nResult != 0 || nStep != kCallbackPicturesDownloaded) return S_OK;
   CKWComPtr<IKWArray> finished = SubArray(pData, ItemKey::ToDownFiles);
   OnPreviewPicturesDownloaded(pData, finished);
   return S_OK;
@@ -256,7 +253,7 @@ void CLogic4Link::OnPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
   CKWComPtr<IKWArray> saved;
   ApplyDownloadedPics(SubArray(SubTree(pItem, ItemKey::Content), ItemKey::PicInfos), pFinished, &saved);
   AddRelatedFiles(pItem, saved);
-  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshDetail);
+  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshContent);
 }
 
 void CLogic4Link::OnPreviewPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
@@ -269,5 +266,5 @@ void CLogic4Link::OnPreviewPicturesDownloaded(IKWData* pItem, IKWArray* pFinishe
     ApplyDownloadedPics(SubArray(SubTree(pItem, part), ItemKey::PicInfos), pFinished, &saved);
     AddRelatedFiles(pItem, saved);
   }
-  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshPreview);
+  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshRowAndContent);
 }

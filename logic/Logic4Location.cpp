@@ -2,6 +2,9 @@
 #include "logic/Logic4Location.h"
 
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -58,7 +61,7 @@ HRESULT CLogic4Location::CollectFromClient(IKWData* pClientData, IKWCallback*) {
     return S_OK;
   }
   if (!SendAddRequest(item)) {
-    CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Location, kAddNotSent);
+    CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Location, kReportNotSent);
     TROVARY_LOG(2, u"保存到服务器失败--类型:地理位置,原因发包失败,dwLocalID = %u", lid);
   }
   return S_OK;
@@ -185,14 +188,14 @@ void CLogic4Location::OnMapPictureSaved(IKWData* pItem, IKWArray* pToDownFiles) 
     return;
   content->SetString(ItemKey::strImage, picture);
   pItem->SetArray(ItemKey::RelatedFiles, related);
-  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshMapPicture);
+  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshContent);
 }
 
 HRESULT CLogic4Location::OnServerCallback(int nResult, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nKind == kKindUserInfo) {
+  if (nKind == kCallbackUserInfoFetched) {
     SendWhenCapacityFree(pData->GetDWord(ItemKey::dwId, 0));
-  } else if (nKind == kKindPictures && nResult == 0) {
+  } else if (nKind == kCallbackPicturesDownloaded && nResult == 0) {
     CKWComPtr<IKWArray> files;
     if (FAILED(pData->GetArray(ItemKey::ToDownFiles, &files))) files = nullptr;
     OnMapPictureSaved(pData, files);

@@ -1,6 +1,7 @@
 // Places from the server: decoding their records, storing them, later notes, and the map picture.
 #include "client/basalt/CFmtString.h"
 #include "client/basalt/KWStringTable.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -139,6 +140,6 @@ HRESULT CLogic4Location::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecor
     item->SetModified(true);
   }
   GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
-  RefreshItem(dwLocalId, kRefreshUpdated);
+  RefreshItem(dwLocalId, kRefreshRow);
   return S_OK;
 }

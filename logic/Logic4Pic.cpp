@@ -1,6 +1,7 @@
 #include "logic/Logic4Pic.h"
 
 #include "client/services/IKWCallback.h"
+#include "core/codes/CallbackKinds.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -19,8 +20,6 @@ constexpr char kSummary[] = "summary";
 constexpr char kGallerySummary[] = "gallery_summary";
 constexpr char kPicList[] = "pic_list";
 
-// The answer to a collect whose work was dropped.
-constexpr int kCallbackDropped = -3;
 
 using LogicSteps::NewTree;
 using LogicSteps::SubArray;

@@ -1,3 +1,8 @@
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -20,18 +25,6 @@ constexpr char kGallerySummary[] = "gallery_summary";
 constexpr char kPicList[] = "pic_list";
 // The failure tree of a picture upload.
 constexpr char kErrCode[] = "dwErrCode";
-
-// Transfer kinds of the callback.
-constexpr int kKindPicturesUploaded = 1;
-constexpr int kKindPicturesDownloaded = 2;
-using LogicSteps::kKindUserInfo;
-// RefreshItem kinds.
-using LogicSteps::kRefreshStatus;
-constexpr DWORD kRefreshContent = 3;
-// Usage-report results.
-constexpr int kResultOk = 0;
-constexpr int kResultOther = 2;
-constexpr int kResultNotSent = 3;
 
 constexpr LogicSteps::AddReplyKind kAddGalleryReply{
     ItemType_Pic,
@@ -193,30 +186,30 @@ void CLogic4Pic::OnPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
 
 HRESULT CLogic4Pic::OnTransferCallback(int nCode, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nKind == kKindUserInfo) {
+  if (nKind == kCallbackUserInfoFetched) {
     ContinueUpload(pData->GetDWord(ItemKey::dwId, 0));
     return S_OK;
   }
-  if (nCode == 0 && nKind == kKindPicturesUploaded) {
+  if (nCode == 0 && nKind == kCallbackUploaded) {
     PrepareItemPicDownloads(pData);
     DropUnfollowableDownloads(SubArray(pData, ItemKey::ToDownFiles));
     if (!SendAddGallery(pData)) {
       TROVARY_LOG(2, u"保存到服务器失败--类型:图片,原因发包失败");
-      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, kResultNotSent);
+      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, kReportNotSent);
     }
-  } else if (nCode == 0 && nKind == kKindPicturesDownloaded) {
+  } else if (nCode == 0 && nKind == kCallbackPicturesDownloaded) {
     OnPicturesDownloaded(pData, SubArray(pData, ItemKey::ToDownFiles));
-    CKWDataReport::GetInstance()->ReportGetContentResult(kResultOk);
-  } else if (nCode == -1 && nKind == kKindPicturesUploaded) {
+    CKWDataReport::GetInstance()->ReportGetContentResult(kReportOk);
+  } else if (nCode == -1 && nKind == kCallbackUploaded) {
     const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
     if (StoredItem(lid)) {
       SetItemStatus(lid, ItemStatus_UploadFailed);
-      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, kResultOther);
+      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, kReportTransferFailure);
       if (pData->GetDWord(kErrCode, 0) == kOpErrStorageFull) SetItemStatus(lid, ItemStatus_StorageFull);
       RefreshItem(lid, kRefreshStatus);
     }
-  } else if (nCode == -1 && nKind == kKindPicturesDownloaded) {
-    CKWDataReport::GetInstance()->ReportGetContentResult(kResultOther);
+  } else if (nCode == -1 && nKind == kCallbackPicturesDownloaded) {
+    CKWDataReport::GetInstance()->ReportGetContentResult(kReportTransferFailure);
   }
   return S_OK;
 }

@@ -4,6 +4,7 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWGZip.h"
 #include "client/basalt/KWStringTable.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/text/EmojiTables.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -24,10 +25,6 @@ constexpr const char* kSummaryFields[][2] = {
     {"publisher", ItemKey::strPublisher},
 };
 
-// RefreshItem kinds.
-constexpr DWORD kRefreshContent = 3;
-constexpr DWORD kRefreshPictures = 4;
-using LogicSteps::kRefreshAccepted;
 
 // A new array with the stored picture paths of the entries.
 CKWComPtr<IKWArray> PathsOf(IKWArray* pics) {
@@ -202,8 +199,8 @@ HRESULT CLogic4RichText::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecor
     QueueFilesToDelete(PathsOf(left), kept);
     store->SetItemData(dwLocalId, stored);
     store->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
-    RefreshItem(dwLocalId, kRefreshAccepted);
-    RefreshItem(dwLocalId, kRefreshPictures);
+    RefreshItem(dwLocalId, kRefreshRowPosition);
+    RefreshItem(dwLocalId, kRefreshRowAndContent);
     target = dwLocalId;
   } else {
     // The local edit is not on the server: the local item goes on as an item of its own, to be

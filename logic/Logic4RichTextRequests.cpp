@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "client/basalt/KWGZip.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -27,7 +29,6 @@ constexpr const char* kSummaryFields[][2] = {
     {ItemKey::strPublisher, "publisher"},
 };
 
-using LogicSteps::kRefreshStatus;
 
 // The server record of each picture, by the picture's place in PicInfos (null for a picture
 // without CustomeData, which the server is not told of).

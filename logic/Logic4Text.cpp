@@ -1,6 +1,8 @@
 #include "logic/Logic4Text.h"
 
 #include "client/granite/IKWMsgPack.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/reports/DataReport.h"
 #include "core/text/EmojiTables.h"
 #include "core/records/ItemRecord.h"
@@ -26,11 +28,6 @@ constexpr char kBrief[] = "brief";
 constexpr char kData[] = "data";
 constexpr char kHasEmoji[] = "has_emoji";
 
-// Transfer steps of the result callback.
-using LogicSteps::kKindContent;
-using LogicSteps::kKindUserInfo;
-// RefreshItem kinds: the whole text arrived.
-constexpr DWORD kRefreshContent = 3;
 // The rich-text logic, which collects the notes.
 constexpr DWORD kRichTextType = ItemType_RichText;
 
@@ -277,11 +274,11 @@ HRESULT CLogic4Text::FetchDetail(DWORD dwLocalId) {
 
 HRESULT CLogic4Text::OnTransferStep(int nResult, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nStep == kKindUserInfo) {
+  if (nStep == kCallbackUserInfoFetched) {
     ContinueUpload(pData->GetDWord(ItemKey::dwId, 0));
     return S_OK;
   }
-  if (nResult != 0 || nStep != kKindContent) return S_OK;
+  if (nResult != 0 || nStep != kCallbackContentFetched) return S_OK;
 
   BOOL failed = TRUE;
   CKWComPtr<IKWData> textContent;

@@ -4,6 +4,9 @@
 
 #include "client/basalt/KWFileSystem.h"
 #include "client/com/KWGuid.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
@@ -73,7 +76,7 @@ HRESULT CVoiceClipSteps::CollectFromClient(IKWData* pClientData) {
   GetCollectDataCenter()->AddItemToDc(kind_.itemType, item, TRUE);
   const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
   if (HasFreeCapacity()) {
-    if (!SendAddRequest(item)) CKWDataReport::GetInstance()->ReportAddItemResult(kind_.itemType, kAddNotSent);
+    if (!SendAddRequest(item)) CKWDataReport::GetInstance()->ReportAddItemResult(kind_.itemType, kReportNotSent);
   } else {
     FetchCapacityFor(base_, callback_, lid);
   }
@@ -157,7 +160,7 @@ HRESULT CVoiceClipSteps::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecor
     item->SetModified(true);
   }
   GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
-  RefreshItem(dwLocalId, kRefreshContent);
+  RefreshItem(dwLocalId, kRefreshRowAndContent);
   return S_OK;
 }
 
@@ -254,11 +257,11 @@ void CVoiceClipSteps::OnAddReply(DWORD dwLocalId, IKWBuffer* body, int32_t retco
 
 HRESULT CVoiceClipSteps::OnServerCallback(int nResult, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nKind == kKindUserInfo) {
+  if (nKind == kCallbackUserInfoFetched) {
     SendWhenCapacityFree(pData->GetDWord(ItemKey::dwId, 0));
     return S_OK;
   }
-  if (nKind != kKindContent || nResult != 0) return S_OK;
+  if (nKind != kCallbackContentFetched || nResult != 0) return S_OK;
   int report = 1;
   if (CKWComPtr<IKWData> audioContent = SubTree(pData, kAudioContent)) {
     const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
@@ -266,7 +269,7 @@ HRESULT CVoiceClipSteps::OnServerCallback(int nResult, int nKind, IKWData* pData
     CKWComPtr<IKWData> decoded;
     if (SUCCEEDED(logic_.DecodeServerContent(audioContent, &decoded, item))) {
       report = 0;
-      RefreshItem(lid, kRefreshContent);
+      RefreshItem(lid, kRefreshRowAndContent);
     }
   }
   CKWDataReport::GetInstance()->ReportGetContentResult(report);

@@ -1,6 +1,8 @@
 // The report step of a failed request: one usage report, one operation-error report and one log
 // line per command, and the same for a picture download. A picture upload reports in its job's
 // step, since only a failure that is not retried is reported.
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemTrees.h"
@@ -9,12 +11,7 @@
 
 namespace {
 
-// Usage-report results of a failure.
-constexpr int kReportServerFailure = 1;
-constexpr int kReportTransferFailure = 2;
 
-constexpr DWORD kOpUnknown = 0;
-constexpr DWORD kOpPicDownload = 7;
 
 constexpr char kStrCid[] = "strCid";
 constexpr char kStrDownUrl[] = "strDownUrl";
@@ -103,7 +100,7 @@ void ReportCommandFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, 
   GetRequestCmd(requestData, &cmd);
   const FailureReport* report = FindReport(cmd, SubTree(requestData, RequestKey::customData));
   if (!report) {
-    ReportCollectOpError(kOpUnknown, cErrType, dwErrCode, CKWStringW::Formatted(u"UnknownCmd:%d", cmd), 0, 0,
+    ReportCollectOpError(kOpNone, cErrType, dwErrCode, CKWStringW::Formatted(u"UnknownCmd:%d", cmd), 0, 0,
                          dwStatCode, 0);
     return;
   }

@@ -4,6 +4,10 @@
 // restart whether the item may be added or must show the server's tip.
 #include <new>
 
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
@@ -40,12 +44,6 @@ constexpr char kReplyFailTips[] = "fail_tips";
 // What an entry without a result counts as.
 constexpr DWORD kMissingResult = 2;
 
-constexpr int kKindUpload = 1;
-constexpr DWORD kOpFileUpload = 19;
-constexpr DWORD kErrServer = 0;
-constexpr DWORD kErrNotMade = 2;
-constexpr int kReportServerFailure = 1;
-constexpr int kReportNotSent = 3;
 
 // The file_info record of the transfer record kept in Content.
 CKWComPtr<IKWData> NewFileRecord(IKWData* content) {
@@ -72,7 +70,7 @@ CKWComPtr<IKWData> NewFileUploadData(IKWData* content) {
 }
 
 void Notify(IKWLogicCallback* callback, int nResult, IKWData* item) {
-  if (callback) callback->Invoke(nResult, kKindUpload, item);
+  if (callback) callback->Invoke(nResult, kCallbackUploaded, item);
 }
 
 }  // namespace
@@ -119,7 +117,7 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
   TROVARY_LOG_TAG(kLogTag, 3, u"妙传离线文件发送请求失败");
   Notify(notify, -1, item);
   CKWDataReport::GetInstance()->ReportFileFastUploadResult(kReportNotSent);
-  ReportCollectOpError(kOpFileUpload, kErrNotMade, kOpErrNotSent, CKWStringW());
+  ReportCollectOpError(kOpFileUpload, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
   return E_FAIL;
 }
 
@@ -187,7 +185,7 @@ void CKWCollectLogicBase::OnFileFastUploadReply(PendingRequest* context, IKWData
     GetCollectDataCenter()->SetItemData(dwLocalId, item);
     Notify(notify, nResult, item);
     CKWDataReport::GetInstance()->ReportFileFastUploadResult(kReportServerFailure);
-    ReportCollectOpError(kOpFileUpload, kErrServer, static_cast<DWORD>(retcode), CKWStringW());
+    ReportCollectOpError(kOpFileUpload, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
     TROVARY_LOG_TAG(kLogTag, 3, u"retcode:%d retmsg:%s prompmsg:%s nResult:%d dwNotReTrans:%d faitip:%s", retcode,
                     retmsg.c_str(), promptmsg.c_str(), nResult, notRetransmission, failTips.c_str());
     EraseTransferCounters(context);

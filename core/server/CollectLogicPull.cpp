@@ -6,6 +6,10 @@
 #include <set>
 #include <vector>
 
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/records/CodeTables.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/base/ConfigAccess.h"
@@ -28,18 +32,7 @@ namespace {
 constexpr DWORD kEndOfList = 215000;
 constexpr int32_t kRetcodeResetStartTimes = 190066;
 
-// Server status of a list record.
-constexpr DWORD kStatusAll = 0;
-constexpr DWORD kStatusPresent = 1;
-constexpr DWORD kStatusIgnored = 2;
-constexpr DWORD kStatusDeleted = 3;
 
-// The pull's usage-report results and its operation-error report.
-constexpr int kReportOk = 0;
-constexpr int kReportServerFailure = 1;
-constexpr int kReportNotSent = 3;
-constexpr DWORD kOpPullList = 3;
-constexpr DWORD kErrNotMade = 2;
 
 constexpr char kRspBodyName[] = "GetCollectionListMsgRsp_body";
 constexpr char kResult[] = "result";
@@ -166,7 +159,7 @@ HRESULT CKWCollectLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwF
     return S_OK;
   }
   ReportPullResult(kReportNotSent);
-  ReportCollectOpError(kOpPullList, kErrNotMade, kOpErrNotSent, CKWStringW());
+  ReportCollectOpError(kOpPullList, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
   state.bRunning = 0;
   RaiseUpdateListEvent(2, asc);
   return E_FAIL;
@@ -259,10 +252,10 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
 
 void CKWCollectLogicBase::ApplyListRecord(IKWData* record, IKWArray* batch) {
   const CKWStringW cid = record->GetString(ServerKey::cid);
-  const DWORD status = record->GetDWord(kStatus, kStatusAll);
-  if (status == kStatusIgnored) return;
-  if (status != kStatusPresent && status != kStatusDeleted) {
-    TROVARY_LOG(3, status == kStatusAll ? u"不应该在拉列表的时候出现STATUS_ALL状态！"
+  const DWORD status = record->GetDWord(kStatus, kServerStatusAll);
+  if (status == kServerStatusIgnored) return;
+  if (status != kServerStatusPresent && status != kServerStatusDeleted) {
+    TROVARY_LOG(3, status == kServerStatusAll ? u"不应该在拉列表的时候出现STATUS_ALL状态！"
                                         : u"不应该在拉列表的时候出现未能识别的状态！");
     return;
   }
@@ -277,7 +270,7 @@ void CKWCollectLogicBase::ApplyListRecord(IKWData* record, IKWArray* batch) {
   const DWORD itemType = ServerTypeToItemType(record->GetDWord(ServerKey::type, 0));
   std::vector<DWORD> deleted;
 
-  if (status == kStatusDeleted) {
+  if (status == kServerStatusDeleted) {
     DetachStoredCopies(cid, deleted);
     if (mgr)
       for (DWORD lid : deleted) mgr->NotifyItemDeleted(lid);
@@ -338,7 +331,7 @@ void CKWCollectLogicBase::ContinueListPull(BOOL bAsc) {
       return;
     }
     ReportPullResult(kReportNotSent);
-    ReportCollectOpError(kOpPullList, kErrNotMade, kOpErrNotSent, CKWStringW());
+    ReportCollectOpError(kOpPullList, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
     state.bRunning = 0;
     RaiseUpdateListEvent(2, bAsc);
     return;

@@ -2,6 +2,8 @@
 // the reply offered to the logic class, then the core's table by command.
 #include "client/basalt/KWFileSystem.h"
 #include "client/services/IKWMsgSchemaService.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
@@ -10,10 +12,6 @@
 
 namespace {
 
-// Operation types of the error reports sent from here.
-constexpr DWORD kOpNone = 0;
-constexpr DWORD kErrServer = 0;
-constexpr DWORD kErrNotMade = 2;
 
 CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path) {
   CKWComPtr<IKWFile> file;
@@ -95,7 +93,7 @@ void CKWCollectLogicBase::OnDownloadComplete(CKWHttpDownload* download, DWORD co
   FreeUnsentContexts();
   if (!download) {
     TROVARY_LOG(3, u"OnDownloadComplete发现错误：pDownload为NULL！");
-    ReportCollectOpError(kOpNone, kErrNotMade, code, CKWStringW(u"pDownload nil"));
+    ReportCollectOpError(kOpNone, kErrTypeNotMade, code, CKWStringW(u"pDownload nil"));
     return;
   }
   if (code == KWHTTP_RESULT_OK || code == KWHTTP_RESULT_HTTP_ERROR) {
@@ -157,7 +155,7 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
       !ParseReplyHead(headBytes, head, &fields)) {
     OnRequestFailed(download, kOpErrPacketIncomplete);
     TROVARY_LOG(3, u"无法反串行化包，估计包不完整！");
-    ReportCollectOpError(kOpNone, kErrServer, kOpErrPacketIncomplete, CKWStringW(u"pbcmd:packet uncomplete"));
+    ReportCollectOpError(kOpNone, kErrTypeServer, kOpErrPacketIncomplete, CKWStringW(u"pbcmd:packet uncomplete"));
     return;
   }
 
@@ -186,6 +184,6 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
   if (fields.retcode != 0) {
     const bool fileUpload = customData && customData->GetBool(RequestKey::bFileUpload, false);
     const DWORD opType = fileUpload && route->fileOpType ? route->fileOpType : route->opType;
-    ReportCollectOpError(opType, kErrServer, static_cast<DWORD>(fields.retcode), CKWStringW());
+    ReportCollectOpError(opType, kErrTypeServer, static_cast<DWORD>(fields.retcode), CKWStringW());
   }
 }
