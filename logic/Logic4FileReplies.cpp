@@ -39,14 +39,14 @@ BOOL CLogic4File::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
   const CKWStringW promptmsg = head ? head->GetString(kPromptmsg) : CKWStringW();
 
   if (cmd == TrovaryCmd::AddFile) {
-    TROVARY_LOG(2, u"保存服务器成功--类型文件,dwLocalId =%u,rspcode = %d", lid, retcode);
+    TROVARY_LOG(kLogProgress, u"保存服务器成功--类型文件,dwLocalId =%u,rspcode = %d", lid, retcode);
     if (retcode == 0) {
       OnAddFileReply(lid, body);
     } else {
       if (lid == 0) return FALSE;
       auto it = m_collectCallbacks.find(lid);
       if (it == m_collectCallbacks.end()) {
-        TROVARY_LOG_TAG(u"filecollection", 2, u"找不到dwlocalID%d 对应的kwcallback", lid);
+        TROVARY_LOG_TAG(u"filecollection", kLogProgress, u"找不到dwlocalID%d 对应的kwcallback", lid);
       } else {
         CKWComPtr<IKWCallback> callback = it->second;
         m_collectCallbacks.erase(it);
@@ -64,7 +64,7 @@ BOOL CLogic4File::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
     return TRUE;
   }
 
-  TROVARY_LOG(2, u"申请下载文件回包--类型文件,dwLocalId =%u,dwcookieId =%u,rspcode = %d", lid, cookie, retcode);
+  TROVARY_LOG(kLogProgress, u"申请下载文件回包--类型文件,dwLocalId =%u,dwcookieId =%u,rspcode = %d", lid, cookie, retcode);
   if (cookie == 0) {
     if (retcode == 0 || bThumbnail) {
       OnApplyDownloadReply(lid, body, bThumbnail, 0);
@@ -80,7 +80,7 @@ BOOL CLogic4File::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
     auto it = m_applyList.find(cookie);
     if (it == m_applyList.end()) {
       LogListCounts();
-      TROVARY_LOG(2, u"申请下载文件回包--类型文件, dwDownloadCookie = %d居然在map里找不到", cookie);
+      TROVARY_LOG(kLogProgress, u"申请下载文件回包--类型文件, dwDownloadCookie = %d居然在map里找不到", cookie);
     } else {
       CKWComPtr<IKWCallback> callback = it->second.callback;
       if (callback) {

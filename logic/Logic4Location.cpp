@@ -53,7 +53,7 @@ HRESULT CLogic4Location::CollectFromClient(IKWData* pClientData, IKWCallback*) {
   CKWComPtr<IKWData> item;
   if (FAILED(HandData(pClientData, &item)) || !item) return S_OK;
   if (SUCCEEDED(GetCollectDataCenter()->AddItemToDc(ItemType_Location, item, TRUE)))
-    TROVARY_LOG(2, u"Client 收藏成功--类型地理,dwLocalID = %d", item->GetDWord(ItemKey::dwId, 0));
+    TROVARY_LOG(kLogProgress, u"Client 收藏成功--类型地理,dwLocalID = %d", item->GetDWord(ItemKey::dwId, 0));
   const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
   NotifyItemAdded(ItemType_Location, lid, item);
   if (!HasFreeCapacity()) {
@@ -62,7 +62,7 @@ HRESULT CLogic4Location::CollectFromClient(IKWData* pClientData, IKWCallback*) {
   }
   if (!SendAddRequest(item)) {
     CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Location, kReportNotSent);
-    TROVARY_LOG(2, u"保存到服务器失败--类型:地理位置,原因发包失败,dwLocalID = %u", lid);
+    TROVARY_LOG(kLogProgress, u"保存到服务器失败--类型:地理位置,原因发包失败,dwLocalID = %u", lid);
   }
   return S_OK;
 }
@@ -75,7 +75,7 @@ HRESULT CLogic4Location::HandData(IKWData* pClientData, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pClientData) {
-    TROVARY_LOG(2, u"地理项添加:HandData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"地理项添加:HandData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -99,7 +99,7 @@ HRESULT CLogic4Location::HandData(IKWData* pClientData, IKWData** ppItem) {
   if (image.IsEmpty() ||
       FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreImageKind, FS::ConvertToPureFile(image), picture))) {
     picture = NewMapPicturePath();
-    TROVARY_LOG(2, u"CLogic4Location::HandData!no picture copied, the map goes to [%s]", picture.c_str());
+    TROVARY_LOG(kLogProgress, u"CLogic4Location::HandData!no picture copied, the map goes to [%s]", picture.c_str());
   }
   content->SetString(ItemKey::strImage, picture);
 
@@ -120,7 +120,7 @@ HRESULT CLogic4Location::HandData(IKWData* pClientData, IKWData** ppItem) {
 HRESULT CLogic4Location::BuildAddBody(IKWData* pItem, IKWBuffer** ppPacket) {
   if (!ppPacket) return E_POINTER;
   if (!pItem) {
-    TROVARY_LOG(2, u"地理位置项封包错误,传入参数为空");
+    TROVARY_LOG(kLogProgress, u"地理位置项封包错误,传入参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
@@ -167,7 +167,7 @@ BOOL CLogic4Location::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, I
                                            IKWBuffer* body, IKWData*) {
   if (cmd != TrovaryCmd::AddLocation) return FALSE;
   const DWORD lid = context ? context->dwLocalId : 0;
-  TROVARY_LOG(2, u"保存到服务器,服务器回报--类型:地理位置,dwLocalId =%u,rspcode = %d", lid, retcode);
+  TROVARY_LOG(kLogProgress, u"保存到服务器,服务器回报--类型:地理位置,dwLocalId =%u,rspcode = %d", lid, retcode);
   OnAddReply(lid, body, retcode);
   FreeContext(context);
   return TRUE;

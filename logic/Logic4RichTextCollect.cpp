@@ -81,12 +81,12 @@ void CLogic4RichText::OnHandDataDone(HRESULT hr, IKWData* pItem, IKWCallback* pC
     return;
   }
   if (FAILED(GetCollectDataCenter()->AddItemToDc(ItemType_RichText, pItem, TRUE))) {
-    TROVARY_LOG(2, u"client 收藏失败 类型RichText,原因:存储未收下");
+    TROVARY_LOG(kLogProgress, u"client 收藏失败 类型RichText,原因:存储未收下");
     Answer(pCallback, kCallbackDropped, nullptr);
     return;
   }
   const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
-  TROVARY_LOG(2, u"client 收藏成功 类型RichText,dwLocalId = %d", lid);
+  TROVARY_LOG(kLogProgress, u"client 收藏成功 类型RichText,dwLocalId = %d", lid);
   StartUpload(lid, false);
   NotifyItemAdded(lid, pItem);
   Answer(pCallback, kCallbackStored, IdTree(lid));
@@ -96,7 +96,7 @@ HRESULT CLogic4RichText::HandData(IKWData* pChatData, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pChatData) {
-    TROVARY_LOG(2, u"RichText项添加:HandData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"RichText项添加:HandData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -179,7 +179,7 @@ void CLogic4RichText::HandEntryPics(IKWData* pClientData, StoredPictures* pStore
   pStored->paths = NewArray();
   CKWComPtr<IKWArray> clientPics = SubArray(content, ItemKey::PicInfos);
   if (!clientPics) {
-    TROVARY_LOG(2, u"RichText项添加--HandData:图片array为空");
+    TROVARY_LOG(kLogProgress, u"RichText项添加--HandData:图片array为空");
     return;
   }
   for (size_t i = 0, n = clientPics->GetCount(); i < n; ++i) {
@@ -212,13 +212,13 @@ HRESULT CLogic4RichText::OnDraftsHandled(IKWData* pDraftsData, IKWCallback* pCal
   // A local draft from its first row on.
   ItemRecord::SetStatus(item, ItemStatus_DraftSaved);
   if (FAILED(GetCollectDataCenter()->AddItemToDc(ItemType_RichText, item, TRUE))) {
-    TROVARY_LOG(2, u"client 草稿处理失败 类型RichText,原因:存储未收下");
+    TROVARY_LOG(kLogProgress, u"client 草稿处理失败 类型RichText,原因:存储未收下");
     Answer(manager, kCallbackDropped, nullptr);
     Answer(pCallback, kCallbackDropped, nullptr);
     return S_OK;
   }
   const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
-  TROVARY_LOG(2, u"client 草稿处理完成 类型RichText,dwLocalId = %d", lid);
+  TROVARY_LOG(kLogProgress, u"client 草稿处理完成 类型RichText,dwLocalId = %d", lid);
   CKWComPtr<IKWData> drafts = SubTree(item, ItemKey::Drafts);
   if (CKWComPtr<IKWData> original = SubTree(drafts, ItemKey::originalUIAndTransData))
     original->SetDWord(ItemKey::dwId, lid);
@@ -237,7 +237,7 @@ HRESULT CLogic4RichText::HandDraftsData(IKWData* pDraftsData, IKWData** ppItem) 
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pDraftsData) {
-    TROVARY_LOG(2, u"RichText项添加:HandDraftsData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"RichText项添加:HandDraftsData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;

@@ -62,10 +62,10 @@ BOOL CLogic4RichText::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, I
   if (cmd != TrovaryCmd::AddRichMedia && cmd != TrovaryCmd::ModCollection) return FALSE;
   const DWORD lid = context ? context->dwLocalId : 0;
   if (cmd == TrovaryCmd::AddRichMedia) {
-    TROVARY_LOG(2, u"RichText项添加Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
+    TROVARY_LOG(kLogProgress, u"RichText项添加Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
     OnAddReply(lid, customData, retcode, body);
   } else {
-    TROVARY_LOG(2, u"ModifRichText项Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
+    TROVARY_LOG(kLogProgress, u"ModifRichText项Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
     OnModifyReply(lid, customData, retcode, body);
   }
   FreeContext(context);
@@ -95,7 +95,7 @@ void CLogic4RichText::OnAddReply(DWORD dwLocalId, IKWData* customData, int32_t r
       item->Remove(ItemKey::Drafts);
     }
     store->UpdateItemState(dwLocalId, cid, collectTime, ItemStatus_Synced);
-    TROVARY_LOG(2, u"保存服务器成功,类型RichText serverID = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
+    TROVARY_LOG(kLogProgress, u"保存服务器成功,类型RichText serverID = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
     RefreshItem(dwLocalId, kRefreshStatus);
     RefreshItem(dwLocalId, kRefreshRowPosition);
     static_cast<IKWCollectionLogic*>(this)->DownloadPictures(dwLocalId, kPreviewSize);
@@ -115,7 +115,7 @@ void CLogic4RichText::OnAddReply(DWORD dwLocalId, IKWData* customData, int32_t r
     store->UpdateItemState(dwLocalId, CKWStringW(), 0, ItemStatus_UploadFailed);
   }
   RefreshItem(dwLocalId, kRefreshStatus);
-  TROVARY_LOG(2, u"保存服务器失败,类型RichText dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
+  TROVARY_LOG(kLogProgress, u"保存服务器失败,类型RichText dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
   ReportCollectOpError(kOpAddItem, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW(kErrDesc));
   CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_RichText, result);
 }
@@ -137,7 +137,7 @@ void CLogic4RichText::OnModifyReply(DWORD dwLocalId, IKWData* customData, int32_
     } else {
       if (CKWComPtr<IKWData> original = DraftRecordOf(item)) original->SetTime64(ItemKey::u64ServerTime, modifyTime);
       // The time only: the status stays that of the newer edit.
-      store->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
+      store->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, ItemStatus_None);
     }
     RefreshItem(dwLocalId, kRefreshStatus);
     RefreshItem(dwLocalId, kRefreshRowPosition);

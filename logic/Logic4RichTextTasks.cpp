@@ -57,7 +57,7 @@ void AnswerStored(IKWCallback* callback, DWORD lid) {
 
 HRESULT CLogic4RichText::OnUITaskComplete(IKWData* pTaskData, IKWCallback* pCallback) {
   const DWORD lid = pTaskData ? pTaskData->GetDWord(ItemKey::dwId, 0) : 0;
-  TROVARY_LOG(2, u"UITask 完成任务，调入SyncloclData,dwLocalId = %d", lid);
+  TROVARY_LOG(kLogProgress, u"UITask 完成任务，调入SyncloclData,dwLocalId = %d", lid);
   if (!pTaskData) {
     Answer(pCallback, kCallbackDropped, nullptr);
     return S_OK;
@@ -91,7 +91,7 @@ void CLogic4RichText::RunModifyHandData(IKWData* pTaskData, IKWCallback* pCallba
 
 void CLogic4RichText::AfterModifyHandData(HRESULT hr, IKWData* pTaskData, IKWCallback* pCallback) {
   const DWORD lid = pTaskData ? pTaskData->GetDWord(ItemKey::dwId, 0) : 0;
-  TROVARY_LOG(2, u"ModifyHandData 已经处理完，调入AfterModifyHandData = %d", lid);
+  TROVARY_LOG(kLogProgress, u"ModifyHandData 已经处理完，调入AfterModifyHandData = %d", lid);
   CKWComPtr<IKWData> original = SubTree(SubTree(pTaskData, ItemKey::Drafts), ItemKey::originalUIAndTransData);
   // A draft without the record to upload has nothing to become: it fails like a failed step.
   if (FAILED(hr) || !original) {

@@ -165,7 +165,7 @@ void CLogic4RichText::SendAfterPictures(IKWData* pItem) {
   if (stored.get() != pItem) {
     // The copy is of the note as it was: a newer edit must not be overwritten by it.
     if (stored->GetTime64(ItemKey::u64LocalTime, 0) != pItem->GetTime64(ItemKey::u64LocalTime, 0)) {
-      TROVARY_LOG(2, u"RichText项上传:图片上传期间项已修改,放弃发送,dwLocalId = %u", lid);
+      TROVARY_LOG(kLogProgress, u"RichText项上传:图片上传期间项已修改,放弃发送,dwLocalId = %u", lid);
       FireUploadFinish(lid);
       return;
     }
@@ -180,7 +180,7 @@ void CLogic4RichText::SendAfterPictures(IKWData* pItem) {
     if (!SendAdd(stored)) {
       if (ItemRecord::HasDrafts(stored)) FireUploadFinish(lid);
       CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_RichText, kReportNotSent);
-      TROVARY_LOG(2, u"保存到服务器失败--类型:RichText,原因发包失败");
+      TROVARY_LOG(kLogProgress, u"保存到服务器失败--类型:RichText,原因发包失败");
     }
   } else if (!SendModify(stored)) {
     CKWDataReport::GetInstance()->ReportModifyItemResult(kReportNotSent);

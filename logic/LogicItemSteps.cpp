@@ -135,14 +135,14 @@ void ApplyAddReply(const AddReplyKind& kind, DWORD lid, IKWBuffer* body, int32_t
   if (ReadAddAcceptance(body, retcode, kind.rspName, cid, &collectTime)) {
     result = 0;
     AcceptAddedItem(lid, cid, collectTime);
-    TROVARY_LOG(2, kind.acceptedLog, cid.c_str(), lid);
+    TROVARY_LOG(kLogProgress, kind.acceptedLog, cid.c_str(), lid);
     if (onAccepted) onAccepted();
   } else {
     ReportCollectOpError(kOpAddItem, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW(kind.errDesc));
     const bool full = kind.fullStoreStatus && retcode == kRetcodeStorageFull;
     SetItemStatus(lid, full ? ItemStatus_StorageFull : ItemStatus_UploadFailed);
     RefreshItem(lid, kRefreshStatus);
-    TROVARY_LOG(2, kind.refusedLog, lid);
+    TROVARY_LOG(kLogProgress, kind.refusedLog, lid);
   }
   CKWDataReport::GetInstance()->ReportAddItemResult(kind.itemType, result);
 }

@@ -98,7 +98,7 @@ HRESULT CVoiceClipSteps::HandData(IKWData* pClientData, IKWData** ppItem) {
   CKWStringW stored;
   if (clip.IsEmpty() ||
       FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreAudioKind, FS::ConvertToPureFile(clip), stored))) {
-    TROVARY_LOG(2, u"CVoiceClipSteps::HandData!clip not copied into the store[type=%u]", kind_.itemType);
+    TROVARY_LOG(kLogProgress, u"CVoiceClipSteps::HandData!clip not copied into the store[type=%u]", kind_.itemType);
     *ppItem = item.Detach();
     return S_OK;
   }
@@ -137,7 +137,7 @@ HRESULT CVoiceClipSteps::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
   if (CKWComPtr<IKWData> audioSummary = AudioSummaryOf(pServerRecord))
     ApplyAudioSummary(audioSummary, content);
   else
-    TROVARY_LOG(2, u"CVoiceClipSteps::DecodeServerHead!record without audio_summary[type=%u]", kind_.itemType);
+    TROVARY_LOG(kLogProgress, u"CVoiceClipSteps::DecodeServerHead!record without audio_summary[type=%u]", kind_.itemType);
   *ppItem = item.Detach();
   return S_OK;
 }
@@ -159,7 +159,7 @@ HRESULT CVoiceClipSteps::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecor
     ApplyAudioSummary(audioSummary, content);
     item->SetModified(true);
   }
-  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
+  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, ItemStatus_None);
   RefreshItem(dwLocalId, kRefreshRowAndContent);
   return S_OK;
 }
@@ -180,7 +180,7 @@ HRESULT CVoiceClipSteps::DecodeServerContent(IKWData* pContent, IKWData** ppOut,
       if (CKWComPtr<IKWArray> related = PathArray(path)) pItem->SetArray(ItemKey::RelatedFiles, related);
       content->SetString(ItemKey::strFilePath, path);
     } else {
-      TROVARY_LOG(3, u"CVoiceClipSteps::DecodeServerContent!clip not saved[%s]", path.c_str());
+      TROVARY_LOG(kLogDetail, u"CVoiceClipSteps::DecodeServerContent!clip not saved[%s]", path.c_str());
     }
     content->SetBuffer(ItemKey::bufAudioContent, bytes);
     pItem->SetModified(true);
@@ -238,7 +238,7 @@ BOOL CVoiceClipSteps::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, i
   // The server may head the answer to either add with the voice clip's command.
   if (cmd != kind_.addCmd && cmd != TrovaryCmd::AddAudio) return FALSE;
   const DWORD lid = context ? context->dwLocalId : 0;
-  TROVARY_LOG(2, u"audio项添加Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
+  TROVARY_LOG(kLogProgress, u"audio项添加Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
   OnAddReply(lid, body, retcode);
   base_.FreeContext(context);
   return TRUE;

@@ -4,7 +4,7 @@
 
 #include "client/com/KWTypes.h"
 
-inline constexpr DWORD kOpNone = 0;             // nothing in particular: no request, unknown command
+inline constexpr DWORD kOpNone = 0;             // none in particular: no request, unknown cmd
 inline constexpr DWORD kOpAddItem = 1;          // save a new item
 inline constexpr DWORD kOpDelete = 2;           // delete items
 inline constexpr DWORD kOpPullList = 3;         // list pull

@@ -4,8 +4,13 @@
 
 #include "client/com/KWTypes.h"
 
-inline constexpr DWORD kRefreshStatus = 1;          // the status changed: re-sort, redraw the row's status
-inline constexpr DWORD kRefreshRow = 2;             // downloaded pictures applied: redraw the row
-inline constexpr DWORD kRefreshContent = 3;         // content stored: keep the data, refill the pane
-inline constexpr DWORD kRefreshRowAndContent = 4;   // pictures downloaded: redraw the row, then the pane
-inline constexpr DWORD kRefreshRowPosition = 5;     // server id set: update the row and move it
+// The status changed (upload started, failed or finished): re-sort, redraw the row's status.
+inline constexpr DWORD kRefreshStatus = 1;
+// Downloaded pictures were applied: redraw the row.
+inline constexpr DWORD kRefreshRow = 2;
+// The content was fetched and stored: keep the new data, refill the content pane.
+inline constexpr DWORD kRefreshContent = 3;
+// The pictures were downloaded: redraw the row, then refill the content pane.
+inline constexpr DWORD kRefreshRowAndContent = 4;
+// The item got its server id after an add: update the row and move it to its place.
+inline constexpr DWORD kRefreshRowPosition = 5;

@@ -135,14 +135,14 @@ void CKWCollectLogicBase::OnSummaryReply(IKWBuffer* body) {
   CKWComPtr<ITrovaryMgr> mgr = Manager();
   CKWCollectDataCenter* store = GetCollectDataCenter();
   // Without the manager nothing could be added again: the stored copies stay as they are.
-  if (records && !mgr) TROVARY_LOG(3, u"CKWCollectLogicBase::OnSummaryReply!没有管理器,摘要回包不处理");
+  if (records && !mgr) TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::OnSummaryReply!没有管理器,摘要回包不处理");
   for (size_t i = 0; records && mgr && i < records->GetCount(); ++i) {
     CKWComPtr<IKWData> record;
     if (FAILED(records->GetData(i, &record)) || !record) continue;
     const CKWStringW cid = record->GetString(ServerKey::cid);
     // A record without server id could never be matched again: each fetch would add it anew.
     if (cid.IsEmpty()) {
-      TROVARY_LOG(3, u"CKWCollectLogicBase::OnSummaryReply!摘要回包的记录没有cid");
+      TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::OnSummaryReply!摘要回包的记录没有cid");
       continue;
     }
     // Copies with drafts stay as local items; the others make way for the server's version.

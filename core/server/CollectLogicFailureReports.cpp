@@ -106,7 +106,7 @@ void ReportCommandFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, 
   }
   if (report->usage) report->usage(nResult);
   ReportCollectOpError(report->opType, cErrType, dwErrCode, CKWStringW(report->desc), 0, 0, dwStatCode, 0);
-  if (report->log) TROVARY_LOG(2, report->log, dwErrCode, dwStatCode);
+  if (report->log) TROVARY_LOG(kLogProgress, report->log, dwErrCode, dwStatCode);
 }
 
 void ReportPicDownloadFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode, int nResult) {
@@ -115,7 +115,7 @@ void ReportPicDownloadFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCo
   const CKWStringW url = customData ? customData->GetString(kStrDownUrl) : CKWStringW();
   const CKWStringW desc = CKWStringW::Formatted(u"%s:%s", cid.c_str(), url.c_str());
   CKWDataReport::GetInstance()->ReportPicDownloadResult(nResult);
-  TROVARY_LOG(2, u"下载,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！URL:<%s>", dwErrCode, dwStatCode,
+  TROVARY_LOG(kLogProgress, u"下载,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！URL:<%s>", dwErrCode, dwStatCode,
               desc.c_str());
   ReportCollectOpError(kOpPicDownload, cErrType, dwErrCode, desc, 0, 0, dwStatCode, 0);
 }

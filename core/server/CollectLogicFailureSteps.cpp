@@ -79,7 +79,7 @@ void CKWCollectLogicBase::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BY
       if (!context) break;
       MarkAddFailed(context);
       Callback(context, kCallbackFileAdded, NewCallbackData(context));
-      TROVARY_LOG(2, u"AddFileCollection网络失败");
+      TROVARY_LOG(kLogProgress, u"AddFileCollection网络失败");
       break;
     case TrovaryCmd::AddRichMedia:
     case TrovaryCmd::ModCollection:
@@ -91,7 +91,7 @@ void CKWCollectLogicBase::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BY
       // A picture batch is ended and counted by its job.
       if (customData && customData->GetBool(RequestKey::bFileUpload, false)) {
         Callback(context, kCallbackUploaded, NewCallbackData(context));
-        TROVARY_LOG(2, u"FastUploadResourcefile网络失败");
+        TROVARY_LOG(kLogProgress, u"FastUploadResourcefile网络失败");
       }
       break;
     case TrovaryCmd::ApplyDownloadFile:
@@ -102,7 +102,7 @@ void CKWCollectLogicBase::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BY
       } else {
         Callback(context, kCallbackDownloadApplied, nullptr);
       }
-      TROVARY_LOG(2, u"ApplyDownloadFile网络失败");
+      TROVARY_LOG(kLogProgress, u"ApplyDownloadFile网络失败");
       break;
     // The caller holds its upload until the capacity is known: it must hear that none came.
     case TrovaryCmd::GetCollectorUserInfo:

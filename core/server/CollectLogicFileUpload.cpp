@@ -79,7 +79,7 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
   CKWComPtr<IKWLogicCallback> notify(callback);
   CKWComPtr<IKWData> item;
   if (FAILED(GetCollectDataCenter()->GetItemData(dwLocalId, &item)) || !item) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"CKWCollectLogicBase::FastUploadFile!item not stored[dwLocalID=%u]", dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"CKWCollectLogicBase::FastUploadFile!item not stored[dwLocalID=%u]", dwLocalId);
     Notify(notify, -1, nullptr);
     return E_FAIL;
   }
@@ -87,7 +87,7 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
   // the caller waiting for a callback that never comes.
   CKWComPtr<IKWData> content;
   if (FAILED(item->GetData(ItemKey::Content, &content)) || !content) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"CKWCollectLogicBase::FastUploadFile!item without Content[dwLocalID=%u]", dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"CKWCollectLogicBase::FastUploadFile!item without Content[dwLocalID=%u]", dwLocalId);
     Notify(notify, -1, item);
     return E_FAIL;
   }
@@ -101,7 +101,7 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
     context->pCallback = callback;
     TransferCounters& counters = GetTransferCounters(context);
     counters = TransferCounters{1, 0, 0};
-    TROVARY_LOG_TAG(kLogTag, 2, u"申请秒传文件 UID:%u,BID:%d,FID:%s,SRC:%d,NAME:%s,SIZE:%u",
+    TROVARY_LOG_TAG(kLogTag, kLogProgress, u"申请秒传文件 UID:%u,BID:%d,FID:%s,SRC:%d,NAME:%s,SIZE:%u",
                     static_cast<DWORD>(record->GetUin64("uid")), record->GetDWord("bid"),
                     record->GetString("fid").c_str(), record->GetDWord("src"), record->GetString("name").c_str(),
                     static_cast<DWORD>(record->GetTime64("size")));
@@ -114,7 +114,7 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
 
   // The context is the logic base's from the send on; it goes now, nothing refers to it.
   if (context) FreeContext(context);
-  TROVARY_LOG_TAG(kLogTag, 3, u"妙传离线文件发送请求失败");
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"妙传离线文件发送请求失败");
   Notify(notify, -1, item);
   CKWDataReport::GetInstance()->ReportFileFastUploadResult(kReportNotSent);
   ReportCollectOpError(kOpFileUpload, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
@@ -137,7 +137,7 @@ void CKWCollectLogicBase::OnFileFastUploadReply(PendingRequest* context, IKWData
   };
 
   if (!rspBody || !item || !content) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"CKWCollectLogicBase::OnFileFastUploadReply!no reply body or item[dwLocalID=%u]",
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"CKWCollectLogicBase::OnFileFastUploadReply!no reply body or item[dwLocalID=%u]",
                     dwLocalId);
     finish(-1);
     return;
@@ -149,7 +149,7 @@ void CKWCollectLogicBase::OnFileFastUploadReply(PendingRequest* context, IKWData
 
   CKWComPtr<IKWArray> results;
   if (FAILED(rspBody->GetArray(kFileResultList, &results)) || !results) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"反回filelist为空 包头里： retcode:%d retmsg:%s prompmsg:%s ", retcode, retmsg.c_str(),
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"反回filelist为空 包头里： retcode:%d retmsg:%s prompmsg:%s ", retcode, retmsg.c_str(),
                     promptmsg.c_str());
     results = nullptr;
   }
@@ -186,7 +186,7 @@ void CKWCollectLogicBase::OnFileFastUploadReply(PendingRequest* context, IKWData
     Notify(notify, nResult, item);
     CKWDataReport::GetInstance()->ReportFileFastUploadResult(kReportServerFailure);
     ReportCollectOpError(kOpFileUpload, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
-    TROVARY_LOG_TAG(kLogTag, 3, u"retcode:%d retmsg:%s prompmsg:%s nResult:%d dwNotReTrans:%d faitip:%s", retcode,
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"retcode:%d retmsg:%s prompmsg:%s nResult:%d dwNotReTrans:%d faitip:%s", retcode,
                     retmsg.c_str(), promptmsg.c_str(), nResult, notRetransmission, failTips.c_str());
     EraseTransferCounters(context);
     FreeContext(context);
@@ -197,6 +197,6 @@ void CKWCollectLogicBase::OnFileFastUploadReply(PendingRequest* context, IKWData
   content->SetInt(kRetcode, retcode);
   content->SetString(kRetmsg, retmsg);
   content->SetString(kPromptmsg, promptmsg);
-  TROVARY_LOG_TAG(kLogTag, 3, u"retcode:%d retmsg:%s prompmsg:%s ", retcode, retmsg.c_str(), promptmsg.c_str());
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"retcode:%d retmsg:%s prompmsg:%s ", retcode, retmsg.c_str(), promptmsg.c_str());
   finish(-1);
 }

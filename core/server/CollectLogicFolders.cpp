@@ -307,7 +307,7 @@ void CKWCollectLogicBase::OnFoldersReply(int32_t retcode, IKWBuffer* body) {
     Reports()->ReportGetFoldersResult(kReportServerFailure);
     ReportCollectOpError(kOpGetFolders, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
     RaiseFoldersInfo(retcode, nullptr);
-    TROVARY_LOG(2, u"拉取分组列表失败，server返回错误码：%u", static_cast<DWORD>(retcode));
+    TROVARY_LOG(kLogProgress, u"拉取分组列表失败，server返回错误码：%u", static_cast<DWORD>(retcode));
     return;
   }
 
@@ -464,7 +464,7 @@ void CKWCollectLogicBase::OnMoveToFolderReply(PendingRequest* context, int32_t r
   if (!allDone)
     ReportCollectOpError(kOpMoveToFolder, kErrTypeServer, retcode != 0 ? rspCode : kOpErrNotAllAccepted, CKWStringW());
   FreeContext(context);
-  TROVARY_LOG(2, u"移动收藏到分组回包:%d", retcode);
+  TROVARY_LOG(kLogProgress, u"移动收藏到分组回包:%d", retcode);
 }
 
 void CKWCollectLogicBase::OnMovementsReply(int32_t retcode, IKWBuffer* body) {

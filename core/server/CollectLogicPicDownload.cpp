@@ -82,7 +82,7 @@ HRESULT CKWCollectLogicBase::DownloadItemPictures(DWORD dwLocalId, IKWLogicCallb
     return E_FAIL;
   }
   if (!StartPicDownloads(dwLocalId, item, callback, bSkipExisting)) {
-    TROVARY_LOG(2, u"没有下载的图片，直接成功!");
+    TROVARY_LOG(kLogProgress, u"没有下载的图片，直接成功!");
     if (callback) callback->Invoke(0, kCallbackPicturesDownloaded, item);
   }
   return S_OK;
@@ -120,7 +120,7 @@ BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWL
       // gets a new home there, which the entry keeps for whoever applies the download.
       CKWStringW safe;
       NewStoreImagePath(target, safe);
-      TROVARY_LOG(3, u"CKWCollectLogicBase::StartPicDownloads!target outside the store[%s] -> [%s]",
+      TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::StartPicDownloads!target outside the store[%s] -> [%s]",
                   target.c_str(), safe.c_str());
       target = safe;
       entry->SetString(ItemKey::strLocalPathToSave, target);
@@ -146,7 +146,7 @@ BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWL
     const CKWStringW text = CKWStringW::Formatted(u"%s:%s", cid.c_str(), address.c_str());
     CKWDataReport::GetInstance()->ReportPicDownloadResult(kReportNotSent);
     ReportCollectOpError(kOpPicDownload, kErrTypeNotMade, kOpErrNotSent, text);
-    TROVARY_LOG(3, u"URL:<%s>", text.c_str());
+    TROVARY_LOG(kLogDetail, u"URL:<%s>", text.c_str());
     ++failed;
   }
   if (started == 0 && failed == 0) {
@@ -192,7 +192,7 @@ void CKWCollectLogicBase::OnPicDownloadReply(CKWHttpDownload* request, IKWData* 
     const CKWStringW text = ReportText(customData);
     CKWDataReport::GetInstance()->ReportPicDownloadResult(kReportServerFailure);
     ReportCollectOpError(kOpPicDownload, kErrTypeServer, refusal, text);
-    TROVARY_LOG(3, u"图片下载已回包,下载错误：dwErrorCode=%u！URL:<%s>", refusal,
+    TROVARY_LOG(kLogDetail, u"图片下载已回包,下载错误：dwErrorCode=%u！URL:<%s>", refusal,
                 customData ? customData->GetString(kDownUrl).c_str() : u"");
     CountPicDownloads(context, 0, 1);
   } else {

@@ -167,7 +167,7 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
   context->pCallback = callback;
 
   if (total == 0) {
-    TROVARY_LOG(2, u"没有上传的图片，直接成功!");
+    TROVARY_LOG(kLogProgress, u"没有上传的图片，直接成功!");
     context->pCallback = nullptr;
     if (callback) callback->Invoke(0, kCallbackUploaded, item);
     FreeContext(context);
@@ -201,7 +201,7 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
       sent = SendCommand(packet, context, customData) != FALSE;
     }
     if (!sent) {
-      TROVARY_LOG(3, u"妙传本地图片发送请求失败");
+      TROVARY_LOG(kLogDetail, u"妙传本地图片发送请求失败");
       TellFailure(context, info, kPicUploadNotSent);
       CKWDataReport::GetInstance()->ReportPicFastUploadResult(kReportNotSent);
       ReportCollectOpError(kOpPicFastUpload, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
@@ -239,7 +239,7 @@ BOOL CKWCollectLogicBase::UploadLocalPicture(DWORD dwLocalId, const CKWStringW& 
   }
   if (path.IsEmpty() || !FS::IsFileExist(path)) {
     customData->SetDWord(kErrCode, kOpErrPictureMissing);
-    TROVARY_LOG(3, u"本地图片上传失败!图片不存在[localID:%d][%s][%s]", dwLocalId,
+    TROVARY_LOG(kLogDetail, u"本地图片上传失败!图片不存在[localID:%d][%s][%s]", dwLocalId,
                 item->GetString(ItemKey::uuidId).c_str(), path.c_str());
     return FALSE;
   }
@@ -268,7 +268,7 @@ BOOL CKWCollectLogicBase::RetryUploadPicture(PendingRequest* context, IKWData* c
   while (retries < kMaxRetries) {
     ++retries;
     customData->SetDWord(kRetryCount, retries);
-    TROVARY_LOG(2, u"图片：%s，重试上传第%d次。", picId.c_str(), retries);
+    TROVARY_LOG(kLogProgress, u"图片：%s，重试上传第%d次。", picId.c_str(), retries);
     if (UploadLocalPicture(context->dwLocalId, picId, picInfo, context, customData)) return TRUE;
   }
   return FALSE;
@@ -388,7 +388,7 @@ void CKWCollectLogicBase::OnPicUploadReply(CKWHttpDownload* request, IKWData* cu
     TellFailure(context, info, kPicUploadRefused);
     CKWDataReport::GetInstance()->ReportPicUploadResult(kReportServerFailure);
     ReportCollectOpError(kOpPicUpload, kErrTypeServer, code, CKWStringW());
-    TROVARY_LOG(3, u"图片上传已回包,上传错误：dwErrorCode=%u！", code);
+    TROVARY_LOG(kLogDetail, u"图片上传已回包,上传错误：dwErrorCode=%u！", code);
     CountPicUploads(*this, context, 0, 1);
   } else {
     CountPicUploads(*this, context, 1, 0);
@@ -407,7 +407,7 @@ void CKWCollectLogicBase::FailPicJobRequest(IKWData* requestData, BYTE cErrType,
       CKWDataReport::GetInstance()->ReportPicUploadResult(dwErrCode < kServerFailureCodes ? kReportTransferFailure
                                                                                           : kReportServerFailure);
       ReportCollectOpError(kOpPicUpload, cErrType, dwErrCode, CKWStringW(), 0, 0, dwStatCode, 0);
-      TROVARY_LOG(2, u"UpdateUIStatusByNetWorkFailed：上传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！",
+      TROVARY_LOG(kLogProgress, u"UpdateUIStatusByNetWorkFailed：上传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！",
                   dwErrCode, dwStatCode);
       TellFailure(context, info, kPicUploadTransferFailed);
       CountPicUploads(*this, context, 0, 1);

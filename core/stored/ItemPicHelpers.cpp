@@ -54,7 +54,7 @@ bool StorePicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
   if (!bMove) {
     if (SUCCEEDED(GetCollectDataCenter()->AddFileIntoDc(kStorePicKind, source, stored)) && !stored.IsEmpty())
       return true;
-    TROVARY_LOG(2, u"HandEntryPic2UIPicData时，AddFileIntoDc失败：src=%s, dest=%s", source.c_str(),
+    TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，AddFileIntoDc失败：src=%s, dest=%s", source.c_str(),
                 stored.c_str());
     stored.Empty();
     return false;
@@ -67,7 +67,7 @@ bool StorePicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
     stored = target;
     return true;
   }
-  TROVARY_LOG(2, u"HandEntryPic2UIPicData时，MoveFileExW失败：src=%s, dest=%s", plainSource.c_str(),
+  TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，MoveFileExW失败：src=%s, dest=%s", plainSource.c_str(),
               plainTarget.c_str());
   return false;
 }
