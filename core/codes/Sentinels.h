@@ -13,3 +13,5 @@ inline constexpr DWORD kStoredMovementsTime = 0xFFFFFFFFu;
 inline constexpr int kNoChatType = -1;
 // A rich-edit object type that is not known.
 inline constexpr BYTE kNoRichEditType = 0xFF;
+// A report table's mark for "no report id for any other value".
+inline constexpr DWORD kNoDataReport = 0;
