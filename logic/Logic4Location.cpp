@@ -1,5 +1,6 @@
 // Places from the client: building the item, sending it, its reply, the callback.
 #include "logic/Logic4Location.h"
+#include "core/codes/StoreFileKinds.h"
 
 #include "client/basalt/KWFileSystem.h"
 #include "core/codes/CallbackKinds.h"
@@ -27,7 +28,6 @@ constexpr char kName[] = "name";
 constexpr char kAddress[] = "address";
 
 // The store's Image folder.
-constexpr DWORD kStoreImageKind = 2;
 
 constexpr AddReplyKind kAddLocationReply{
     ItemType_Location,
@@ -97,7 +97,7 @@ HRESULT CLogic4Location::HandData(IKWData* pClientData, IKWData** ppItem) {
   const CKWStringW image = content->GetString(ItemKey::strImage);
   CKWStringW picture;
   if (image.IsEmpty() ||
-      FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreImageKind, FS::ConvertToPureFile(image), picture))) {
+      FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreFileImage, FS::ConvertToPureFile(image), picture))) {
     picture = NewMapPicturePath();
     TROVARY_LOG(kLogProgress, u"CLogic4Location::HandData!no picture copied, the map goes to [%s]", picture.c_str());
   }

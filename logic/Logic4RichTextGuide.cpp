@@ -2,6 +2,7 @@
 // uploaded (it counts as on the server, status 3, without a server id), shows a picture and a
 // publisher line in the list, and opens the guide page in the detail view.
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/StoreFileKinds.h"
 #include "client/basalt/KWStringTable.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTimes.h"
@@ -22,7 +23,6 @@ constexpr int kGuideDay = 12;
 constexpr DWORD kGuideCategory = 0xFFFFFFFFu;
 constexpr int kGuideChatType = 1;
 // AddFileIntoDc's kind of pictures.
-constexpr DWORD kStoreImage = 2;
 
 CKWStringW Text(const char16_t* key) { return KWLoadString(key, GetPlatformModuleName()); }
 
@@ -30,7 +30,7 @@ CKWStringW Text(const char16_t* key) { return KWLoadString(key, GetPlatformModul
 CKWStringW StoreGuidePicture() {
   const CKWStringW source = FS::ConvertToPureFile(GetResPathPrefix() + kGuidePicture);
   CKWStringW stored;
-  if (source.IsEmpty() || FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreImage, source, stored))) {
+  if (source.IsEmpty() || FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreFileImage, source, stored))) {
     TROVARY_LOG(kLogDetail, u"CLogic4RichText::MakeGuideItem!引导图片复制失败");
     stored.Empty();
   }

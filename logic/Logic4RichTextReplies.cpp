@@ -2,6 +2,7 @@
 // request was out (its local time moved on) keeps its status and its drafts: the reply only
 // leaves the server's identity in the draft's record, from which the draft's next upload goes on.
 #include "core/codes/ItemStatuses.h"
+#include "core/codes/ServerRetcodes.h"
 #include "core/codes/OpErrors.h"
 #include "core/codes/OpTypes.h"
 #include "core/codes/RefreshKinds.h"
@@ -23,8 +24,6 @@ constexpr char kAddRspName[] = "AddRichMediaCollectionMsgRsp_body";
 constexpr char kModRspName[] = "ModCollectionMsgRsp_body";
 
 // The modified item is gone from the server: it is added again as new.
-constexpr int32_t kRetcodeItemGone = 215016;
-using LogicSteps::kRetcodeStorageFull;
 // Operation-error reports.
 constexpr char16_t kErrDesc[] = u"richmedia";
 
@@ -108,7 +107,7 @@ void CLogic4RichText::OnAddReply(DWORD dwLocalId, IKWData* customData, int32_t r
     FireUploadFinish(dwLocalId);
     if (!edited) item->Remove(ItemKey::Drafts);
   }
-  if (retcode == kRetcodeStorageFull) {
+  if (retcode == kRetStorageFull) {
     store->UpdateItemState(dwLocalId, CKWStringW(), 0, ItemStatus_StorageFull);
     result = kReportOk;
   } else {
@@ -146,7 +145,7 @@ void CLogic4RichText::OnModifyReply(DWORD dwLocalId, IKWData* customData, int32_
     return;
   }
 
-  if (retcode == kRetcodeItemGone) {
+  if (retcode == kRetItemGone) {
     item->SetString(ItemKey::uuidId, u"");
     item->SetTime64(ItemKey::u64ServerTime, ItemRecord::kNeverSynced);
     // Before the row is written, so that the row names this client as the note's application.
@@ -159,7 +158,7 @@ void CLogic4RichText::OnModifyReply(DWORD dwLocalId, IKWData* customData, int32_
 
   if (!edited) {
     store->UpdateItemState(dwLocalId, CKWStringW(), 0, ItemStatus_ChangedSinceUpload);
-    if (retcode == kRetcodeStorageFull) {
+    if (retcode == kRetStorageFull) {
       store->UpdateItemState(dwLocalId, CKWStringW(), 0, ItemStatus_StorageFull);
       result = kReportOk;
     }

@@ -1,4 +1,5 @@
 #include "logic/LogicItemSteps.h"
+#include "core/codes/ServerRetcodes.h"
 
 #include "core/codes/ItemStatuses.h"
 #include "core/codes/OpErrors.h"
@@ -139,7 +140,7 @@ void ApplyAddReply(const AddReplyKind& kind, DWORD lid, IKWBuffer* body, int32_t
     if (onAccepted) onAccepted();
   } else {
     ReportCollectOpError(kOpAddItem, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW(kind.errDesc));
-    const bool full = kind.fullStoreStatus && retcode == kRetcodeStorageFull;
+    const bool full = kind.fullStoreStatus && retcode == kRetStorageFull;
     SetItemStatus(lid, full ? ItemStatus_StorageFull : ItemStatus_UploadFailed);
     RefreshItem(lid, kRefreshStatus);
     TROVARY_LOG(kLogProgress, kind.refusedLog, lid);

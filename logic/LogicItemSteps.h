@@ -13,6 +13,7 @@
 #include "core/codes/OpTypes.h"
 #include "core/codes/RefreshKinds.h"
 #include "core/codes/ReportResults.h"
+#include "core/codes/ServerRetcodes.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/records/ItemTrees.h"
 #include "core/stored/StoredItem.h"
@@ -23,7 +24,6 @@
 namespace LogicSteps {
 
 // The server refused an add because its storage is full.
-inline constexpr int32_t kRetcodeStorageFull = 215021;
 // The manager, or null while there is none.
 CKWComPtr<ITrovaryMgr> Manager();
 void RefreshItem(DWORD lid, DWORD kind);

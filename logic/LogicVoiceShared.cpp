@@ -1,4 +1,5 @@
 #include "logic/LogicVoiceShared.h"
+#include "core/codes/StoreFileKinds.h"
 
 #include <algorithm>
 
@@ -32,7 +33,6 @@ constexpr char kStt[] = "stt";
 constexpr char kNote[] = "note";
 
 // The store's Audio folder.
-constexpr DWORD kStoreAudioKind = 3;
 constexpr UINT64 kMsPerSecond = 1000;
 constexpr DWORD kWriteNew = FS::kFileWrite | FS::kFileCreate;
 
@@ -97,7 +97,7 @@ HRESULT CVoiceClipSteps::HandData(IKWData* pClientData, IKWData** ppItem) {
   const CKWStringW clip = clientContent->GetString(ItemKey::strFilePath);
   CKWStringW stored;
   if (clip.IsEmpty() ||
-      FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreAudioKind, FS::ConvertToPureFile(clip), stored))) {
+      FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreFileAudio, FS::ConvertToPureFile(clip), stored))) {
     TROVARY_LOG(kLogProgress, u"CVoiceClipSteps::HandData!clip not copied into the store[type=%u]", kind_.itemType);
     *ppItem = item.Detach();
     return S_OK;
@@ -174,7 +174,7 @@ HRESULT CVoiceClipSteps::DecodeServerContent(IKWData* pContent, IKWData** ppOut,
     if (FAILED(pItem->GetOrCreateData(ItemKey::Content, &content)) || !content) return E_OUTOFMEMORY;
     // The name is ours, never the server's: the file cannot land outside the Audio folder.
     CKWStringW path;
-    GetCollectDataCenter()->GetStoreFilePath(kStoreAudioKind, CKWStringW(KWGuidToString(KWNewGuid()) + kind_.fileSuffix),
+    GetCollectDataCenter()->GetStoreFilePath(kStoreFileAudio, CKWStringW(KWGuidToString(KWNewGuid()) + kind_.fileSuffix),
                                              path);
     if (WriteNewFile(path, bytes)) {
       if (CKWComPtr<IKWArray> related = PathArray(path)) pItem->SetArray(ItemKey::RelatedFiles, related);

@@ -2,6 +2,7 @@
 // the local save of a note's draft, the detail address of a social-space item and the start of a
 // server sync.
 #include "client/basalt/CFmtString.h"
+#include "core/codes/ServerRetcodes.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/granite/KWContact.h"
 #include "client/services/KWValueAddedSign.h"
@@ -20,9 +21,7 @@
 namespace {
 
 // The server's answer to an added folder beyond the user's limit.
-inline constexpr int kFolderLimitReached = 215024;
 // The category of notes whose HTML page the store keeps as a file.
-inline constexpr DWORD kCategoryHtmlNote = 3;
 
 }  // namespace
 
@@ -57,7 +56,7 @@ void CTrovaryMgr::ShowFailTip(const char16_t* textKey, bool centreFallback, bool
 
 HRESULT CTrovaryMgr::OnAddFolderFailTip(int nResult, IKWData*) {
   if (nResult == 0) return S_OK;
-  if (nResult == kFolderLimitReached)
+  if (nResult == kRetFolderLimitReached)
     ShowFailTip(u"Trovary_AddFolder_LimitFail", true, true);
   else
     ShowFailTip(u"Trovary_AddFolder_OtherFail", true);
@@ -121,7 +120,7 @@ HRESULT CTrovaryMgr::SaveDraft(DWORD dwLocalId, IKWData* pDraftData, IKWCallback
   }
   item->SetData(ItemKey::Drafts, drafts);
 
-  if (item->GetDWord(ItemKey::dwCategory) == kCategoryHtmlNote) RefreshItemHtmlFile(dwLocalId, 0);
+  if (item->GetDWord(ItemKey::dwCategory) == ItemRecord::kCategoryZippedNote) RefreshItemHtmlFile(dwLocalId, 0);
 
   if (pCallback) {
     CKWComPtr<IKWData> answer;

@@ -8,6 +8,7 @@
 
 #include "client/basalt/KWData.h"
 #include "core/codes/ItemStatuses.h"
+#include "core/codes/ItemTypes.h"
 
 namespace ItemKey {
 // Top level.
@@ -123,19 +124,6 @@ inline constexpr char dwCommitFrm[] = "dwCommitFrm";
 inline constexpr char bNeedHandHTML[] = "bNeedHandHTML";
 inline constexpr char originalUIAndTransData[] = "originalUIAndTransData";
 }  // namespace ItemKey
-
-// What an item holds; any other stored value reads as unknown.
-enum ItemType : DWORD {
-  ItemType_Unknown = 0,
-  ItemType_Text = 1,
-  ItemType_Link = 2,
-  ItemType_Pic = 3,
-  ItemType_File = 4,
-  ItemType_RichText = 5,
-  ItemType_Audio = 6,
-  ItemType_HQAudio = 7,
-  ItemType_Location = 8,
-};
 
 // RichMedias sections.
 enum RichMediaType : DWORD {

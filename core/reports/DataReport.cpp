@@ -1,4 +1,5 @@
 #include "core/reports/DataReport.h"
+#include "core/codes/ItemTypes.h"
 
 #include <atomic>
 #include <cstddef>
@@ -43,7 +44,6 @@ HRESULT SendKeyed(const KWReportChoice (&choices)[N], int64_t value, DWORD other
   return other == kNoDataReport ? S_OK : SendReport(other);
 }
 
-constexpr DWORD kItemTypeLocation = 8;
 constexpr DWORD kLocationAction = 0x8003EB5;
 constexpr DWORD kAppAction = 0x8003EBE;
 
@@ -141,7 +141,7 @@ HRESULT CKWDataReport::ReportItemTypeAction(DWORD dwLocalID) {
   if (!lookup) lookup = g_defaultItemLookup.load();
   CKWComPtr<IKWData> item;
   if (!lookup || FAILED(lookup(dwLocalID, &item)) || !item) return E_FAIL;
-  if (item->GetDWord("dwItemType") == kItemTypeLocation) SendReport(kLocationAction);
+  if (item->GetDWord("dwItemType") == ItemType_Location) SendReport(kLocationAction);
   const int32_t appId = static_cast<int32_t>(item->GetDWord("dwAppId", 30243));
   if (appId >= 30304 && appId <= 30308) SendReport(kAppAction);
   return S_OK;

@@ -3,6 +3,7 @@
 // server's ids and addresses written into the item's PicInfos. One job per call, sharing one
 // context; its counters decide when it is over, and every picture is counted, so every job ends.
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/ServerRetcodes.h"
 #include "core/codes/CallbackKinds.h"
 #include "core/codes/OpErrors.h"
 #include "core/codes/OpTypes.h"
@@ -24,7 +25,6 @@ constexpr DWORD kFastUploadBatch = 10;
 constexpr DWORD kMaxRetries = 3;
 
 // The fast-upload return code of a server whose storage is full.
-constexpr int32_t kRetStorageFull = 215021;
 
 // Keys of the requests' own data and of the failure tree.
 constexpr char kArray[] = "Array";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/codes/ItemStatuses.h"
+#include "core/codes/ServerRetcodes.h"
 #include "core/codes/OpErrors.h"
 #include "core/codes/OpTypes.h"
 #include "core/codes/ReportResults.h"
@@ -29,8 +30,6 @@
 namespace {
 
 // "result" of a page that ends the list; head "retcode" that asks the client to start over.
-constexpr DWORD kEndOfList = 215000;
-constexpr int32_t kRetcodeResetStartTimes = 190066;
 
 
 
@@ -81,7 +80,7 @@ void DetachFromServer(CKWCollectDataCenter* store, DWORD lid, IKWData* item) {
 
 // ---- ListPullState ----
 
-BOOL ListPullState::IsOk() const { return dwEndMark == 0 || dwEndMark == kEndOfList; }
+BOOL ListPullState::IsOk() const { return dwEndMark == 0 || dwEndMark == kRetEndOfList; }
 
 BOOL ListPullState::AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keyword, IKWArray* lids) {
   if (folderId != dwFolderId || bit != dwBit || !(keyword == strKeyword)) return FALSE;
@@ -181,7 +180,7 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
   CKWCollectDataCenter* store = GetCollectDataCenter();
 
   if (retcode != 0) {
-    if (retcode == kRetcodeResetStartTimes) {
+    if (retcode == kRetResetStartTimes) {
       store->SetStartTimes(0, ItemRecord::kNeverSynced);
       ReportPullResult(kReportOk);
     } else {
@@ -396,7 +395,7 @@ void CKWCollectLogicBase::RaiseUpdateListEvent(int eUpdate, BOOL bAsc) {
   m_pulledCids = nullptr;
 
   ListPullState& state = PullState(bAsc);
-  if (!bAsc) ConfigSetBool(kDescEndKey, state.dwEndMark == kEndOfList);
+  if (!bAsc) ConfigSetBool(kDescEndKey, state.dwEndMark == kRetEndOfList);
 
   CKWComPtr<IKWData> data;
   if (SUCCEEDED(Util::Data::CreateKWData(&data)) && data) {
@@ -404,7 +403,7 @@ void CKWCollectLogicBase::RaiseUpdateListEvent(int eUpdate, BOOL bAsc) {
     data->SetDWord("dwFolderID", state.dwFolderId);
     data->SetDWord("dwBit", state.dwBit);
     data->SetString("strKeyword", state.strKeyword.c_str());
-    data->SetBool("bNoMore", state.dwEndMark == kEndOfList);
+    data->SetBool("bNoMore", state.dwEndMark == kRetEndOfList);
     data->SetBool("bAsc", bAsc != 0);
   }
   state.arrResults = nullptr;

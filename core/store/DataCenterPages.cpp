@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/StoreFileKinds.h"
 #include "core/ui/EditorPage.h"
 #include "core/records/FileNames.h"
 #include "core/text/GZipText.h"
@@ -16,7 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // The store kind of GetStoreFilePath for HTML pages.
-constexpr DWORD kHtmlFileKind = 4;
 
 BOOL WritePageFile(const CKWStringW& path, CKWStringW html, BOOL bIsZip) {
   if (bIsZip) UnzipHtmlText(html);
@@ -75,7 +75,7 @@ BOOL CKWCollectDataCenter::WriteNewHtmlFile(CKWStringW& path, const CKWStringW& 
   if (html.IsEmpty()) return FALSE;
   CKWStringW name;
   MakeGuidFileName(u".html", name);
-  GetStoreFilePath(kHtmlFileKind, name, path);
+  GetStoreFilePath(kStoreFileHtml, name, path);
   if (WritePageFile(path, html, bIsZip)) return TRUE;
   FS::DeleteFileW(path);
   return FALSE;

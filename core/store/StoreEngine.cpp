@@ -1,5 +1,6 @@
 // The store file and folders: opening, creating, replacing, mounting, copying files in.
 #include "core/store/StoreEngine.h"
+#include "core/codes/StoreFileKinds.h"
 
 #include <cstdarg>
 
@@ -136,23 +137,23 @@ BOOL CKWStoreEngine::MountStoreFolders() {
 
 HRESULT CKWStoreEngine::GetStoreFilePath(DWORD kind, const CKWStringW& fileName, CKWStringW& path) {
   const char16_t* alias = nullptr;
-  if (kind == 2) alias = m_layout.imageAlias;
-  if (kind == 3) alias = m_layout.audioAlias;
-  if (kind == 4) alias = m_layout.htmlAlias;
+  if (kind == kStoreFileImage) alias = m_layout.imageAlias;
+  if (kind == kStoreFileAudio) alias = m_layout.audioAlias;
+  if (kind == kStoreFileHtml) alias = m_layout.htmlAlias;
   path = alias ? FS::CombineQNC(alias, fileName) : CKWStringW();
   return S_OK;
 }
 
 HRESULT CKWStoreEngine::AddFileIntoDc(DWORD kind, const CKWStringW& source, CKWStringW& stored) {
   if (!m_dwFoldersMounted) return E_FAIL;
-  if (kind < 2 || kind > 4) return E_FAIL;
+  if (kind < kStoreFileImage || kind > kStoreFileHtml) return E_FAIL;
   const CKWStringW from = FS::CombineQNC(kOSRoot, source);
   CKWStringW name;
   if (FAILED(MakeGuidFileName(source, name))) return E_FAIL;
   CKWStringW target;
   GetStoreFilePath(kind, name, target);
   if (target.IsEmpty()) return E_FAIL;
-  bool done = kind == 2 && SUCCEEDED(ConvertImageFile(from, target));
+  bool done = kind == kStoreFileImage && SUCCEEDED(ConvertImageFile(from, target));
   if (!done) done = FS::CopyFileW(from, target, FALSE) != FALSE;
   if (!done) return E_FAIL;
   stored = target;

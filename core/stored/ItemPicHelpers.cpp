@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "client/basalt/KWEncode.h"
+#include "core/codes/StoreFileKinds.h"
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWHash.h"
 #include "core/codes/Sentinels.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr DWORD kStorePicKind = 2;
 // dwSrcType of a picture that lives only in a local file.
 constexpr DWORD kSrcLocalFile = 1;
 
@@ -52,7 +52,7 @@ bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to) {
 bool StorePicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
   stored.Empty();
   if (!bMove) {
-    if (SUCCEEDED(GetCollectDataCenter()->AddFileIntoDc(kStorePicKind, source, stored)) && !stored.IsEmpty())
+    if (SUCCEEDED(GetCollectDataCenter()->AddFileIntoDc(kStoreFileImage, source, stored)) && !stored.IsEmpty())
       return true;
     TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，AddFileIntoDc失败：src=%s, dest=%s", source.c_str(),
                 stored.c_str());
@@ -88,7 +88,7 @@ DWORD ChatPicSrcType(int nChatType, IKWData* chatData) {
 HRESULT NewStoreImagePath(const CKWStringW& source, CKWStringW& path) {
   CKWStringW name;
   MakeGuidFileName(source, name);
-  GetCollectDataCenter()->GetStoreFilePath(kStorePicKind, name, path);
+  GetCollectDataCenter()->GetStoreFilePath(kStoreFileImage, name, path);
   return S_OK;
 }
 
