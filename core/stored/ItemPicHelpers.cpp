@@ -37,18 +37,6 @@ CKWStringW BufferText(IKWData* data, const char* key) {
       std::string_view(reinterpret_cast<const char*>(buf->GetData()), buf->GetSize()));
 }
 
-// Like MoveFileEx with replacing: a rename, or a copy and delete when the two paths are on
-// different volumes. Both are plain paths.
-bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to) {
-  if (from.IsEmpty() || to.IsEmpty() || !FS::IsFileExist(from)) return false;
-  std::error_code ec;
-  std::filesystem::rename(from.ToUtf8(), to.ToUtf8(), ec);
-  if (!ec) return true;
-  if (!FS::CopyFileW(from, to, FALSE)) return false;
-  FS::DeleteFileW(from);
-  return true;
-}
-
 // The store's copy (or, moving, the file itself) of a picture; false when it could not be stored.
 bool StorePicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
   stored.Empty();
@@ -85,6 +73,18 @@ DWORD ChatPicSrcType(int nChatType, IKWData* chatData) {
 }
 
 }  // namespace
+
+// Like MoveFileEx with replacing: a rename, or a copy and delete when the two paths are on
+// different volumes. Both are plain paths.
+bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to) {
+  if (from.IsEmpty() || to.IsEmpty() || !FS::IsFileExist(from)) return false;
+  std::error_code ec;
+  std::filesystem::rename(from.ToUtf8(), to.ToUtf8(), ec);
+  if (!ec) return true;
+  if (!FS::CopyFileW(from, to, FALSE)) return false;
+  FS::DeleteFileW(from);
+  return true;
+}
 
 HRESULT NewStoreImagePath(const CKWStringW& source, CKWStringW& path) {
   CKWStringW name;
