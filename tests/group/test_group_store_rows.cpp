@@ -326,3 +326,25 @@ TEST_F(GroupStoreRowsTest, MissingPicturesAreRepulledTenAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row read again (the unsynced reload, a page) must not replace the cached entry that callers
+// hold and may have changed.
+TEST_F(GroupStoreRowsTest, RowReadAgainKeepsTheCachedItem) {
+  GetGroupDataCenter()->AddItemToDc(1, NewGroupItem(5, 1, ItemRecord::kNeverSynced));
+  GetGroupDataCenter()->FlushDataCenter();
+  RestartStore();
+  CGroupDataCenter* store = GetGroupDataCenter();
+  CKWComPtr<IKWData> held;
+  ASSERT_EQ(S_OK, store->GetItemData(1, &held));
+  held->SetString(ItemKey::strTitle, u"changed in place");
+  CKWComPtr<IKWArray> lids;
+  ASSERT_EQ(S_OK, store->GetItemsToSync(5, &lids, TRUE));
+  CKWComPtr<IKWData> again;
+  ASSERT_EQ(S_OK, store->GetItemData(1, &again));
+  EXPECT_EQ(held.get(), again.get());
+  EXPECT_EQ(u"changed in place", again->GetString(ItemKey::strTitle));
+}
+
+}  // namespace
