@@ -88,6 +88,14 @@ HRESULT BuildPicDownloadList(IKWArray* picInfos, IKWArray* relatedFiles, IKWArra
 // size class 0. Nothing without both PicInfos arrays; S_OK.
 HRESULT PrepareItemPicDownloads(IKWData* item);
 
+// The same work for either store: `newPath` gives a new path in that store's picture folder.
+class CKWStoreEngine;
+using PFN_NewPicPath = HRESULT (*)(const CKWStringW& source, CKWStringW& path);
+// A picture file taken into the store: copied under a new name (bMove 0) or moved, replacing, to
+// a new path; false, with a log line, when it could not be stored.
+bool StorePicFileInto(CKWStoreEngine* store, PFN_NewPicPath newPath, const CKWStringW& source, BOOL bMove,
+                      CKWStringW& stored);
+HRESULT AssignPicPaths(IKWArray* picInfos, IKWArray** outPics, PFN_NewPicPath newPath);
 // Moves a plain file, replacing a file at the target, as MoveFileEx with replacing does: a
 // rename, or a copy and delete across volumes. False when the source is missing or it failed.
 bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to);

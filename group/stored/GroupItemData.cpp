@@ -31,30 +31,6 @@ CKWComPtr<IKWData> ItemFromManager(DWORD lid) {
   return item;
 }
 
-// The store's copy (or, moving, the file itself) of a picture; false when it could not be stored.
-bool StoreGroupPicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
-  stored.Empty();
-  if (!bMove) {
-    if (SUCCEEDED(GetGroupDataCenter()->AddFileIntoDc(GroupStoreFile_Picture, source, stored)) &&
-        !stored.IsEmpty())
-      return true;
-    TROVARY_LOG(2, u"HandEntryPic2UIPicData时，AddFileIntoDc失败：src=%s, dest=%s", source.c_str(), stored.c_str());
-    stored.Empty();
-    return false;
-  }
-  CKWStringW target;
-  NewGroupStoreImagePath(source, target);
-  const CKWStringW plainSource = FS::ConvertToPureFile(source);
-  const CKWStringW plainTarget = FS::ConvertToPureFile(target);
-  if (MoveFileReplacing(plainSource, plainTarget)) {
-    stored = target;
-    return true;
-  }
-  TROVARY_LOG(2, u"HandEntryPic2UIPicData时，MoveFileExW失败：src=%s, dest=%s", plainSource.c_str(),
-              plainTarget.c_str());
-  return false;
-}
-
 CKWStringW BufferText(IKWData* data, const char* key) {
   CKWComPtr<IKWBuffer> buffer;
   CKWStringW text;
@@ -91,25 +67,7 @@ HRESULT BuildGroupPicDownloadList(IKWArray* picInfos, IKWArray* toDownFiles, DWO
 }
 
 HRESULT AssignGroupStorePathsToPics(IKWArray* picInfos, IKWArray** outPics) {
-  if (!outPics) return E_POINTER;
-  *outPics = nullptr;
-  if (!picInfos) return E_FAIL;
-  CKWComPtr<IKWArray> pics;
-  if (FAILED(Util::Data::CreateKWArray(&pics)) || !pics) return E_OUTOFMEMORY;
-  for (size_t i = 0, n = picInfos->GetCount(); i < n; ++i) {
-    CKWComPtr<IKWData> copy;
-    CKWComPtr<IKWData> entry = EntryAt(picInfos, i);
-    if (!entry || FAILED(entry->Clone(&copy)) || !copy) continue;
-    CKWStringW path;
-    NewGroupStoreImagePath(copy->GetString(ItemKey::PicName), path);
-    copy->SetString(ItemKey::PicRealPath, path);
-    CKWComPtr<IKWData> custom;
-    if (SUCCEEDED(copy->GetOrCreateData(ItemKey::CustomeData, &custom)) && custom)
-      custom->SetString(ItemKey::strPicName, path);
-    pics->AddData(copy);
-  }
-  *outPics = pics.Detach();
-  return S_OK;
+  return AssignPicPaths(picInfos, outPics, &NewGroupStoreImagePath);
 }
 
 HRESULT GroupPics::HandEntryPic2UIPicData(int dwAuthorType, DWORD dwAuthorUin, IKWData* richEditPic,
@@ -125,7 +83,7 @@ HRESULT GroupPics::HandEntryPic2UIPicData(int dwAuthorType, DWORD dwAuthorUin, I
   CKWComPtr<IKWData> chatData = SubTree(pic, ItemKey::CustomeData);
 
   CKWStringW stored;
-  if (!StoreGroupPicFile(source, bMove, stored)) return E_FAIL;
+  if (!StorePicFileInto(GetGroupDataCenter(), &NewGroupStoreImagePath, source, bMove, stored)) return E_FAIL;
   pic->SetString(ItemKey::PicRealPath, stored);
   pic->SetBool(ItemKey::bAtServer, false);
   const CKWStringW plainStored = FS::ConvertToPureFile(stored);
