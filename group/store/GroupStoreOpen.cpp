@@ -50,6 +50,8 @@ constexpr StoreLayout kLayout = {
     sizeof(kRowColumns) / sizeof(kRowColumns[0]),
     "groupID",
     ItemKey::dwGroupId,
+    // Each of the two Temp aliases is mounted when it is missing, whoever mounted the other.
+    true,
 };
 
 constexpr char kReplaceVersionSql[] = "REPLACE INTO %s (name, ver) VALUES ('%s', %u);";

@@ -188,6 +188,15 @@ TEST_F(GroupStoreOpenTest, LockedOrGarbageFileIsLeftByteForByte) {
   }
 }
 
+TEST_F(GroupStoreOpenTest, TempAliasMountedEarlierStillGetsTempImageMounted) {
+  ASSERT_FALSE(FAILED(FS::AddFileSystem(1, CKWStringW::FromUtf8(client().PathIn("elsewhere")),
+                                        u"GroupCollectionTempPath:", 0, 0, 1)));
+  CGroupDataCenter* store = GetGroupDataCenter();
+  EXPECT_TRUE(store->AreFoldersMounted());
+  EXPECT_TRUE(FS::IsFileSystemExist(u"GroupCollectionTempImagePath:"));
+  EXPECT_TRUE(fs::is_directory(Root() + "/Temp/Image"));
+}
+
 TEST_F(GroupStoreOpenTest, StoreFilesGoIntoTheKindsFolderUnderNewNames) {
   CGroupDataCenter* store = GetGroupDataCenter();
   const std::string source = client().PathIn("in/voice.amr");
