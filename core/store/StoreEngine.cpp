@@ -130,6 +130,8 @@ BOOL CKWStoreEngine::MountStoreFolders() {
   if (!FS::IsFileSystemExist(m_layout.tempAlias)) {
     if (FAILED(FS::AddFileSystem(1, temp, m_layout.tempAlias, 0, 0, 1))) return FALSE;
     if (!mount(temp + u"\\Image", m_layout.tempImageAlias)) return FALSE;
+  } else if (m_layout.mountTempImageAlone && !mount(temp + u"\\Image", m_layout.tempImageAlias)) {
+    return FALSE;
   }
   m_dwFoldersMounted = 1;
   return TRUE;

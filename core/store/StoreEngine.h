@@ -89,6 +89,9 @@ struct StoreLayout {
   // The one row column besides data that the reader takes, and the record key it sets.
   const char* rowExtraColumn;
   const char* rowExtraKey;
+  // Whether the Temp\Image alias is mounted when missing even though the Temp alias was there
+  // already (mounted by someone else); otherwise it is mounted only together with Temp.
+  bool mountTempImageAlone = false;
 };
 
 class CKWStoreEngine {

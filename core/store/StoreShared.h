@@ -6,6 +6,8 @@
 // value, a string or a PageQueryResult); the stores are CKWStoreSingleton objects.
 #pragma once
 
+#include <vector>
+
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "client/granite/CppSQLite3.h"
@@ -25,6 +27,12 @@ void DeleteDirectoryTask(CKWStringW folderPath);
 HRESULT ZipRichTextHtml(IKWData* item);
 // Whether ZipRichTextHtml would change the item.
 BOOL RichTextHtmlNeedsZip(IKWData* item);
+
+// Deletes the queued files of a store and empties the queue. Paths come from item records and
+// the callers, so a path may name any file of the machine: only files below the store's item
+// folders (Image, Audio, Html, Temp of `storeRoot`) are deleted; anything else stays, with a log
+// line that begins with `logName`.
+void DeleteQueuedStoreFiles(const CKWStringW& storeRoot, std::vector<CKWStringW>& files, const char16_t* logName);
 
 // Puts the bytes into the holder's buffer, creating it when the holder is empty.
 HRESULT SetBufferBytes(CKWComPtr<IKWBuffer>& holder, const BYTE* bytes, size_t length);

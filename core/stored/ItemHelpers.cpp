@@ -113,7 +113,11 @@ BOOL IsDraftEmpty(DWORD dwId) {
 BOOL SaveAudioFile(DWORD dwId, const CKWStringW& path) {
   CKWComPtr<IKWData> item;
   if (FAILED(GetCollectDataCenter()->GetItemData(dwId, &item)) || !item) return FALSE;
-  if (item->GetDWord(ItemKey::dwItemType, 0) != ItemType_Audio) return FALSE;
+  return WriteItemAudioFile(item, path);
+}
+
+BOOL WriteItemAudioFile(IKWData* item, const CKWStringW& path) {
+  if (!item || item->GetDWord(ItemKey::dwItemType, 0) != ItemType_Audio) return FALSE;
   CKWComPtr<IKWData> content;
   CKWComPtr<IKWBuffer> audio;
   if (FAILED(item->GetData(ItemKey::Content, &content)) || !content ||

@@ -88,6 +88,18 @@ HRESULT BuildPicDownloadList(IKWArray* picInfos, IKWArray* relatedFiles, IKWArra
 // size class 0. Nothing without both PicInfos arrays; S_OK.
 HRESULT PrepareItemPicDownloads(IKWData* item);
 
+// The same work for either store: `newPath` gives a new path in that store's picture folder.
+class CKWStoreEngine;
+using PFN_NewPicPath = HRESULT (*)(const CKWStringW& source, CKWStringW& path);
+// A picture file taken into the store: copied under a new name (bMove 0) or moved, replacing, to
+// a new path; false, with a log line, when it could not be stored.
+bool StorePicFileInto(CKWStoreEngine* store, PFN_NewPicPath newPath, const CKWStringW& source, BOOL bMove,
+                      CKWStringW& stored);
+HRESULT AssignPicPaths(IKWArray* picInfos, IKWArray** outPics, PFN_NewPicPath newPath);
+// Moves a plain file, replacing a file at the target, as MoveFileEx with replacing does: a
+// rename, or a copy and delete across volumes. False when the source is missing or it failed.
+bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to);
+
 // ---- Stored items (ItemHelpers.cpp) ----
 
 // The end of an upload that the server did not accept, with the item's local time as it was
@@ -101,6 +113,8 @@ BOOL IsDraftEmpty(DWORD dwId);
 // Writes a voice item's clip (Content.bufAudioContent) to `path`; 1 when written. High-quality
 // audio items and items without bytes give 0 and no file.
 BOOL SaveAudioFile(DWORD dwId, const CKWStringW& path);
+// The same for an item tree at hand (a voice item of either store).
+BOOL WriteItemAudioFile(IKWData* item, const CKWStringW& path);
 // 1 when fewer of the folder's items are loaded than the folder holds (0 for an unknown folder).
 BOOL FolderHasMoreItems(DWORD folderId);
 // Copies the placement ({nX, nY, nWidth, nHeight, bZoomed, nListViewWidth, nFolderCtlWidth})

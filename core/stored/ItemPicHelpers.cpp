@@ -36,40 +36,8 @@ CKWStringW BufferText(IKWData* data, const char* key) {
       std::string_view(reinterpret_cast<const char*>(buf->GetData()), buf->GetSize()));
 }
 
-// Like MoveFileEx with replacing: a rename, or a copy and delete when the two paths are on
-// different volumes. Both are plain paths.
-bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to) {
-  if (from.IsEmpty() || to.IsEmpty() || !FS::IsFileExist(from)) return false;
-  std::error_code ec;
-  std::filesystem::rename(from.ToUtf8(), to.ToUtf8(), ec);
-  if (!ec) return true;
-  if (!FS::CopyFileW(from, to, FALSE)) return false;
-  FS::DeleteFileW(from);
-  return true;
-}
-
-// The store's copy (or, moving, the file itself) of a picture; false when it could not be stored.
 bool StorePicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
-  stored.Empty();
-  if (!bMove) {
-    if (SUCCEEDED(GetCollectDataCenter()->AddFileIntoDc(kStoreFileImage, source, stored)) && !stored.IsEmpty())
-      return true;
-    TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，AddFileIntoDc失败：src=%s, dest=%s", source.c_str(),
-                stored.c_str());
-    stored.Empty();
-    return false;
-  }
-  CKWStringW target;
-  NewStoreImagePath(source, target);
-  const CKWStringW plainSource = FS::ConvertToPureFile(source);
-  const CKWStringW plainTarget = FS::ConvertToPureFile(target);
-  if (MoveFileReplacing(plainSource, plainTarget)) {
-    stored = target;
-    return true;
-  }
-  TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，MoveFileExW失败：src=%s, dest=%s", plainSource.c_str(),
-              plainTarget.c_str());
-  return false;
+  return StorePicFileInto(GetCollectDataCenter(), &NewStoreImagePath, source, bMove, stored);
 }
 
 // dwSrcType of a picture received in a chat: on the chat servers of that kind of chat (3, 4, 5)
@@ -84,6 +52,41 @@ DWORD ChatPicSrcType(int nChatType, IKWData* chatData) {
 }
 
 }  // namespace
+
+// Like MoveFileEx with replacing: a rename, or a copy and delete when the two paths are on
+// different volumes. Both are plain paths.
+bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to) {
+  if (from.IsEmpty() || to.IsEmpty() || !FS::IsFileExist(from)) return false;
+  std::error_code ec;
+  std::filesystem::rename(from.ToUtf8(), to.ToUtf8(), ec);
+  if (!ec) return true;
+  if (!FS::CopyFileW(from, to, FALSE)) return false;
+  FS::DeleteFileW(from);
+  return true;
+}
+
+bool StorePicFileInto(CKWStoreEngine* store, PFN_NewPicPath newPath, const CKWStringW& source, BOOL bMove,
+                      CKWStringW& stored) {
+  stored.Empty();
+  if (!bMove) {
+    if (SUCCEEDED(store->AddFileIntoDc(kStoreFileImage, source, stored)) && !stored.IsEmpty()) return true;
+    TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，AddFileIntoDc失败：src=%s, dest=%s", source.c_str(),
+                stored.c_str());
+    stored.Empty();
+    return false;
+  }
+  CKWStringW target;
+  newPath(source, target);
+  const CKWStringW plainSource = FS::ConvertToPureFile(source);
+  const CKWStringW plainTarget = FS::ConvertToPureFile(target);
+  if (MoveFileReplacing(plainSource, plainTarget)) {
+    stored = target;
+    return true;
+  }
+  TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，MoveFileExW失败：src=%s, dest=%s", plainSource.c_str(),
+              plainTarget.c_str());
+  return false;
+}
 
 HRESULT NewStoreImagePath(const CKWStringW& source, CKWStringW& path) {
   CKWStringW name;
@@ -155,6 +158,10 @@ HRESULT HandEntryPic2UIPicData(int nChatType, DWORD dwChatFrameId, IKWData* rich
 }
 
 HRESULT AssignStorePathsToPics(IKWArray* picInfos, IKWArray** outPics) {
+  return AssignPicPaths(picInfos, outPics, &NewStoreImagePath);
+}
+
+HRESULT AssignPicPaths(IKWArray* picInfos, IKWArray** outPics, PFN_NewPicPath newPath) {
   if (!outPics) return E_POINTER;
   *outPics = nullptr;
   if (!picInfos) return E_FAIL;
@@ -165,7 +172,7 @@ HRESULT AssignStorePathsToPics(IKWArray* picInfos, IKWArray** outPics) {
     CKWComPtr<IKWData> copy;
     if (!entry || FAILED(entry->Clone(&copy)) || !copy) continue;
     CKWStringW path;
-    NewStoreImagePath(copy->GetString(ItemKey::PicName), path);
+    newPath(copy->GetString(ItemKey::PicName), path);
     copy->SetString(ItemKey::PicRealPath, path);
     if (CKWComPtr<IKWData> custom = SubTree(copy, ItemKey::CustomeData))
       custom->SetString(ItemKey::strPicName, path);

@@ -11,16 +11,12 @@
 #include "module/public/IGroupCollectionMgr.h"
 #include "module/public/ITrovaryMgr.h"
 #include "testing/client/KWClientFixture.h"
+#include "testing/module/RecordingGroupMgr.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 
 namespace {
 
-class FakeGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IGroupCollectionMgr)
-  KW_END_INTERFACE_MAP()
-};
+using FakeGroupMgr = KWRecordingGroupMgr;
 
 // Each getter as a call that reports its answer and whether the out pointer came back set.
 struct Getter {

@@ -1,0 +1,68 @@
+#include "group/records/GroupItemRecords.h"
+
+#include "core/protocol/ServerRecordMap.h"
+#include "core/records/ItemRecord.h"
+#include "core/records/ItemSearch.h"
+#include "core/store/StoreShared.h"
+#include "core/stored/ItemHelpers.h"
+
+HRESULT NewGroupItemDataFromChat(DWORD dwItemType, IKWData* chatContext, IKWData** outItem) {
+  if (!outItem) return E_POINTER;
+  *outItem = nullptr;
+  CKWComPtr<IKWData> item;
+  const HRESULT hr = NewItemDataFromChat(dwItemType, chatContext, &item);
+  if (FAILED(hr)) return hr;
+  item->Remove(ItemKey::dwFolderId);
+  item->SetDWord(ItemKey::dwGroupId, chatContext->GetDWord(ItemKey::dwGroupId, 0));
+  *outItem = item.Detach();
+  return S_OK;
+}
+
+HRESULT GroupCommInfoToItemData(DWORD dwGroupId, DWORD dwItemType, IKWData* commInfo, IKWData** outItem) {
+  if (!outItem) return E_POINTER;
+  *outItem = nullptr;
+  CKWComPtr<IKWData> item;
+  if (FAILED(CommInfoToItemData(dwItemType, commInfo, &item)) || !item) return E_FAIL;
+  item->SetDWord(ItemKey::dwGroupId, dwGroupId);
+  *outItem = item.Detach();
+  return S_OK;
+}
+
+BOOL GroupItemMatchFilter(IKWData* item, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword) {
+  if (!item || item->GetDWord(ItemKey::dwGroupId, 0) != dwGroupId) return FALSE;
+  return ItemMatchTypeAndKeyword(item, dwBit, keyword);
+}
+
+HRESULT FilterGroupItems(IKWArray* items, IKWArray** out, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword) {
+  if (!out) return E_POINTER;
+  if (!items || items->GetCount() == 0) return S_FALSE;
+  CKWComPtr<IKWArray> passed;
+  if (FAILED(Util::Data::CreateKWArray(&passed)) || !passed) return E_OUTOFMEMORY;
+  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
+    CKWComPtr<IKWData> item;
+    if (SUCCEEDED(items->GetData(i, &item)) && GroupItemMatchFilter(item, dwGroupId, dwBit, keyword))
+      passed->AddData(item);
+  }
+  *out = passed.Detach();
+  return S_OK;
+}
+
+HRESULT AssignBuffer(CKWComPtr<IKWBuffer>& target, IKWBuffer* source) {
+  if (!source) {
+    target = nullptr;
+    return S_OK;
+  }
+  return SetBufferBytes(target, source->GetData(), source->GetSize());
+}
+
+HRESULT BufferToString(IKWBuffer* buffer, CKWStringW& text) {
+  text.Empty();
+  if (!buffer || !buffer->GetData()) return S_OK;
+  const BYTE* bytes = buffer->GetData();
+  std::u16string units;
+  units.reserve(buffer->GetSize() / 2);
+  for (size_t i = 0; i + 1 < buffer->GetSize(); i += 2)
+    units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  text = CKWStringW(std::move(units));
+  return S_OK;
+}

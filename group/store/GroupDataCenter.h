@@ -1,0 +1,192 @@
+// The group collections' local store: the items of every group the user is in, cached in memory
+// and kept in the file gc3.db beside the personal store, with each group's list fetch times and
+// the retry sets of missing pictures and unknown contents. One object per process, reached
+// through GetGroupDataCenter. It stands on the store engine that the personal store uses; what
+// differs is its layout, its schema steps, the group id as the list's scope and its rules.
+//
+// Where the operations live:
+//   group/store/GroupStoreOpen.cpp    construction, teardown, the schema of gc3.db, files, timers
+//   group/store/GroupStoreItems.cpp   lookups, adding, changing and deleting items, the flush
+//   group/store/GroupListTimes.cpp    the per-group list times and the retry sets
+//   group/store/GroupStorePages.cpp   page loads of a group's list and their tasks
+//
+// Locks. The cache lock (the engine's, re-entrant) guards the item cache, the ordered id list
+// and the entries; the query lock only the current load query and is never held with another.
+// The list-time records and the retry sets are used on the UI thread only.
+#pragma once
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "client/basalt/KWData.h"
+#include "client/basalt/KWString.h"
+#include "client/relay/Relay.h"
+#include "core/async/KWTimerDelegate.h"
+#include "core/async/KWWeakRefOwner.h"
+#include "core/store/StoreEngine.h"
+#include "group/GroupCodes.h"
+
+// Table names of gc3.db.
+namespace GroupTables {
+inline constexpr char ItemTable[] = "GroupCollectionCid2DataTable";
+inline constexpr char VersionTable[] = "GroupCollectionVerTable";
+inline constexpr char ListTimeTable[] = "GroupColletionListTimeTable";
+inline constexpr char DbVersionName[] = "db";
+// Every table and the file have version 1; there is no upgrade between versions.
+inline constexpr DWORD kVersion = 1;
+}  // namespace GroupTables
+
+// One group's list fetch times (the server pulls of both directions).
+struct GroupListTimeRecord {
+  DWORD groupId = 0;
+  UINT64 ascTime = 0;            // newer items were pulled up to this server time
+  UINT64 descTime = ~UINT64(0);  // older items were pulled down to this server time
+  INT64 descEnd = 0;             // non-zero once the group's older items are complete
+  DWORD changed = 1;             // the row must be written at the next flush
+};
+
+// What a page-load task is asked for, and where the page starts.
+struct GroupPageQuery {
+  DWORD dwGroupId = 0;
+  DWORD dwBit = 0;
+  CKWStringW strKeyword;
+  UINT64 u64PagingTime = ~UINT64(0);  // the server time of the cursor's row
+  StorePageCursor cursor;
+};
+
+// What a page-load task hands back: the query, where the load ended, and the lids it found.
+struct GroupPageQueryResult : GroupPageQuery {
+  CKWComPtr<IKWArray> arrLids;
+};
+
+class CGroupDataCenter final : public CKWStoreEngine {
+ public:
+  // Rows a page query reads; a load ends once this many items passed the filter.
+  static constexpr DWORD kPageRows = 100;
+  static constexpr size_t kPageTarget = 10;
+  static constexpr DWORD kDownloadCheckDelayMs = 30000;
+  static constexpr DWORD kRetryPassDelayMs = 15000;
+  static constexpr size_t kRetryBatch = 10;
+
+  // Only the getter builds the store.
+  CGroupDataCenter();
+  ~CGroupDataCenter() override;
+
+  // ---- Files, schema and opening (GroupStoreOpen.cpp) ----
+  // OpenStore, MountStoreFolders, GetTableVersion, AddFileIntoDc and GetStoreFilePath are the
+  // engine's.
+  BOOL CreateStoreTables() override;
+  // Creates the tables that an existing file lacks, each with its version row.
+  void UpgradeStore() override;
+  HRESULT AddFileToDelete(const CKWStringW& path);
+  // Queues every path of the item's RelatedFiles.
+  void QueueRelatedFiles(IKWData* item);
+  void DeleteQueuedFiles();
+  HRESULT OnTimer(DWORD timerId);
+  IKWTimerCallback* GetStoreTimerCallback() override;
+  // The removal of a moved-aside store folder (a task on the logic loop).
+  void DeleteOldStoreTask(const CKWStringW& path);
+
+  // ---- Items (GroupStoreItems.cpp); E_FAIL for an id the store does not hold ----
+  HRESULT AddItemToDc(DWORD dwItemType, IKWData* item);
+  HRESULT GetItemData(DWORD lid, IKWData** item);
+  HRESULT GetItemDataByCid(const CKWStringW& cid, IKWData** item);
+  HRESULT GetItemStatus(DWORD lid, IKWData** status);
+  HRESULT GetItemDrafts(DWORD lid, IKWData** drafts);
+  HRESULT GetItemType(DWORD lid, DWORD* itemType);
+  HRESULT GetGroupIdByLid(DWORD lid, DWORD* groupId);
+  HRESULT GetGroupIdByCid(const CKWStringW& cid, DWORD* groupId);
+  HRESULT GetCidByLid(DWORD lid, CKWStringW& cid);
+  HRESULT GetLidByCid(const CKWStringW& cid, DWORD* lid);
+  // A non-empty server id, a non-zero time and a non-zero status each change the item; a new
+  // server id writes the row at once.
+  HRESULT UpdateItemState(DWORD lid, const CKWStringW& uuidId, UINT64 serverTime, DWORD dwStatus);
+  // The item takes the tree; a tree with another server id is written at once.
+  HRESULT SetItemData(DWORD lid, IKWData* item);
+  // The row goes at once, or (bAsync) on the logic loop; the item's related files are queued.
+  HRESULT DeleteItem(DWORD lid, DWORD unused, BOOL bAsync);
+  // One transaction for all of them.
+  HRESULT DeleteItems(IKWArray* lids);
+  // Lids of cached items waiting for synchronisation (status 4, 5, 6, 9) of every group, in
+  // ascending lid; with bLoadFromDb the group's never-synced rows are read in first.
+  HRESULT GetItemsToSync(DWORD groupId, IKWArray** lids, BOOL bLoadFromDb);
+  HRESULT GetCidLidMap(std::map<CKWStringW, DWORD>& map);
+  void ClearCache(BOOL bAll);
+  void FlushDataCenter();
+  // The deferred row delete.
+  void DeleteItemRow(DWORD lid);
+
+  // ---- List times and retry sets (GroupListTimes.cpp) ----
+  HRESULT GetListTimes(DWORD groupId, UINT64* ascTime, UINT64* descTime);
+  HRESULT IsDescEnd(DWORD groupId, BOOL* descEnd);
+  void SetListTimes(DWORD groupId, UINT64 ascTime, UINT64 descTime);
+  void SetAscTime(DWORD groupId, UINT64 ascTime);
+  void SetDescTime(DWORD groupId, UINT64 descTime);
+  void SetDescEnd(DWORD groupId, int value);
+  void LoadListTimesOnce();
+  // Writes the changed records (inside the flush's transaction); the groups written.
+  std::vector<DWORD> WriteListTimes();
+  // Timer 2 again in 30 s.
+  void ArmDownloadCheck();
+  void RunDownloadCheck();
+  void RetryPass();
+
+  // ---- Page loads (GroupStorePages.cpp) ----
+  // A page of the group's rows in list order, from the list's top or below the cursor, which
+  // then names the last row read. TRUE with the page (private copies of the records, or their
+  // lids, as `kind` says) when rows were read, else FALSE and null.
+  BOOL QueryFirstPage(IKWArray** items, DWORD groupId, DWORD dwBit, StorePageCursor* cursor,
+                      StorePageOut kind);
+  BOOL QueryNextPage(IKWArray** items, DWORD groupId, DWORD dwBit, StorePageCursor* cursor,
+                     StorePageOut kind);
+  HRESULT LoadData(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
+  HRESULT LoadMore();
+  HRESULT FlushAndReset();
+  void ResetLoadState();
+  BOOL IsOtherQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
+  void FirstPageTask(const GroupPageQuery& query);
+  void NextPageTask(const GroupPageQuery& query);
+  void OnFirstPageLoaded(const GroupPageQueryResult& result);
+  void OnNextPageLoaded(const GroupPageQueryResult& result);
+  DWORD IsLoading() const { return m_dwLoading; }
+
+ private:
+  void SetQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
+  GroupListTimeRecord& ListTimeRecord(DWORD groupId);
+  // Collects the lids of at least 10 items that pass the group filter (fewer when the list
+  // ends); FALSE as soon as the query stopped being the current one.
+  BOOL CollectPage(bool first, const GroupPageQuery& query, StorePageCursor* cursor, IKWArray** lids);
+  // Posts a page task; without a logic loop the load ends at once with an empty page.
+  void PostPageTask(void (CGroupDataCenter::*task)(const GroupPageQuery&), const GroupPageQuery& query,
+                    bool first);
+  void RunPageTask(const GroupPageQuery& query, bool first);
+  void DeliverPage(const GroupPageQueryResult& result, bool first);
+
+ public:
+  // Members of the store's record; the connection, the folders-ready flag, the next local id,
+  // the item cache, the ordered ids, the cache lock and the old-store path are the engine's.
+  DWORD m_dwListTimesLoaded = 0;
+  Relay::Lock m_queryLock;
+  DWORD m_dwQueryGroupId = 0;
+  CKWStringW m_strQueryKeyword;
+  DWORD m_dwQueryBit = 0;
+  UINT64 m_u64PagingTime = ~UINT64(0);
+  StorePageCursor m_pageCursor;  // the whole order key behind m_u64PagingTime
+  DWORD m_dwLoading = 0;
+  std::map<DWORD, GroupListTimeRecord> m_listTimes;
+  std::set<DWORD> m_rePullSet;
+  std::set<DWORD> m_reFetchSet;
+  std::vector<CKWStringW> m_filesToDelete;
+
+  CKWComPtr<CKWTimerDelegate<CGroupDataCenter>> m_timerDelegate;
+  CKWWeakRefOwner<CGroupDataCenter> m_weakOwner{this};
+};
+
+// The WHERE clause of a group's list: the group, the paging time unless bNoTimeBound, and the
+// type term of the filter bits; e.g. group 5, no time bound, bits 0x5 give
+// "WHERE groupID = 5 AND (type = 1 OR type = 6 OR type = 7 )".
+CKWStringA BuildGroupItemFilterWhere(BOOL bNoTimeBound, DWORD groupId, DWORD dwBit, UINT64 pagingTime);
+
+// The process-wide group store, created on first use; no reference for the caller.
+CGroupDataCenter* GetGroupDataCenter();

@@ -1,0 +1,156 @@
+// The per-group list fetch times of GroupColletionListTimeTable, and the retry sets: items whose
+// downloaded pictures are missing, and items of an unknown content type. UI thread.
+#include <algorithm>
+
+#include "client/basalt/KWFileSystem.h"
+#include "core/base/KWCoreLog.h"
+#include "core/base/KWCoreServices.h"
+#include "core/records/ItemRecord.h"
+#include "core/records/ItemTrees.h"
+#include "group/store/GroupDataCenter.h"
+#include "module/public/IGroupCollectionMgr.h"
+
+using namespace GroupTables;
+
+GroupListTimeRecord& CGroupDataCenter::ListTimeRecord(DWORD groupId) {
+  auto it = m_listTimes.find(groupId);
+  if (it == m_listTimes.end()) {
+    it = m_listTimes.emplace(groupId, GroupListTimeRecord()).first;
+    it->second.groupId = groupId;
+  }
+  return it->second;
+}
+
+HRESULT CGroupDataCenter::GetListTimes(DWORD groupId, UINT64* ascTime, UINT64* descTime) {
+  auto it = m_listTimes.find(groupId);
+  const bool known = it != m_listTimes.end();
+  if (ascTime) *ascTime = known ? it->second.ascTime : 0;
+  if (descTime) *descTime = known ? it->second.descTime : ~UINT64(0);
+  return S_OK;
+}
+
+HRESULT CGroupDataCenter::IsDescEnd(DWORD groupId, BOOL* descEnd) {
+  if (!descEnd) return E_POINTER;
+  auto it = m_listTimes.find(groupId);
+  if (it == m_listTimes.end()) return E_FAIL;
+  *descEnd = it->second.descEnd != 0;
+  return S_OK;
+}
+
+void CGroupDataCenter::SetListTimes(DWORD groupId, UINT64 ascTime, UINT64 descTime) {
+  GroupListTimeRecord& record = ListTimeRecord(groupId);
+  record.ascTime = ascTime;
+  record.descTime = descTime;
+  record.changed = 1;
+}
+
+void CGroupDataCenter::SetAscTime(DWORD groupId, UINT64 ascTime) {
+  GroupListTimeRecord& record = ListTimeRecord(groupId);
+  record.ascTime = ascTime;
+  record.changed = 1;
+}
+
+void CGroupDataCenter::SetDescTime(DWORD groupId, UINT64 descTime) {
+  GroupListTimeRecord& record = ListTimeRecord(groupId);
+  record.descTime = descTime;
+  record.changed = 1;
+}
+
+void CGroupDataCenter::SetDescEnd(DWORD groupId, int value) {
+  GroupListTimeRecord& record = ListTimeRecord(groupId);
+  record.descEnd = value;
+  record.changed = 1;
+}
+
+// A restart pulls every group's older items once more: the stored descEnd is not taken over.
+void CGroupDataCenter::LoadListTimesOnce() {
+  if (m_dwListTimesLoaded || !m_db.valid()) return;
+  CppSQLite3Buffer sql;
+  sql.format("SELECT groupId , ascTime ,descTime ,descEnd FROM %s", ListTimeTable);
+  for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow()) {
+    GroupListTimeRecord& record = ListTimeRecord(static_cast<DWORD>(q.getInt64Field(0)));
+    record.ascTime = static_cast<UINT64>(q.getInt64Field(1));
+    record.descTime = static_cast<UINT64>(q.getInt64Field(2));
+    record.descEnd = 0;
+    record.changed = 0;
+  }
+  m_dwListTimesLoaded = 1;
+}
+
+std::vector<DWORD> CGroupDataCenter::WriteListTimes() {
+  std::vector<DWORD> written;
+  CppSQLite3Buffer sql;
+  sql.format("REPLACE INTO %s(groupId, ascTime, descTime,descEnd) VALUES (?,?,?,?);", ListTimeTable);
+  CppSQLite3Statement statement;
+  for (auto& [groupId, record] : m_listTimes) {
+    if (!record.changed) continue;
+    if (!statement.valid()) statement = m_db.compileStatement(sql);
+    if (!statement.valid()) break;
+    statement.reset();
+    statement.bind(1, static_cast<sqlite3_int64>(record.groupId));
+    statement.bind(2, static_cast<sqlite3_int64>(record.ascTime));
+    statement.bind(3, static_cast<sqlite3_int64>(record.descTime));
+    statement.bind(4, static_cast<sqlite3_int64>(record.descEnd));
+    if (statement.execDML() >= 0) written.push_back(groupId);
+  }
+  return written;
+}
+
+void CGroupDataCenter::ArmDownloadCheck() {
+  KWTimer::EraseTimerCallback(GetStoreTimerCallback(), GroupStoreTimer_DownloadCheck);
+  KWTimer::SetTimeout(kDownloadCheckDelayMs, GetStoreTimerCallback(), GroupStoreTimer_DownloadCheck);
+}
+
+void CGroupDataCenter::RunDownloadCheck() {
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    for (auto& [lid, entry] : m_items) {
+      if (!entry->tree) continue;
+      CKWComPtr<IKWArray> files = ItemTrees::SubArray(entry->tree, ItemKey::ToDownFiles);
+      for (size_t i = 0, n = files ? files->GetCount() : 0; i < n; ++i) {
+        CKWComPtr<IKWData> file = ItemTrees::EntryAt(files, i);
+        const CKWStringW path = file ? file->GetString(ItemKey::strLocalPathToSave) : CKWStringW();
+        if (path.IsEmpty() || FS::IsFileExist(path)) continue;
+        m_rePullSet.insert(lid);
+        break;
+      }
+      if (entry->itemType == 0) m_reFetchSet.insert(lid);
+    }
+  }
+  RetryPass();
+}
+
+namespace {
+
+// Up to `batch` of the smallest lids, taken out of the set.
+std::vector<DWORD> TakeSmallest(std::set<DWORD>& set, size_t batch) {
+  std::vector<DWORD> taken;
+  while (!set.empty() && taken.size() < batch) {
+    taken.push_back(*set.begin());
+    set.erase(set.begin());
+  }
+  return taken;
+}
+
+}  // namespace
+
+void CGroupDataCenter::RetryPass() {
+  CKWComPtr<IGroupCollectionMgr> mgr;
+  GetGroupCollectionMgr(&mgr);
+  const std::vector<DWORD> rePull = TakeSmallest(m_rePullSet, kRetryBatch);
+  TROVARY_LOG(kLogProgress, u"定时重新拉去删除图片:共%d项", static_cast<int>(rePull.size()));
+  for (DWORD lid : rePull)
+    if (mgr) mgr->RepullItemPictures(lid);
+  for (DWORD lid : TakeSmallest(m_reFetchSet, kRetryBatch)) {
+    CKWStringW cid;
+    {
+      Relay::AutoLock lock(m_cacheLock);
+      StoreItemEntry* entry = FindEntry(lid);
+      if (!entry) continue;
+      cid = entry->cid;
+    }
+    if (mgr) mgr->FetchItemSummary(cid.c_str());
+  }
+  if (!m_rePullSet.empty() || !m_reFetchSet.empty())
+    KWTimer::SetTimeout(kRetryPassDelayMs, GetStoreTimerCallback(), GroupStoreTimer_RetryPass);
+}

@@ -1,0 +1,83 @@
+#include "testing/module/RecordingGroupMgr.h"
+
+HRESULT KWRecordingGroupMgr::RepullItemPictures(DWORD dwLocalID) {
+  Record("RepullItemPictures", {dwLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::IsDescEnd(DWORD dwGroupID, BOOL*) {
+  Record("IsDescEnd", {dwGroupID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::FlushAndReset() {
+  Record("FlushAndReset", {});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::GetItem(DWORD dwLocalID, IKWData** ppItem) {
+  Record("GetItem", {dwLocalID});
+  std::function<HRESULT(DWORD, IKWData**)> lookup;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lookup = lookup_;
+  }
+  return lookup ? lookup(dwLocalID, ppItem) : E_FAIL;
+}
+
+HRESULT KWRecordingGroupMgr::GetItemStatus(DWORD dwLocalID, IKWData**) {
+  Record("GetItemStatus", {dwLocalID});
+  return E_FAIL;
+}
+
+HRESULT KWRecordingGroupMgr::LoadData(DWORD dwGroupID, DWORD dwBit, const char16_t* pszKeyword) {
+  Record("LoadData", {dwGroupID, dwBit}, pszKeyword);
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::LoadMore() {
+  Record("LoadMore", {});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::GetItemsToSync(DWORD dwGroupID, IKWArray**, BOOL bLoadFromDb) {
+  Record("GetItemsToSync", {dwGroupID, static_cast<DWORD>(bLoadFromDb)});
+  return E_FAIL;
+}
+
+HRESULT KWRecordingGroupMgr::FetchItemSummary(const char16_t* pszCid) {
+  Record("FetchItemSummary", {}, pszCid);
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) {
+  Record("NotifyItemChanged", {dwGroupID, dwLocalID, dwChangeKind});
+  return S_OK;
+}
+
+void KWRecordingGroupMgr::SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  lookup_ = std::move(lookup);
+}
+
+std::vector<KWGroupMgrCall> KWRecordingGroupMgr::Calls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return calls_;
+}
+
+std::vector<KWGroupMgrCall> KWRecordingGroupMgr::Named(const std::string& name) const {
+  std::vector<KWGroupMgrCall> out;
+  for (const KWGroupMgrCall& call : Calls())
+    if (call.name == name) out.push_back(call);
+  return out;
+}
+
+void KWRecordingGroupMgr::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  calls_.clear();
+}
+
+void KWRecordingGroupMgr::Record(const char* name, std::vector<DWORD> values, const char16_t* text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  calls_.push_back({name, std::move(values), text ? std::u16string(text) : std::u16string()});
+}

@@ -1,0 +1,49 @@
+// A group manager that records what the group code asks of it (RepullItemPictures,
+// FetchItemSummary, NotifyItemChanged, ...) and answers GetItem through a lookup the test sets
+// (the group store's, say). Register it as the IGroupCollectionMgr service with Publish.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/com/KWUnknown.h"
+#include "module/public/IGroupCollectionMgr.h"
+
+struct KWGroupMgrCall {
+  std::string name;
+  std::vector<DWORD> values;
+  std::u16string text;
+};
+
+class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IGroupCollectionMgr)
+  KW_END_INTERFACE_MAP()
+
+  HRESULT RepullItemPictures(DWORD dwLocalID) override;
+  HRESULT IsDescEnd(DWORD dwGroupID, BOOL* pbDescEnd) override;
+  HRESULT FlushAndReset() override;
+  HRESULT GetItem(DWORD dwLocalID, IKWData** ppItem) override;
+  HRESULT GetItemStatus(DWORD dwLocalID, IKWData** ppStatus) override;
+  HRESULT LoadData(DWORD dwGroupID, DWORD dwBit, const char16_t* pszKeyword) override;
+  HRESULT LoadMore() override;
+  HRESULT GetItemsToSync(DWORD dwGroupID, IKWArray** ppLids, BOOL bLoadFromDb) override;
+  HRESULT FetchItemSummary(const char16_t* pszCid) override;
+  HRESULT NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) override;
+
+  // GetItem answers through this; E_FAIL without one.
+  void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
+  std::vector<KWGroupMgrCall> Calls() const;
+  std::vector<KWGroupMgrCall> Named(const std::string& name) const;
+  void Clear();
+
+ private:
+  void Record(const char* name, std::vector<DWORD> values, const char16_t* text = nullptr);
+
+  mutable std::mutex mutex_;
+  std::vector<KWGroupMgrCall> calls_;
+  std::function<HRESULT(DWORD, IKWData**)> lookup_;
+};
