@@ -13,11 +13,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWModuleObject.h"
 #include "core/KWEventDelegates.h"
 #include "core/KWTimerDelegate.h"
+#include "integration/TrovaryHttpServer.h"
 #include "module/ClassMap.h"
 #include "module/public/IKWCollectMainWndLogic.h"
 #include "module/public/IKWCollectionLogic.h"
@@ -146,6 +148,7 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
   IKWCollectionLogic* LogicOfItem(DWORD dwLocalId) const;
   IKWCollectionLogic* FirstLogic() const;
 
+  CTrovaryHttpServer* HttpServer() const { return m_httpServer.get(); }
   size_t PreviewQueueCount() const;
   bool IsPreviewTimerSet() const;
 
@@ -171,4 +174,6 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
   CKWComPtr<TimerSink> m_timerSink;
   bool m_mapBuilt = false;
   bool m_eventSinkRegistered = false;
+  // The browser plug-in's local service; null when it could not be made.
+  std::unique_ptr<CTrovaryHttpServer> m_httpServer;
 };
