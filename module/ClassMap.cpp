@@ -1,5 +1,6 @@
 #include "module/ClassMap.h"
 
+#include "integration/TrovaryWebService.h"
 #include "logic/Logic4Audio.h"
 #include "logic/Logic4File.h"
 #include "logic/Logic4HQAudio.h"
@@ -27,6 +28,7 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CLogic4HQAudio),
     KW_CLASS_ENTRY(CLogic4Location),
     KW_CLASS_ENTRY(CLogic4File),
+    KW_CLASS_ENTRY(CTrovaryWebService),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 
