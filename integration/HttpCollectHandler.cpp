@@ -197,7 +197,9 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
 }
 
 std::string CHttpCollectHandler::DecodeBodyText(const std::string& bytes, const std::string& contentType) {
-  std::string text = CKWStringW::FromUtf8(bytes).ToUtf8();
+  // The bytes stay UTF-8 throughout: the JSON reader takes them so, and its texts are
+  // converted (invalid sequences replaced) when they become item texts.
+  std::string text = bytes;
   if (text.rfind(kMsgBodyPrefix, 0) == 0) text.erase(0, sizeof(kMsgBodyPrefix) - 1);
   const std::string type = PluginText::MediaType(contentType);
   if (type == kFormType) {
@@ -206,7 +208,7 @@ std::string CHttpCollectHandler::DecodeBodyText(const std::string& bytes, const 
     for (char& c : text)
       if (c == '+') c = ' ';
   }
-  return CKWStringW::FromUtf8(text).ToUtf8();
+  return text;
 }
 
 bool CHttpCollectHandler::UnpackGzipBody(const std::string& text, uint64_t limit, std::string& out) {
