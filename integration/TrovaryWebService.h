@@ -24,7 +24,7 @@ class CKWWebServiceDelegate final : public CKWDelegate<IKWWebServiceCallback, KW
 
 class CTrovaryWebService : public IKWExtension, public IKWModuleObject, public CKWObjectRoot {
  public:
-  static constexpr CLSID kCLSID = KWGuidLiteral("7A3C9E10-5D21-4B8A-9C31-0E6F2A4B1040");
+  static constexpr CLSID kCLSID = KWGuidLiteral("7A3C9E10-5D21-4B8A-9C31-0E6F2A4B1400");
 
   KW_BEGIN_INTERFACE_MAP()
     KW_INTERFACE_ENTRY(IKWExtension)

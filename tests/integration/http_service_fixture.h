@@ -15,6 +15,7 @@
 #include "client/basalt/KWStringTable.h"
 #include "client/shell/KWUrlCache.h"
 #include "core/Base64.h"
+#include "integration/PluginText.h"
 #include "integration/TrovaryHttpServer.h"
 #include "testing/KWClientFixture.h"
 #include "testing/LoopbackHttpClient.h"
@@ -34,20 +35,8 @@ inline std::string Gzip(const std::string& bytes) {
   return std::string(reinterpret_cast<const char*>(zip.GetData()), zip.GetSize());
 }
 
-inline std::string FormEncode(const std::string& text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
+// Every byte but letters, digits and -_.~ as %XY, as a form post sends it.
+inline std::string FormEncode(const std::string& text) { return PluginText::StrictUrlEncode(text); }
 
 inline std::string LinkBody(const std::string& uri, uint64_t numId = 10001, int type = 1, int category = 0) {
   return R"({"ReqMsg_body":{"nimbra.AddLinkCollectionMsgReq_body":{"comm_info":{"category":)" +
