@@ -18,7 +18,6 @@
 namespace {
 
 // How long the host waits for a pull before it gives up.
-constexpr DWORD kPullBoundMs = 60000;
 
 class CFunctionTask final : public Relay::Task {
  public:
@@ -127,16 +126,25 @@ class CWaitTimers final : public CHostObject<IKWTimerCallback> {
   std::function<bool()> done_;
 };
 
+const char* TypeName(DWORD type) {
+  static const char* const kNames[] = {"unknown", "text", "link", "picture", "file",
+                                       "note", "voice", "hq voice", "location"};
+  return type < sizeof(kNames) / sizeof(kNames[0]) ? kNames[type] : "?";
+}
+
+}  // namespace
+
 // The host thread becomes the UI thread for one piece of work: the client's loops are installed,
 // `start` runs as the first task and the main loop runs until it is quit (by the work's end, by
 // `done` answering true, or by the bound). False when the bound ran out.
-bool RunOnUiThread(const std::function<void(Relay::ThreadMessageLoop&)>& start, std::function<bool()> done) {
+bool RunOnUiThread(const std::function<void(Relay::ThreadMessageLoop&)>& start, std::function<bool()> done,
+                   DWORD boundMs) {
   Relay::ThreadMessageLoop mainLoop;
   Relay::ThreadMessageLoop logicLoop;
   logicLoop.Start();
   Util::Misc::SetAsyncMsgLoops(&mainLoop, &logicLoop);
   CKWComPtr<CWaitTimers> timers(new CWaitTimers(mainLoop, std::move(done)));
-  KWTimer::SetTimeout(kPullBoundMs, timers, 1);
+  if (boundMs) KWTimer::SetTimeout(boundMs, timers, 1);
   KWTimer::SetInterval(200, timers, 2);
   mainLoop.PostTask(new CFunctionTask([&start, &mainLoop] { start(mainLoop); }));
   mainLoop.RunOnCurrentThread();
@@ -148,14 +156,6 @@ bool RunOnUiThread(const std::function<void(Relay::ThreadMessageLoop&)>& start, 
   mainLoop.Stop();
   return !timers->timedOut;
 }
-
-const char* TypeName(DWORD type) {
-  static const char* const kNames[] = {"unknown", "text", "link", "picture", "file",
-                                       "note", "voice", "hq voice", "location"};
-  return type < sizeof(kNames) / sizeof(kNames[0]) ? kNames[type] : "?";
-}
-
-}  // namespace
 
 bool PullServerList(IKWCore* core, ITrovaryMgr* manager) {
   CKWComPtr<CPullListener> listener;
@@ -171,7 +171,7 @@ bool PullServerList(IKWCore* core, ITrovaryMgr* manager) {
   if (listener)
     core->UnregisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(listener.get()));
   if (!ended || !listener) {
-    printf("list pull: no end within %u s\n", kPullBoundMs / 1000);
+    printf("list pull: no end within %u s\n", kUiWorkBoundMs / 1000);
     return false;
   }
   if (listener->result == 1)
@@ -241,12 +241,26 @@ bool WriteAmrClip(const std::string& path, unsigned seconds) {
 
 bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what, DWORD* lid) {
   CKWComPtr<ITrovaryMgr> mgr(manager);
+  return CollectAndWait(
+      manager, type,
+      [&] {
+        mgr->CollectItem(type, data, nullptr);
+        return true;
+      },
+      what, lid);
+}
+
+bool CollectAndWait(ITrovaryMgr* manager, DWORD type, const std::function<bool()>& collect, const std::string& what,
+                    DWORD* lid) {
+  CKWComPtr<ITrovaryMgr> mgr(manager);
   CKWComPtr<IKWData> item;
   DWORD before = 0;
+  bool handed = true;
   const bool ended = RunOnUiThread(
-      [&](Relay::ThreadMessageLoop&) {
+      [&](Relay::ThreadMessageLoop& loop) {
         before = HighestLocalId(mgr);
-        mgr->CollectItem(type, data, nullptr);
+        handed = collect();
+        if (!handed) loop.Quit();
       },
       [&] {
         // Sending (1) ends on the server (3) or failed (4, 8, 9).
@@ -255,6 +269,10 @@ bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std:
         return status != 0 && status != 1;
       });
   item = NewItemOfType(mgr, type, before);
+  if (!handed) {
+    printf("collect %s: not handed over\n", what.c_str());
+    return false;
+  }
   if (!ended || !item) {
     printf("collect %s: %s\n", what.c_str(), item ? "no answer from the server in time" : "not stored");
     return false;

@@ -2,10 +2,21 @@
 // each run on the main loop until it ends, and the store's items printed afterwards.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "client/basalt/KWCore.h"
+#include "client/relay/Relay.h"
 #include "module/public/ITrovaryMgr.h"
+
+// How long a piece of work on the UI thread may take before the host gives up.
+inline constexpr DWORD kUiWorkBoundMs = 60000;
+
+// The host thread becomes the UI thread for one piece of work: the client's loops are installed,
+// `start` runs as the first task and the main loop runs until it is quit (by the work's end, by
+// `done` answering true, or by the bound; 0: no bound). False when the bound ran out.
+bool RunOnUiThread(const std::function<void(Relay::ThreadMessageLoop&)>& start, std::function<bool()> done,
+                   DWORD boundMs = kUiWorkBoundMs);
 
 // Pulls the server's list into the store (newer items when the store has seen some, else the
 // newest page) and waits for the end; false when it failed or did not end within the bound.
@@ -14,6 +25,9 @@ bool PullServerList(IKWCore* core, ITrovaryMgr* manager);
 // failed: a link of only an address, a 7 s voice clip written into `folder`, a place.
 bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what,
                      DWORD* lid = nullptr);
+// The same wait after `collect` (run on the UI thread) has handed an item of the type over.
+bool CollectAndWait(ITrovaryMgr* manager, DWORD type, const std::function<bool()>& collect, const std::string& what,
+                    DWORD* lid = nullptr);
 bool CollectLink(ITrovaryMgr* manager, const std::string& url);
 bool CollectVoiceClip(ITrovaryMgr* manager, const std::string& folder);
 bool CollectPlace(ITrovaryMgr* manager);

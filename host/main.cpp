@@ -8,7 +8,8 @@
 //
 //   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]
 //                [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]
-//                [--collect-note]
+//                [--collect-note] [--collect-link-via-service URL] [--local-service]
+//                [--collector-host HOST]
 //
 // Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
 // The module finds the collection server through the string table: --strings loads a table
@@ -38,6 +39,7 @@
 #include "client/services/IKWProntoEngineService.h"
 #include "host/ListPull.h"
 #include "host/CollectionSession.h"
+#include "host/LocalService.h"
 #include "host/ModuleLibrary.h"
 
 void HostFail(const std::string& message) { fprintf(stderr, "trovary_host: %s\n", message.c_str()); }
@@ -55,12 +57,15 @@ struct HostOptions {
   bool collectPlace = false;
   bool collectFile = false;
   bool collectNote = false;
+  std::string collectLinkViaService;
+  bool localService = false;
+  std::string collectorHost;
 };
 
 constexpr const char* kUsage =
     "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]"
     " [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]"
-    " [--collect-note]";
+    " [--collect-note] [--collect-link-via-service URL] [--local-service] [--collector-host HOST]";
 
 void Fail(const std::string& message) { HostFail(message); }
 
@@ -84,6 +89,7 @@ bool ParseOptions(int argc, char** argv, HostOptions* options) {
                  : arg == "--collect-place" ? &options->collectPlace
                  : arg == "--collect-file"  ? &options->collectFile
                  : arg == "--collect-note"  ? &options->collectNote
+                 : arg == "--local-service" ? &options->localService
                                             : nullptr;
     if (flag) {
       *flag = true;
@@ -94,6 +100,8 @@ bool ParseOptions(int argc, char** argv, HostOptions* options) {
                          : arg == "--strings" ? &options->stringTable
                          : arg == "--server"  ? &options->serverBase
                          : arg == "--collect-link" ? &options->collectLink
+                         : arg == "--collect-link-via-service" ? &options->collectLinkViaService
+                         : arg == "--collector-host" ? &options->collectorHost
                                               : nullptr;
     if (!value || i + 1 >= argc) {
       Fail("unknown or incomplete option \"" + arg + "\"; " + kUsage);
@@ -298,6 +306,7 @@ bool SetUpServerAddresses(const HostOptions& options) {
     KWStringTable::Set(u"URL_Trovary_CMD", CKWStringW::FromUtf8(base + "/trovary/cmd"));
     KWStringTable::Set(u"URL_Trovary_Upload", CKWStringW::FromUtf8(base + "/trovary/upload"));
   }
+  SetUpCollectorHost(options.collectorHost, options.serverBase);
   const std::string cmd = KWLoadString(u"URL_Trovary_CMD", u"platform").ToUtf8();
   const std::string upload = KWLoadString(u"URL_Trovary_Upload", u"platform").ToUtf8();
   printf("collection server: commands %s, pictures %s\n", cmd.empty() ? "(not set)" : cmd.c_str(),
@@ -321,8 +330,11 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       if (ok && options.collectPlace) ok = CollectPlace(session.Manager());
       if (ok && options.collectFile) ok = CollectChatFile(client.Core(), session.Manager(), options.dataFolder);
       if (ok && options.collectNote) ok = CollectChatNote(session.Manager(), options.dataFolder);
+      if (ok && !options.collectLinkViaService.empty())
+        ok = CollectLinkThroughService(session.Manager(), options.collectLinkViaService);
+      if (ok && options.localService) ok = RunLocalService(session.Manager());
       if (pull || !options.collectLink.empty() || options.collectVoice || options.collectPlace ||
-          options.collectFile || options.collectNote) {
+          options.collectFile || options.collectNote || !options.collectLinkViaService.empty()) {
         PrintStoredItems(session.Manager());
         // The store's cache goes to its file now, so the next run starts from it.
         session.Manager()->FlushAndReset();

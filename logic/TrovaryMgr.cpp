@@ -2,6 +2,7 @@
 // in Init, and the preview queue drained on timer 1.
 #include "logic/TrovaryMgr.h"
 
+#include <new>
 #include <vector>
 
 #include "client/basalt/KWCore.h"
@@ -17,9 +18,11 @@ CTrovaryMgr::CTrovaryMgr() {
   Util::Data::CreateKWArray(&m_previewQueue);
   CreateDelegate27(m_eventSink, this);
   CreateTimerDelegate(m_timerSink, this);
+  m_httpServer.reset(new (std::nothrow) CTrovaryHttpServer);
 }
 
 CTrovaryMgr::~CTrovaryMgr() {
+  m_httpServer.reset();
   m_wndLogic.Release();
   // A preview timer still set would keep ticking on a sink without owner.
   if (m_timerSink) KWTimer::EraseTimerCallback(m_timerSink.get(), kPreviewTimerId);
@@ -137,5 +140,8 @@ HRESULT CTrovaryMgr::OnPreviewTimer(DWORD dwTimerId) {
   return S_OK;
 }
 
-// The manager holds no HTTP service object yet.
-HRESULT CTrovaryMgr::StartHttpServer(DWORD* /*pdwPort*/) { return E_FAIL; }
+HRESULT CTrovaryMgr::StartHttpServer(DWORD* pdwPort) {
+  if (!m_httpServer || !m_httpServer->Start()) return E_FAIL;
+  if (pdwPort) *pdwPort = m_httpServer->GetPort();
+  return S_OK;
+}

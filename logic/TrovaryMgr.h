@@ -13,12 +13,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWModuleObject.h"
 #include "core/async/KWEventDelegates.h"
 #include "core/async/KWTimerDelegate.h"
 #include "client/com/KWGuid.h"
+#include "integration/TrovaryHttpServer.h"
 #include "module/public/IKWCollectMainWndLogic.h"
 #include "module/public/IKWCollectionLogic.h"
 #include "module/public/IKWLogic4File.h"
@@ -146,6 +148,7 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
   IKWCollectionLogic* LogicOfItem(DWORD dwLocalId) const;
   IKWCollectionLogic* FirstLogic() const;
 
+  CTrovaryHttpServer* HttpServer() const { return m_httpServer.get(); }
   size_t PreviewQueueCount() const;
   bool IsPreviewTimerSet() const;
 
@@ -171,4 +174,6 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
   CKWComPtr<TimerSink> m_timerSink;
   bool m_mapBuilt = false;
   bool m_eventSinkRegistered = false;
+  // The browser plug-in's local service; null when it could not be made.
+  std::unique_ptr<CTrovaryHttpServer> m_httpServer;
 };

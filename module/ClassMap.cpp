@@ -1,6 +1,7 @@
 #include "module/ClassMap.h"
 
 #include "editor/convert/KWRichText2WebFmtConvert.h"
+#include "integration/TrovaryWebService.h"
 #include "logic/Logic4Audio.h"
 #include "logic/Logic4File.h"
 #include "logic/Logic4HQAudio.h"
@@ -29,6 +30,7 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CLogic4Location),
     KW_CLASS_ENTRY(CLogic4File),
     KW_CLASS_ENTRY(CKWRichText2WebFmtConvert),
+    KW_CLASS_ENTRY(CTrovaryWebService),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

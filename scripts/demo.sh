@@ -31,8 +31,9 @@ run_host() {
   "$BUILD/host/trovary_host" --data "$DATA" --module "$BUILD/module/libtrovary.so" --server "$SERVER" --pull "$@"
 }
 
-echo "=== first run: a fresh store pulls the server's list and collects a link, a voice clip, a place, a file and a note"
-run_host --collect-link "https://example.org/trovary-demo" --collect-voice --collect-place --collect-file --collect-note
+echo "=== first run: a fresh store pulls the server's list and collects a link, a voice clip, a place, a file, a note and a link sent to the local plug-in service"
+run_host --collect-link "https://example.org/trovary-demo" --collect-voice --collect-place --collect-file --collect-note \
+  --collect-link-via-service "https://example.org/trovary-plugin-demo"
 
 echo "=== the server changes a few items"
 PORT=${SERVER##*:}

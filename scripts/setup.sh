@@ -7,6 +7,7 @@ PKGS=(
   libsqlite3-dev libjsoncpp-dev zlib1g-dev libuv1-dev libhttp-parser-dev
   libcurl4-openssl-dev libprotobuf-dev protobuf-compiler libpugixml-dev
   libstb-dev libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgumbo-dev chromium
 )
 
 missing=()

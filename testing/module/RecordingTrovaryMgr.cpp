@@ -340,9 +340,10 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT StartHttpServer(DWORD* pdwPort) override {
-    (void)pdwPort;
     Record("StartHttpServer", 0, 0, u"", nullptr);
-    return S_OK;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (SUCCEEDED(state_->httpServerResult) && pdwPort && state_->httpServerPort) *pdwPort = state_->httpServerPort;
+    return state_->httpServerResult;
   }
   HRESULT InitDownLoadFile(DWORD dwLocalId, DWORD bThumbnail) override {
     Record("InitDownLoadFile", dwLocalId, bThumbnail, u"", nullptr);
@@ -474,6 +475,12 @@ void RecordingTrovaryMgr::SetReadStore(bool read) {
 void RecordingTrovaryMgr::SetAddFromServerHook(AddFromServerHook hook) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->addFromServer = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetHttpServerAnswer(HRESULT result, DWORD port) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->httpServerResult = result;
+  state_->httpServerPort = port;
 }
 
 void RecordingTrovaryMgr::SetHasFreeCapacityHook(HasFreeCapacityHook hook) {

@@ -45,6 +45,8 @@ class RecordingTrovaryMgr {
     bool readStore = true;
     AddFromServerHook addFromServer;
     HasFreeCapacityHook hasFreeCapacity;
+    HRESULT httpServerResult = S_OK;
+    DWORD httpServerPort = 0;  // 0: the port argument is left as it was
   };
 
   RecordingTrovaryMgr();
@@ -71,6 +73,8 @@ class RecordingTrovaryMgr {
   void SetAddFromServerHook(AddFromServerHook hook);
   // Null takes the hook away again (HasFreeCapacity then leaves the flag and answers S_OK).
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
+  // What StartHttpServer answers from now on: the result, and the port it writes on success.
+  void SetHttpServerAnswer(HRESULT result, DWORD port);
 
  private:
   std::shared_ptr<State> state_;

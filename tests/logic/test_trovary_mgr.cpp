@@ -267,9 +267,10 @@ TEST_F(TrovaryMgrLifeTest, TheHostMakesItByClassIdAndOffersItAsTheManagerService
   ASSERT_TRUE(GetTrovaryMgr(&service));
   EXPECT_EQ(made.get(), service.get());
   EXPECT_EQ(S_OK, service->FetchFolders());
-  DWORD port = 4321;
-  EXPECT_EQ(E_FAIL, service->StartHttpServer(&port)) << "no local service yet";
-  EXPECT_EQ(4321u, port);
+  DWORD port = 0;
+  EXPECT_EQ(S_OK, service->StartHttpServer(&port));
+  EXPECT_GE(port, 13616u);
+  EXPECT_LE(port, 14616u);
 
   service.Release();
   client().Core()->UnregisterService(KW_IID(ITrovaryMgr));

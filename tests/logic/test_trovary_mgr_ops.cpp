@@ -296,10 +296,10 @@ std::vector<Row> AllRows() {
        [](ITrovaryMgr* m, W&) {
          DWORD port = 5;
          const HRESULT hr = m->StartHttpServer(&port);
-         EXPECT_EQ(5u, port);
+         EXPECT_GE(port, 13616u);
          return hr;
        },
-       {}, E_FAIL, E_FAIL},
+       {}, S_OK, S_OK},
       {"InitDownLoadFile", [](ITrovaryMgr* m, W& w) { return m->InitDownLoadFile(w.lid, 1); },
        {"L4:InitDownLoadFile"}, S_OK, E_FAIL},
       {"CancelFileDownload", [](ITrovaryMgr* m, W& w) { return m->CancelFileDownload(w.lid); },

@@ -1,0 +1,358 @@
+#include "integration/HttpCollectHandler.h"
+
+#include <memory>
+
+#include "client/basalt/KWGZip.h"
+#include "client/basalt/KWJson.h"
+#include "core/text/Base64.h"
+#include "core/records/CodeTables.h"
+#include "core/records/FileNames.h"
+#include "core/records/ItemRecord.h"
+#include "core/base/KWCoreServices.h"
+#include "core/async/KWLoops.h"
+#include "core/text/UrlUtils.h"
+#include "integration/HttpRecvInfo.h"
+#include "integration/HttpServiceCodes.h"
+#include "integration/PluginItemKeys.h"
+#include "integration/PluginPage.h"
+#include "integration/PluginText.h"
+#include "module/public/ITrovaryMgr.h"
+
+namespace {
+
+constexpr char kFormType[] = "application/x-www-form-urlencoded";
+constexpr char kPlainType[] = "text/plain";
+// The script reply goes to form posts and, as the plug-in has always had it, to "text/plian".
+constexpr char kPlainTypeMisspelt[] = "text/plian";
+constexpr char kMsgBodyPrefix[] = "MsgBody=";
+constexpr char kCollectorPath[] = "/plugin/index.html?type=serverResponse&name=";
+
+// The link bodies are small; their inflated form may be somewhat larger.
+constexpr uint64_t kLinkInflateFactor = 8;
+
+std::string QueryValue(const std::string& url, const char16_t* name, bool* found = nullptr) {
+  CKWStringW value;
+  const BOOL ok = GetUrlQueryValue(CKWStringW::FromUtf8(url), name, value);
+  if (found) *found = ok != FALSE;
+  return value.ToUtf8();
+}
+
+DWORD QueryNumber(const std::string& url, const char16_t* name) {
+  DWORD n = 0;
+  PluginText::LeadingNumber(CKWStringW::FromUtf8(QueryValue(url, name)), &n);
+  return n;
+}
+
+bool ReadCmd(const std::string& url, DWORD* cmd) {
+  return PluginText::LeadingNumber(CKWStringW::FromUtf8(QueryValue(url, u"cmd")), cmd);
+}
+
+// The picture's file: a fresh GUID name with the suffix of "fileName" when it is a short
+// run of letters and digits; nothing else of the name reaches the file system.
+CKWStringW PictureFileName(const std::string& url) {
+  const std::string fileName = PluginText::UrlDecode(QueryValue(url, u"fileName"));
+  std::string suffix;
+  const size_t dot = fileName.rfind('.');
+  if (dot != std::string::npos) suffix = fileName.substr(dot + 1);
+  bool plain = !suffix.empty() && suffix.size() <= 16;
+  for (char c : suffix) plain = plain && std::isalnum(static_cast<unsigned char>(c));
+  CKWStringW name;
+  MakeGuidFileName(plain ? CKWStringW::FromUtf8("x." + suffix) : CKWStringW(u"x"), name);
+  return name;
+}
+
+const Json::Value& Member(const Json::Value& v, const char* key) {
+  return v.isObject() ? v[key] : Json::Value::nullSingleton();
+}
+const Json::Value& Object(const Json::Value& v, const char* key) {
+  const Json::Value& m = Member(v, key);
+  return m.isObject() ? m : Json::Value::nullSingleton();
+}
+int64_t Integer(const Json::Value& v, const char* key) {
+  const Json::Value& m = Member(v, key);
+  if (m.isInt64()) return m.asInt64();
+  if (m.isUInt64()) return static_cast<int64_t>(m.asUInt64());
+  return 0;
+}
+CKWStringW Text(const Json::Value& v, const char* key) {
+  const Json::Value& m = Member(v, key);
+  return m.isString() ? CKWStringW::FromUtf8(m.asString()) : CKWStringW();
+}
+
+bool ParseBody(const std::string& body, Json::Value& root) { return KWJson::Parse(body, &root); }
+
+}  // namespace
+
+CHttpCollectHandler::CHttpCollectHandler() = default;
+CHttpCollectHandler::~CHttpCollectHandler() { m_weak.Invalidate(); }
+
+int CHttpCollectHandler::AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status,
+                                      const char* text) {
+  auto* reply = new HttpResponseRecord;
+  reply->statusCode = status;
+  reply->statusText = text;
+  reply->contentType = "text/plain";
+  reply->body = std::string(text) + "\n";
+  server->WriteResponse(record, reply);
+  return 0;
+}
+
+int CHttpCollectHandler::OnRequest(CTrovaryHttpServer* server, const HttpRequestRecord& record) {
+  if (!server) return -1;
+  // A web page may not use the service: only the plug-in, this machine and the collector page.
+  if (!PluginOrigin::IsAllowed(record.origin))
+    return AnswerStatus(server, record, HttpService::kStatusForbidden, "Forbidden");
+  DWORD cmd = 0;
+  if (!ReadCmd(record.url, &cmd)) return -1;
+  CHttpRecvInfo* receiver = nullptr;
+  uint64_t limit = 0;
+  switch (cmd) {
+    case HttpService::kCmdAddPage:
+      receiver = new CHttpRecvBufInfo;
+      limit = HttpService::kMaxPageBody;
+      break;
+    case HttpService::kCmdAddLink:
+      receiver = new CHttpRecvBufInfo;
+      limit = HttpService::kMaxLinkBody;
+      break;
+    case HttpService::kCmdPicFile:
+      receiver = new CHttpRecvFileInfo(PictureFileName(record.url));
+      limit = HttpService::kMaxPicFile;
+      break;
+    default:
+      return -1;
+  }
+  const int result = server->StartReceive(record, receiver, limit);
+  if (result != 0) {
+    receiver->Discard();
+    delete receiver;
+  }
+  return result;
+}
+
+int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRequestRecord& record,
+                                        CHttpRecvInfo* receiver, int status) {
+  std::unique_ptr<CHttpRecvInfo> owned(receiver);
+  if (!receiver) return 0;
+  if (status != kHttpRecvComplete) {
+    receiver->Discard();
+    if (status == kHttpRecvFailed) AnswerStatus(server, record, HttpService::kStatusServerError, "Internal Server Error");
+    return 0;
+  }
+  DWORD cmd = 0;
+  if (!ReadCmd(record.url, &cmd)) return 0;
+  if (cmd == HttpService::kCmdPicFile) {
+    if (!receiver->IsIntact()) {
+      receiver->Discard();
+      return AnswerStatus(server, record, HttpService::kStatusServerError, "Internal Server Error");
+    }
+    CKWStringW path;
+    receiver->GetText(path);
+    auto* reply = new HttpResponseRecord;
+    reply->statusCode = HttpService::kStatusOk;
+    reply->statusText = "Ok";
+    reply->contentType = "text/html";
+    reply->body = path.ToUtf8();
+    AddOriginHeaders(record, reply->headerLines);
+    server->WriteResponse(record, reply);
+    return 0;
+  }
+  if (cmd != HttpService::kCmdAddPage && cmd != HttpService::kCmdAddLink) return 0;
+
+  const auto* buffer = static_cast<CHttpRecvBufInfo*>(receiver);
+  const std::string body = DecodeBodyText(buffer->Bytes(), record.contentType);
+  const DWORD appId = QueryNumber(record.url, u"appid");
+  const DWORD browser = BrowserCodeFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"BrowserType")));
+  const DWORD kind = ClipKindFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"SaveType")));
+  const bool isPage = cmd == HttpService::kCmdAddPage;
+  auto read = [&](const std::string& json, CKWComPtr<IKWData>& item) {
+    return isPage ? ReadRichMediaBody(json, appId, browser, kind, item) : ReadLinkBody(json, appId, item);
+  };
+
+  DWORD ret = HttpService::kRetOk;
+  CKWComPtr<IKWData> item;
+  bool hasCe = false;
+  const std::string ce = QueryValue(record.url, u"ce", &hasCe);
+  if (!hasCe) {
+    ret = read(body, item);
+  } else if (ce == "gzip") {
+    const uint64_t cap = isPage ? HttpService::kMaxInflatedPage : HttpService::kMaxLinkBody * kLinkInflateFactor;
+    std::string unpacked;
+    if (!UnpackGzipBody(body, cap, unpacked))
+      ret = HttpService::kRetBadGzipBody;
+    else
+      ret = read(unpacked, item);
+  }
+  // The task goes first, so that whoever reads the answer finds the item on its way.
+  if (ret == HttpService::kRetOk && item) {
+    if (isPage) {
+      item->SetDWord(PluginItemKey::dwAttachmnetNumber, QueryNumber(record.url, u"AttachMentNumber"));
+      PostCollectTask(&CHttpCollectHandler::OpenBPEditWndTask, item.get());
+    } else {
+      PostCollectTask(&CHttpCollectHandler::CollectLinkTask, item.get());
+    }
+  }
+  server->WriteResponse(record, MakeReply(record, ret));
+  return 0;
+}
+
+std::string CHttpCollectHandler::DecodeBodyText(const std::string& bytes, const std::string& contentType) {
+  // The bytes stay UTF-8 throughout: the JSON reader takes them so, and its texts are
+  // converted (invalid sequences replaced) when they become item texts.
+  std::string text = bytes;
+  if (text.rfind(kMsgBodyPrefix, 0) == 0) text.erase(0, sizeof(kMsgBodyPrefix) - 1);
+  const std::string type = PluginText::MediaType(contentType);
+  if (type == kFormType) {
+    text = PluginText::UrlDecode(text);
+  } else if (type == kPlainType) {
+    for (char& c : text)
+      if (c == '+') c = ' ';
+  }
+  return text;
+}
+
+bool CHttpCollectHandler::UnpackGzipBody(const std::string& text, uint64_t limit, std::string& out) {
+  const CKWStringW base64 = CKWStringW::FromUtf8(text);
+  std::string zipped(Base64Decode(base64, nullptr, 0), '\0');
+  zipped.resize(Base64Decode(base64, reinterpret_cast<BYTE*>(zipped.data()), zipped.size()));
+  if (zipped.empty()) return false;
+  CGUnzipBuffer unzip(static_cast<size_t>(limit));
+  if (!unzip.Unzip(zipped.data(), zipped.size())) return false;
+  out.assign(reinterpret_cast<const char*>(unzip.GetData()), unzip.GetSize());
+  return true;
+}
+
+DWORD CHttpCollectHandler::ReadLinkBody(const std::string& body, DWORD appId, CKWComPtr<IKWData>& item) {
+  Json::Value root;
+  if (!ParseBody(body, root)) return HttpService::kRetBadJson;
+  try {
+    const Json::Value& req = Object(Object(root, "ReqMsg_body"), "nimbra.AddLinkCollectionMsgReq_body");
+    const Json::Value& comm = Object(req, "comm_info");
+    const int64_t category = Integer(comm, "category");
+    const Json::Value& author = Object(comm, "author");
+    const int64_t numId = Integer(author, "num_id");
+    const int64_t type = Integer(author, "type");
+    const CKWStringW uri = Text(Object(req, "link_summary"), "uri");
+
+    CKWComPtr<IKWData> content, link;
+    if (FAILED(Util::Data::CreateKWData(&content)) || FAILED(Util::Data::CreateKWData(&link)))
+      return HttpService::kRetReadFailed;
+    content->SetString(ItemKey::strUrl, uri);
+    link->SetData(ItemKey::Content, content.get());
+    link->SetInt(ItemKey::nChatType, static_cast<int32_t>(type));
+    link->SetDWord(ItemKey::dwChatFrameId, static_cast<DWORD>(numId));
+    link->SetDWord(ItemKey::dwAuthorUin, static_cast<DWORD>(numId));
+    link->SetDWord(ItemKey::dwCategory, static_cast<DWORD>(category));
+    link->SetDWord(ItemKey::dwAppId, appId);
+    item = link;
+  } catch (const std::exception&) {
+    item = nullptr;
+    return HttpService::kRetReadFailed;
+  }
+  return HttpService::kRetOk;
+}
+
+DWORD CHttpCollectHandler::ReadRichMediaBody(const std::string& body, DWORD appId, DWORD browser, DWORD kind,
+                                             CKWComPtr<IKWData>& item) {
+  Json::Value root;
+  if (!ParseBody(body, root)) return HttpService::kRetBadJson;
+  try {
+    const Json::Value& req = Object(Object(root, "ReqMsg_body"), "nimbra.AddRichMediaCollectionMsgReq_body");
+    const int64_t category = Integer(Object(req, "comm_info"), "category");
+    const Json::Value& summary = Object(req, "summary");
+    const CKWStringW publisher = Text(summary, "publisher");
+    const CKWStringW originalUri = Text(summary, "original_uri");
+    const CKWStringW title = Text(summary, "title");
+    const int64_t contentType = Integer(summary, "content_type");
+    const CKWStringW subTitle = Text(summary, "sub_title");
+    const Json::Value& picList = Member(summary, "pic_list");
+    const CKWStringW brief = Text(summary, "brief");
+    const Json::Value& rawData = Member(Object(req, "content"), "raw_data");
+    const std::string raw = rawData.isString() ? rawData.asString() : std::string();
+
+    CKWComPtr<IKWArray> entries;
+    const bool hasEntries = PluginPage::ReadPicList(picList, entries);
+    CKWStringW pagePath;
+    CKWComPtr<IKWArray> pictures;
+    PrepareRichMediaPage(static_cast<int>(contentType), raw, hasEntries ? entries.get() : nullptr, pagePath, pictures);
+
+    CKWComPtr<IKWData> page;
+    if (FAILED(Util::Data::CreateKWData(&page))) return HttpService::kRetReadFailed;
+    page->SetDWord(ItemKey::dwAppId, appId);
+    page->SetInt(ItemKey::nFromBrowser, static_cast<int32_t>(browser));
+    page->SetInt(ItemKey::nBPCollectType, static_cast<int32_t>(kind));
+    page->SetDWord(ItemKey::dwContentType, PluginItemKey::kRichTextContentType);
+    page->SetDWord(ItemKey::dwCategory, static_cast<DWORD>(category));
+    page->SetString(ItemKey::strTitle, title);
+    page->SetString(ItemKey::strSubTitle, subTitle);
+    page->SetString(ItemKey::strPublisher, publisher);
+    page->SetString(ItemKey::strOriginalUri, originalUri);
+    page->SetString(PluginItemKey::strContentHtmlPath, pagePath);
+    if (pictures) page->SetArray(PluginItemKey::arrayReplacePicList, pictures.get());
+    page->SetString(ItemKey::strBrief, brief);
+    item = page;
+  } catch (const std::exception&) {
+    item = nullptr;
+    return HttpService::kRetReadFailed;
+  }
+  return HttpService::kRetOk;
+}
+
+void CHttpCollectHandler::PrepareRichMediaPage(int encoding, const std::string& raw, IKWArray* entries,
+                                               CKWStringW& pagePath, CKWComPtr<IKWArray>& pictures) {
+  pagePath = CKWStringW();
+  pictures = nullptr;
+  std::string html;
+  if (!PluginPage::DecodeRawData(encoding, raw, html)) return;
+  if (entries) {
+    Util::Data::CreateKWArray(&pictures);
+    PluginPage::ReplacePagePictures(entries, html, pictures.get());
+  }
+  pagePath = PluginPage::WriteTempHtmlPage(html);
+}
+
+void CHttpCollectHandler::AddOriginHeaders(const HttpRequestRecord& record, std::vector<std::string>& lines) {
+  if (record.origin.empty()) {
+    lines.push_back("Access-Control-Allow-Origin:*\r\n");
+    return;
+  }
+  lines.push_back("Access-Control-Allow-Origin:" + record.origin + "\r\n");
+  lines.push_back("Vary:Origin\r\n");
+}
+
+HttpResponseRecord* CHttpCollectHandler::MakeReply(const HttpRequestRecord& record, DWORD ret) {
+  auto* reply = new HttpResponseRecord;
+  reply->statusCode = HttpService::kStatusOk;
+  reply->statusText = "Ok";
+  reply->contentType = "text/html";
+  reply->body = MakeReplyBody(QueryValue(record.url, u"redirection"), record.contentType, ret);
+  reply->headerLines.push_back("Cache-control:no-cache\r\n");
+  reply->headerLines.push_back("Pragma:no-cache\r\n");
+  AddOriginHeaders(record, reply->headerLines);
+  return reply;
+}
+
+std::string CHttpCollectHandler::MakeReplyBody(const std::string& name, const std::string& contentType, DWORD ret) {
+  const std::string type = PluginText::MediaType(contentType);
+  const std::string retText = std::to_string(ret);
+  if (type != kFormType && type != kPlainTypeMisspelt) return "{\"ret\":" + retText + "}";
+  return std::string("<script type = \"text/javascript\"> \n window.location = \"http://") +
+         PluginOrigin::CollectorHost() + kCollectorPath + PluginText::StrictUrlEncode(PluginText::UrlDecode(name)) +
+         "&ret=" + retText + "\"\n</script>";
+}
+
+void CHttpCollectHandler::PostCollectTask(void (CHttpCollectHandler::*function)(IKWData*), IKWData* item) {
+  PostMainTask(m_weak.MakeTask(function, item));
+}
+
+void CHttpCollectHandler::OpenBPEditWndTask(IKWData* item) {
+  if (!item) return;
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (GetTrovaryMgr(&mgr) && mgr) mgr->OpenEditWnd(item);
+}
+
+void CHttpCollectHandler::CollectLinkTask(IKWData* item) {
+  if (!item) return;
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (GetTrovaryMgr(&mgr) && mgr) mgr->CollectItem(PluginItemKey::kLinkContentType, item, nullptr);
+}

@@ -1,0 +1,55 @@
+// The request handler behind the local HTTP service: commands 20004 (a link), 20009 (a page)
+// and 1200 (a picture ahead of a page). It reads each request on the server thread, answers at
+// once and hands what it collected to the UI thread as a task: a link to the manager's link
+// logic, a page to the plug-in editor window.
+#pragma once
+
+#include <json/json.h>
+
+#include <string>
+
+#include "client/basalt/KWData.h"
+#include "core/base/KWModuleObjects.h"
+#include "core/async/KWWeakRefOwner.h"
+#include "integration/TrovaryHttpServer.h"
+
+class CHttpRecvInfo;
+
+class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IUnknown)
+  KW_END_INTERFACE_MAP()
+
+  CHttpCollectHandler();
+  ~CHttpCollectHandler() override;
+
+  // Server thread.
+  int OnRequest(CTrovaryHttpServer* server, const HttpRequestRecord& record);
+  int OnBodyReceived(CTrovaryHttpServer* server, const HttpRequestRecord& record, CHttpRecvInfo* receiver,
+                     int status);
+
+  // The body layers: UTF-8, an optional "MsgBody=", the form or '+' decoding of the content type.
+  static std::string DecodeBodyText(const std::string& bytes, const std::string& contentType);
+  // Base64 text of gzip data, inflated up to `limit`; false when either step fails.
+  static bool UnpackGzipBody(const std::string& text, uint64_t limit, std::string& out);
+  static DWORD ReadLinkBody(const std::string& body, DWORD appId, CKWComPtr<IKWData>& item);
+  static DWORD ReadRichMediaBody(const std::string& body, DWORD appId, DWORD browser, DWORD kind,
+                                 CKWComPtr<IKWData>& item);
+  static void PrepareRichMediaPage(int encoding, const std::string& raw, IKWArray* entries, CKWStringW& pagePath,
+                                   CKWComPtr<IKWArray>& pictures);
+  static HttpResponseRecord* MakeReply(const HttpRequestRecord& record, DWORD ret);
+  static std::string MakeReplyBody(const std::string& name, const std::string& contentType, DWORD ret);
+  // "Access-Control-Allow-Origin" for the request's Origin ("*" without one), with "Vary".
+  static void AddOriginHeaders(const HttpRequestRecord& record, std::vector<std::string>& lines);
+
+  // UI thread task bodies.
+  void OpenBPEditWndTask(IKWData* item);
+  void CollectLinkTask(IKWData* item);
+
+ private:
+  void PostCollectTask(void (CHttpCollectHandler::*function)(IKWData*), IKWData* item);
+  int AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status, const char* text);
+
+  CKWWeakRefOwner<CHttpCollectHandler> m_weak{this};
+};

@@ -1,0 +1,52 @@
+// The codes of the local HTTP service for the browser plug-in: its commands, the "ret" answers,
+// the port range, its timer and the size limits of what arrives.
+#pragma once
+
+#include <cstdint>
+
+#include "client/com/KWTypes.h"
+
+namespace HttpService {
+
+// "cmd" of a plug-in request.
+inline constexpr DWORD kCmdPicFile = 1200;
+inline constexpr DWORD kCmdAddLink = 20004;
+inline constexpr DWORD kCmdAddPage = 20009;
+
+// "ret" of a reply.
+inline constexpr DWORD kRetOk = 0;
+inline constexpr DWORD kRetBadGzipBody = 190031;
+inline constexpr DWORD kRetReadFailed = 190032;
+inline constexpr DWORD kRetBadJson = 190034;
+
+// The ports the service may bind, the listen backlog and the request-less time that stops it.
+inline constexpr uint16_t kFirstPort = 13616;
+inline constexpr uint16_t kLastPort = 14616;
+inline constexpr int kListenBacklog = 1000;
+inline constexpr DWORD kIdleTimerId = 1;
+inline constexpr DWORD kIdleCheckIntervalMs = 600000;
+inline constexpr uint32_t kIdleLimitSec = 600;
+
+// Body limits, enforced while the bytes arrive.
+inline constexpr uint64_t kMaxLinkBody = 1ull << 20;
+inline constexpr uint64_t kMaxPageBody = 32ull << 20;
+inline constexpr uint64_t kMaxInflatedPage = 64ull << 20;
+inline constexpr uint64_t kMaxPicFile = 10ull << 20;
+// Cached pictures a page may take over, each at most kMaxPicFile.
+inline constexpr size_t kMaxCachedPicsPerPage = 100;
+
+// HTTP statuses the service answers with itself.
+inline constexpr unsigned kStatusOk = 200;
+inline constexpr unsigned kStatusBadRequest = 400;
+inline constexpr unsigned kStatusForbidden = 403;
+inline constexpr unsigned kStatusServerError = 500;
+
+}  // namespace HttpService
+
+// Error codes of the client web service's replies ("ErrorCode" header).
+namespace WebServiceError {
+inline constexpr DWORD kNone = 0;
+inline constexpr DWORD kUnknownPath = 1;
+inline constexpr DWORD kNoPort = 3;
+inline constexpr DWORD kNoAccounts = 4;
+}  // namespace WebServiceError
