@@ -1,0 +1,27 @@
+#include "testing/KWUiFixture.h"
+
+#include "client/pw/PWScript.h"
+
+std::string KWModuleSkinFolder() { return TROVARY_SKIN_DIR; }
+std::string KWTestSkinFolder() { return TROVARY_TEST_SKIN_DIR; }
+
+HRESULT KWInstallTestSkin(IKWCore* core) {
+  if (!core) return E_INVALIDARG;
+  CKWComPtr<IPWSkinRoot> root;
+  HRESULT hr = Util::PW::CreateSkinRoot(KWModuleSkinFolder().c_str(), &root);
+  if (FAILED(hr)) return hr;
+  root->AddSkinFolder(KWTestSkinFolder().c_str());
+  return core->RegisterService(SID_PWSkinRoot, root);
+}
+
+void KWUiFixture::SetUp() {
+  KWClientFixture::SetUp();
+  Util::PW::ResetScript();
+  ASSERT_EQ(KWInstallTestSkin(client().Core()), S_OK);
+}
+
+void KWUiFixture::TearDown() {
+  Util::PW::ResetScript();
+  client().Core()->UnregisterService(SID_PWSkinRoot);
+  KWClientFixture::TearDown();
+}
