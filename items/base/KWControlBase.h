@@ -190,26 +190,26 @@ template <class TMain = IPWWindow>
 class CKWWindowForwarder : public CKWFrameForwarder<TMain, IPWWindow> {
  public:
   // ---- window operations ----
-  HRESULT Popup(DWORD ownerHwnd, PWPoint screenPt) override { return Forward(&IPWWindow::Popup, ownerHwnd, screenPt); }
-  HRESULT SetOwnerWindow(DWORD ownerHwnd) override { return Forward(&IPWWindow::SetOwnerWindow, ownerHwnd); }
-  HRESULT GetOwnerWindow(DWORD* ownerHwnd) override { return Forward(&IPWWindow::GetOwnerWindow, ownerHwnd); }
-  HRESULT SetTopMost(BOOL topMost) override { return Forward(&IPWWindow::SetTopMost, topMost); }
-  HRESULT SetTitle(const char16_t* title) override { return Forward(&IPWWindow::SetTitle, title); }
-  HRESULT GetTitle(CKWStringW* title) override { return Forward(&IPWWindow::GetTitle, title); }
-  HRESULT CenterWindow(DWORD ownerHwnd) override { return Forward(&IPWWindow::CenterWindow, ownerHwnd); }
-  HRESULT SetPlacement(PWRect screenRect) override { return Forward(&IPWWindow::SetPlacement, screenRect); }
-  HRESULT GetPlacement(PWRect* screenRect) override { return Forward(&IPWWindow::GetPlacement, screenRect); }
-  HRESULT Show() override { return Forward(&IPWWindow::Show); }
-  HRESULT Hide() override { return Forward(&IPWWindow::Hide); }
-  HRESULT Restore() override { return Forward(&IPWWindow::Restore); }
-  HRESULT Maximize() override { return Forward(&IPWWindow::Maximize); }
-  HRESULT Minimize() override { return Forward(&IPWWindow::Minimize); }
-  HRESULT GetShowState(DWORD* state) override { return Forward(&IPWWindow::GetShowState, state); }
-  HRESULT Close(DWORD code) override { return Forward(&IPWWindow::Close, code); }
-  HRESULT IsClosed(BOOL* closed) override { return Forward(&IPWWindow::IsClosed, closed); }
-  HRESULT RunModal(DWORD ownerHwnd, DWORD flags) override { return Forward(&IPWWindow::RunModal, ownerHwnd, flags); }
-  HRESULT EndModal(DWORD code) override { return Forward(&IPWWindow::EndModal, code); }
-  HRESULT IsModal(BOOL* modal) override { return Forward(&IPWWindow::IsModal, modal); }
+  HRESULT Popup(DWORD ownerHwnd, PWPoint screenPt) override { return this->Forward(&IPWWindow::Popup, ownerHwnd, screenPt); }
+  HRESULT SetOwnerWindow(DWORD ownerHwnd) override { return this->Forward(&IPWWindow::SetOwnerWindow, ownerHwnd); }
+  HRESULT GetOwnerWindow(DWORD* ownerHwnd) override { return this->Forward(&IPWWindow::GetOwnerWindow, ownerHwnd); }
+  HRESULT SetTopMost(BOOL topMost) override { return this->Forward(&IPWWindow::SetTopMost, topMost); }
+  HRESULT SetTitle(const char16_t* title) override { return this->Forward(&IPWWindow::SetTitle, title); }
+  HRESULT GetTitle(CKWStringW* title) override { return this->Forward(&IPWWindow::GetTitle, title); }
+  HRESULT CenterWindow(DWORD ownerHwnd) override { return this->Forward(&IPWWindow::CenterWindow, ownerHwnd); }
+  HRESULT SetPlacement(PWRect screenRect) override { return this->Forward(&IPWWindow::SetPlacement, screenRect); }
+  HRESULT GetPlacement(PWRect* screenRect) override { return this->Forward(&IPWWindow::GetPlacement, screenRect); }
+  HRESULT Show() override { return this->Forward(&IPWWindow::Show); }
+  HRESULT Hide() override { return this->Forward(&IPWWindow::Hide); }
+  HRESULT Restore() override { return this->Forward(&IPWWindow::Restore); }
+  HRESULT Maximize() override { return this->Forward(&IPWWindow::Maximize); }
+  HRESULT Minimize() override { return this->Forward(&IPWWindow::Minimize); }
+  HRESULT GetShowState(DWORD* state) override { return this->Forward(&IPWWindow::GetShowState, state); }
+  HRESULT Close(DWORD code) override { return this->Forward(&IPWWindow::Close, code); }
+  HRESULT IsClosed(BOOL* closed) override { return this->Forward(&IPWWindow::IsClosed, closed); }
+  HRESULT RunModal(DWORD ownerHwnd, DWORD flags) override { return this->Forward(&IPWWindow::RunModal, ownerHwnd, flags); }
+  HRESULT EndModal(DWORD code) override { return this->Forward(&IPWWindow::EndModal, code); }
+  HRESULT IsModal(BOOL* modal) override { return this->Forward(&IPWWindow::IsModal, modal); }
   // The one window operation that the window-extension interface answers.
   HRESULT SetAlpha(BYTE alpha) override {
     return this->template ForwardSecondary<IPWWindowExt>(E_FAIL, &IPWWindowExt::SetLayeredAlpha, alpha);
