@@ -20,7 +20,19 @@ void KWUiFixture::SetUp() {
   ASSERT_EQ(KWInstallTestSkin(client().Core()), S_OK);
 }
 
+CKWComPtr<IPWElement> KWUiFixture::BuildPart(const char16_t* reference) {
+  CKWComPtr<IPWElement> element;
+  if (FAILED(Util::PW::RawCreatePWElementByXtml(reference, &element, nullptr, nullptr))) return nullptr;
+  built_.push_back(element);
+  return element;
+}
+
+CKWComPtr<IPWWindow> KWUiFixture::BuildWindow(const char16_t* reference) { return BuildPart(reference).As<IPWWindow>(); }
+
 void KWUiFixture::TearDown() {
+  for (auto& element : built_)
+    if (CKWComPtr<IPWFrame> frame = element.As<IPWFrame>()) frame->Destroy();
+  built_.clear();
   Util::PW::ResetScript();
   client().Core()->UnregisterService(SID_PWSkinRoot);
   KWClientFixture::TearDown();

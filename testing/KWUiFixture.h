@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "client/pw/PWFramework.h"
 #include "testing/KWClientFixture.h"
@@ -18,4 +19,11 @@ class KWUiFixture : public KWClientFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // Builds a skin part as a top element (null when it cannot be built); tear-down destroys it.
+  CKWComPtr<IPWElement> BuildPart(const char16_t* reference);
+  CKWComPtr<IPWWindow> BuildWindow(const char16_t* reference);
+
+ private:
+  std::vector<CKWComPtr<IPWElement>> built_;
 };

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "client/pw/PWElementImpl.h"
+#include "client/pw/PWGive.h"
 #include "client/pw/PWEventIds.h"
 
 namespace {
@@ -218,23 +219,17 @@ PWPoint CPWElement::OffsetInWindow() {
 
 // ---- IPWElement ----
 HRESULT CPWElement::GetElementId(DWORD* id) {
-  if (!id) return E_POINTER;
-  *id = id_;
-  return S_OK;
+  return PWGive(id, id_);
 }
 HRESULT CPWElement::GetKind(DWORD* kind) {
-  if (!kind) return E_POINTER;
-  *kind = kind_;
-  return S_OK;
+  return PWGive(kind, kind_);
 }
 HRESULT CPWElement::SetName(const char16_t* name) {
   name_ = name ? name : u"";
   return S_OK;
 }
 HRESULT CPWElement::GetName(CKWStringW* name) {
-  if (!name) return E_POINTER;
-  *name = CKWStringW(name_);
-  return S_OK;
+  return PWGive(name, name_);
 }
 HRESULT CPWElement::AddDestroyListener(IPWDestroyListener* listener) {
   if (!listener) return E_INVALIDARG;
@@ -252,9 +247,7 @@ HRESULT CPWElement::RemoveDestroyListener(IPWDestroyListener* listener) {
   return S_OK;
 }
 HRESULT CPWElement::GetFrameworkCore(void** core) {
-  if (!core) return E_POINTER;
-  *core = this;
-  return S_OK;
+  return PWGive(core, this);
 }
 
 // ---- life ----
@@ -307,9 +300,7 @@ HRESULT CPWElement::Destroy() {
 }
 
 HRESULT CPWElement::IsValid(BOOL* valid) {
-  if (!valid) return E_POINTER;
-  *valid = destroyed_ ? FALSE : TRUE;
-  return S_OK;
+  return PWGive(valid, destroyed_ ? FALSE : TRUE);
 }
 
 HRESULT CPWElement::SetOuter(IUnknown* outer) {
@@ -317,9 +308,7 @@ HRESULT CPWElement::SetOuter(IUnknown* outer) {
   return S_OK;
 }
 HRESULT CPWElement::GetOuter(IUnknown** outer) {
-  if (!outer) return E_POINTER;
-  *outer = Outer().Detach();
-  return S_OK;
+  return PWGive(outer, Outer().Detach());
 }
 
 // ---- attributes ----
@@ -405,9 +394,7 @@ HRESULT CPWElement::SetStyle(DWORD style) {
   return S_OK;
 }
 HRESULT CPWElement::GetStyle(DWORD* style) {
-  if (!style) return E_POINTER;
-  *style = style_;
-  return S_OK;
+  return PWGive(style, style_);
 }
 HRESULT CPWElement::SetText(const char16_t* text) {
   text_ = text ? text : u"";
@@ -415,27 +402,21 @@ HRESULT CPWElement::SetText(const char16_t* text) {
   return S_OK;
 }
 HRESULT CPWElement::GetText(CKWStringW* text) {
-  if (!text) return E_POINTER;
-  *text = CKWStringW(text_);
-  return S_OK;
+  return PWGive(text, text_);
 }
 HRESULT CPWElement::SetTextColor(DWORD argb) {
   textColor_ = argb;
   return S_OK;
 }
 HRESULT CPWElement::GetTextColor(DWORD* argb) {
-  if (!argb) return E_POINTER;
-  *argb = textColor_;
-  return S_OK;
+  return PWGive(argb, textColor_);
 }
 HRESULT CPWElement::SetBackground(const char16_t* picture) {
   background_ = picture ? picture : u"";
   return S_OK;
 }
 HRESULT CPWElement::GetBackground(CKWStringW* picture) {
-  if (!picture) return E_POINTER;
-  *picture = CKWStringW(background_);
-  return S_OK;
+  return PWGive(picture, background_);
 }
 HRESULT CPWElement::GetDescriptionText(CKWStringW* text) { return GetText(text); }
 HRESULT CPWElement::GetAccessibleName(CKWStringW* name) {
@@ -459,9 +440,7 @@ HRESULT CPWElement::EndUpdate() {
   return S_OK;
 }
 HRESULT CPWElement::IsInUpdate(BOOL* inUpdate) {
-  if (!inUpdate) return E_POINTER;
-  *inUpdate = updateDepth_ > 0 ? TRUE : FALSE;
-  return S_OK;
+  return PWGive(inUpdate, updateDepth_ > 0 ? TRUE : FALSE);
 }
 HRESULT CPWElement::IsUpdating(BOOL* updating) { return IsInUpdate(updating); }
 
@@ -487,9 +466,7 @@ HRESULT CPWElement::GetParent(IPWFrame** parent) {
   return S_OK;
 }
 HRESULT CPWElement::GetChildCount(DWORD* count) {
-  if (!count) return E_POINTER;
-  *count = static_cast<DWORD>(children_.size());
-  return S_OK;
+  return PWGive(count, static_cast<DWORD>(children_.size()));
 }
 HRESULT CPWElement::GetChild(DWORD index, IPWFrame** child) {
   if (!child) return E_POINTER;
@@ -577,9 +554,7 @@ HRESULT CPWElement::SetHidden(BOOL hidden) {
   return S_OK;
 }
 HRESULT CPWElement::IsHidden(BOOL* hidden) {
-  if (!hidden) return E_POINTER;
-  *hidden = hidden_ ? TRUE : FALSE;
-  return S_OK;
+  return PWGive(hidden, hidden_ ? TRUE : FALSE);
 }
 HRESULT CPWElement::IsVisible(BOOL* visible) {
   if (!visible) return E_POINTER;
@@ -611,9 +586,7 @@ HRESULT CPWElement::SetFocus() {
   return S_OK;
 }
 HRESULT CPWElement::HasFocus(BOOL* focus) {
-  if (!focus) return E_POINTER;
-  *focus = PWFocus::Get() == this ? TRUE : FALSE;
-  return S_OK;
+  return PWGive(focus, PWFocus::Get() == this ? TRUE : FALSE);
 }
 
 // ---- geometry ----
@@ -625,9 +598,7 @@ HRESULT CPWElement::SetRect(PWRect rc) {
   return S_OK;
 }
 HRESULT CPWElement::GetRect(PWRect* rc) {
-  if (!rc) return E_POINTER;
-  *rc = rect_;
-  return S_OK;
+  return PWGive(rc, rect_);
 }
 HRESULT CPWElement::SetPos(int32_t x, int32_t y) {
   specPos_ = {x, y};
@@ -641,9 +612,7 @@ HRESULT CPWElement::SetSize(int32_t cx, int32_t cy) {
   return S_OK;
 }
 HRESULT CPWElement::GetSize(PWSize* size) {
-  if (!size) return E_POINTER;
-  *size = {rect_.Width(), rect_.Height()};
-  return S_OK;
+  return PWGive(size, PWSize{rect_.Width(), rect_.Height()});
 }
 HRESULT CPWElement::GetClientRect(PWRect* rc) {
   if (!rc) return E_POINTER;
@@ -667,9 +636,7 @@ HRESULT CPWElement::SetMargins(PWRect margins) {
   return S_OK;
 }
 HRESULT CPWElement::GetMargins(PWRect* margins) {
-  if (!margins) return E_POINTER;
-  *margins = margins_;
-  return S_OK;
+  return PWGive(margins, margins_);
 }
 HRESULT CPWElement::SetPaddings(PWRect paddings) {
   paddings_ = paddings;
@@ -677,9 +644,7 @@ HRESULT CPWElement::SetPaddings(PWRect paddings) {
   return S_OK;
 }
 HRESULT CPWElement::GetPaddings(PWRect* paddings) {
-  if (!paddings) return E_POINTER;
-  *paddings = paddings_;
-  return S_OK;
+  return PWGive(paddings, paddings_);
 }
 HRESULT CPWElement::SetAnchor(const char16_t* anchor) {
   anchor_ = anchor ? anchor : u"";
@@ -687,9 +652,7 @@ HRESULT CPWElement::SetAnchor(const char16_t* anchor) {
   return S_OK;
 }
 HRESULT CPWElement::GetAnchor(CKWStringW* anchor) {
-  if (!anchor) return E_POINTER;
-  *anchor = CKWStringW(anchor_);
-  return S_OK;
+  return PWGive(anchor, anchor_);
 }
 HRESULT CPWElement::SetSplitLimits(int32_t minSize, int32_t maxSize) {
   if (minSize < 0 || (maxSize > 0 && maxSize < minSize)) return E_INVALIDARG;
@@ -739,9 +702,7 @@ PWSize CPWElement::MeasureContent() const {
 }
 
 HRESULT CPWElement::GetDesiredSize(PWSize* size) {
-  if (!size) return E_POINTER;
-  *size = MeasureContent();
-  return S_OK;
+  return PWGive(size, MeasureContent());
 }
 
 void CPWElement::PlaceChild(CPWElement* child, const PWRect& client) {

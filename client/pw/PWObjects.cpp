@@ -1,5 +1,7 @@
 #include "client/pw/PWObjects.h"
 
+#include "client/pw/PWGive.h"
+
 #include <atomic>
 
 #include "client/pw/PWEventIds.h"
@@ -46,9 +48,7 @@ HRESULT CPWMsgBox::SetInputText(const char16_t* text) {
   return S_OK;
 }
 HRESULT CPWMsgBox::GetInputText(CKWStringW* text) {
-  if (!text) return E_POINTER;
-  *text = CKWStringW(input_text_);
-  return S_OK;
+  return PWGive(text, input_text_);
 }
 HRESULT CPWMsgBox::DoModal(DWORD ownerHwnd, int32_t* answer) {
   PWBoxCall call;
@@ -76,9 +76,7 @@ HRESULT CPWPopupMenu::AppendSeparator() {
   return S_OK;
 }
 HRESULT CPWPopupMenu::GetMenuItemCount(DWORD* count) {
-  if (!count) return E_POINTER;
-  *count = static_cast<DWORD>(items_.size());
-  return S_OK;
+  return PWGive(count, static_cast<DWORD>(items_.size()));
 }
 HRESULT CPWPopupMenu::SetMenuSink(IPWElementEventSink* sink) {
   sink_ = sink;
@@ -107,23 +105,17 @@ void CPWPopupMenu::Dismiss() {
 }
 
 HRESULT CPWPopupMenu::GetElementId(DWORD* id) {
-  if (!id) return E_POINTER;
-  *id = id_;
-  return S_OK;
+  return PWGive(id, id_);
 }
 HRESULT CPWPopupMenu::GetKind(DWORD* kind) {
-  if (!kind) return E_POINTER;
-  *kind = kPWKindMenu;
-  return S_OK;
+  return PWGive(kind, kPWKindMenu);
 }
 HRESULT CPWPopupMenu::SetName(const char16_t* name) {
   name_ = name ? name : u"";
   return S_OK;
 }
 HRESULT CPWPopupMenu::GetName(CKWStringW* name) {
-  if (!name) return E_POINTER;
-  *name = CKWStringW(name_);
-  return S_OK;
+  return PWGive(name, name_);
 }
 HRESULT CPWPopupMenu::AddDestroyListener(IPWDestroyListener*) { return E_NOTIMPL; }
 HRESULT CPWPopupMenu::RemoveDestroyListener(IPWDestroyListener*) { return E_NOTIMPL; }

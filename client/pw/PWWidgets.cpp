@@ -2,15 +2,8 @@
 #include <algorithm>
 
 #include "client/pw/PWElementImpl.h"
+#include "client/pw/PWGive.h"
 #include "client/pw/PWEventIds.h"
-
-namespace {
-HRESULT CopyOut(const std::u16string& from, CKWStringW* to) {
-  if (!to) return E_POINTER;
-  *to = CKWStringW(from);
-  return S_OK;
-}
-}  // namespace
 
 void CPWElement::DefaultAction(PWEventArgs* args) {
   switch (kind_) {
@@ -48,9 +41,7 @@ HRESULT CPWElement::SetBorderColor(DWORD argb) {
   return S_OK;
 }
 HRESULT CPWElement::GetBorderColor(DWORD* argb) {
-  if (!argb) return E_POINTER;
-  *argb = borderColor_;
-  return S_OK;
+  return PWGive(argb, borderColor_);
 }
 HRESULT CPWElement::SetStaticText(const char16_t* text) { return SetText(text); }
 HRESULT CPWElement::GetStaticText(CKWStringW* text) { return GetText(text); }
@@ -58,7 +49,7 @@ HRESULT CPWElement::SetImage(const char16_t* picture) {
   image_ = picture ? picture : u"";
   return S_OK;
 }
-HRESULT CPWElement::GetImage(CKWStringW* picture) { return CopyOut(image_, picture); }
+HRESULT CPWElement::GetImage(CKWStringW* picture) { return PWGive(picture, image_); }
 HRESULT CPWElement::SetCaption(const char16_t* text) { return SetText(text); }
 HRESULT CPWElement::GetCaption(CKWStringW* text) { return GetText(text); }
 HRESULT CPWElement::SetChecked(BOOL checked) {
@@ -66,9 +57,7 @@ HRESULT CPWElement::SetChecked(BOOL checked) {
   return S_OK;
 }
 HRESULT CPWElement::GetChecked(BOOL* checked) {
-  if (!checked) return E_POINTER;
-  *checked = checked_;
-  return S_OK;
+  return PWGive(checked, checked_);
 }
 HRESULT CPWElement::SetRange(DWORD range) {
   range_ = range;
@@ -76,18 +65,14 @@ HRESULT CPWElement::SetRange(DWORD range) {
   return S_OK;
 }
 HRESULT CPWElement::GetRange(DWORD* range) {
-  if (!range) return E_POINTER;
-  *range = range_;
-  return S_OK;
+  return PWGive(range, range_);
 }
 HRESULT CPWElement::SetProgressPos(DWORD pos) {
   pos_ = std::min(pos, range_);
   return S_OK;
 }
 HRESULT CPWElement::GetProgressPos(DWORD* pos) {
-  if (!pos) return E_POINTER;
-  *pos = pos_;
-  return S_OK;
+  return PWGive(pos, pos_);
 }
 
 // ---- edit ----
@@ -99,15 +84,13 @@ HRESULT CPWElement::SetEditText(const char16_t* text) {
   RaiseSimple(kPWEventTextChanged, 0);
   return S_OK;
 }
-HRESULT CPWElement::GetEditText(CKWStringW* text) { return CopyOut(text_, text); }
+HRESULT CPWElement::GetEditText(CKWStringW* text) { return PWGive(text, text_); }
 HRESULT CPWElement::SetReadOnly(BOOL readOnly) {
   readOnly_ = readOnly ? TRUE : FALSE;
   return S_OK;
 }
 HRESULT CPWElement::GetReadOnly(BOOL* readOnly) {
-  if (!readOnly) return E_POINTER;
-  *readOnly = readOnly_;
-  return S_OK;
+  return PWGive(readOnly, readOnly_);
 }
 HRESULT CPWElement::SetLimitText(DWORD limit) {
   limit_ = limit;
@@ -169,7 +152,7 @@ HRESULT CPWElement::GetTextLength(DWORD* length) {
 HRESULT CPWElement::GetPlainText(CKWStringW* text) {
   std::u16string t;
   for (const RichRun& r : runs_) t += r.text;
-  return CopyOut(t, text);
+  return PWGive(text, t);
 }
 HRESULT CPWElement::SetRichReadOnly(BOOL readOnly) { return SetReadOnly(readOnly); }
 HRESULT CPWElement::GetRichReadOnly(BOOL* readOnly) { return GetReadOnly(readOnly); }
@@ -193,9 +176,7 @@ HRESULT CPWElement::SetScrollPos(int32_t pos) {
   return S_OK;
 }
 HRESULT CPWElement::GetScrollPos(int32_t* pos) {
-  if (!pos) return E_POINTER;
-  *pos = scrollPos_;
-  return S_OK;
+  return PWGive(pos, scrollPos_);
 }
 HRESULT CPWElement::SetBarRange(int32_t range) {
   barRange_ = std::max(0, range);
@@ -207,9 +188,7 @@ HRESULT CPWElement::SetBarPos(int32_t pos) {
   return S_OK;
 }
 HRESULT CPWElement::GetBarPos(int32_t* pos) {
-  if (!pos) return E_POINTER;
-  *pos = barPos_;
-  return S_OK;
+  return PWGive(pos, barPos_);
 }
 
 // ---- selection group ----
@@ -239,9 +218,7 @@ HRESULT CPWElement::ClearList() {
   return S_OK;
 }
 HRESULT CPWElement::GetListCount(DWORD* count) {
-  if (!count) return E_POINTER;
-  *count = static_cast<DWORD>(listItems_.size());
-  return S_OK;
+  return PWGive(count, static_cast<DWORD>(listItems_.size()));
 }
 HRESULT CPWElement::GetListItem(DWORD index, CKWStringW* text, DWORD* data) {
   if (index >= listItems_.size()) return E_INVALIDARG;
@@ -258,9 +235,7 @@ HRESULT CPWElement::ChooseListItem(DWORD index) {
   return RaiseEvent(&args);
 }
 HRESULT CPWElement::GetChosenIndex(int32_t* index) {
-  if (!index) return E_POINTER;
-  *index = chosenIndex_;
-  return S_OK;
+  return PWGive(index, chosenIndex_);
 }
 
 // ---- tree ----
@@ -293,7 +268,7 @@ HRESULT CPWElement::SetTreeItemText(DWORD item, const char16_t* text) {
 HRESULT CPWElement::GetTreeItemText(DWORD item, CKWStringW* text) {
   auto it = treeNodes_.find(item);
   if (it == treeNodes_.end()) return E_INVALIDARG;
-  return CopyOut(it->second.text, text);
+  return PWGive(text, it->second.text);
 }
 HRESULT CPWElement::GetTreeItemData(DWORD item, DWORD* data) {
   if (!data) return E_POINTER;
@@ -323,9 +298,7 @@ HRESULT CPWElement::SelectTreeItem(DWORD item) {
   return RaiseEvent(&args);
 }
 HRESULT CPWElement::GetSelectedTreeItem(DWORD* item) {
-  if (!item) return E_POINTER;
-  *item = selectedTreeItem_;
-  return S_OK;
+  return PWGive(item, selectedTreeItem_);
 }
 HRESULT CPWElement::ExpandTreeItem(DWORD item, BOOL expand) {
   auto it = treeNodes_.find(item);
@@ -348,7 +321,7 @@ HRESULT CPWElement::Navigate(const char16_t* url) {
   if (page_) page_->OnNavigate(url);
   return RaiseSimple(kPWEventNavigated, 0);
 }
-HRESULT CPWElement::GetUrl(CKWStringW* url) { return CopyOut(url_, url); }
+HRESULT CPWElement::GetUrl(CKWStringW* url) { return PWGive(url, url_); }
 HRESULT CPWElement::GetOrigin(CKWStringW* origin) {
   if (!origin) return E_POINTER;
   size_t scheme = url_.find(u"://");

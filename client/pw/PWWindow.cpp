@@ -5,6 +5,7 @@
 #include "client/basalt/KWClock.h"
 #include "client/basalt/KWTimerQueue.h"
 #include "client/pw/PWElementImpl.h"
+#include "client/pw/PWGive.h"
 #include "client/pw/PWEventIds.h"
 #include "client/relay/Relay.h"
 #include "client/shell/KWScreen.h"
@@ -49,9 +50,7 @@ HRESULT CPWElement::SetOwnerWindow(DWORD ownerHwnd) {
 }
 HRESULT CPWElement::GetOwnerWindow(DWORD* ownerHwnd) {
   PW_WINDOW_ONLY();
-  if (!ownerHwnd) return E_POINTER;
-  *ownerHwnd = ownerHwnd_;
-  return S_OK;
+  return PWGive(ownerHwnd, ownerHwnd_);
 }
 HRESULT CPWElement::SetTopMost(BOOL topMost) {
   PW_WINDOW_ONLY();
@@ -67,9 +66,7 @@ HRESULT CPWElement::SetLayeredAlpha(BYTE alpha) {
   return S_OK;
 }
 HRESULT CPWElement::GetLayeredAlpha(BYTE* alpha) {
-  if (!alpha) return E_POINTER;
-  *alpha = alpha_;
-  return S_OK;
+  return PWGive(alpha, alpha_);
 }
 HRESULT CPWElement::SetTitle(const char16_t* title) {
   PW_WINDOW_ONLY();
@@ -78,9 +75,7 @@ HRESULT CPWElement::SetTitle(const char16_t* title) {
 }
 HRESULT CPWElement::GetTitle(CKWStringW* title) {
   PW_WINDOW_ONLY();
-  if (!title) return E_POINTER;
-  *title = CKWStringW(title_);
-  return S_OK;
+  return PWGive(title, title_);
 }
 
 HRESULT CPWElement::CenterWindow(DWORD ownerHwnd) {
@@ -150,9 +145,7 @@ HRESULT CPWElement::Minimize() {
 }
 HRESULT CPWElement::GetShowState(DWORD* state) {
   PW_WINDOW_ONLY();
-  if (!state) return E_POINTER;
-  *state = hidden_ ? static_cast<DWORD>(kPWShowHidden) : showState_;
-  return S_OK;
+  return PWGive(state, hidden_ ? static_cast<DWORD>(kPWShowHidden) : showState_);
 }
 
 HRESULT CPWElement::FinishClose(DWORD code) {
@@ -180,9 +173,7 @@ HRESULT CPWElement::Close(DWORD code) {
 }
 HRESULT CPWElement::IsClosed(BOOL* closed) {
   PW_WINDOW_ONLY();
-  if (!closed) return E_POINTER;
-  *closed = closed_ ? TRUE : FALSE;
-  return S_OK;
+  return PWGive(closed, closed_ ? TRUE : FALSE);
 }
 
 HRESULT CPWElement::RunModal(DWORD ownerHwnd, DWORD /*flags*/) {
@@ -217,7 +208,5 @@ HRESULT CPWElement::EndModal(DWORD code) {
 }
 HRESULT CPWElement::IsModal(BOOL* modal) {
   PW_WINDOW_ONLY();
-  if (!modal) return E_POINTER;
-  *modal = modalDepth_ > 0 ? TRUE : FALSE;
-  return S_OK;
+  return PWGive(modal, modalDepth_ > 0 ? TRUE : FALSE);
 }

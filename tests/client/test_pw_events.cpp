@@ -46,15 +46,14 @@ class PWEventsTest : public KWUiFixture {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
-    ASSERT_EQ(Util::PW::RawCreatePWElementByXtml(u"platformxtml:Misc\\TrovaryTest.xml|Toolbar", &root_, nullptr, nullptr),
-              S_OK);
+    root_ = BuildPart(u"platformxtml:Misc\\TrovaryTest.xml|Toolbar");
+    ASSERT_TRUE(root_);
     CKWObject<Recorder>* raw = nullptr;
     ASSERT_EQ(CKWObject<Recorder>::Create(&raw), S_OK);
     rec_.Attach(raw);
   }
   void TearDown() override {
     rec_->destroyOnEvent = nullptr;
-    root_.As<IPWFrame>()->Destroy();
     root_ = nullptr;
     rec_ = nullptr;
     KWUiFixture::TearDown();

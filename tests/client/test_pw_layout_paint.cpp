@@ -13,12 +13,10 @@ class PWLayoutTest : public KWUiFixture {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
-    ASSERT_EQ(Util::PW::RawCreatePWElementByXtml(u"platformxtml:Misc\\TrovaryTest.xml|Toolbar", &toolbar_,
-                                                 nullptr, nullptr),
-              S_OK);
+    toolbar_ = BuildPart(u"platformxtml:Misc\\TrovaryTest.xml|Toolbar");
+    ASSERT_TRUE(toolbar_);
   }
   void TearDown() override {
-    if (toolbar_) toolbar_.As<IPWFrame>()->Destroy();
     toolbar_ = nullptr;
     KWUiFixture::TearDown();
   }

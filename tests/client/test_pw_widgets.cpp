@@ -16,14 +16,11 @@ class PWWidgetTest : public KWUiFixture {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
-    CKWComPtr<IPWElement> e;
-    ASSERT_EQ(Util::PW::RawCreatePWElementByXtml(u"platformxtml:Misc\\TrovaryTest.xml|TestWnd", &e, nullptr, nullptr),
-              S_OK);
-    window_ = e.As<IPWWindow>();
+    window_ = BuildWindow(u"platformxtml:Misc\\TrovaryTest.xml|TestWnd");
+    ASSERT_TRUE(window_);
     window_->Show();
   }
   void TearDown() override {
-    window_->Destroy();
     window_ = nullptr;
     KWUiFixture::TearDown();
   }
@@ -56,14 +53,13 @@ TEST_F(PWWidgetTest, SkinReferencesSplitAndBadOnesFail) {
 }
 
 TEST_F(PWWidgetTest, TheModuleSkinHoldsTheProgressWindowWithItsChildren) {
-  CKWComPtr<IPWElement> e;
-  ASSERT_EQ(Util::PW::RawCreatePWElementByXtml(u"platformxtml:Misc\\Trovary.xml|ProgressWnd", &e, nullptr, nullptr), S_OK);
+  CKWComPtr<IPWElement> e = BuildPart(u"platformxtml:Misc\\Trovary.xml|ProgressWnd");
+  ASSERT_TRUE(e);
   PWDriver driver(e);
   EXPECT_TRUE(driver.FindAs<IPWImage>(u"tipIcon"));
   EXPECT_TRUE(driver.FindAs<IPWStatic>(u"tipStatic"));
   EXPECT_TRUE(driver.FindAs<IPWButton>(u"button"));
   EXPECT_TRUE(driver.FindAs<IPWProgress>(u"progress"));
-  e.As<IPWFrame>()->Destroy();
 }
 
 TEST_F(PWWidgetTest, TypingFillsAnEditUpToItsLimit) {

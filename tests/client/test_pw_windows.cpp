@@ -51,10 +51,7 @@ class PWWindowTest : public KWUiFixture {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
-    CKWComPtr<IPWElement> e;
-    ASSERT_EQ(Util::PW::RawCreatePWElementByXtml(u"platformxtml:Misc\\TrovaryTest.xml|TestWnd", &e, nullptr, nullptr),
-              S_OK);
-    window_ = e.As<IPWWindow>();
+    window_ = BuildWindow(u"platformxtml:Misc\\TrovaryTest.xml|TestWnd");
     ASSERT_TRUE(window_);
     CKWObject<WindowWatcher>* raw = nullptr;
     ASSERT_EQ(CKWObject<WindowWatcher>::Create(&raw), S_OK);
@@ -66,7 +63,6 @@ class PWWindowTest : public KWUiFixture {
   void TearDown() override {
     KWTimer::EraseAll();
     watcher_->window = nullptr;
-    window_->Destroy();
     window_ = nullptr;
     watcher_ = nullptr;
     Util::Shell::ResetPrimaryScreenSize();
@@ -193,18 +189,15 @@ TEST_F(PWWindowTest, TheWindowExtensionAnswersTheAlpha) {
   EXPECT_EQ(alpha, 128);
 }
 
-TEST_F(PWWindowTest, DestroyingAWindowForgetsItsHandle) {
+TEST_F(PWWindowTest, AHandleLivesAsLongAsItsWindow) {
+  CKWComPtr<IPWWindow> w;
+  ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWWindow), &w), S_OK);
   DWORD hwnd = 0;
-  window_->GetHWND(&hwnd);
-  CKWComPtr<IPWWindow> w = window_;
-  window_->Destroy();
+  w->GetHWND(&hwnd);
+  w->Destroy();
   CKWComPtr<IPWWindow> found;
-  // The handle lives as long as the object; the test still holds it.
-  EXPECT_EQ(Util::PW::FindWindowByHandle(hwnd, &found), S_OK);
+  EXPECT_EQ(Util::PW::FindWindowByHandle(hwnd, &found), S_OK);  // the test still holds it
   found = nullptr;
-  CKWComPtr<IPWElement> e;
-  ASSERT_EQ(Util::PW::RawCreatePWElementByXtml(u"platformxtml:Misc\\TrovaryTest.xml|TestWnd", &e, nullptr, nullptr), S_OK);
-  window_ = e.As<IPWWindow>();
   w = nullptr;
   EXPECT_EQ(Util::PW::FindWindowByHandle(hwnd, &found), E_FAIL);
 }

@@ -55,15 +55,13 @@ class ElementEventMapTest : public KWUiFixture {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
-    CKWComPtr<IPWElement> e;
-    ASSERT_EQ(Util::PW::RawCreatePWElementByXtml(u"platformxtml:Misc\\TrovaryTest.xml|TestWnd", &e, nullptr, nullptr), S_OK);
-    window_ = e.As<IPWWindow>();
+    window_ = BuildWindow(u"platformxtml:Misc\\TrovaryTest.xml|TestWnd");
+    ASSERT_TRUE(window_);
     window_->Show();
     owner_ = std::make_unique<Owner>();
   }
   void TearDown() override {
     owner_.reset();
-    window_->Destroy();
     window_ = nullptr;
     KWUiFixture::TearDown();
   }
