@@ -40,19 +40,19 @@ AnchorFlags ParseAnchor(const std::u16string& text) {
 
 // Places one axis: position and length inside a client length.
 void PlaceAxis(bool nearSide, bool farSide, bool center, int32_t client, int32_t marginNear,
-               int32_t marginFar, int32_t specPos, int32_t specLen, int32_t* pos, int32_t* len) {
+               int32_t marginFar, int32_t askedPos, int32_t askedLen, int32_t* pos, int32_t* len) {
   if (nearSide && farSide) {
     *pos = marginNear;
     *len = std::max(0, client - marginNear - marginFar);
   } else if (farSide) {
-    *len = specLen;
-    *pos = client - marginFar - specLen;
+    *len = askedLen;
+    *pos = client - marginFar - askedLen;
   } else if (center) {
-    *len = specLen;
-    *pos = (client - specLen) / 2 + marginNear - marginFar;
+    *len = askedLen;
+    *pos = (client - askedLen) / 2 + marginNear - marginFar;
   } else {
-    *len = specLen;
-    *pos = marginNear + specPos;
+    *len = askedLen;
+    *pos = marginNear + askedPos;
   }
 }
 
@@ -318,10 +318,10 @@ void CPWElement::ApplyAttribute(const std::string& key, const std::u16string& va
   if (key == "name") {
     name_ = value;
   } else if (key == "pos" && PWParseInts(value, v, 4)) {
-    specPos_ = {v[0], v[1]};
-    specSize_ = {v[2], v[3]};
+    askedPos_ = {v[0], v[1]};
+    askedSize_ = {v[2], v[3]};
   } else if (key == "size" && PWParseInts(value, v, 2)) {
-    specSize_ = {v[0], v[1]};
+    askedSize_ = {v[0], v[1]};
   } else if (key == "margin" && PWParseInts(value, v, 4)) {
     margins_ = {v[0], v[1], v[2], v[3]};
   } else if (key == "padding" && PWParseInts(value, v, 4)) {
@@ -376,7 +376,7 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
     ApplyAttribute(key, value.str());
   }
   if (kind_ == kPWKindWindow) {
-    screenPos_ = specPos_;
+    screenPos_ = askedPos_;
   }
   RequestLayout();
   return S_OK;
@@ -591,9 +591,9 @@ HRESULT CPWElement::HasFocus(BOOL* focus) {
 
 // ---- geometry ----
 HRESULT CPWElement::SetRect(PWRect rc) {
-  specPos_ = {rc.left, rc.top};
-  specSize_ = {rc.Width(), rc.Height()};
-  if (kind_ == kPWKindWindow) screenPos_ = specPos_;
+  askedPos_ = {rc.left, rc.top};
+  askedSize_ = {rc.Width(), rc.Height()};
+  if (kind_ == kPWKindWindow) screenPos_ = askedPos_;
   RequestLayout();
   return S_OK;
 }
@@ -601,13 +601,13 @@ HRESULT CPWElement::GetRect(PWRect* rc) {
   return PWGive(rc, rect_);
 }
 HRESULT CPWElement::SetPos(int32_t x, int32_t y) {
-  specPos_ = {x, y};
-  if (kind_ == kPWKindWindow) screenPos_ = specPos_;
+  askedPos_ = {x, y};
+  if (kind_ == kPWKindWindow) screenPos_ = askedPos_;
   RequestLayout();
   return S_OK;
 }
 HRESULT CPWElement::SetSize(int32_t cx, int32_t cy) {
-  specSize_ = {std::max(0, cx), std::max(0, cy)};
+  askedSize_ = {std::max(0, cx), std::max(0, cy)};
   RequestLayout();
   return S_OK;
 }
@@ -707,13 +707,13 @@ HRESULT CPWElement::GetDesiredSize(PWSize* size) {
 
 void CPWElement::PlaceChild(CPWElement* child, const PWRect& client) {
   AnchorFlags a = ParseAnchor(child->anchor_);
-  PWSize spec = child->specSize_;
-  if (child->autoLayout_ && child->children_.empty()) spec = child->MeasureContent();
+  PWSize wanted = child->askedSize_;
+  if (child->autoLayout_ && child->children_.empty()) wanted = child->MeasureContent();
   int32_t x = 0, y = 0, w = 0, h = 0;
   PlaceAxis(a.left, a.right, a.hcenter, client.Width(), child->margins_.left, child->margins_.right,
-            child->specPos_.x, spec.cx, &x, &w);
+            child->askedPos_.x, wanted.cx, &x, &w);
   PlaceAxis(a.top, a.bottom, a.vcenter, client.Height(), child->margins_.top, child->margins_.bottom,
-            child->specPos_.y, spec.cy, &y, &h);
+            child->askedPos_.y, wanted.cy, &y, &h);
   if (child->splitMax_ > 0) w = std::clamp(w, child->splitMin_, child->splitMax_);
   else w = std::max(w, child->splitMin_);
   child->rect_ = {client.left + x, client.top + y, client.left + x + w, client.top + y + h};
@@ -730,8 +730,8 @@ void CPWElement::LayoutChildren() {
 
 HRESULT CPWElement::Layout() {
   if (!parent_) {
-    PWPoint origin = kind_ == kPWKindWindow ? screenPos_ : specPos_;
-    rect_ = {origin.x, origin.y, origin.x + specSize_.cx, origin.y + specSize_.cy};
+    PWPoint origin = kind_ == kPWKindWindow ? screenPos_ : askedPos_;
+    rect_ = {origin.x, origin.y, origin.x + askedSize_.cx, origin.y + askedSize_.cy};
   }
   ++layoutCount_;
   PWSize before{rect_.Width(), rect_.Height()};

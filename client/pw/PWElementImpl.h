@@ -281,8 +281,8 @@ class CPWElement : public IPWWindow,
   bool created_ = false;
 
   // What was asked (position, size) and what the layout made of it.
-  PWPoint specPos_{};
-  PWSize specSize_{};
+  PWPoint askedPos_{};
+  PWSize askedSize_{};
   PWRect rect_{};
   PWRect margins_{};
   PWRect paddings_{};

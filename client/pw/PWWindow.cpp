@@ -85,7 +85,7 @@ HRESULT CPWElement::CenterWindow(DWORD ownerHwnd) {
   if (CPWElement* owner = PWWindowRegistry::Find(ownerHwnd ? ownerHwnd : ownerHwnd_)) {
     if (owner != this) owner->GetPlacement(&area);
   }
-  screenPos_ = {area.left + (area.Width() - specSize_.cx) / 2, area.top + (area.Height() - specSize_.cy) / 2};
+  screenPos_ = {area.left + (area.Width() - askedSize_.cx) / 2, area.top + (area.Height() - askedSize_.cy) / 2};
   RequestLayout();
   return S_OK;
 }
@@ -93,7 +93,7 @@ HRESULT CPWElement::CenterWindow(DWORD ownerHwnd) {
 HRESULT CPWElement::SetPlacement(PWRect screenRect) {
   PW_WINDOW_ONLY();
   screenPos_ = {screenRect.left, screenRect.top};
-  specSize_ = {std::max(0, screenRect.Width()), std::max(0, screenRect.Height())};
+  askedSize_ = {std::max(0, screenRect.Width()), std::max(0, screenRect.Height())};
   RequestLayout();
   return S_OK;
 }
