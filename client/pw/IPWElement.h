@@ -186,8 +186,8 @@ struct IPWEventSource : IUnknown {
 
 struct IPWEventOwner : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50008");
-  // Tells this element's owner (its parent) of an event; the owner's hook sees it, then the
-  // owner's owner, until one handles it. `args` may be null: a plain event with that id is made.
+  // Tells this element's owner (its parent; for a top window, its owner window) of an event; the
+  // owner's hook sees it, then the owner's owner, until one handles it. `args` may be null: a plain event with that id is made.
   virtual HRESULT FireOwnerEvent(DWORD id, IPWElement* sender, PWEventArgs* args, IKWData* data,
                                  BOOL* handled) = 0;
 

@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<long> g_live{0};
 std::atomic<DWORD> g_nextId{1};
+constexpr int kMaxOwnerChain = 64;
 
 // Private id: QueryInterface for it answers the framework object itself, through any wrapper
 // that forwards GetFrameworkCore.
@@ -858,12 +859,22 @@ HRESULT CPWElement::FireOwnerEvent(DWORD id, IPWElement* sender, PWEventArgs* ar
     args = &local;
   }
   CKWComPtr<IPWElement> from(sender ? sender : OuterElement().get());
-  if (!parent_) {
+  // A top window's owner is its owner window.
+  CPWElement* ownerCore = parent_;
+  if (!ownerCore && kind_ == kPWKindWindow && ownerHwnd_) ownerCore = PWWindowRegistry::Find(ownerHwnd_);
+  // Owner windows may own each other in a ring; the walk stops after as many steps as any real
+  // chain of owners could need.
+  static int depth = 0;
+  if (!ownerCore || ownerCore == this || depth >= kMaxOwnerChain) {
     if (handled) *handled = args->handled;
     return S_FALSE;
   }
-  CKWComPtr<IUnknown> owner = parent_->Outer();
-  CKWComPtr<IPWFrame> ownerFrame = parent_->OuterFrame();
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() { --depth; }
+  } guard;
+  CKWComPtr<IUnknown> owner = ownerCore->Outer();
+  CKWComPtr<IPWFrame> ownerFrame = ownerCore->OuterFrame();
   ownerFrame->OnEvent(from, args);
   if (!args->handled) {
     CKWComPtr<IPWEventOwner> next;

@@ -182,6 +182,52 @@ TEST_F(PWWindowTest, RunModalFailsWhenNothingCanCloseTheWindow) {
   EXPECT_GE(watcher_->ticks, 24);
 }
 
+// Hears the messages that reach a window as owner.
+class OwnerSink : public IPWMessageSink, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IPWMessageSink)
+  KW_END_INTERFACE_MAP()
+  HRESULT OnMessage(DWORD elementId, PWEventArgs* message, DWORD, DWORD, DWORD) override {
+    from = elementId;
+    id = message->id;
+    data = message->data;
+    return S_OK;
+  }
+  DWORD from = 0, id = 0;
+  IKWData* data = nullptr;
+};
+
+TEST_F(PWWindowTest, APopupTellsItsOwnerWindowOfItsEvents) {
+  CKWComPtr<IPWWindow> popup;
+  ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWWindow), &popup), S_OK);
+  DWORD owner = 0, popupId = 0;
+  window_->GetHWND(&owner);
+  popup->GetElementId(&popupId);
+  CKWObject<OwnerSink>* raw = nullptr;
+  ASSERT_EQ(CKWObject<OwnerSink>::Create(&raw), S_OK);
+  CKWComPtr<CKWObject<OwnerSink>> sink;
+  sink.Attach(raw);
+  window_.As<IPWEventSource>()->AdviseMessageSink(sink.get());
+  CKWComPtr<IKWData> data;
+  Util::Data::CreateKWData(&data);
+  BOOL handled = TRUE;
+  // Without an owner window nobody hears it.
+  EXPECT_EQ(popup.As<IPWEventOwner>()->FireOwnerEvent(kPWEventClosed, nullptr, nullptr, data, &handled), S_FALSE);
+  popup->Popup(owner, {10, 10});
+  ASSERT_EQ(popup.As<IPWEventOwner>()->FireOwnerEvent(kPWEventClosed, nullptr, nullptr, data, &handled), S_OK);
+  EXPECT_EQ(sink->from, popupId);
+  EXPECT_EQ(sink->id, static_cast<DWORD>(kPWEventClosed));
+  EXPECT_EQ(sink->data, data.get());
+  // Two windows that own each other do not pass an event round for ever.
+  popup->GetHWND(&popupId);
+  window_->SetOwnerWindow(popupId);
+  EXPECT_EQ(popup.As<IPWEventOwner>()->FireOwnerEvent(kPWEventClosed, nullptr, nullptr, data, &handled), S_OK);
+  window_->SetOwnerWindow(0);
+  window_.As<IPWEventSource>()->UnadviseMessageSink(sink.get());
+  popup->Destroy();
+}
+
 TEST_F(PWWindowTest, TheWindowExtensionAnswersTheAlpha) {
   ASSERT_EQ(window_->SetAlpha(128), S_OK);
   BYTE alpha = 0;
