@@ -31,6 +31,7 @@
 #include "client/com/KWRegistration.h"
 #include "client/granite/KWContact.h"
 #include "client/granite/KWFaceService.h"
+#include "client/pw/PWFramework.h"
 #include "client/relay/Relay.h"
 #include "client/services/IKWConfigService.h"
 #include "client/services/IKWLoginKeyService.h"
@@ -174,6 +175,9 @@ class CHostClient {
     core_->RegisterService(SID_KWLoginKeyService, loginKeys_);
     core_->RegisterService(SID_KWMsgSchemaService, schema);
     core_->RegisterService(SID_KWProntoEngineService, engine);
+    // The module's windows are built from its skin files.
+    CKWComPtr<IPWSkinRoot> skin;
+    if (SUCCEEDED(Util::PW::CreateSkinRoot(TROVARY_SKIN_DIR, &skin))) core_->RegisterService(SID_PWSkinRoot, skin);
     return true;
   }
   // The demo's user and the session key the client would have from its login.

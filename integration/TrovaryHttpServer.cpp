@@ -120,7 +120,7 @@ void CTrovaryHttpServer::ServerProc(void* arg) {
   if (!instance || !ServerOf(instance)) return;
   const int result = http_server_run(instance, OnLibraryRequest);
   if (result != 0)
-    TROVARY_LOG(2, u"the CTrovaryHttpServer::ServerProc run http server failed ，the error is %d ", result);
+    TROVARY_LOG(kLogProgress, u"the CTrovaryHttpServer::ServerProc run http server failed ，the error is %d ", result);
 }
 
 int CTrovaryHttpServer::OnRequest(http_server* server, http_request* request) {

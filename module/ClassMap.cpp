@@ -13,6 +13,7 @@
 #include "logic/Logic4Unknown.h"
 #include "logic/LogicBase.h"
 #include "logic/TrovaryMgr.h"
+#include "window/base/KWCollectionUiLogic.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CLogic4File),
     KW_CLASS_ENTRY(CKWRichText2WebFmtConvert),
     KW_CLASS_ENTRY(CTrovaryWebService),
+    KW_CLASS_ENTRY(CKWCollectionUiLogic),
+    KW_CLASS_ENTRY(CKWCollectItemQueryUiLogic),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

@@ -28,7 +28,7 @@
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "testing/module/LogicBaseTestHelpers.h"
 #include "core/records/IKWRichText2WebFmtConvert.h"
-#include "tests/logic/module_classes.h"
+#include "testing/module/ModuleClassesOnCore.h"
 
 namespace logictest {
 

@@ -20,7 +20,7 @@
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/RecordingMainWndLogic.h"
 #include "testing/module/LogicBaseTestHelpers.h"
-#include "tests/logic/module_classes.h"
+#include "testing/module/ModuleClassesOnCore.h"
 
 namespace {
 

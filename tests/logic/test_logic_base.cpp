@@ -11,7 +11,7 @@
 #include "logic/LogicBase.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/RecordingTrovaryMgr.h"
-#include "tests/logic/module_classes.h"
+#include "testing/module/ModuleClassesOnCore.h"
 
 namespace {
 

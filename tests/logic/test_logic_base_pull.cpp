@@ -5,7 +5,7 @@
 #include "core/records/ItemFilterBits.h"
 #include "logic/LogicBase.h"
 #include "testing/module/ListPullTestHelpers.h"
-#include "tests/logic/module_classes.h"
+#include "testing/module/ModuleClassesOnCore.h"
 
 namespace {
 

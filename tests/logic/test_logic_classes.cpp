@@ -12,7 +12,7 @@
 #include "logic/Logic4Unknown.h"
 #include "module/public/ITrovaryLogicProvider.h"
 #include "testing/client/KWClientFixture.h"
-#include "tests/logic/module_classes.h"
+#include "testing/module/ModuleClassesOnCore.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/RecordingMainWndLogic.h"
 #include "testing/module/RecordingTipsMgr.h"
-#include "tests/logic/module_classes.h"
+#include "testing/module/ModuleClassesOnCore.h"
 
 class TrovaryMgrTest : public KWClientFixture {
  protected:

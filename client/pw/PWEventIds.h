@@ -1,0 +1,63 @@
+// Numbered element events of the GUI framework (PWEventArgs::id), and the results a handler can
+// give back.
+#pragma once
+
+#include "client/com/KWTypes.h"
+
+enum PWEventId : DWORD {
+  kPWEventClick = 1,
+  kPWEventRightClick = 2,
+  kPWEventDoubleClick = 3,
+  kPWEventMouseEnter = 4,
+  kPWEventMouseLeave = 5,
+  kPWEventMouseDown = 6,
+  kPWEventMouseUp = 7,
+  kPWEventKeyDown = 8,
+  kPWEventChar = 9,
+  kPWEventWheel = 10,
+  kPWEventTextChanged = 11,
+  kPWEventShown = 12,
+  kPWEventHidden = 13,
+  kPWEventSizeChanged = 14,
+  kPWEventFocus = 15,
+  kPWEventBlur = 16,
+  kPWEventScroll = 17,
+  kPWEventSelChanged = 18,
+  kPWEventDragEnter = 19,
+  kPWEventDragOver = 20,
+  kPWEventDragLeave = 21,
+  kPWEventDrop = 22,
+  kPWEventDestroyed = 23,
+  kPWEventCloseRequest = 24,
+  kPWEventClosed = 25,
+  kPWEventMinimized = 26,
+  kPWEventMaximized = 27,
+  kPWEventRestored = 28,
+  kPWEventPaint = 29,
+  kPWEventTreeSelChanged = 30,
+  kPWEventTreeExpand = 31,
+  kPWEventListItemChosen = 32,
+  kPWEventPageCall = 33,
+  kPWEventNavigated = 34,
+  // A popup menu's chosen command: the command id is in PWEventArgs::param.
+  kPWEventMenuCommand = 102,
+};
+
+// PWEventArgs::result of a close request that a handler refuses.
+inline constexpr int64_t kPWCloseRefused = 1;
+
+// Answers of message boxes and modal windows.
+enum PWModalAnswer : int32_t {
+  kPWAnswerNone = 0,
+  kPWAnswerOk = 1,
+  kPWAnswerCancel = 2,
+  kPWAnswerYes = 6,
+  kPWAnswerNo = 7,
+};
+
+// Styles of the message box (IPWMsgBox::SetStyle).
+enum PWMsgBoxStyle : DWORD {
+  kPWMsgBoxOk = 0,
+  kPWMsgBoxOkCancel = 1,
+  kPWMsgBoxYesNo = 4,
+};

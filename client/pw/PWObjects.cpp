@@ -1,0 +1,142 @@
+#include "client/pw/PWObjects.h"
+
+#include "client/pw/PWGive.h"
+
+#include <atomic>
+
+#include "client/pw/PWEventIds.h"
+#include "client/pw/PWFramework.h"
+#include "client/pw/PWScript.h"
+#include "client/pw/PWTypes.h"
+
+namespace {
+std::atomic<DWORD> g_nextMenuId{0x40000000u};
+CKWComPtr<IUnknown>& OpenMenu() {
+  static CKWComPtr<IUnknown> menu;
+  return menu;
+}
+}  // namespace
+
+HRESULT CPWMsgBox::InternalQueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!input_ && (riid == KW_IID(IUnknown) || riid == KW_IID(IPWMsgBox))) {
+    *ppv = static_cast<IPWMsgBox*>(this);
+  } else if (input_ && (riid == KW_IID(IUnknown) || riid == KW_IID(IPWInputBox))) {
+    *ppv = static_cast<IPWInputBox*>(this);
+  } else {
+    return E_NOINTERFACE;
+  }
+  static_cast<IUnknown*>(*ppv)->AddRef();
+  return S_OK;
+}
+HRESULT CPWMsgBox::SetCaption(const char16_t* caption) {
+  caption_ = caption ? caption : u"";
+  return S_OK;
+}
+HRESULT CPWMsgBox::SetMessage(const char16_t* text) {
+  text_ = text ? text : u"";
+  return S_OK;
+}
+HRESULT CPWMsgBox::SetBoxStyle(DWORD style) {
+  style_ = style;
+  return S_OK;
+}
+HRESULT CPWMsgBox::SetPrompt(const char16_t* prompt) { return SetMessage(prompt); }
+HRESULT CPWMsgBox::SetInputText(const char16_t* text) {
+  input_text_ = text ? text : u"";
+  return S_OK;
+}
+HRESULT CPWMsgBox::GetInputText(CKWStringW* text) {
+  return PWGive(text, input_text_);
+}
+HRESULT CPWMsgBox::DoModal(DWORD ownerHwnd, int32_t* answer) {
+  PWBoxCall call;
+  call.kind = input_ ? u"inputbox" : u"msgbox";
+  call.caption = caption_;
+  call.text = text_;
+  call.style = input_ ? static_cast<DWORD>(kPWMsgBoxOkCancel) : style_;
+  call.ownerHwnd = ownerHwnd;
+  std::u16string typed = input_text_;
+  int32_t a = Util::PW::TakeBoxAnswer(call, input_ ? &typed : nullptr);
+  if (input_ && a == kPWAnswerOk) input_text_ = typed;
+  if (answer) *answer = a;
+  return S_OK;
+}
+
+CPWPopupMenu::CPWPopupMenu() : id_(g_nextMenuId.fetch_add(1)) {}
+CPWPopupMenu::~CPWPopupMenu() = default;
+
+HRESULT CPWPopupMenu::AppendMenuItem(DWORD command, const char16_t* text, DWORD flags) {
+  items_.push_back({command, text ? text : u"", flags});
+  return S_OK;
+}
+HRESULT CPWPopupMenu::AppendSeparator() {
+  items_.push_back({0, u"", kPWMenuGrayed});
+  return S_OK;
+}
+HRESULT CPWPopupMenu::GetMenuItemCount(DWORD* count) {
+  return PWGive(count, static_cast<DWORD>(items_.size()));
+}
+HRESULT CPWPopupMenu::SetMenuSink(IPWElementEventSink* sink) {
+  sink_ = sink;
+  return S_OK;
+}
+HRESULT CPWPopupMenu::TrackPopup(PWPoint /*screenPt*/, DWORD /*ownerHwnd*/) {
+  OpenMenu() = static_cast<IPWPopupMenu*>(this);
+  return S_OK;
+}
+HRESULT CPWPopupMenu::Choose(const std::u16string& text) {
+  for (const Item& item : items_) {
+    if (item.text != text || (item.flags & kPWMenuGrayed)) continue;
+    CKWComPtr<IUnknown> keep = OpenMenu();
+    OpenMenu() = nullptr;
+    if (!sink_) return S_FALSE;
+    PWEventArgs args;
+    args.id = kPWEventMenuCommand;
+    args.param = item.command;
+    CKWComPtr<IPWElementEventSink> sink = sink_;
+    return sink->OnElementEvent(kPWEventMenuCommand, static_cast<IPWElement*>(this), &args);
+  }
+  return E_FAIL;
+}
+void CPWPopupMenu::Dismiss() {
+  if (OpenMenu().get() == static_cast<IUnknown*>(static_cast<IPWPopupMenu*>(this))) OpenMenu() = nullptr;
+}
+
+HRESULT CPWPopupMenu::GetElementId(DWORD* id) {
+  return PWGive(id, id_);
+}
+HRESULT CPWPopupMenu::GetKind(DWORD* kind) {
+  return PWGive(kind, kPWKindMenu);
+}
+HRESULT CPWPopupMenu::SetName(const char16_t* name) {
+  name_ = name ? name : u"";
+  return S_OK;
+}
+HRESULT CPWPopupMenu::GetName(CKWStringW* name) {
+  return PWGive(name, name_);
+}
+HRESULT CPWPopupMenu::AddDestroyListener(IPWDestroyListener*) { return E_NOTIMPL; }
+HRESULT CPWPopupMenu::RemoveDestroyListener(IPWDestroyListener*) { return E_NOTIMPL; }
+HRESULT CPWPopupMenu::GetFrameworkCore(void**) { return E_NOTIMPL; }
+
+namespace Util {
+namespace PW {
+HRESULT GetOpenMenu(IUnknown** menu) {
+  if (!menu) return E_POINTER;
+  if (!OpenMenu()) return E_FAIL;
+  return OpenMenu().CopyTo(menu);
+}
+HRESULT ChooseOpenMenuItem(const char16_t* text) {
+  if (!OpenMenu()) return E_FAIL;
+  CKWComPtr<IUnknown> keep = OpenMenu();
+  return static_cast<CPWPopupMenu*>(static_cast<IPWPopupMenu*>(keep.get()))->Choose(text ? text : u"");
+}
+HRESULT DismissOpenMenu() {
+  if (!OpenMenu()) return S_FALSE;
+  OpenMenu() = nullptr;
+  return S_OK;
+}
+}  // namespace PW
+}  // namespace Util

@@ -1,0 +1,31 @@
+// Scripted answers for the framework's modal boxes, and the log of the boxes shown. Headless,
+// nobody answers a box: a test queues the answers, and a box without one answers Cancel (or No
+// for a yes/no box). Thread-safe.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/com/KWTypes.h"
+
+struct PWBoxCall {
+  std::u16string kind;  // u"msgbox" or u"inputbox"
+  std::u16string caption;
+  std::u16string text;
+  DWORD style = 0;
+  DWORD ownerHwnd = 0;
+  int32_t answer = 0;
+};
+
+namespace Util {
+namespace PW {
+void PushMsgBoxAnswer(int32_t answer);
+// An input box's answer and the text it hands back.
+void PushInputBoxAnswer(int32_t answer, const std::u16string& text);
+std::vector<PWBoxCall> GetBoxLog();
+void ResetScript();
+
+// Used by the boxes: the next answer, or the default of the style; logged.
+int32_t TakeBoxAnswer(PWBoxCall call, std::u16string* inputText);
+}  // namespace PW
+}  // namespace Util

@@ -1,0 +1,247 @@
+// Skin parts from XML files. A skin file holds <part name="..."> elements; each part is one
+// element (its kind in the "kind" attribute, "frame" by default) whose child nodes are child
+// elements named by their kind ("static", "button", ...) or by a kind that a module registered.
+// Every attribute is handed to the element as text.
+#include <pugixml.hpp>
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/pw/PWElementImpl.h"
+#include "client/pw/PWFramework.h"
+
+HRESULT PWCreateElementOfKind(DWORD kind, IPWFrame** out);
+
+namespace {
+
+const std::map<std::string, DWORD>& FrameworkKinds() {
+  static const std::map<std::string, DWORD> kinds = {
+      {"element", kPWKindElement},       {"frame", kPWKindFrame},         {"panel", kPWKindPanel},
+      {"static", kPWKindStatic},         {"image", kPWKindImage},         {"button", kPWKindButton},
+      {"progress", kPWKindProgress},     {"edit", kPWKindEdit},           {"richedit", kPWKindRichEdit},
+      {"scrollview", kPWKindScrollView}, {"scrollbar", kPWKindScrollBar}, {"selectgroup", kPWKindSelectGroup},
+      {"popuplist", kPWKindPopupList},   {"listitem", kPWKindListItem},   {"tree", kPWKindTree},
+      {"window", kPWKindWindow},         {"webview", kPWKindWebView},
+  };
+  return kinds;
+}
+
+struct SkinKinds {
+  std::mutex mutex;
+  std::map<std::string, CLSID> kinds;
+};
+SkinKinds& ModuleKinds() {
+  static SkinKinds k;
+  return k;
+}
+
+class CPWSkinRoot : public IPWSkinRoot, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IPWSkinRoot)
+  KW_END_INTERFACE_MAP()
+
+  HRESULT AddSkinFolder(const char* folder) override {
+    if (!folder || !*folder) return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(mutex_);
+    folders_.emplace_back(folder);
+    return S_OK;
+  }
+
+  HRESULT ResolveSkinFile(const char16_t* skinPath, std::string* file) override {
+    if (!skinPath || !file) return E_POINTER;
+    std::string rel = CKWStringW(skinPath).ToUtf8();
+    for (char& c : rel)
+      if (c == '\\') c = '/';
+    std::filesystem::path relPath(rel);
+    // A skin path names a file below a skin folder, never one outside it.
+    if (rel.empty() || relPath.is_absolute()) return E_INVALIDARG;
+    for (const auto& part : relPath)
+      if (part == "..") return E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& folder : folders_) {
+      std::filesystem::path candidate = std::filesystem::path(folder) / relPath;
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(candidate, ec)) {
+        *file = candidate.string();
+        return S_OK;
+      }
+    }
+    return E_FAIL;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> folders_;
+};
+
+HRESULT MakeAttributes(const pugi::xml_node& node, IKWData** out) {
+  CKWComPtr<IKWData> attrs;
+  HRESULT hr = Util::Data::CreateKWData(&attrs);
+  if (FAILED(hr)) return hr;
+  for (const pugi::xml_attribute& a : node.attributes()) {
+    std::string key = a.name();
+    if (key == "kind") continue;
+    attrs->SetString(key.c_str(), CKWStringW::FromUtf8(a.value()));
+  }
+  *out = attrs.Detach();
+  return S_OK;
+}
+
+HRESULT CreateForKind(const std::string& kind, IPWFrame** out) {
+  auto fw = FrameworkKinds().find(kind);
+  if (fw != FrameworkKinds().end()) return PWCreateElementOfKind(fw->second, out);
+  CLSID clsid{};
+  {
+    SkinKinds& k = ModuleKinds();
+    std::lock_guard<std::mutex> lock(k.mutex);
+    auto it = k.kinds.find(kind);
+    if (it == k.kinds.end()) return E_INVALIDARG;
+    clsid = it->second;
+  }
+  return Util::PW::CreateObject(clsid, out);
+}
+
+HRESULT BuildChildren(const pugi::xml_node& node, IPWFrame* parent);
+
+// One node: made, put under the parent, created with its attributes, then its children.
+HRESULT BuildNode(const pugi::xml_node& node, const std::string& kind, IPWFrame* parent, IPWFrame** out) {
+  CKWComPtr<IPWFrame> element;
+  HRESULT hr = CreateForKind(kind, &element);
+  if (FAILED(hr)) return hr;
+  if (!element) return E_FAIL;
+  if (parent) {
+    hr = parent->AddChild(element);
+    if (FAILED(hr)) return hr;
+  }
+  CKWComPtr<IKWData> attrs;
+  hr = MakeAttributes(node, &attrs);
+  if (FAILED(hr)) return hr;
+  element->BeginUpdate();
+  hr = element->OnCreate(attrs, nullptr);
+  if (SUCCEEDED(hr)) hr = element->SetAttributes(attrs);
+  if (SUCCEEDED(hr)) hr = BuildChildren(node, element);
+  element->EndUpdate();
+  if (FAILED(hr)) {
+    element->Destroy();
+    return hr;
+  }
+  if (out) *out = element.Detach();
+  return S_OK;
+}
+
+HRESULT BuildChildren(const pugi::xml_node& node, IPWFrame* parent) {
+  for (const pugi::xml_node& child : node.children()) {
+    if (child.type() != pugi::node_element) continue;
+    HRESULT hr = BuildNode(child, child.name(), parent, nullptr);
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
+// The part node of a reference, in a document the caller keeps.
+HRESULT LoadPart(const char16_t* reference, IPWSkinRoot* root, pugi::xml_document* doc, pugi::xml_node* part) {
+  if (!reference || !doc || !part) return E_POINTER;
+  std::u16string skinPath, partName;
+  if (!Util::PW::SplitXtmlReference(reference, &skinPath, &partName)) return E_INVALIDARG;
+  CKWComPtr<IPWSkinRoot> skin(root);
+  if (!skin && FAILED(Util::PW::GetSkinRoot(nullptr, &skin))) return E_FAIL;
+  std::string file;
+  HRESULT hr = skin->ResolveSkinFile(skinPath.c_str(), &file);
+  if (FAILED(hr)) return hr;
+  if (!doc->load_file(file.c_str())) return KW_E_BADFORMAT;
+  std::string wanted = CKWStringW(partName).ToUtf8();
+  *part = doc->child("skin").find_child_by_attribute("part", "name", wanted.c_str());
+  return *part ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+namespace Util {
+namespace PW {
+
+bool SplitXtmlReference(const std::u16string& reference, std::u16string* skinPath, std::u16string* part) {
+  size_t prefix = reference.find(u"xtml:");
+  if (prefix == std::u16string::npos) return false;
+  size_t bar = reference.find(u'|', prefix + 5);
+  if (bar == std::u16string::npos || bar == prefix + 5 || bar + 1 >= reference.size()) return false;
+  if (skinPath) *skinPath = reference.substr(prefix + 5, bar - prefix - 5);
+  if (part) *part = reference.substr(bar + 1);
+  return true;
+}
+
+HRESULT RegisterSkinKind(const char* kind, REFCLSID clsid) {
+  if (!kind || !*kind || FrameworkKinds().count(kind)) return E_INVALIDARG;
+  SkinKinds& k = ModuleKinds();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  k.kinds[kind] = clsid;
+  return S_OK;
+}
+HRESULT UnregisterSkinKind(const char* kind) {
+  if (!kind) return E_INVALIDARG;
+  SkinKinds& k = ModuleKinds();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  return k.kinds.erase(kind) ? S_OK : S_FALSE;
+}
+
+HRESULT CreateSkinRoot(const char* folder, IPWSkinRoot** out) {
+  if (!out) return E_POINTER;
+  CKWComPtr<IPWSkinRoot> root;
+  HRESULT hr = KWCreateObject<CPWSkinRoot>(&root);
+  if (FAILED(hr)) return hr;
+  if (folder && *folder) root->AddSkinFolder(folder);
+  *out = root.Detach();
+  return S_OK;
+}
+
+HRESULT GetSkinRoot(IKWCore* core, IPWSkinRoot** out) {
+  if (!out) return E_POINTER;
+  CKWComPtr<IKWCore> c(core);
+  if (!c && FAILED(Util::Core::GetPlatformCore(&c))) return E_FAIL;
+  if (!c) return E_FAIL;
+  return c->GetService(SID_PWSkinRoot, KW_IID(IPWSkinRoot), reinterpret_cast<void**>(out));
+}
+
+HRESULT RawCreatePWElementByXtml(const char16_t* reference, IPWElement** out, IPWElement* parent,
+                                 IPWSkinRoot* root) {
+  if (!out) return E_POINTER;
+  pugi::xml_document doc;
+  pugi::xml_node part;
+  HRESULT hr = LoadPart(reference, root, &doc, &part);
+  if (FAILED(hr)) return hr;
+  CKWComPtr<IPWFrame> parentFrame;
+  if (parent && FAILED(parent->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&parentFrame))))
+    return E_INVALIDARG;
+  std::string kind = part.attribute("kind") ? part.attribute("kind").value() : "frame";
+  if (parentFrame) parentFrame->BeginUpdate();
+  CKWComPtr<IPWFrame> element;
+  hr = BuildNode(part, kind, parentFrame, &element);
+  if (parentFrame) parentFrame->EndUpdate();
+  if (FAILED(hr)) return hr;
+  return element->QueryInterface(KW_IID(IPWElement), reinterpret_cast<void**>(out));
+}
+
+HRESULT BuildPWElementByXtml(const char16_t* reference, IPWElement* element, IPWSkinRoot* root) {
+  if (!element) return E_INVALIDARG;
+  CKWComPtr<IPWFrame> frame;
+  if (FAILED(element->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&frame))) || !frame)
+    return E_INVALIDARG;
+  pugi::xml_document doc;
+  pugi::xml_node part;
+  HRESULT hr = LoadPart(reference, root, &doc, &part);
+  if (FAILED(hr)) return hr;
+  CKWComPtr<IKWData> attrs;
+  hr = MakeAttributes(part, &attrs);
+  if (FAILED(hr)) return hr;
+  frame->BeginUpdate();
+  hr = frame->SetAttributes(attrs);
+  if (SUCCEEDED(hr)) hr = BuildChildren(part, frame);
+  frame->EndUpdate();
+  return hr;
+}
+
+}  // namespace PW
+}  // namespace Util

@@ -1,0 +1,8 @@
+// The inner object of the row, view and editor logics: an IKWItemQueryUiLogic made by the
+// platform core.
+#pragma once
+
+#include "module/public/IKWUiLogic.h"
+
+// TRUE with one reference in out; FALSE and null otherwise.
+BOOL CreateLogicBaseObject(IKWItemQueryUiLogic** out);

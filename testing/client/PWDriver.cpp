@@ -1,0 +1,184 @@
+#include "testing/client/PWDriver.h"
+
+#include "client/basalt/KWClock.h"
+#include "client/pw/PWEventIds.h"
+#include "client/pw/PWFramework.h"
+#include "client/relay/Relay.h"
+
+PWDriver::PWDriver(IPWElement* root) : root_(root) {}
+
+CKWComPtr<IPWElement> PWDriver::Find(const std::u16string& path) const {
+  CKWComPtr<IPWElement> at = root_;
+  size_t start = 0;
+  while (at && start < path.size()) {
+    size_t end = path.find(u'/', start);
+    if (end == std::u16string::npos) end = path.size();
+    std::u16string name = path.substr(start, end - start);
+    CKWComPtr<IPWFrame> frame = at.As<IPWFrame>();
+    CKWComPtr<IPWElement> next;
+    if (!frame || FAILED(frame->FindChild(name.c_str(), &next))) return nullptr;
+    at = next;
+    start = end + 1;
+  }
+  return at;
+}
+
+CKWComPtr<IPWFrame> PWDriver::FindFrame(const std::u16string& path) const { return Find(path).As<IPWFrame>(); }
+
+bool PWDriver::IsVisible(const std::u16string& path) const {
+  CKWComPtr<IPWFrame> f = FindFrame(path);
+  BOOL visible = FALSE;
+  return f && SUCCEEDED(f->IsVisible(&visible)) && visible;
+}
+
+bool PWDriver::Raise(const std::u16string& path, PWEventArgs* args) const {
+  CKWComPtr<IPWFrame> f = FindFrame(path);
+  if (!f) return false;
+  BOOL visible = FALSE, enabled = FALSE;
+  f->IsVisible(&visible);
+  f->IsEnabled(&enabled);
+  if (!visible || !enabled) return false;
+  if (args->pt == PWPoint{}) {
+    PWSize size{};
+    f->GetSize(&size);
+    args->pt = {size.cx / 2, size.cy / 2};
+  }
+  return SUCCEEDED(f->RaiseEvent(args));
+}
+
+namespace {
+PWEventArgs Input(DWORD id, DWORD modifiers) {
+  PWEventArgs a;
+  a.id = id;
+  a.modifiers = modifiers;
+  return a;
+}
+}  // namespace
+
+bool PWDriver::Click(const std::u16string& path, DWORD modifiers) {
+  PWEventArgs down = Input(kPWEventMouseDown, modifiers);
+  if (!Raise(path, &down)) return false;
+  PWEventArgs up = Input(kPWEventMouseUp, modifiers);
+  Raise(path, &up);
+  PWEventArgs click = Input(kPWEventClick, modifiers);
+  return Raise(path, &click);
+}
+bool PWDriver::RightClick(const std::u16string& path, DWORD modifiers) {
+  PWEventArgs a = Input(kPWEventRightClick, modifiers);
+  return Raise(path, &a);
+}
+bool PWDriver::DoubleClick(const std::u16string& path, DWORD modifiers) {
+  if (!Click(path, modifiers)) return false;
+  PWEventArgs a = Input(kPWEventDoubleClick, modifiers);
+  return Raise(path, &a);
+}
+
+bool PWDriver::ClickAt(PWPoint pt, DWORD modifiers) {
+  CKWComPtr<IPWFrame> root = root_.As<IPWFrame>();
+  CKWComPtr<IPWElement> hit;
+  if (!root || FAILED(root->HitTest(pt, &hit)) || !hit) return false;
+  CKWComPtr<IPWFrame> f = hit.As<IPWFrame>();
+  BOOL enabled = FALSE;
+  f->IsEnabled(&enabled);
+  if (!enabled) return false;
+  PWPoint local = pt;
+  PWRect rootRc{}, rc{};
+  root->GetScreenRect(&rootRc);
+  f->GetScreenRect(&rc);
+  local.x -= rc.left - rootRc.left;
+  local.y -= rc.top - rootRc.top;
+  PWEventArgs a = Input(kPWEventClick, modifiers);
+  a.pt = local;
+  return SUCCEEDED(f->RaiseEvent(&a));
+}
+
+bool PWDriver::Hover(const std::u16string& path) {
+  PWEventArgs a = Input(kPWEventMouseEnter, 0);
+  return Raise(path, &a);
+}
+
+bool PWDriver::Key(const std::u16string& path, DWORD key, DWORD modifiers) {
+  PWEventArgs a = Input(kPWEventKeyDown, modifiers);
+  a.key = key;
+  return Raise(path, &a);
+}
+
+bool PWDriver::Type(const std::u16string& path, const std::u16string& text) {
+  for (char16_t c : text) {
+    std::u16string one(1, c);
+    PWEventArgs a = Input(kPWEventChar, 0);
+    a.key = c;
+    a.text = one.c_str();
+    if (!Raise(path, &a)) return false;
+  }
+  return true;
+}
+
+bool PWDriver::Wheel(const std::u16string& path, int notches) {
+  PWEventArgs a = Input(kPWEventWheel, 0);
+  a.wheel = notches * kPWWheelDelta;
+  return Raise(path, &a);
+}
+
+int64_t PWDriver::Drag(const std::u16string& from, const std::u16string& to, IKWData* data) {
+  if (!Find(from)) return 0;
+  PWEventArgs enter = Input(kPWEventDragEnter, 0);
+  enter.data = data;
+  if (!Raise(to, &enter)) return 0;
+  PWEventArgs over = Input(kPWEventDragOver, 0);
+  over.data = data;
+  Raise(to, &over);
+  PWEventArgs drop = Input(kPWEventDrop, 0);
+  drop.data = data;
+  Raise(to, &drop);
+  return drop.result;
+}
+
+bool PWDriver::RequestClose(DWORD code) {
+  CKWComPtr<IPWWindow> w = root_.As<IPWWindow>();
+  if (!w) return false;
+  w->Close(code);
+  BOOL closed = FALSE;
+  w->IsClosed(&closed);
+  return closed != FALSE;
+}
+
+bool PWDriver::Resize(int32_t cx, int32_t cy) {
+  CKWComPtr<IPWFrame> f = root_.As<IPWFrame>();
+  return f && SUCCEEDED(f->SetSize(cx, cy));
+}
+
+bool PWDriver::ChooseMenuItem(const std::u16string& text) {
+  return SUCCEEDED(Util::PW::ChooseOpenMenuItem(text.c_str()));
+}
+
+std::vector<PWDrawCall> PWDriver::Paint() const {
+  CKWComPtr<CKWObject<CPWRecordedCanvas>> canvas;
+  CKWObject<CPWRecordedCanvas>* raw = nullptr;
+  if (FAILED(PWCreateRecordedCanvas(&raw))) return {};
+  canvas.Attach(raw);
+  CKWComPtr<IPWFrame> f = root_.As<IPWFrame>();
+  if (f) f->Paint(canvas.get());
+  return canvas->Calls();
+}
+
+std::vector<std::u16string> PWDriver::PaintedTexts() const {
+  std::vector<std::u16string> texts;
+  for (const PWDrawCall& c : Paint())
+    if (c.kind == kPWDrawText) texts.push_back(c.text);
+  return texts;
+}
+
+void PWDriver::PumpLoops() {
+  for (;;) {
+    size_t ran = 0;
+    if (auto* l = dynamic_cast<Relay::ManualMessageLoop*>(Util::Misc::GetLogicThreadLoop())) ran += l->RunUntilIdle();
+    if (auto* m = dynamic_cast<Relay::ManualMessageLoop*>(Util::Misc::GetMainThreadLoop())) ran += m->RunUntilIdle();
+    if (!ran) return;
+  }
+}
+
+void PWDriver::Advance(uint64_t ms) {
+  KWClock::Advance(ms);
+  PumpLoops();
+}

@@ -1,0 +1,59 @@
+// Drives the headless GUI framework as a user would: finds elements by their path of names,
+// clicks, types, scrolls, drags, closes and resizes windows, chooses menu items, paints, and
+// moves the test clock. Input goes only to elements a user could reach: visible and enabled.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/pw/IPWElement.h"
+#include "client/pw/IPWWindow.h"
+#include "client/pw/PWCanvas.h"
+
+class PWDriver {
+ public:
+  // The element below which paths are looked up (a window, usually).
+  explicit PWDriver(IPWElement* root);
+
+  // "Body/List/Row2": each name is searched depth-first below the element found before it; an
+  // empty path is the root. Null when a step is missing.
+  CKWComPtr<IPWElement> Find(const std::u16string& path) const;
+  CKWComPtr<IPWFrame> FindFrame(const std::u16string& path) const;
+  template <class I>
+  CKWComPtr<I> FindAs(const std::u16string& path) const {
+    return Find(path).template As<I>();
+  }
+  bool IsVisible(const std::u16string& path) const;
+
+  // False when the element is missing, hidden or disabled.
+  bool Click(const std::u16string& path, DWORD modifiers = 0);
+  bool RightClick(const std::u16string& path, DWORD modifiers = 0);
+  bool DoubleClick(const std::u16string& path, DWORD modifiers = 0);
+  // A click at a point of the root's client area, on the deepest element there.
+  bool ClickAt(PWPoint pt, DWORD modifiers = 0);
+  bool Hover(const std::u16string& path);
+  bool Key(const std::u16string& path, DWORD key, DWORD modifiers = 0);
+  // One character event per character.
+  bool Type(const std::u16string& path, const std::u16string& text);
+  // Notches forward (positive, up) or back.
+  bool Wheel(const std::u16string& path, int notches);
+  // Drag enter, over and drop on the target with the data; the answer is the drop's result.
+  int64_t Drag(const std::u16string& from, const std::u16string& to, IKWData* data);
+
+  // The root window's closing request; true when it closed.
+  bool RequestClose(DWORD code = 2);
+  bool Resize(int32_t cx, int32_t cy);
+  bool ChooseMenuItem(const std::u16string& text);
+
+  // Paints the root into a fresh recorded canvas and answers the calls.
+  std::vector<PWDrawCall> Paint() const;
+  std::vector<std::u16string> PaintedTexts() const;
+
+  // Moves the test clock (firing due timers), then pumps the manual loops.
+  static void Advance(uint64_t ms);
+  static void PumpLoops();
+
+ private:
+  bool Raise(const std::u16string& path, PWEventArgs* args) const;
+  CKWComPtr<IPWElement> root_;
+};
