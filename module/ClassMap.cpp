@@ -2,6 +2,7 @@
 
 #include "editor/convert/KWRichText2WebFmtConvert.h"
 #include "integration/TrovaryWebService.h"
+#include "items/rows/KWCollectionItem.h"
 #include "logic/Logic4Audio.h"
 #include "logic/Logic4File.h"
 #include "logic/Logic4HQAudio.h"
@@ -34,6 +35,7 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CTrovaryWebService),
     KW_CLASS_ENTRY(CKWCollectionUiLogic),
     KW_CLASS_ENTRY(CKWCollectItemQueryUiLogic),
+    KW_CLASS_ENTRY(CKWCollectionItem),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 
