@@ -408,7 +408,7 @@ HRESULT CKWCollectionItem::HitTestStatusIcon(PWPoint pt, BOOL* hit) {
 // ---- events and painting ----
 
 HRESULT CKWCollectionItem::OnEvent(IPWElement* sender, PWEventArgs* args) {
-  if (args && sender == static_cast<IPWElement*>(this)) {
+  if (args && sender && IsOwnEvent(sender)) {
     switch (args->id) {
       case kPWEventMouseEnter:
         Input(kInputEnter);
@@ -433,6 +433,16 @@ HRESULT CKWCollectionItem::OnEvent(IPWElement* sender, PWEventArgs* args) {
     }
   }
   return CKWControlBase::OnEvent(sender, args);
+}
+
+bool CKWCollectionItem::IsOwnEvent(IPWElement* sender) {
+  if (sender == static_cast<IPWElement*>(this)) return true;
+  // Wrapped in a per-type item, the row's events name the item: the outermost object.
+  CKWComPtr<IUnknown> outer;
+  CKWComPtr<IPWElement> element;
+  if (FAILED(GetOuter(&outer)) || !outer) return false;
+  outer->QueryInterface(KW_IID(IPWElement), reinterpret_cast<void**>(&element));
+  return element.get() == sender;
 }
 
 void CKWCollectionItem::LayoutRow() {

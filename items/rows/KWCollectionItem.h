@@ -99,6 +99,7 @@ class CKWCollectionItem : public CKWControlBase<IKWCollectionItem, IPWFrame>,
   void UpdateTimeText();
   void MarkDirty();
   void LayoutRow();
+  bool IsOwnEvent(IPWElement* sender);
   // The state input of a mouse event; true when the state moved (the new state shown).
   bool Input(DWORD input);
   void StartAnimation();
