@@ -57,16 +57,15 @@ CKWComPtr<ITrovaryMgr> Manager() {
   return mgr;
 }
 
-BOOL ArrayHasDWord(IKWArray* array, DWORD value) {
-  for (size_t i = 0; array && i < array->GetCount(); ++i)
-    if (array->GetDWord(i) == value) return TRUE;
-  return FALSE;
-}
-
 // An id listed once is enough: a record repeated in later pages must not list its item twice.
-void AppendLid(CKWComPtr<IKWArray>& results, DWORD lid) {
-  if (!results && FAILED(Util::Data::CreateKWArray(&results))) return;
-  if (!ArrayHasDWord(results, lid)) results->AddDWord(lid);
+void AppendLid(ListPullState& state, DWORD lid) {
+  if (!state.arrResults && FAILED(Util::Data::CreateKWArray(&state.arrResults))) return;
+  // The results were replaced since the set was filled.
+  if (state.resultSet.size() != state.arrResults->GetCount()) {
+    state.resultSet.clear();
+    for (size_t i = 0; i < state.arrResults->GetCount(); ++i) state.resultSet.insert(state.arrResults->GetDWord(i));
+  }
+  if (state.resultSet.insert(lid).second) state.arrResults->AddDWord(lid);
 }
 
 // The item keeps its drafts and becomes a local one: no server id, never synchronised, and so
@@ -93,7 +92,7 @@ BOOL ListPullState::IsOk() const { return dwEndMark == 0 || dwEndMark == kEndOfL
 BOOL ListPullState::AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keyword, IKWArray* lids) {
   if (folderId != dwFolderId || bit != dwBit || !(keyword == strKeyword)) return FALSE;
   if (!arrResults && FAILED(Util::Data::CreateKWArray(&arrResults))) return TRUE;
-  for (size_t i = 0; lids && i < lids->GetCount(); ++i) AppendLid(arrResults, lids->GetDWord(i));
+  for (size_t i = 0; lids && i < lids->GetCount(); ++i) AppendLid(*this, lids->GetDWord(i));
   return TRUE;
 }
 
@@ -110,7 +109,7 @@ void ListPullState::AddMatchingItems(IKWArray* cids) {
   if (FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) != S_OK || !kept) return;
   for (size_t i = 0; i < kept->GetCount(); ++i) {
     CKWComPtr<IKWData> item;
-    if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(arrResults, item->GetDWord(ItemKey::dwId));
+    if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(*this, item->GetDWord(ItemKey::dwId));
   }
 }
 
@@ -120,6 +119,7 @@ BOOL ListPullState::NeedMore() const {
 }
 
 void ListPullState::ForgetResult(DWORD lid) {
+  resultSet.erase(lid);
   for (size_t i = arrResults ? arrResults->GetCount() : 0; i > 0; --i)
     if (arrResults->GetDWord(i - 1) == lid) arrResults->RemoveAt(i - 1);
 }

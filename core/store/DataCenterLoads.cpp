@@ -251,7 +251,8 @@ void CKWCollectDataCenter::ResetLoad() {
     m_orderedLids.clear();
     m_orderedLidSet.clear();
   }
-  ClearCache(FALSE);
+  // Clean entries stay decoded for the next load, up to the cache's bound.
+  TrimCleanEntries(kCleanEntryLimit);
 }
 
 void CKWCollectDataCenter::SetLoadState(DWORD folderId, DWORD dwBit, const CKWStringW& keyword) {

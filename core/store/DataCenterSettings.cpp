@@ -61,7 +61,7 @@ void CKWCollectDataCenter::LoadFolderLimitAndTotal() {
   if (m_dwFolderSettingsLoaded) return;
   m_dwFolderSettingsLoaded = 1;
   // Values left by an older store of the same user do not belong to a new, empty one.
-  if (CountItemRows() == 0) {
+  if (!HasItemRows()) {
     m_dwFolderLimit = kDefaultFolderLimit;
     m_dwTotal = 0;
     return;
@@ -73,22 +73,29 @@ void CKWCollectDataCenter::LoadFolderLimitAndTotal() {
 void CKWCollectDataCenter::LoadStartTimes() {
   if (m_dwStartTimesLoaded) return;
   m_dwStartTimesLoaded = 1;
-  if (CountItemRows() == 0) {
+  if (!HasItemRows()) {
     m_u64StartTime3 = 0;
     m_u64DescStartTime3 = kAllOnes;
     return;
   }
-  // The range of the rows of a real category that the server stored.
-  CppSQLite3Buffer sql;
-  sql.format(
-      "SELECT Min(serverTime), MAX(serverTime) FROM %s WHERE category!=%u AND serverTime!=%d AND "
-      "serverTime!=%u AND serverTime!=%lld;",
-      Cid2DataTable, 4294967295u, 0, 4294967295u, static_cast<long long>(kNeverSynced));
-  CppSQLite3Query q = m_db.execQuery(sql);
-  m_u64DescStartTime3 = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(0, 0));
-  m_u64StartTime3 = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(1, 0));
-  ReadU64(kStartTimeKey, &m_u64StartTime3);
-  ReadU64(kDescStartTimeKey, &m_u64DescStartTime3);
+  // The stored times win over the rows' range: the range is read only when one is missing.
+  UINT64 ascending = 0;
+  UINT64 descending = 0;
+  const bool hasAscending = ReadU64(kStartTimeKey, &ascending);
+  const bool hasDescending = ReadU64(kDescStartTimeKey, &descending);
+  if (!hasAscending || !hasDescending) {
+    // The range of the rows of a real category that the server stored.
+    CppSQLite3Buffer sql;
+    sql.format(
+        "SELECT Min(serverTime), MAX(serverTime) FROM %s WHERE category!=%u AND serverTime!=%d AND "
+        "serverTime!=%u AND serverTime!=%lld;",
+        Cid2DataTable, 4294967295u, 0, 4294967295u, static_cast<long long>(kNeverSynced));
+    CppSQLite3Query q = m_db.execQuery(sql);
+    m_u64DescStartTime3 = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(0, 0));
+    m_u64StartTime3 = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(1, 0));
+  }
+  if (hasAscending) m_u64StartTime3 = ascending;
+  if (hasDescending) m_u64DescStartTime3 = descending;
 }
 
 void CKWCollectDataCenter::LoadChangeTimeStamps() {
@@ -96,7 +103,7 @@ void CKWCollectDataCenter::LoadChangeTimeStamps() {
   m_dwTimeStampsLoaded = 1;
   m_u64MovementsTimeStamp = 0;
   m_u64FoldersChangeTimeStamp = 0;
-  if (CountItemRows() == 0) return;
+  if (!HasItemRows()) return;
   ReadU64(kMovementsKey, &m_u64MovementsTimeStamp);
   ReadU64(kFoldersChangeKey, &m_u64FoldersChangeTimeStamp);
 }

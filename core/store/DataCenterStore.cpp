@@ -128,6 +128,7 @@ BOOL CKWCollectDataCenter::CreateItemTable() {
   for (const char* index : kIndexes)
     if (!ExecFormat(index, Cid2DataTable)) return FALSE;
   CreateListIndexes();
+  CreateCidIndex();
   return TRUE;
 }
 
@@ -159,6 +160,7 @@ void CKWCollectDataCenter::UpgradeStore() {
     ExecFormat("ALTER TABLE %s ADD COLUMN folder INTEGER DEFAULT 0;", Cid2DataTable);
   if (!itemTableExists) CreateItemTable();
   CreateListIndexes();
+  CreateCidIndex();
   if (!itemTableExists || itemVersion < kCid2DataTableVersion)
     ExecFormat(kReplaceVersionSql, VerTable, Cid2DataTable, kCid2DataTableVersion);
 

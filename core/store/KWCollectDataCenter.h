@@ -153,6 +153,8 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
 
   // ---- Folders (DataCenterFolders.cpp) ----
   void LoadAllFolders();
+  // Reads the folders' item sets once, on their first use.
+  void EnsureFolderLids();
   void LoadFolderLids(DWORD folderId);
   HRESULT AddOrUpdateFolder(DWORD id, const CKWStringW& name, DWORD createTime, DWORD modifyTime,
                             DWORD serverCount);
@@ -263,6 +265,9 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
 
   Relay::Lock m_folderLock;
   std::map<DWORD, std::unique_ptr<DcFolder>> m_folders;
+  bool m_folderLidsLoaded = false;
+  // Lids taken out of the sets before they were read, whose rows may still be in the file.
+  std::set<DWORD> m_lidsRemovedBeforeLoad;
   std::set<DWORD> m_reUploadSet;
   std::set<DWORD> m_rePullSet;
   std::set<DWORD> m_reFetchSet;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -47,6 +48,7 @@ struct StoreItemEntry {
   UINT64 serverTime = 0x7FFFFFFFFFFFFFFFull;
   DWORD dirty = 1;  // the row must be written at the next flush
   CKWComPtr<IKWData> tree;
+  UINT64 lastUse = 0;  // the cache's use counter when the entry was last read or changed
 };
 
 // How one bound position of the row statement is filled from the prepared copy of a record.
@@ -182,6 +184,24 @@ class CKWStoreEngine {
   bool FlushItemRows(const std::function<void()>& extraWrites);
   // Drops entries (all, or all but those whose Status.dwStatus is 1).
   void ClearItemCache(BOOL bAll);
+  // Drops the least recently used clean entries beyond `keep`: none that is in the ordered id
+  // list, whose tree someone besides the cache holds, or whose upload is under way.
+  void TrimCleanEntries(size_t keep);
+
+  // The cache's map of server ids, kept in step with every entry's cid (callers hold the cache
+  // lock). The smallest cached lid with that id, or 0.
+  DWORD FindCachedLidByCid(const CKWStringW& cid);
+  void SetEntryCid(StoreItemEntry* entry, const CKWStringW& cid);
+  // Takes the entry out of the cache (its map entries with it); null when it is not cached.
+  std::unique_ptr<StoreItemEntry> TakeEntry(DWORD lid);
+  // Marks an entry whose tree is handed out or changed in place: the next flush looks at it.
+  void NoteTreeInUse(StoreItemEntry* entry);
+  // The lid of the row with that server id (the smallest), 0 when there is none.
+  DWORD ReadLidByCid(const CKWStringW& cid);
+  // The table's index on the server id (the schema steps of new and opened files).
+  void CreateCidIndex();
+  // Whether the table holds any row (one indexed step, not a count).
+  bool HasItemRows();
   // Ordered id list (under the cache lock).
   void AppendOrderedLid(DWORD lid);
   void RemoveOrderedLid(DWORD lid);
@@ -200,8 +220,16 @@ class CKWStoreEngine {
   bool m_storeFileUnreadable = false;
   CKWStringW m_strOldStorePath;
 
+  // Clean entries the cache keeps across list loads, least recently used dropped first.
+  static constexpr size_t kCleanEntryLimit = 2000;
+
   Relay::Lock m_cacheLock;
   std::map<DWORD, std::unique_ptr<StoreItemEntry>> m_items;
+  // Server id -> lid of the cached entries (a pair per entry with a non-empty cid).
+  std::set<std::pair<std::u16string, DWORD>> m_cidLids;
+  // The entries a flush must look at: dirty ones and those whose tree may be changed in place.
+  std::set<DWORD> m_flushCandidates;
+  UINT64 m_useCounter = 0;
   std::vector<DWORD> m_orderedLids;
   std::unordered_set<DWORD> m_orderedLidSet;
   std::atomic<DWORD> m_nextLid{0};
@@ -216,6 +244,11 @@ class CKWStoreEngine {
   // statement is taken out while in use, so two threads reading pages never share one.
   CppSQLite3Statement TakePageStatement(const std::string& sql);
   void ReturnPageStatement(std::string sql, CppSQLite3Statement statement);
+  // Caches a new entry (callers hold the cache lock).
+  StoreItemEntry* InsertEntry(std::unique_ptr<StoreItemEntry> entry);
+  // Drops the candidates that are clean and whose tree only the cache holds.
+  void ForgetUnsharedCandidates();
+  void TouchEntry(StoreItemEntry* entry) { entry->lastUse = ++m_useCounter; }
 
   CppSQLite3Statement m_rowStatement;
   int m_lastRowError = SQLITE_OK;  // of the last row write that failed in SQLite

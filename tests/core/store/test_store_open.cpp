@@ -69,7 +69,7 @@ TEST_F(StoreOpenTest, FirstStartCreatesFoldersAliasesAndExactSchema) {
             Column(db, "SELECT name FROM sqlite_master WHERE type='table';"));
   EXPECT_EQ((std::set<std::string>{"idx_type", "idx_serverTime", "idx_bid", "idx_appId", "idx_category",
                                    "idx_contentType", "idx_folder", "idx_verName", "idx_folderModifyTime",
-                                   "idx_listOrder", "idx_folderListOrder"}),
+                                   "idx_listOrder", "idx_folderListOrder", "idx_cid"}),
             Column(db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL;"));
   EXPECT_EQ((std::map<std::string, long long>{
                 {"db", 3}, {"Cid2DataTable", 4}, {"VerTable", 3}, {"FolderTable", 3}}),
