@@ -2,6 +2,10 @@
 #include "logic/Logic4File.h"
 
 #include "client/services/IKWConfigService.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
@@ -43,13 +47,6 @@ constexpr char kSrc[] = "src";
 
 constexpr char kDownloadCookie[] = "dwDownloadcookie";
 constexpr char kErrType[] = "FileDownLoadErrType";
-// A failed apply whose request or record went missing.
-constexpr DWORD kErrTypeLocal = 2;
-
-// Kinds of the result callback.
-constexpr int kKindUpload = 1;
-constexpr int kKindAddFile = 4;
-constexpr int kKindApplyDownload = 5;
 
 CKWComPtr<IKWData> LastFileSection() {
   CKWComPtr<IKWConfigService> config;
@@ -136,7 +133,7 @@ HRESULT CLogic4File::HandData(IKWData* pClientData, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pClientData) {
-    TROVARY_LOG(2, u"文本项添加:HandData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"文本项添加:HandData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -177,12 +174,12 @@ HRESULT CLogic4File::CollectFromClient(IKWData* pClientData, IKWCallback* pCallb
   if (FAILED(HandData(pClientData, &item)) || !item) return S_OK;
   if (FAILED(GetCollectDataCenter()->AddItemToDc(ItemType_File, item, TRUE))) {
     // Nothing was stored: there is nothing to upload or to show.
-    TROVARY_LOG_TAG(kCollectLogTag, 3, u"CLogic4File::CollectFromClient!the store refused the item");
+    TROVARY_LOG_TAG(kCollectLogTag, kLogDetail, u"CLogic4File::CollectFromClient!the store refused the item");
     Answer(callback, E_FAIL, nullptr);
     return S_OK;
   }
   const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
-  TROVARY_LOG(2, u"client 收藏成功 类型图片,dwLocalId = %d", lid);
+  TROVARY_LOG(kLogProgress, u"client 收藏成功 类型图片,dwLocalId = %d", lid);
   if (callback) {
     if (m_collectCallbacks.count(lid)) {
       // Another collect still waits under this local id; the new item cannot be told apart.
@@ -200,23 +197,23 @@ HRESULT CLogic4File::CollectFromClient(IKWData* pClientData, IKWCallback* pCallb
 HRESULT CLogic4File::OnLogicCallback(int nResult, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
   if (nResult != 0) {
-    if (nKind == kKindUpload || nKind == kKindAddFile) {
+    if (nKind == kCallbackUploaded || nKind == kCallbackFileAdded) {
       const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
       if (lid) FailFileCollect(lid, pData);
-    } else if (nKind == kKindApplyDownload) {
+    } else if (nKind == kCallbackDownloadApplied) {
       const DWORD cookie = pData->GetDWord(kDownloadCookie, 0);
       if (cookie) {
         CKWComPtr<IKWData> failure = NewTree();
-        if (failure) failure->SetDWord(kErrType, kErrTypeLocal);
+        if (failure) failure->SetDWord(kErrType, kFileDownloadErrLocal);
         FailApplyDownload(cookie, failure);
       }
     }
-  } else if (nKind == kKindUpload) {
+  } else if (nKind == kCallbackUploaded) {
     CKWComPtr<IKWData> item(pData);
     if (!SendAddFileRequest(item)) {
       const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
       if (lid) FailFileCollect(lid, item);
-      TROVARY_LOG(2, u"保存到服务器失败--类型:文件,原因发包失败");
+      TROVARY_LOG(kLogProgress, u"保存到服务器失败--类型:文件,原因发包失败");
     }
   }
   return S_OK;
@@ -227,7 +224,7 @@ BOOL CLogic4File::FailFileCollect(DWORD dwLocalId, IKWData* data) {
   DeleteWithoutPrompt(dwLocalId);
   auto it = m_collectCallbacks.find(dwLocalId);
   if (it == m_collectCallbacks.end()) {
-    TROVARY_LOG_TAG(kCollectLogTag, 2, u"找不到dwlocalID%d 对应的kwcallback", dwLocalId);
+    TROVARY_LOG_TAG(kCollectLogTag, kLogProgress, u"找不到dwlocalID%d 对应的kwcallback", dwLocalId);
     return TRUE;
   }
   CKWComPtr<IKWCallback> callback = it->second;
@@ -276,7 +273,7 @@ void CLogic4File::OnAddFileReply(DWORD dwLocalId, IKWBuffer* body) {
   UINT64 collectTime = 0;
   if (ReadAddAcceptance(body, 0, kAddRspName, cid, &collectTime)) {
     AcceptAddedItem(dwLocalId, cid, collectTime);
-    TROVARY_LOG(2, u"保存服务器成功,类型文件 = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
+    TROVARY_LOG(kLogProgress, u"保存服务器成功,类型文件 = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
     CKWComPtr<IKWData> item = StoredItem(dwLocalId);
     if (!item) return;
     KeepLastFile(item);
@@ -293,7 +290,7 @@ void CLogic4File::OnAddFileReply(DWORD dwLocalId, IKWBuffer* body) {
   } else {
     DeleteWithoutPrompt(dwLocalId);
   }
-  TROVARY_LOG(2, u"保存服务器失败,类型文件dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
+  TROVARY_LOG(kLogProgress, u"保存服务器失败,类型文件dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
 }
 
 // ---- Items from the server ----
@@ -302,7 +299,7 @@ HRESULT CLogic4File::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) 
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pServerRecord) {
-    TROVARY_LOG(2, u"文件项server同步解头:参数为空");
+    TROVARY_LOG(kLogProgress, u"文件项server同步解头:参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -315,7 +312,7 @@ HRESULT CLogic4File::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) 
   item->GetOrCreateData(ItemKey::Summary, &summary);
 
   CKWComPtr<IKWData> fileSummary = SubTree(SubTree(pServerRecord, kSummary), kFileSummary);
-  if (!fileSummary) TROVARY_LOG(2, u"文件项server同步解头:filesummary为空");
+  if (!fileSummary) TROVARY_LOG(kLogProgress, u"文件项server同步解头:filesummary为空");
   CKWComPtr<IKWData> content = NewTree();
   if (!content) return E_OUTOFMEMORY;
   if (CKWComPtr<IKWData> fileInfo = SubTree(fileSummary, kFileInfo)) content->SetData(ItemKey::FileInfo, fileInfo);

@@ -5,6 +5,9 @@
 #include "client/basalt/KWEncode.h"
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWFileUtil.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -38,16 +41,11 @@ constexpr char kCookieValue[] = "cookie_value";
 constexpr char kName[] = "name";
 constexpr char kSize[] = "size";
 constexpr char kErrType[] = "FileDownLoadErrType";
-constexpr DWORD kErrTypeLocal = 2;
 
 // The download address's constant query.
 constexpr int kCn = 4;
 constexpr int kCv = 0;
 
-// The record of the apply reply is gone: usage report 3, operation error (18, 2, 500003).
-constexpr int kReportRecordGone = 3;
-constexpr DWORD kOpFileDownload = 18;
-constexpr DWORD kErrRecordGone = 2;
 
 CKWStringW OnDisk(const CKWStringW& path) { return CKWStringW::Formatted(u"%s%s", u"OSRoot:", path.c_str()); }
 CKWStringW TempOnDisk(const CKWStringW& path) { return CKWStringW::Formatted(u"%s%s.zpt", u"OSRoot:", path.c_str()); }
@@ -112,7 +110,7 @@ CKWStringW CLogic4File::BuildPdmDownloadUrl(const CKWStringW& host, DWORD port, 
 }
 
 void CLogic4File::LogListCounts() const {
-  TROVARY_LOG_TAG(kCollectTag, 3, u"三个列表个数：APPLY:%d,WAITE:%d,ING:%d", static_cast<int>(m_applyList.size()),
+  TROVARY_LOG_TAG(kCollectTag, kLogDetail, u"三个列表个数：APPLY:%d,WAITE:%d,ING:%d", static_cast<int>(m_applyList.size()),
                   static_cast<int>(m_cookieWaiting.size()), static_cast<int>(m_cookieDownloading.size()));
 }
 
@@ -137,13 +135,13 @@ void CLogic4File::DropApplyEntry(DWORD dwCookie) {
 HRESULT CLogic4File::InitDownLoadFile(DWORD dwLocalId, DWORD bThumbnail) {
   CKWComPtr<IKWData> item = StoredItem(dwLocalId);
   if (!item) {
-    TROVARY_LOG_TAG(kCollectTag, 3, u"InitDownLoadFile找不到本地数据DATA,localId=%d", dwLocalId);
+    TROVARY_LOG_TAG(kCollectTag, kLogDetail, u"InitDownLoadFile找不到本地数据DATA,localId=%d", dwLocalId);
     return E_FAIL;
   }
   const CKWStringW cid = item->GetString(ItemKey::uuidId);
   CKWComPtr<IKWData> fileInfo = SubTree(SubTree(item, ItemKey::Content), ItemKey::FileInfo);
   if (!fileInfo) {
-    TROVARY_LOG_TAG(kUpperTag, 2, u"fileinfo在content不存在，，是否下载缩略图bthumb：%d bsCid:%s", bThumbnail,
+    TROVARY_LOG_TAG(kUpperTag, kLogProgress, u"fileinfo在content不存在，，是否下载缩略图bthumb：%d bsCid:%s", bThumbnail,
                     cid.c_str());
     return S_OK;
   }
@@ -154,7 +152,7 @@ HRESULT CLogic4File::InitDownLoadFile(DWORD dwLocalId, DWORD bThumbnail) {
   context->pCallback = callback_.get();
   if (packet && SendCommand(packet, context, nullptr)) return S_OK;
   FreeContext(context);
-  TROVARY_LOG_TAG(kCollectTag, 3, u"下载SendRequest找不到本地数据DATA,localId=%d", dwLocalId);
+  TROVARY_LOG_TAG(kCollectTag, kLogDetail, u"下载SendRequest找不到本地数据DATA,localId=%d", dwLocalId);
   return E_FAIL;
 }
 
@@ -163,14 +161,14 @@ HRESULT CLogic4File::DownloadCollectionFile(IKWData* pFileRecord, CKWStringW str
   CKWComPtr<IKWCallback> callback(pCallback);
   if (!pFileRecord) {
     if (callback) callback->Invoke(E_FAIL, nullptr);
-    TROVARY_LOG_TAG(kCollectTag, 2, u"DownloadCollectionFile  pCollectionData为空申请下载失败");
+    TROVARY_LOG_TAG(kCollectTag, kLogProgress, u"DownloadCollectionFile  pCollectionData为空申请下载失败");
     return E_FAIL;
   }
   // The file is written and deleted there: a destination that could lead elsewhere is refused
   // before anything happens.
   if (!IsSafeDownloadTarget(strDestination)) {
     if (callback) callback->Invoke(E_FAIL, nullptr);
-    TROVARY_LOG_TAG(kCollectTag, 2, u"DownloadCollectionFile!destination refused[%s]", strDestination.c_str());
+    TROVARY_LOG_TAG(kCollectTag, kLogProgress, u"DownloadCollectionFile!destination refused[%s]", strDestination.c_str());
     return E_FAIL;
   }
   const DWORD cookie = TakeCookie();
@@ -183,11 +181,11 @@ HRESULT CLogic4File::DownloadCollectionFile(IKWData* pFileRecord, CKWStringW str
   entry.callback = callback;
   m_applyList[cookie] = std::move(entry);
   const CKWStringW cid = pFileRecord->GetString(ItemKey::uuidId);
-  TROVARY_LOG_TAG(kCollectTag, 2, u"添加申请下载包cookie:%d到下载map中去 Cid为： %s", cookie, cid.c_str());
+  TROVARY_LOG_TAG(kCollectTag, kLogProgress, u"添加申请下载包cookie:%d到下载map中去 Cid为： %s", cookie, cid.c_str());
 
   CKWComPtr<IKWData> fileInfo = SubTree(SubTree(pFileRecord, ItemKey::Content), ItemKey::FileInfo);
   if (!fileInfo) {
-    TROVARY_LOG_TAG(kUpperTag, 2, u"fileinfo在content不存在cid: %s,下载失败", cid.c_str());
+    TROVARY_LOG_TAG(kUpperTag, kLogProgress, u"fileinfo在content不存在cid: %s,下载失败", cid.c_str());
     // No reply will come for it: the entry goes with the answer.
     DropApplyEntry(cookie);
     return E_FAIL;
@@ -198,7 +196,7 @@ HRESULT CLogic4File::DownloadCollectionFile(IKWData* pFileRecord, CKWStringW str
   context->pCallback = callback_.get();
   if (packet && SendCommand(packet, context, nullptr)) return S_OK;
   FreeContext(context);
-  TROVARY_LOG_TAG(kCollectTag, 3, u"下载SendRequest失败cid:%s", cid.c_str());
+  TROVARY_LOG_TAG(kCollectTag, kLogDetail, u"下载SendRequest失败cid:%s", cid.c_str());
   DropApplyEntry(cookie);
   return E_FAIL;
 }
@@ -207,7 +205,7 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
   CKWComPtr<IKWData> rsp;
   CKWComPtr<IKWData> apply;
   if (FAILED(UnwrapRspBody(body, &rsp)) || !rsp || FAILED(rsp->GetData(kApplyRspName, &apply)) || !apply) {
-    TROVARY_LOG(2, u"申请下载文件解包失败,类型文件dwLocalID = %d,原因pRspMsgBody或pApplyRspBody 为空", dwLocalId);
+    TROVARY_LOG(kLogProgress, u"申请下载文件解包失败,类型文件dwLocalID = %d,原因pRspMsgBody或pApplyRspBody 为空", dwLocalId);
     // A cookie download without its address can never start: its caller hears the end.
     if (dwCookie) {
       CKWComPtr<IKWData> failure = NewTree();
@@ -233,17 +231,17 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
   if (!record) {
     if (dwCookie) {
       CKWComPtr<IKWData> failure = NewTree();
-      if (failure) failure->SetDWord(kErrType, kErrTypeLocal);
+      if (failure) failure->SetDWord(kErrType, kFileDownloadErrLocal);
       FailApplyDownload(dwCookie, failure);
       TROVARY_LOG_TAG(
-          kCollectTag, 3,
+          kCollectTag, kLogDetail,
           u"下载回包解包过程找不到本地数据DATA，申请下载列表中该值可能已删除或已取消下载,localId=%d，cookie=%d",
           dwLocalId, dwCookie);
     } else {
-      TROVARY_LOG_TAG(kCollectTag, 3, u"下载回包解包过程找不到本地数据DATA,localId=%d，cookie=%d", dwLocalId, dwCookie);
+      TROVARY_LOG_TAG(kCollectTag, kLogDetail, u"下载回包解包过程找不到本地数据DATA,localId=%d，cookie=%d", dwLocalId, dwCookie);
     }
-    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportRecordGone);
-    ReportCollectOpError(kOpFileDownload, kErrRecordGone, kOpErrItemChanged, CKWStringW());
+    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportNotSent);
+    ReportCollectOpError(kOpFileDownload, kErrTypeNotMade, kOpErrItemChanged, CKWStringW());
     return E_FAIL;
   }
   CKWComPtr<IKWData> content = SubTree(record, ItemKey::Content);
@@ -253,7 +251,7 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
     // A cookie download could never start: its caller hears so instead of waiting for good.
     if (dwCookie) {
       CKWComPtr<IKWData> failure = NewTree();
-      if (failure) failure->SetDWord(kErrType, kErrTypeLocal);
+      if (failure) failure->SetDWord(kErrType, kFileDownloadErrLocal);
       FailApplyDownload(dwCookie, failure);
     }
     return E_FAIL;
@@ -261,7 +259,7 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
   const CKWStringW name = src->GetString(kName);
   const UINT64 size = fileInfo->GetTime64(kSize, 0);
   const size_t urlBytes = encodeUrl ? encodeUrl->GetSize() : 0;
-  TROVARY_LOG_TAG(kFileTag, 3, u"bufUrl的size：%u", static_cast<DWORD>(urlBytes));
+  TROVARY_LOG_TAG(kFileTag, kLogDetail, u"bufUrl的size：%u", static_cast<DWORD>(urlBytes));
 
   CollectFileDownloadParam param;
   param.strUrl = BuildPdmDownloadUrl(
@@ -274,11 +272,11 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
     if (it != m_applyList.end()) {
       it->second.param = param;
       it->second.param.strFilePath = it->second.strDestination;
-      if (m_cookieWaiting.count(dwCookie)) TROVARY_LOG_TAG(kCollectTag, 2, u"该cookie已存在于等待列表");
+      if (m_cookieWaiting.count(dwCookie)) TROVARY_LOG_TAG(kCollectTag, kLogProgress, u"该cookie已存在于等待列表");
       CookieDownloadEntry& waiting = m_cookieWaiting[dwCookie];
       MergeCookieEntry(waiting, it->second);
       m_applyList.erase(it);
-      TROVARY_LOG_TAG(kCollectTag, 3, u"拷贝cookie:%d申请下载列表信息到等待下载列表中去，并从申请列表中删除cookie",
+      TROVARY_LOG_TAG(kCollectTag, kLogDetail, u"拷贝cookie:%d申请下载列表信息到等待下载列表中去，并从申请列表中删除cookie",
                       dwCookie);
       LogListCounts();
     }
@@ -293,13 +291,13 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
   }
   if (m_itemDownloading.size() < kMaxItemDownloads) {
     if (m_itemDownloading.count(dwLocalId)) {
-      TROVARY_LOG_TAG(kFileTag, 2, u"文件已经在下载了dwLocalId:%d", dwLocalId);
+      TROVARY_LOG_TAG(kFileTag, kLogProgress, u"文件已经在下载了dwLocalId:%d", dwLocalId);
       return E_FAIL;
     }
     BeginItemDownload(dwLocalId, param);
   } else {
     QueueItemDownload(dwLocalId, param);
-    TROVARY_LOG_TAG(kFileTag, 2, u"文件进入等待下载区dwLocalId:%d", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogProgress, u"文件进入等待下载区dwLocalId:%d", dwLocalId);
   }
   return S_OK;
 }
@@ -308,7 +306,7 @@ HRESULT CLogic4File::FailApplyDownload(DWORD dwCookie, IKWData* data) {
   auto it = m_applyList.find(dwCookie);
   if (it == m_applyList.end()) {
     LogListCounts();
-    TROVARY_LOG(2, u"下载文件，打算callback失败, dwDownloadCookie = %d在申请map里找不到", dwCookie);
+    TROVARY_LOG(kLogProgress, u"下载文件，打算callback失败, dwDownloadCookie = %d在申请map里找不到", dwCookie);
     return E_FAIL;
   }
   CKWComPtr<IKWCallback> callback = it->second.callback;
@@ -316,7 +314,7 @@ HRESULT CLogic4File::FailApplyDownload(DWORD dwCookie, IKWData* data) {
   if (callback) callback->Invoke(E_FAIL, keep);
   // The callback may have stopped the cookie itself.
   m_applyList.erase(dwCookie);
-  TROVARY_LOG(2, u"下载文件，callback失败, dwDownloadCookie = %d 在申请下载列表删除", dwCookie);
+  TROVARY_LOG(kLogProgress, u"下载文件，callback失败, dwDownloadCookie = %d 在申请下载列表删除", dwCookie);
   return S_OK;
 }
 
@@ -328,7 +326,7 @@ HRESULT CLogic4File::BeginItemDownload(DWORD dwLocalId, const CollectFileDownloa
     FireItemSelected(dwLocalId);
     FireItemEvent(u"OnFileDownLoadEvent(dwLocalID,eFileDownLoad_Complete,eResult_Failed,0,0)", dwLocalId,
                   eFileDownLoad_Complete, eResult_Failed);
-    TROVARY_LOG_TAG(kLowerFileTag, 3, u"CLogic4File::BeginItemDownload!destination refused[%s]",
+    TROVARY_LOG_TAG(kLowerFileTag, kLogDetail, u"CLogic4File::BeginItemDownload!destination refused[%s]",
                     param.strFilePath.c_str());
     return E_FAIL;
   }
@@ -336,7 +334,7 @@ HRESULT CLogic4File::BeginItemDownload(DWORD dwLocalId, const CollectFileDownloa
     FireItemSelected(dwLocalId);
     FireItemEvent(u"OnFileDownLoadEvent(dwLocalID,eFileDownLoad_Complete,eResult_Failed_Local,0,0)", dwLocalId,
                   eFileDownLoad_Complete, eResult_Failed_Local);
-    TROVARY_LOG_TAG(kLowerFileTag, 3, u"%s 用户磁盘空间不足，取消下载", param.strFilePath.c_str());
+    TROVARY_LOG_TAG(kLowerFileTag, kLogDetail, u"%s 用户磁盘空间不足，取消下载", param.strFilePath.c_str());
     return E_FAIL;
   }
   StartItemDownload(dwLocalId, param);
@@ -358,7 +356,7 @@ HRESULT CLogic4File::StartItemDownload(DWORD dwLocalId, const CollectFileDownloa
   m_itemDownloading[dwLocalId] = std::move(entry);
   // The downloader may report (and be deleted) before Start returns.
   downloader->Start(dwLocalId, param, fileSink_.get(), 0, CCollectFileDownloader::kModePronto);
-  TROVARY_LOG_TAG(kFileTag, 2, u"开始下载： [dwlocalID:%d][url:%s] [cookie:%s],[filesize:%lu]，[path:%s]", dwLocalId,
+  TROVARY_LOG_TAG(kFileTag, kLogProgress, u"开始下载： [dwlocalID:%d][url:%s] [cookie:%s],[filesize:%lu]，[path:%s]", dwLocalId,
                   param.strUrl.c_str(), CookieForLog(param.strCookie).c_str(), static_cast<DWORD>(param.u64FileSize),
                   param.strFilePath.c_str());
   return S_OK;
@@ -384,12 +382,12 @@ HRESULT CLogic4File::QueryDownloadState(DWORD dwLocalId, DWORD* pdwState, DWORD*
   };
   auto waiting = m_itemWaiting.find(dwLocalId);
   if (waiting != m_itemWaiting.end()) {
-    TROVARY_LOG_TAG(kFileTag, 3, u"等待下载map表里找到dwLocalID：%d", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogDetail, u"等待下载map表里找到dwLocalID：%d", dwLocalId);
     return answer(waiting->second.eState, waiting->second.dwPercent, waiting->second.dwDownloadSpeed);
   }
   auto running = m_itemDownloading.find(dwLocalId);
   if (running != m_itemDownloading.end()) {
-    TROVARY_LOG_TAG(kFileTag, 3, u"正在下载map表里找到dwLocalID：%d", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogDetail, u"正在下载map表里找到dwLocalID：%d", dwLocalId);
     return answer(running->second.eState, running->second.dwPercent, running->second.dwDownloadSpeed);
   }
   CKWComPtr<IKWData> content = SubTree(StoredItem(dwLocalId), ItemKey::Content);
@@ -403,12 +401,12 @@ HRESULT CLogic4File::CancelDownload(DWORD dwLocalId) {
   if (waiting != m_itemWaiting.end()) {
     m_itemWaiting.erase(waiting);
     FireCancelled(dwLocalId);
-    TROVARY_LOG_TAG(kFileTag, 3, u"取消等待下载map表里找到dwLocalID：%d", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogDetail, u"取消等待下载map表里找到dwLocalID：%d", dwLocalId);
     return S_OK;
   }
   auto running = m_itemDownloading.find(dwLocalId);
   if (running == m_itemDownloading.end()) {
-    TROVARY_LOG_TAG(kFileTag, 3, u"取消dwLocalID：%d,但下载和待下载队列里都木有它？肿么破", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogDetail, u"取消dwLocalID：%d,但下载和待下载队列里都木有它？肿么破", dwLocalId);
     return E_FAIL;
   }
   if (running->second.downloader) running->second.downloader->Stop();
@@ -416,7 +414,7 @@ HRESULT CLogic4File::CancelDownload(DWORD dwLocalId) {
   m_itemDownloading.erase(running);
   DeleteDestination(destination);
   FireCancelled(dwLocalId);
-  TROVARY_LOG_TAG(kFileTag, 3, u"取消正在下载map表里找到dwLocalID：%d", dwLocalId);
+  TROVARY_LOG_TAG(kFileTag, kLogDetail, u"取消正在下载map表里找到dwLocalID：%d", dwLocalId);
   if (!m_itemWaiting.empty()) {
     auto next = m_itemWaiting.begin();
     const DWORD nextLid = next->first;
@@ -455,13 +453,13 @@ HRESULT CLogic4File::StartNextCookieDownload() {
     running.itemData = NewTree();
     if (running.itemData && first->second.itemData) {
       running.itemData->CopyFrom(first->second.itemData);
-      TROVARY_LOG_TAG(u"FileCollection", 3, u"filedata有效cookie：%d", cookie);
+      TROVARY_LOG_TAG(u"FileCollection", kLogDetail, u"filedata有效cookie：%d", cookie);
     }
   }
   running.param = first->second.param;
   running.callback = first->second.callback;
   m_cookieWaiting.erase(first);
-  TROVARY_LOG_TAG(kCollectTag, 3, u"拷贝cookie:%d等待下载列表信息到正在下载列表中去，并从等待列表中删除", cookie);
+  TROVARY_LOG_TAG(kCollectTag, kLogDetail, u"拷贝cookie:%d等待下载列表信息到正在下载列表中去，并从等待列表中删除", cookie);
   LogListCounts();
   return StartCookieDownload(cookie);
 }
@@ -469,16 +467,16 @@ HRESULT CLogic4File::StartNextCookieDownload() {
 HRESULT CLogic4File::StartCookieDownload(DWORD dwCookie) {
   auto it = m_cookieDownloading.find(dwCookie);
   if (it == m_cookieDownloading.end()) {
-    TROVARY_LOG_TAG(kFileTag, 2, u"找不到cookie无法开始下载：【dwFileCookie:%d】", dwCookie);
+    TROVARY_LOG_TAG(kFileTag, kLogProgress, u"找不到cookie无法开始下载：【dwFileCookie:%d】", dwCookie);
     return E_FAIL;
   }
-  TROVARY_LOG_TAG(kFileTag, 2, u"开始执行新的下载:cookie:%d，下载中文件现有%d个", dwCookie,
+  TROVARY_LOG_TAG(kFileTag, kLogProgress, u"开始执行新的下载:cookie:%d，下载中文件现有%d个", dwCookie,
                   static_cast<int>(m_cookieDownloading.size()));
   const CollectFileDownloadParam param = it->second.param;
   DeleteDestination(param.strFilePath);
   it->second.downloader = std::make_unique<CCollectFileDownloader>();
   CCollectFileDownloader* downloader = it->second.downloader.get();
-  TROVARY_LOG_TAG(kFileTag, 2, u"开始下载：【dwFileCookie:%d】 [url:%s] [cookie:%s],[filesize:%lu]，[path:%s]",
+  TROVARY_LOG_TAG(kFileTag, kLogProgress, u"开始下载：【dwFileCookie:%d】 [url:%s] [cookie:%s],[filesize:%lu]，[path:%s]",
                   dwCookie, param.strUrl.c_str(), CookieForLog(param.strCookie).c_str(),
                   static_cast<DWORD>(param.u64FileSize), param.strFilePath.c_str());
   // The downloader may report (and be deleted with its entry) before Start returns.
@@ -489,20 +487,20 @@ HRESULT CLogic4File::StartCookieDownload(DWORD dwCookie) {
 HRESULT CLogic4File::StopDownloader(DWORD dwCookie) {
   LogListCounts();
   if (m_applyList.erase(dwCookie)) {
-    TROVARY_LOG_TAG(kStopTag, 2, u"找到申请下载cookie:%d，进行下载器停止", dwCookie);
+    TROVARY_LOG_TAG(kStopTag, kLogProgress, u"找到申请下载cookie:%d，进行下载器停止", dwCookie);
     return S_OK;
   }
   if (m_cookieWaiting.erase(dwCookie)) {
-    TROVARY_LOG_TAG(kStopTag, 2, u"找到等待下载cookie:%d，进行下载器停止", dwCookie);
+    TROVARY_LOG_TAG(kStopTag, kLogProgress, u"找到等待下载cookie:%d，进行下载器停止", dwCookie);
     return S_OK;
   }
   auto it = m_cookieDownloading.find(dwCookie);
   if (it == m_cookieDownloading.end()) {
-    TROVARY_LOG_TAG(kStopTag, 2, u"未找到cookie:%d，没有取消成功", dwCookie);
+    TROVARY_LOG_TAG(kStopTag, kLogProgress, u"未找到cookie:%d，没有取消成功", dwCookie);
     return E_FAIL;
   }
   if (it->second.downloader) {
-    TROVARY_LOG_TAG(kStopTag, 2, u"找到cookie:%d，进行下载器停止", dwCookie);
+    TROVARY_LOG_TAG(kStopTag, kLogProgress, u"找到cookie:%d，进行下载器停止", dwCookie);
     it->second.downloader->Stop();
     it->second.downloader.reset();
   }

@@ -7,6 +7,9 @@
 #include "client/basalt/KWFileUtil.h"
 #include "client/basalt/KWHash.h"
 #include "client/granite/KWContact.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -35,17 +38,12 @@ constexpr char16_t kItemFailed[] = u"0X8004DB4";
 constexpr char16_t kThumbnailDone[] = u"0X8004DB5";
 constexpr char16_t kThumbnailFailed[] = u"0X8004DB6";
 
-// Usage reports of a finished file download, and the operation-error report of a failed one.
-constexpr int kReportDone = 0;
-constexpr int kReportFailed = 2;
-constexpr DWORD kOpFileDownload = 18;
-constexpr DWORD kErrTransfer = 1;
 
 constexpr char16_t kThumbnailUrlSuffix[] = u"&size=128*128";
 
 void FireReport(const char16_t* id) {
   FireReportEvent(u"OnReport", [&](IKWReportListener* l) { l->OnReport(id); });
-  TROVARY_LOG_TAG(kReportTag, 3, u"OnReport(%s)", id);
+  TROVARY_LOG_TAG(kReportTag, kLogDetail, u"OnReport(%s)", id);
 }
 
 void FireItemEvent(const char16_t* text, DWORD lid, int state, int result, DWORD speed = 0, DWORD percent = 0) {
@@ -82,7 +80,7 @@ CKWStringW Md5OfWideText(const CKWStringW& text) {
 // ---- Item and cookie downloads ----
 
 HRESULT CLogic4File::OnDownloadProgress(DWORD dwLocalId, DWORD dwPercent, DWORD dwSpeed, DWORD dwCookie) {
-  TROVARY_LOG_TAG(kUpperTag, 3,
+  TROVARY_LOG_TAG(kUpperTag, kLogDetail,
                   u"OnDownloadProgress  dwLocalID:%d,dwCookieOfLocalID:%d,dwPercent:%d,dwDownloadSpeed:%d", dwLocalId,
                   dwCookie, dwPercent, dwSpeed);
   if (dwCookie) {
@@ -93,7 +91,7 @@ HRESULT CLogic4File::OnDownloadProgress(DWORD dwLocalId, DWORD dwPercent, DWORD 
   }
   auto it = m_itemDownloading.find(dwLocalId);
   if (it == m_itemDownloading.end()) {
-    TROVARY_LOG_TAG(kFileTag, 2, u"OnDownloadProgress,正在下载map表里找不到dwLocalID：%d", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogProgress, u"OnDownloadProgress,正在下载map表里找不到dwLocalID：%d", dwLocalId);
     return S_OK;
   }
   it->second.eState = eFileDownLoad_Ing;
@@ -106,12 +104,12 @@ HRESULT CLogic4File::OnDownloadProgress(DWORD dwLocalId, DWORD dwPercent, DWORD 
 
 HRESULT CLogic4File::OnDownloadResult(DWORD dwLocalId, DWORD dwResult, DWORD dwErrCode, DWORD, DWORD dwCookie) {
   if (dwErrCode) {
-    ReportCollectOpError(kOpFileDownload, kErrTransfer, dwErrCode, CKWStringW());
-    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportFailed);
+    ReportCollectOpError(kOpFileDownload, kErrTypeTransfer, dwErrCode, CKWStringW());
+    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportTransferFailure);
   } else {
-    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportDone);
+    CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportOk);
   }
-  TROVARY_LOG_TAG(kUpperTag, 3, u"OnDownloadComplete  dwLocalID:%d,dwCookieOfLocalID:%d,dwResult:%d,dwErrorCode:%d",
+  TROVARY_LOG_TAG(kUpperTag, kLogDetail, u"OnDownloadComplete  dwLocalID:%d,dwCookieOfLocalID:%d,dwResult:%d,dwErrorCode:%d",
                   dwLocalId, dwCookie, dwResult, dwErrCode);
   if (dwCookie)
     EndCookieDownload(dwLocalId, dwErrCode, dwCookie);
@@ -123,7 +121,7 @@ HRESULT CLogic4File::OnDownloadResult(DWORD dwLocalId, DWORD dwResult, DWORD dwE
 HRESULT CLogic4File::EndItemDownload(DWORD dwLocalId, DWORD dwErrCode) {
   auto it = m_itemDownloading.find(dwLocalId);
   if (it == m_itemDownloading.end()) {
-    TROVARY_LOG_TAG(kFileTag, 3, u"下载完成，但正在下载map表里找不到dwLocalID：%d", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogDetail, u"下载完成，但正在下载map表里找不到dwLocalID：%d", dwLocalId);
     return E_FAIL;
   }
   // The downloader that is reporting goes with its entry (it touches nothing after the call).
@@ -143,20 +141,20 @@ HRESULT CLogic4File::EndItemDownload(DWORD dwLocalId, DWORD dwErrCode) {
   CKWComPtr<IKWData> src = SubTree(content, ItemKey::srcFileInfo);
   if (!src) {
     // The item went while its file came: nothing to record, but the slot is free again.
-    TROVARY_LOG_TAG(kFileTag, 3, u"CLogic4File::EndItemDownload!item gone[dwLocalID=%d]", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogDetail, u"CLogic4File::EndItemDownload!item gone[dwLocalID=%d]", dwLocalId);
     beginNext();
     return E_FAIL;
   }
   const CKWStringW name = src->GetString(kName);
   if (dwErrCode == 0) {
     SetContentPath(item, ItemKey::strLocalFilePath, content->GetString(ItemKey::strDownloaFilePath));
-    TROVARY_LOG_TAG(kFileTag, 3, u"下载完成，成功dwLocalID：%d", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogDetail, u"下载完成，成功dwLocalID：%d", dwLocalId);
     FireItemEvent(u"OnFileDownLoadEvent(dwLocalID,eFileDownLoad_Complete,eResult_Suc,0,0)", dwLocalId,
                   eFileDownLoad_Complete, eResult_Suc);
     if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->ShowFileDownloadStatus(dwLocalId, name);
     FireReport(kItemDone);
   } else {
-    TROVARY_LOG_TAG(kFileTag, 2, u"下载完成，下载失败！dwlocalID:%d,文件名为：%s,dwErr: %d", dwLocalId, name.c_str(),
+    TROVARY_LOG_TAG(kFileTag, kLogProgress, u"下载完成，下载失败！dwlocalID:%d,文件名为：%s,dwErr: %d", dwLocalId, name.c_str(),
                     dwErrCode);
     FireTrovaryFileEvent(u"OnCallItemSelected(dwLocalID)",
                          [&](ITrovaryFileEvents* l) { l->OnCallItemSelected(dwLocalId); });
@@ -176,7 +174,7 @@ HRESULT CLogic4File::EndCookieDownload(DWORD dwLocalId, DWORD dwErrCode, DWORD d
     destination = it->second.strDestination;
     const CKWStringW cid = it->second.itemData ? it->second.itemData->GetString(ItemKey::uuidId) : CKWStringW();
     if (!cid.IsEmpty() && FAILED(GetCollectDataCenter()->GetLidByCid(cid, &storedLid))) storedLid = 0;
-    TROVARY_LOG_TAG(kFileTag, 2, u"下载complete删除正在下载列表的cookie bsuc：%d  cookie:%d", dwErrCode == 0 ? 1 : 0,
+    TROVARY_LOG_TAG(kFileTag, kLogProgress, u"下载complete删除正在下载列表的cookie bsuc：%d  cookie:%d", dwErrCode == 0 ? 1 : 0,
                     dwCookie);
     m_cookieDownloading.erase(it);
     LogListCounts();
@@ -200,7 +198,7 @@ HRESULT CLogic4File::EndCookieDownload(DWORD dwLocalId, DWORD dwErrCode, DWORD d
 
 HRESULT CLogic4File::QueueThumbnail(DWORD dwLocalId, const CollectFileDownloadParam& param) {
   if (m_thumbnails.count(dwLocalId)) {
-    TROVARY_LOG_TAG(kFileTag, 2, u"dwLocalID：%d 的图片文件缩略图已在等待下载图片列表中", dwLocalId);
+    TROVARY_LOG_TAG(kFileTag, kLogProgress, u"dwLocalID：%d 的图片文件缩略图已在等待下载图片列表中", dwLocalId);
     return E_FAIL;
   }
   ItemDownloadEntry& entry = m_thumbnails[dwLocalId];
@@ -230,13 +228,13 @@ HRESULT CLogic4File::StartNextThumbnail() {
     return p;
   }();
   if (path.IsEmpty()) {
-    TROVARY_LOG_TAG(kFileTag, 2, u"开始下载缩略图未生成路径，停止下载当前图片： [dwlocalID:%d][url:%s] ", lid,
+    TROVARY_LOG_TAG(kFileTag, kLogProgress, u"开始下载缩略图未生成路径，停止下载当前图片： [dwlocalID:%d][url:%s] ", lid,
                     param.strUrl.c_str());
     NextThumbnail();
     return E_FAIL;
   }
   m_currentThumbnail->param.strFilePath = path;
-  TROVARY_LOG_TAG(kFileTag, 2, u"开始下载缩略图： [dwlocalID:%d][url:%s] ", lid, param.strUrl.c_str());
+  TROVARY_LOG_TAG(kFileTag, kLogProgress, u"开始下载缩略图： [dwlocalID:%d][url:%s] ", lid, param.strUrl.c_str());
   // A thumbnail that fails at once reports (and the next one starts) before Start returns.
   m_thumbnailDownloader->Start(lid, param, thumbnailSink_.get(), 0, CCollectFileDownloader::kModePronto);
   return S_OK;
@@ -282,7 +280,7 @@ HRESULT CLogic4File::CreateThumbnailFolder() {
   const CKWStringW onDisk = CKWStringW::Formatted(u"%s%s", u"OSRoot:", folder.c_str());
   // Without the users folder the path would be relative, which names no folder of ours.
   if (users.IsEmpty() || (!FS::IsDirectoryExist(onDisk) && !FS::CreateDirectoryW(onDisk))) {
-    TROVARY_LOG_TAG(kFileTag, 3, u"添加缩略图目录(%s)失败!", folder.c_str());
+    TROVARY_LOG_TAG(kFileTag, kLogDetail, u"添加缩略图目录(%s)失败!", folder.c_str());
     return E_FAIL;
   }
   m_thumbnailFolder = folder;

@@ -1,5 +1,8 @@
 // The file logic's look at command replies: AddFile decides whether a file item stays, and
 // ApplyDownload whether a download may start or which failure its caller hears.
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/base/KWCoreLog.h"
@@ -17,14 +20,10 @@ constexpr char kRetmsg[] = "retmsg";
 constexpr char kPromptmsg[] = "promptmsg";
 constexpr char kCookieKey[] = "FileDownLoadCookie";
 
-// Usage report of a refused apply, and its operation-error report.
-constexpr int kReportServerFailure = 1;
-constexpr DWORD kOpFileDownload = 18;
-constexpr DWORD kErrServer = 0;
 
 void ReportRefusedApply(int32_t retcode) {
   CKWDataReport::GetInstance()->ReportFileDownloadResult(kReportServerFailure);
-  ReportCollectOpError(kOpFileDownload, kErrServer, static_cast<DWORD>(retcode), CKWStringW());
+  ReportCollectOpError(kOpFileDownload, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
 }
 
 }  // namespace
@@ -40,14 +39,14 @@ BOOL CLogic4File::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
   const CKWStringW promptmsg = head ? head->GetString(kPromptmsg) : CKWStringW();
 
   if (cmd == TrovaryCmd::AddFile) {
-    TROVARY_LOG(2, u"保存服务器成功--类型文件,dwLocalId =%u,rspcode = %d", lid, retcode);
+    TROVARY_LOG(kLogProgress, u"保存服务器成功--类型文件,dwLocalId =%u,rspcode = %d", lid, retcode);
     if (retcode == 0) {
       OnAddFileReply(lid, body);
     } else {
       if (lid == 0) return FALSE;
       auto it = m_collectCallbacks.find(lid);
       if (it == m_collectCallbacks.end()) {
-        TROVARY_LOG_TAG(u"filecollection", 2, u"找不到dwlocalID%d 对应的kwcallback", lid);
+        TROVARY_LOG_TAG(u"filecollection", kLogProgress, u"找不到dwlocalID%d 对应的kwcallback", lid);
       } else {
         CKWComPtr<IKWCallback> callback = it->second;
         m_collectCallbacks.erase(it);
@@ -65,7 +64,7 @@ BOOL CLogic4File::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
     return TRUE;
   }
 
-  TROVARY_LOG(2, u"申请下载文件回包--类型文件,dwLocalId =%u,dwcookieId =%u,rspcode = %d", lid, cookie, retcode);
+  TROVARY_LOG(kLogProgress, u"申请下载文件回包--类型文件,dwLocalId =%u,dwcookieId =%u,rspcode = %d", lid, cookie, retcode);
   if (cookie == 0) {
     if (retcode == 0 || bThumbnail) {
       OnApplyDownloadReply(lid, body, bThumbnail, 0);
@@ -81,7 +80,7 @@ BOOL CLogic4File::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
     auto it = m_applyList.find(cookie);
     if (it == m_applyList.end()) {
       LogListCounts();
-      TROVARY_LOG(2, u"申请下载文件回包--类型文件, dwDownloadCookie = %d居然在map里找不到", cookie);
+      TROVARY_LOG(kLogProgress, u"申请下载文件回包--类型文件, dwDownloadCookie = %d居然在map里找不到", cookie);
     } else {
       CKWComPtr<IKWCallback> callback = it->second.callback;
       if (callback) {

@@ -1,5 +1,10 @@
 #include "logic/Logic4Link.h"
 
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -26,20 +31,6 @@ constexpr char kAddLinkReqName[] = "AddLinkCollectionMsgReq_body";
 constexpr char kAddLinkRspName[] = "AddLinkCollectionMsgRsp_body";
 constexpr char kCommInfo[] = "comm_info";
 constexpr char kErrCode[] = "dwErrCode";
-
-// Steps of the result callbacks.
-constexpr int kStepUpload = 1;
-constexpr int kStepDownload = 2;
-constexpr int kStepUserInfo = LogicSteps::kKindUserInfo;
-// RefreshItem kinds.
-using LogicSteps::kRefreshStatus;
-// Add-result reports.
-constexpr int kAddOtherFailure = 2;
-constexpr int kAddNotSent = LogicSteps::kAddNotSent;
-constexpr int kContentOk = 0;
-constexpr int kContentTransferFailure = 2;
-// A picture the server refused for lack of storage.
-constexpr DWORD kErrStorageFull = 500004;
 
 constexpr LogicSteps::AddReplyKind kAddLinkReply{
     ItemType_Link,
@@ -90,11 +81,11 @@ HRESULT CLogic4Link::CollectFromClient(IKWData* pClientData, IKWCallback*) {
   if (!self || FAILED(self->HandData(pClientData, &item))) return S_OK;
   if (FAILED(GetCollectDataCenter()->AddItemToDc(ItemType_Link, item, TRUE))) {
     // Without a local id there is nothing to upload or to show.
-    TROVARY_LOG(2, u"Client 收藏失败--类型Link,原因添加进DC失败");
+    TROVARY_LOG(kLogProgress, u"Client 收藏失败--类型Link,原因添加进DC失败");
     return S_OK;
   }
   const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
-  TROVARY_LOG(2, u"Client 收藏成功--类型Link,dwLocalID = %d", lid);
+  TROVARY_LOG(kLogProgress, u"Client 收藏成功--类型Link,dwLocalID = %d", lid);
   if (LogicSteps::HasFreeCapacity())
     UploadPictures(lid);
   else
@@ -119,7 +110,7 @@ HRESULT CLogic4Link::HandData(IKWData* pChatData, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pChatData) {
-    TROVARY_LOG(2, u"Link项添加:HandData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"Link项添加:HandData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -133,14 +124,14 @@ HRESULT CLogic4Link::HandData(IKWData* pChatData, IKWData** ppItem) {
 
   CKWComPtr<IKWData> clientContent = SubTree(pChatData, ItemKey::Content);
   if (!clientContent) {
-    TROVARY_LOG(2, u"Link项添加--HandDatd:内容为空");
+    TROVARY_LOG(kLogProgress, u"Link项添加--HandDatd:内容为空");
     item->SetArray(ItemKey::RelatedFiles, related);
     *ppItem = item.Detach();
     return S_OK;
   }
   CKWComPtr<IKWArray> clientPics;
   if (FAILED(clientContent->GetArray(ItemKey::PicInfos, &clientPics)) || !clientPics) {
-    TROVARY_LOG(2, u"Link项添加--HandData:图片为空");
+    TROVARY_LOG(kLogProgress, u"Link项添加--HandData:图片为空");
     clientPics = nullptr;
   }
   const CKWStringW brief = clientContent->GetString(ItemKey::strBrief);
@@ -218,7 +209,7 @@ HRESULT CLogic4Link::BuildAddLinkRequest(IKWData* pItem, IKWBuffer** ppPacket) {
 
   // A link collected without content still goes out, with an empty link summary.
   CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
-  if (!content) TROVARY_LOG(2, u"Link项封包:链接内容为空,dwLocalID = %d", pItem->GetDWord(ItemKey::dwId, 0));
+  if (!content) TROVARY_LOG(kLogProgress, u"Link项封包:链接内容为空,dwLocalID = %d", pItem->GetDWord(ItemKey::dwId, 0));
   if (content) {
     Util::Data::CopyKWDataField(content, ItemKey::strUrl, link, ServerKey::uri);
     // A bare address has no page details of its own: the server fills them in.
@@ -251,7 +242,7 @@ BOOL CLogic4Link::SendAddLink(IKWData* pItem) {
 
 void CLogic4Link::UploadPictures(DWORD dwLocalId) {
   if (FAILED(UploadItemPictures(dwLocalId, transfer_)))
-    TROVARY_LOG(2, u"重新上传,保存服务器失败,类型Link,dwLocalID =%d,原因妙传图片失败", dwLocalId);
+    TROVARY_LOG(kLogProgress, u"重新上传,保存服务器失败,类型Link,dwLocalID =%d,原因妙传图片失败", dwLocalId);
 }
 
 HRESULT CLogic4Link::ReUpload(DWORD dwLocalId) {
@@ -269,7 +260,7 @@ BOOL CLogic4Link::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
                                        IKWBuffer* body, IKWData*) {
   if (cmd != TrovaryCmd::AddLink) return FALSE;
   const DWORD lid = context ? context->dwLocalId : 0;
-  TROVARY_LOG(2, u"保存到服务器,服务器回报成功--类型:Link,dwLocalId =%u,rspcode = %d", lid, retcode);
+  TROVARY_LOG(kLogProgress, u"保存到服务器,服务器回报成功--类型:Link,dwLocalId =%u,rspcode = %d", lid, retcode);
   OnAddLinkReply(lid, body, retcode);
   FreeContext(context);
   return TRUE;
@@ -286,35 +277,35 @@ void CLogic4Link::OnAddLinkReply(DWORD dwLocalId, IKWBuffer* body, int32_t retco
 HRESULT CLogic4Link::OnTransferStep(int nResult, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
   const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
-  if (nStep == kStepUserInfo) {
+  if (nStep == kCallbackUserInfoFetched) {
     ContinueUpload(lid);
     return S_OK;
   }
-  if (nResult == 0 && nStep == kStepUpload) {
+  if (nResult == 0 && nStep == kCallbackUploaded) {
     // An item deleted while its pictures went up is not sent any more.
     if (!StoredItem(lid)) {
-      TROVARY_LOG(2, u"保存到服务器失败--类型:Link,原因本地已删除,dwLocalID = %d", lid);
+      TROVARY_LOG(kLogProgress, u"保存到服务器失败--类型:Link,原因本地已删除,dwLocalID = %d", lid);
       return S_OK;
     }
     PrepareItemPicDownloads(pData);
     if (!SendAddLink(pData)) {
-      TROVARY_LOG(2, u"保存到服务器失败--类型:Link,原因发包失败");
-      ReportAddResult(kAddNotSent);
+      TROVARY_LOG(kLogProgress, u"保存到服务器失败--类型:Link,原因发包失败");
+      ReportAddResult(kReportNotSent);
     }
-  } else if (nResult == 0 && nStep == kStepDownload) {
+  } else if (nResult == 0 && nStep == kCallbackPicturesDownloaded) {
     CKWComPtr<IKWArray> finished;
     pData->GetArray(ItemKey::ToDownFiles, &finished);
     OnPicturesDownloaded(pData, finished);
-    CKWDataReport::GetInstance()->ReportGetContentResult(kContentOk);
-  } else if (nResult == -1 && nStep == kStepUpload) {
+    CKWDataReport::GetInstance()->ReportGetContentResult(kReportOk);
+  } else if (nResult == -1 && nStep == kCallbackUploaded) {
     if (StoredItem(lid)) {
       SetItemStatus(lid, ItemStatus_UploadFailed);
-      ReportAddResult(kAddOtherFailure);
-      if (pData->GetDWord(kErrCode, 0) == kErrStorageFull) SetItemStatus(lid, ItemStatus_StorageFull);
+      ReportAddResult(kReportTransferFailure);
+      if (pData->GetDWord(kErrCode, 0) == kOpErrStorageFull) SetItemStatus(lid, ItemStatus_StorageFull);
       RefreshItem(lid, kRefreshStatus);
     }
-  } else if (nResult == -1 && nStep == kStepDownload) {
-    CKWDataReport::GetInstance()->ReportGetContentResult(kContentTransferFailure);
+  } else if (nResult == -1 && nStep == kCallbackPicturesDownloaded) {
+    CKWDataReport::GetInstance()->ReportGetContentResult(kReportTransferFailure);
   }
   return S_OK;
 }

@@ -3,6 +3,8 @@
 // picture downloads with what they bring.
 #include <string>
 
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/records/CoverPicture.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
@@ -29,11 +31,6 @@ using LogicSteps::SubTree;
 
 constexpr char kSummary[] = "summary";
 
-constexpr int kStepDownload = 2;
-// RefreshItem kinds.
-constexpr DWORD kRefreshDetail = 3;
-constexpr DWORD kRefreshPreview = 4;
-constexpr DWORD kRefreshAccepted = 5;
 
 // What a refresh from the server leaves as the stored item has it: its identity in the store,
 // its place in the list and its folder, its state and unsent edits, and its files.
@@ -58,7 +55,7 @@ void DropUnfollowableDownloads(IKWData* item) {
     if (FAILED(downloads->GetData(i - 1, &entry)) || !entry) continue;
     const CKWStringW url = entry->GetString(ItemKey::strUrl);
     if (IsFollowableUrl(url)) continue;
-    TROVARY_LOG(2, u"Link项下载图片:地址不可访问,不下载,dwLocalID = %d,url = %s",
+    TROVARY_LOG(kLogProgress, u"Link项下载图片:地址不可访问,不下载,dwLocalID = %d,url = %s",
                 item->GetDWord(ItemKey::dwId, 0), url.c_str());
     downloads->RemoveAt(i - 1);
   }
@@ -72,16 +69,16 @@ HRESULT CLogic4Link::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) 
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pServerRecord) {
-    TROVARY_LOG(2, u"Link项server同步解头:参数错误");
+    TROVARY_LOG(kLogProgress, u"Link项server同步解头:参数错误");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
   if (FAILED(CommInfoToItemData(ItemType_Link, pServerRecord, &item)) || !item) return E_FAIL;
 
   CKWComPtr<IKWData> serverSummary = SubTree(pServerRecord, kSummary);
-  if (!serverSummary) TROVARY_LOG(2, u"Link 类型头部失败summary为空");
+  if (!serverSummary) TROVARY_LOG(kLogProgress, u"Link 类型头部失败summary为空");
   CKWComPtr<IKWData> link = SubTree(serverSummary, kLinkSummary);
-  if (!link) TROVARY_LOG(2, u"Link 类型头部失败link_summary为空");
+  if (!link) TROVARY_LOG(kLogProgress, u"Link 类型头部失败link_summary为空");
   const CKWStringW uri = StringOf(link, ServerKey::uri);
   CKWStringW publisher = StringOf(link, kPublisher);
   CKWStringW title = StringOf(link, kTitle);
@@ -157,8 +154,8 @@ HRESULT CLogic4Link::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecord) {
   BuildContentFromSummary(stored, FALSE);
   // The store's own copies of the ids and times follow the merged record.
   GetCollectDataCenter()->SetItemData(dwLocalId, stored);
-  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
-  RefreshItem(dwLocalId, kRefreshAccepted);
+  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, ItemStatus_None);
+  RefreshItem(dwLocalId, kRefreshRowPosition);
   return SUCCEEDED(StartItemDownloads(dwLocalId, preview_)) ? S_OK : E_FAIL;
 }
 
@@ -203,7 +200,7 @@ HRESULT CLogic4Link::FetchDetail(DWORD dwLocalId) {
   if (!stored) return E_FAIL;
   if (!SubTree(stored, ItemKey::Summary)) {
     // A link collected without content has nothing to show in detail.
-    TROVARY_LOG(2, u"向服务器获取详情失败--类型:Link dwLocalID = %d,原因摘要为空", dwLocalId);
+    TROVARY_LOG(kLogProgress, u"向服务器获取详情失败--类型:Link dwLocalID = %d,原因摘要为空", dwLocalId);
     return E_FAIL;
   }
   // A bare address stays one until the server's details arrive.
@@ -213,7 +210,7 @@ HRESULT CLogic4Link::FetchDetail(DWORD dwLocalId) {
   if (onlyUrl)
     if (CKWComPtr<IKWData> content = SubTree(stored, ItemKey::Content)) content->SetBool(ItemKey::bIsOnlyUrl, true);
   if (FAILED(StartItemDownloads(dwLocalId, transfer_))) {
-    TROVARY_LOG(2, u"向服务器获取详情失败--类型:Link dwLocalID = %d,原因发包失败", dwLocalId);
+    TROVARY_LOG(kLogProgress, u"向服务器获取详情失败--类型:Link dwLocalID = %d,原因发包失败", dwLocalId);
     return S_FALSE;
   }
   return S_OK;
@@ -232,7 +229,7 @@ HRESULT CLogic4Link::DownloadPictures(DWORD dwLocalId, DWORD dwDownloadSize) {
     CKWComPtr<IKWData> custom;
     if (pics && SUCCEEDED(SelectCoverPicture(pics, &cover)) && cover &&
         (custom = SubTree(cover, ItemKey::CustomeData)) && !IsFollowableUrl(custom->GetString(ItemKey::strUrl))) {
-      TROVARY_LOG(2, u"Link项下载封面:地址不可访问,不下载,dwLocalID = %d,url = %s", dwLocalId,
+      TROVARY_LOG(kLogProgress, u"Link项下载封面:地址不可访问,不下载,dwLocalID = %d,url = %s", dwLocalId,
                   custom->GetString(ItemKey::strUrl).c_str());
       return S_OK;
     }
@@ -242,7 +239,7 @@ HRESULT CLogic4Link::DownloadPictures(DWORD dwLocalId, DWORD dwDownloadSize) {
 
 HRESULT CLogic4Link::OnPreviewStep(int nResult, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nResult != 0 || nStep != kStepDownload) return S_OK;
+  if (nResult != 0 || nStep != kCallbackPicturesDownloaded) return S_OK;
   CKWComPtr<IKWArray> finished = SubArray(pData, ItemKey::ToDownFiles);
   OnPreviewPicturesDownloaded(pData, finished);
   return S_OK;
@@ -250,18 +247,18 @@ HRESULT CLogic4Link::OnPreviewStep(int nResult, int nStep, IKWData* pData) {
 
 void CLogic4Link::OnPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
   if (!pItem || !pFinished) {
-    TROVARY_LOG(2, u"link 类型下载图片完成，pDataIn 或者 pArrayIn参数为空");
+    TROVARY_LOG(kLogProgress, u"link 类型下载图片完成，pDataIn 或者 pArrayIn参数为空");
     return;
   }
   CKWComPtr<IKWArray> saved;
   ApplyDownloadedPics(SubArray(SubTree(pItem, ItemKey::Content), ItemKey::PicInfos), pFinished, &saved);
   AddRelatedFiles(pItem, saved);
-  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshDetail);
+  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshContent);
 }
 
 void CLogic4Link::OnPreviewPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
   if (!pItem || !pFinished) {
-    TROVARY_LOG(2, u"link 类型下载图片完成，pDataIn 或者 pArrayIn参数为空");
+    TROVARY_LOG(kLogProgress, u"link 类型下载图片完成，pDataIn 或者 pArrayIn参数为空");
     return;
   }
   for (const char* part : {ItemKey::Summary, ItemKey::Content}) {
@@ -269,5 +266,5 @@ void CLogic4Link::OnPreviewPicturesDownloaded(IKWData* pItem, IKWArray* pFinishe
     ApplyDownloadedPics(SubArray(SubTree(pItem, part), ItemKey::PicInfos), pFinished, &saved);
     AddRelatedFiles(pItem, saved);
   }
-  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshPreview);
+  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshRowAndContent);
 }

@@ -2,6 +2,9 @@
 #include "logic/Logic4Location.h"
 
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -50,7 +53,7 @@ HRESULT CLogic4Location::CollectFromClient(IKWData* pClientData, IKWCallback*) {
   CKWComPtr<IKWData> item;
   if (FAILED(HandData(pClientData, &item)) || !item) return S_OK;
   if (SUCCEEDED(GetCollectDataCenter()->AddItemToDc(ItemType_Location, item, TRUE)))
-    TROVARY_LOG(2, u"Client 收藏成功--类型地理,dwLocalID = %d", item->GetDWord(ItemKey::dwId, 0));
+    TROVARY_LOG(kLogProgress, u"Client 收藏成功--类型地理,dwLocalID = %d", item->GetDWord(ItemKey::dwId, 0));
   const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
   NotifyItemAdded(ItemType_Location, lid, item);
   if (!HasFreeCapacity()) {
@@ -58,8 +61,8 @@ HRESULT CLogic4Location::CollectFromClient(IKWData* pClientData, IKWCallback*) {
     return S_OK;
   }
   if (!SendAddRequest(item)) {
-    CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Location, kAddNotSent);
-    TROVARY_LOG(2, u"保存到服务器失败--类型:地理位置,原因发包失败,dwLocalID = %u", lid);
+    CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Location, kReportNotSent);
+    TROVARY_LOG(kLogProgress, u"保存到服务器失败--类型:地理位置,原因发包失败,dwLocalID = %u", lid);
   }
   return S_OK;
 }
@@ -72,7 +75,7 @@ HRESULT CLogic4Location::HandData(IKWData* pClientData, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pClientData) {
-    TROVARY_LOG(2, u"地理项添加:HandData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"地理项添加:HandData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -96,7 +99,7 @@ HRESULT CLogic4Location::HandData(IKWData* pClientData, IKWData** ppItem) {
   if (image.IsEmpty() ||
       FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreImageKind, FS::ConvertToPureFile(image), picture))) {
     picture = NewMapPicturePath();
-    TROVARY_LOG(2, u"CLogic4Location::HandData!no picture copied, the map goes to [%s]", picture.c_str());
+    TROVARY_LOG(kLogProgress, u"CLogic4Location::HandData!no picture copied, the map goes to [%s]", picture.c_str());
   }
   content->SetString(ItemKey::strImage, picture);
 
@@ -117,7 +120,7 @@ HRESULT CLogic4Location::HandData(IKWData* pClientData, IKWData** ppItem) {
 HRESULT CLogic4Location::BuildAddBody(IKWData* pItem, IKWBuffer** ppPacket) {
   if (!ppPacket) return E_POINTER;
   if (!pItem) {
-    TROVARY_LOG(2, u"地理位置项封包错误,传入参数为空");
+    TROVARY_LOG(kLogProgress, u"地理位置项封包错误,传入参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
@@ -164,7 +167,7 @@ BOOL CLogic4Location::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, I
                                            IKWBuffer* body, IKWData*) {
   if (cmd != TrovaryCmd::AddLocation) return FALSE;
   const DWORD lid = context ? context->dwLocalId : 0;
-  TROVARY_LOG(2, u"保存到服务器,服务器回报--类型:地理位置,dwLocalId =%u,rspcode = %d", lid, retcode);
+  TROVARY_LOG(kLogProgress, u"保存到服务器,服务器回报--类型:地理位置,dwLocalId =%u,rspcode = %d", lid, retcode);
   OnAddReply(lid, body, retcode);
   FreeContext(context);
   return TRUE;
@@ -185,14 +188,14 @@ void CLogic4Location::OnMapPictureSaved(IKWData* pItem, IKWArray* pToDownFiles) 
     return;
   content->SetString(ItemKey::strImage, picture);
   pItem->SetArray(ItemKey::RelatedFiles, related);
-  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshMapPicture);
+  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshContent);
 }
 
 HRESULT CLogic4Location::OnServerCallback(int nResult, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nKind == kKindUserInfo) {
+  if (nKind == kCallbackUserInfoFetched) {
     SendWhenCapacityFree(pData->GetDWord(ItemKey::dwId, 0));
-  } else if (nKind == kKindPictures && nResult == 0) {
+  } else if (nKind == kCallbackPicturesDownloaded && nResult == 0) {
     CKWComPtr<IKWArray> files;
     if (FAILED(pData->GetArray(ItemKey::ToDownFiles, &files))) files = nullptr;
     OnMapPictureSaved(pData, files);

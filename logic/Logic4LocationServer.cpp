@@ -1,6 +1,7 @@
 // Places from the server: decoding their records, storing them, later notes, and the map picture.
 #include "client/basalt/CFmtString.h"
 #include "client/basalt/KWStringTable.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -63,7 +64,7 @@ HRESULT CLogic4Location::MapDownloadList(double latitude, double longitude, cons
   const CKWStringW url = MapPictureUrl(latitude, longitude);
   if (url.IsEmpty()) {
     // Nothing to fetch: an entry without address would be asked for again and again.
-    TROVARY_LOG(3, u"CLogic4Location::MapDownloadList!no map address");
+    TROVARY_LOG(kLogDetail, u"CLogic4Location::MapDownloadList!no map address");
   } else {
     CKWComPtr<IKWData> entry;
     if (FAILED(files->AddNewData(&entry)) || !entry) return E_OUTOFMEMORY;
@@ -79,12 +80,12 @@ HRESULT CLogic4Location::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pServerRecord) {
-    TROVARY_LOG(2, u"地理位置项server同步解头:参数错误");
+    TROVARY_LOG(kLogProgress, u"地理位置项server同步解头:参数错误");
     return E_FAIL;
   }
   CKWComPtr<IKWData> place = LocationSummaryOf(pServerRecord);
   if (!place) {
-    TROVARY_LOG(2, u"地理位置项server同步解头:Summary为空");
+    TROVARY_LOG(kLogProgress, u"地理位置项server同步解头:Summary为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -138,7 +139,7 @@ HRESULT CLogic4Location::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecor
     content->SetString(ItemKey::strNote, place->GetString(ServerKey::note));
     item->SetModified(true);
   }
-  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
-  RefreshItem(dwLocalId, kRefreshUpdated);
+  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, ItemStatus_None);
+  RefreshItem(dwLocalId, kRefreshRow);
   return S_OK;
 }

@@ -1,6 +1,7 @@
 #include "logic/Logic4Pic.h"
 
 #include "client/services/IKWCallback.h"
+#include "core/codes/CallbackKinds.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -19,8 +20,6 @@ constexpr char kSummary[] = "summary";
 constexpr char kGallerySummary[] = "gallery_summary";
 constexpr char kPicList[] = "pic_list";
 
-// The answer to a collect whose work was dropped.
-constexpr int kCallbackDropped = -3;
 
 using LogicSteps::NewTree;
 using LogicSteps::SubArray;
@@ -38,7 +37,7 @@ CKWComPtr<IKWMsgPack> PackOfPictures(IKWArray* pics, const char16_t* failureLog)
     CKWComPtr<IKWData> entry;
     if (FAILED(pics->GetData(i, &entry)) || FAILED(AppendPicToMsgPack(pack, entry))) failed = true;
   }
-  if (failed) TROVARY_LOG(2, failureLog);
+  if (failed) TROVARY_LOG(kLogProgress, failureLog);
   return pack;
 }
 
@@ -53,7 +52,7 @@ size_t DropUnfollowableUrls(IKWArray* pics) {
       continue;
     // The address goes, the record stays: the picture is known but never fetched from there.
     custom->Remove(ItemKey::strUrl);
-    TROVARY_LOG(2, u"图片地址不可访问,已忽略:picId = %s", entry->GetString(ItemKey::strPicGuid).c_str());
+    TROVARY_LOG(kLogProgress, u"图片地址不可访问,已忽略:picId = %s", entry->GetString(ItemKey::strPicGuid).c_str());
     ++dropped;
   }
   return dropped;
@@ -78,7 +77,7 @@ HRESULT CLogic4Pic::CollectFromClient(IKWData* pClientData, IKWCallback* pCallba
   // A note with an empty picture list would be stored and sent as a picture note without
   // picture: nothing is collected, and the caller hears so.
   if (!SubTree(pClientData, ItemKey::Content)) {
-    TROVARY_LOG(2, u"图片项收藏:收藏内容为空,未收藏");
+    TROVARY_LOG(kLogProgress, u"图片项收藏:收藏内容为空,未收藏");
     if (pCallback) pCallback->Invoke(kCallbackDropped, nullptr);
     return E_FAIL;
   }
@@ -93,7 +92,7 @@ HRESULT CLogic4Pic::HandData(IKWData* pChatData, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pChatData) {
-    TROVARY_LOG(2, u"图片项添加:HandData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"图片项添加:HandData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -101,7 +100,7 @@ HRESULT CLogic4Pic::HandData(IKWData* pChatData, IKWData** ppItem) {
   if (!item) return E_FAIL;
   CKWComPtr<IKWData> entry = SubTree(pChatData, ItemKey::Content);
   if (!entry) {
-    TROVARY_LOG(2, u"图片项添加--HandDatd:内容为空");
+    TROVARY_LOG(kLogProgress, u"图片项添加--HandDatd:内容为空");
     return E_FAIL;
   }
   const int chatType = pChatData->GetInt(ItemKey::nChatType, -1);
@@ -109,7 +108,7 @@ HRESULT CLogic4Pic::HandData(IKWData* pChatData, IKWData** ppItem) {
   CKWComPtr<IKWData> pic;
   CKWStringW stored;
   if (FAILED(HandEntryPic2UIPicData(chatType, chatFrameId, entry, &pic, stored, FALSE)) || !pic) {
-    TROVARY_LOG(2, u"图片项添加--HandDatd:EntryPic2UIPicData失败");
+    TROVARY_LOG(kLogProgress, u"图片项添加--HandDatd:EntryPic2UIPicData失败");
     return E_FAIL;
   }
 
@@ -146,7 +145,7 @@ HRESULT CLogic4Pic::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pServerRecord) {
-    TROVARY_LOG(2, u"图片项server同步解头:参数为空");
+    TROVARY_LOG(kLogProgress, u"图片项server同步解头:参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -155,7 +154,7 @@ HRESULT CLogic4Pic::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) {
   if (FAILED(item->GetOrCreateData(ItemKey::Summary, &summary)) || !summary) return E_OUTOFMEMORY;
 
   CKWComPtr<IKWData> gallery = SubTree(SubTree(pServerRecord, kSummary), kGallerySummary);
-  if (!gallery) TROVARY_LOG(2, u"图片项server同步解头:summary为空");
+  if (!gallery) TROVARY_LOG(kLogProgress, u"图片项server同步解头:summary为空");
   CKWComPtr<IKWArray> pics;
   if (FAILED(ServerPicListToPicInfos(SubArray(gallery, kPicList), &pics)) || !pics) {
     if (FAILED(Util::Data::CreateKWArray(&pics))) return E_OUTOFMEMORY;

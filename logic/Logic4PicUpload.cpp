@@ -1,3 +1,8 @@
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -20,18 +25,6 @@ constexpr char kGallerySummary[] = "gallery_summary";
 constexpr char kPicList[] = "pic_list";
 // The failure tree of a picture upload.
 constexpr char kErrCode[] = "dwErrCode";
-
-// Transfer kinds of the callback.
-constexpr int kKindPicturesUploaded = 1;
-constexpr int kKindPicturesDownloaded = 2;
-using LogicSteps::kKindUserInfo;
-// RefreshItem kinds.
-using LogicSteps::kRefreshStatus;
-constexpr DWORD kRefreshContent = 3;
-// Usage-report results.
-constexpr int kResultOk = 0;
-constexpr int kResultOther = 2;
-constexpr int kResultNotSent = 3;
 
 constexpr LogicSteps::AddReplyKind kAddGalleryReply{
     ItemType_Pic,
@@ -63,7 +56,7 @@ void DropUnfollowableDownloads(IKWArray* toDown) {
     CKWComPtr<IKWData> entry;
     if (FAILED(toDown->GetData(i - 1, &entry)) || !entry) continue;
     if (IsFollowableUrl(entry->GetString(ItemKey::strUrl))) continue;
-    TROVARY_LOG(2, u"图片下载地址不可访问,已忽略:%s", entry->GetString(ItemKey::strLocalPathToSave).c_str());
+    TROVARY_LOG(kLogProgress, u"图片下载地址不可访问,已忽略:%s", entry->GetString(ItemKey::strLocalPathToSave).c_str());
     toDown->RemoveAt(i - 1);
   }
 }
@@ -84,7 +77,7 @@ HRESULT CLogic4Pic::BuildAddGalleryRequest(IKWData* pItem, IKWBuffer** ppPacket)
   // A gallery without pictures would be an empty item on the server.
   CKWComPtr<IKWArray> pics = PicturesToSend(pItem);
   if (!pics) {
-    TROVARY_LOG(2, u"图片项封包:图片列表为空,dwLocalID = %d", pItem->GetDWord(ItemKey::dwId, 0));
+    TROVARY_LOG(kLogProgress, u"图片项封包:图片列表为空,dwLocalID = %d", pItem->GetDWord(ItemKey::dwId, 0));
     return E_FAIL;
   }
   CKWComPtr<IKWData> request = NewTree();
@@ -113,7 +106,7 @@ BOOL CLogic4Pic::SendAddGallery(IKWData* pItem) {
 
 void CLogic4Pic::UploadPictures(DWORD dwLocalId) {
   if (FAILED(UploadItemPictures(dwLocalId, transfer_)))
-    TROVARY_LOG(2, u"重新上传,保存服务器失败,类型图片,dwLocalID =%d,原因妙传图片失败", dwLocalId);
+    TROVARY_LOG(kLogProgress, u"重新上传,保存服务器失败,类型图片,dwLocalID =%d,原因妙传图片失败", dwLocalId);
 }
 
 HRESULT CLogic4Pic::ReUpload(DWORD dwLocalId) {
@@ -131,7 +124,7 @@ BOOL CLogic4Pic::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDat
                                       IKWBuffer* body, IKWData*) {
   if (cmd != TrovaryCmd::AddGallery) return FALSE;
   const DWORD lid = context ? context->dwLocalId : 0;
-  TROVARY_LOG(2, u"保存服务器成功--类型图片,dwLocalId =%u,rspcode = %d", lid, retcode);
+  TROVARY_LOG(kLogProgress, u"保存服务器成功--类型图片,dwLocalId =%u,rspcode = %d", lid, retcode);
   OnAddGalleryReply(lid, body, retcode);
   FreeContext(context);
   return TRUE;
@@ -168,13 +161,13 @@ HRESULT CLogic4Pic::FetchDetail(DWORD dwLocalId) {
   content->SetArray(ItemKey::PicInfos, fresh);
   item->SetModified(true);
   if (FAILED(CKWCollectLogicBase::DownloadItemPictures(dwLocalId, transfer_, TRUE)))
-    TROVARY_LOG(2, u"向服务器获取详情失败--类型:图片 dwLocalID = %d,原因发包失败", dwLocalId);
+    TROVARY_LOG(kLogProgress, u"向服务器获取详情失败--类型:图片 dwLocalID = %d,原因发包失败", dwLocalId);
   return S_OK;
 }
 
 void CLogic4Pic::OnPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
   if (!pItem) {
-    TROVARY_LOG(2, u"图片项下载完成:参数为空");
+    TROVARY_LOG(kLogProgress, u"图片项下载完成:参数为空");
     return;
   }
   const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
@@ -193,30 +186,30 @@ void CLogic4Pic::OnPicturesDownloaded(IKWData* pItem, IKWArray* pFinished) {
 
 HRESULT CLogic4Pic::OnTransferCallback(int nCode, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nKind == kKindUserInfo) {
+  if (nKind == kCallbackUserInfoFetched) {
     ContinueUpload(pData->GetDWord(ItemKey::dwId, 0));
     return S_OK;
   }
-  if (nCode == 0 && nKind == kKindPicturesUploaded) {
+  if (nCode == 0 && nKind == kCallbackUploaded) {
     PrepareItemPicDownloads(pData);
     DropUnfollowableDownloads(SubArray(pData, ItemKey::ToDownFiles));
     if (!SendAddGallery(pData)) {
-      TROVARY_LOG(2, u"保存到服务器失败--类型:图片,原因发包失败");
-      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, kResultNotSent);
+      TROVARY_LOG(kLogProgress, u"保存到服务器失败--类型:图片,原因发包失败");
+      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, kReportNotSent);
     }
-  } else if (nCode == 0 && nKind == kKindPicturesDownloaded) {
+  } else if (nCode == 0 && nKind == kCallbackPicturesDownloaded) {
     OnPicturesDownloaded(pData, SubArray(pData, ItemKey::ToDownFiles));
-    CKWDataReport::GetInstance()->ReportGetContentResult(kResultOk);
-  } else if (nCode == -1 && nKind == kKindPicturesUploaded) {
+    CKWDataReport::GetInstance()->ReportGetContentResult(kReportOk);
+  } else if (nCode == -1 && nKind == kCallbackUploaded) {
     const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
     if (StoredItem(lid)) {
       SetItemStatus(lid, ItemStatus_UploadFailed);
-      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, kResultOther);
+      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_Pic, kReportTransferFailure);
       if (pData->GetDWord(kErrCode, 0) == kOpErrStorageFull) SetItemStatus(lid, ItemStatus_StorageFull);
       RefreshItem(lid, kRefreshStatus);
     }
-  } else if (nCode == -1 && nKind == kKindPicturesDownloaded) {
-    CKWDataReport::GetInstance()->ReportGetContentResult(kResultOther);
+  } else if (nCode == -1 && nKind == kCallbackPicturesDownloaded) {
+    CKWDataReport::GetInstance()->ReportGetContentResult(kReportTransferFailure);
   }
   return S_OK;
 }

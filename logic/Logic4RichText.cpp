@@ -130,13 +130,13 @@ HRESULT CLogic4RichText::TakeHtmlContent(IKWData* pSource, IKWData** ppOut) {
       pSource->SetBool(ItemKey::bIsZip, true);
     } else {
       // The source keeps its plain text, which reads as well as the zipped one.
-      TROVARY_LOG(3, u"CLogic4RichText::TakeHtmlContent!压缩HTML失败,保留原文");
+      TROVARY_LOG(kLogDetail, u"CLogic4RichText::TakeHtmlContent!压缩HTML失败,保留原文");
     }
   } else {
     CKWStringW html;
     // A broken note is left as it is: handing out garbage would have it written back over it.
     if (FAILED(UnzipNoteHtml(stored, html))) {
-      TROVARY_LOG(3, u"CLogic4RichText::TakeHtmlContent!解压HTML失败,长度 = %d", stored.GetLength());
+      TROVARY_LOG(kLogDetail, u"CLogic4RichText::TakeHtmlContent!解压HTML失败,长度 = %d", stored.GetLength());
       return E_FAIL;
     }
     out->SetString(ItemKey::strHtml, html);

@@ -258,9 +258,6 @@ constexpr DWORD kContentTypePictures = 3;
 constexpr DWORD kFullSize = 0;
 // The custom data of an upload: the note has local drafts.
 constexpr char kHasDraft[] = "bHasDraft";
-// Answers of the collect and upload callbacks.
-constexpr int kAnswerStored = -2;
-constexpr int kAnswerDropped = -3;
 
 using ItemTrees::EntryAt;
 using ItemTrees::NewArray;

@@ -4,6 +4,9 @@
 // the rich editor is stored at once as a local note (status 5) that the drafts manager uploads
 // later. Also here: the start and the restart of a note's upload.
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -17,7 +20,6 @@ using namespace logic4richtext;
 
 namespace {
 
-using LogicSteps::kRefreshStatus;
 
 // Keys of the drafts data and of the capacity request's custom data.
 constexpr char kInfCB[] = "infCB";
@@ -75,26 +77,26 @@ void CLogic4RichText::HandDataTask(IKWData* pClientData, IKWCallback* pCallback)
 
 void CLogic4RichText::OnHandDataDone(HRESULT hr, IKWData* pItem, IKWCallback* pCallback) {
   if (FAILED(hr) || !pItem) {
-    Answer(pCallback, kAnswerDropped, nullptr);
+    Answer(pCallback, kCallbackDropped, nullptr);
     return;
   }
   if (FAILED(GetCollectDataCenter()->AddItemToDc(ItemType_RichText, pItem, TRUE))) {
-    TROVARY_LOG(2, u"client 收藏失败 类型RichText,原因:存储未收下");
-    Answer(pCallback, kAnswerDropped, nullptr);
+    TROVARY_LOG(kLogProgress, u"client 收藏失败 类型RichText,原因:存储未收下");
+    Answer(pCallback, kCallbackDropped, nullptr);
     return;
   }
   const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
-  TROVARY_LOG(2, u"client 收藏成功 类型RichText,dwLocalId = %d", lid);
+  TROVARY_LOG(kLogProgress, u"client 收藏成功 类型RichText,dwLocalId = %d", lid);
   StartUpload(lid, false);
   NotifyItemAdded(lid, pItem);
-  Answer(pCallback, kAnswerStored, IdTree(lid));
+  Answer(pCallback, kCallbackStored, IdTree(lid));
 }
 
 HRESULT CLogic4RichText::HandData(IKWData* pChatData, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pChatData) {
-    TROVARY_LOG(2, u"RichText项添加:HandData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"RichText项添加:HandData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -177,7 +179,7 @@ void CLogic4RichText::HandEntryPics(IKWData* pClientData, StoredPictures* pStore
   pStored->paths = NewArray();
   CKWComPtr<IKWArray> clientPics = SubArray(content, ItemKey::PicInfos);
   if (!clientPics) {
-    TROVARY_LOG(2, u"RichText项添加--HandData:图片array为空");
+    TROVARY_LOG(kLogProgress, u"RichText项添加--HandData:图片array为空");
     return;
   }
   for (size_t i = 0, n = clientPics->GetCount(); i < n; ++i) {
@@ -203,30 +205,30 @@ HRESULT CLogic4RichText::OnDraftsHandled(IKWData* pDraftsData, IKWCallback* pCal
     manager = nullptr;
   CKWComPtr<IKWData> item;
   if (FAILED(HandDraftsData(pDraftsData, &item)) || !item) {
-    Answer(manager, kAnswerDropped, nullptr);
-    Answer(pCallback, kAnswerDropped, nullptr);
+    Answer(manager, kCallbackDropped, nullptr);
+    Answer(pCallback, kCallbackDropped, nullptr);
     return S_OK;
   }
   // A local draft from its first row on.
   ItemRecord::SetStatus(item, ItemStatus_DraftSaved);
   if (FAILED(GetCollectDataCenter()->AddItemToDc(ItemType_RichText, item, TRUE))) {
-    TROVARY_LOG(2, u"client 草稿处理失败 类型RichText,原因:存储未收下");
-    Answer(manager, kAnswerDropped, nullptr);
-    Answer(pCallback, kAnswerDropped, nullptr);
+    TROVARY_LOG(kLogProgress, u"client 草稿处理失败 类型RichText,原因:存储未收下");
+    Answer(manager, kCallbackDropped, nullptr);
+    Answer(pCallback, kCallbackDropped, nullptr);
     return S_OK;
   }
   const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
-  TROVARY_LOG(2, u"client 草稿处理完成 类型RichText,dwLocalId = %d", lid);
+  TROVARY_LOG(kLogProgress, u"client 草稿处理完成 类型RichText,dwLocalId = %d", lid);
   CKWComPtr<IKWData> drafts = SubTree(item, ItemKey::Drafts);
   if (CKWComPtr<IKWData> original = SubTree(drafts, ItemKey::originalUIAndTransData))
     original->SetDWord(ItemKey::dwId, lid);
-  Answer(manager, kAnswerStored, IdTree(lid));
+  Answer(manager, kCallbackStored, IdTree(lid));
   NotifyItemAdded(lid, item);
   if (pCallback) {
     CKWComPtr<IKWData> answer = IdTree(lid);
     CKWComPtr<IKWData> copy = CopyOf(drafts);
     if (answer && copy) answer->SetData(ItemKey::Drafts, copy);
-    pCallback->Invoke(kAnswerStored, answer);
+    pCallback->Invoke(kCallbackStored, answer);
   }
   return S_OK;
 }
@@ -235,7 +237,7 @@ HRESULT CLogic4RichText::HandDraftsData(IKWData* pDraftsData, IKWData** ppItem) 
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pDraftsData) {
-    TROVARY_LOG(2, u"RichText项添加:HandDraftsData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"RichText项添加:HandDraftsData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;

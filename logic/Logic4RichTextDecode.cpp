@@ -4,6 +4,7 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWGZip.h"
 #include "client/basalt/KWStringTable.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/text/EmojiTables.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -24,10 +25,6 @@ constexpr const char* kSummaryFields[][2] = {
     {"publisher", ItemKey::strPublisher},
 };
 
-// RefreshItem kinds.
-constexpr DWORD kRefreshContent = 3;
-constexpr DWORD kRefreshPictures = 4;
-using LogicSteps::kRefreshAccepted;
 
 // A new array with the stored picture paths of the entries.
 CKWComPtr<IKWArray> PathsOf(IKWArray* pics) {
@@ -125,7 +122,7 @@ HRESULT CLogic4RichText::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pServerRecord) {
-    TROVARY_LOG(2, u"RichText项server同步解头:参数为空");
+    TROVARY_LOG(kLogProgress, u"RichText项server同步解头:参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -134,9 +131,9 @@ HRESULT CLogic4RichText::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
   CKWComPtr<IKWData> serverSummary = SubTree(pServerRecord, kSummary);
   CKWComPtr<IKWData> richSummary = SubTree(serverSummary, kRichMediaSummary);
   if (!serverSummary) {
-    TROVARY_LOG(2, u"Server-解Head: RichText 类型 summary 为空");
+    TROVARY_LOG(kLogProgress, u"Server-解Head: RichText 类型 summary 为空");
   } else if (!richSummary) {
-    TROVARY_LOG(2, u"Server-解Head: RichText 类型 rich_media_summary 为空");
+    TROVARY_LOG(kLogProgress, u"Server-解Head: RichText 类型 rich_media_summary 为空");
   } else {
     CKWStringW source;
     CKWStringW title;
@@ -153,7 +150,7 @@ HRESULT CLogic4RichText::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
     CKWComPtr<IKWArray> picList = SubArray(richSummary, kPicList);
     CKWComPtr<IKWArray> pics;
     if (!picList) {
-      TROVARY_LOG(2, u"RichText项server同步解头:PicListArray 为空");
+      TROVARY_LOG(kLogProgress, u"RichText项server同步解头:PicListArray 为空");
     } else if (SUCCEEDED(ServerPicListToPicInfos(picList, &pics)) && pics) {
       summary->SetArray(ItemKey::PicInfos, pics);
       if (pics->GetCount() > 0) summary->SetBool(ItemKey::bShowPic, true);
@@ -201,9 +198,9 @@ HRESULT CLogic4RichText::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecor
     QueueFilesToDelete(oldFiles, kept);
     QueueFilesToDelete(PathsOf(left), kept);
     store->SetItemData(dwLocalId, stored);
-    store->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
-    RefreshItem(dwLocalId, kRefreshAccepted);
-    RefreshItem(dwLocalId, kRefreshPictures);
+    store->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, ItemStatus_None);
+    RefreshItem(dwLocalId, kRefreshRowPosition);
+    RefreshItem(dwLocalId, kRefreshRowAndContent);
     target = dwLocalId;
   } else {
     // The local edit is not on the server: the local item goes on as an item of its own, to be
@@ -278,7 +275,7 @@ HRESULT CLogic4RichText::DecodeServerContent(IKWData* pContent, IKWData** ppOut,
     } else {
       CGUnzipBuffer unzip;
       if (size == 0 || !unzip.Unzip(data, size)) {
-        TROVARY_LOG(2, u"文件大小非法或解压文件内容失败。dwSize = %u", static_cast<DWORD>(size));
+        TROVARY_LOG(kLogProgress, u"文件大小非法或解压文件内容失败。dwSize = %u", static_cast<DWORD>(size));
         return S_OK;
       }
       html = Utf8Text(unzip.GetData(), unzip.GetSize());
@@ -334,7 +331,7 @@ void CLogic4RichText::ApplyDownloadedPictures(IKWData* pItem, IKWArray* pFinishe
     CKWStringW html = content->GetString(ItemKey::strHtml);
     if (zipped && FAILED(UnzipNoteHtml(content->GetString(ItemKey::strHtml), html))) {
       // Rewriting a page that does not decode would replace it by garbage.
-      TROVARY_LOG(3, u"CLogic4RichText::ApplyDownloadedPictures!解压HTML失败,dwLocalId = %u", lid);
+      TROVARY_LOG(kLogDetail, u"CLogic4RichText::ApplyDownloadedPictures!解压HTML失败,dwLocalId = %u", lid);
     } else {
       int replaced = 0;
       for (size_t i = 0, n = pFinished->GetCount(); i < n; ++i) {

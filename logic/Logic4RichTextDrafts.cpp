@@ -44,7 +44,7 @@ HRESULT CLogic4RichText::ModifyHandData(IKWData* pDrafts) {
   // First the page: one that does not decode fails the edit before any file is moved.
   CKWComPtr<IKWData> plain;
   if (FAILED(TakeHtmlContent(pDrafts, &plain)) || !plain) {
-    TROVARY_LOG(2, u"ModifyHandData:草稿HTML无法解开,dwLocalId = %u", original->GetDWord(ItemKey::dwId, 0));
+    TROVARY_LOG(kLogProgress, u"ModifyHandData:草稿HTML无法解开,dwLocalId = %u", original->GetDWord(ItemKey::dwId, 0));
     return E_FAIL;
   }
   StoredPictures added;
@@ -129,7 +129,7 @@ void CLogic4RichText::MergeDraftImages(IKWData* pDrafts, StoredPictures* pNew, I
     CKWComPtr<IKWData> pic;
     CKWStringW path;
     if (!image || FAILED(HandEntryPic2UIPicData(kOwnChatType, self, image, &pic, path, TRUE)) || !pic) {
-      TROVARY_LOG(2, u"ModifyHandData:页面图片无法存入,已略过");
+      TROVARY_LOG(kLogProgress, u"ModifyHandData:页面图片无法存入,已略过");
       continue;
     }
     pMerged->AddData(CopyOf(pic));
@@ -174,7 +174,7 @@ void CLogic4RichText::UpdateDraftContent(IKWData* pDrafts, IKWData* pPlain, cons
     pPlain->SetString(ItemKey::strHtml, zipped);
     pPlain->SetBool(ItemKey::bIsZip, true);
   } else {
-    TROVARY_LOG(3, u"ModifyHandData:压缩HTML失败,保留原文");
+    TROVARY_LOG(kLogDetail, u"ModifyHandData:压缩HTML失败,保留原文");
     pPlain->SetString(ItemKey::strHtml, html);
   }
   pPlain->SetArray(ItemKey::PicInfos, pMerged);

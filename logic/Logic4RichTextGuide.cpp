@@ -31,7 +31,7 @@ CKWStringW StoreGuidePicture() {
   const CKWStringW source = FS::ConvertToPureFile(GetResPathPrefix() + kGuidePicture);
   CKWStringW stored;
   if (source.IsEmpty() || FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreImage, source, stored))) {
-    TROVARY_LOG(3, u"CLogic4RichText::MakeGuideItem!引导图片复制失败");
+    TROVARY_LOG(kLogDetail, u"CLogic4RichText::MakeGuideItem!引导图片复制失败");
     stored.Empty();
   }
   return stored;

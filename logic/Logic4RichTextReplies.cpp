@@ -1,6 +1,11 @@
 // The replies to AddRichMedia and ModCollection. A note whose draft was edited again while its
 // request was out (its local time moved on) keeps its status and its drafts: the reply only
 // leaves the server's identity in the draft's record, from which the draft's next upload goes on.
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -21,20 +26,10 @@ constexpr char kModRspName[] = "ModCollectionMsgRsp_body";
 constexpr int32_t kRetcodeItemGone = 215016;
 using LogicSteps::kRetcodeStorageFull;
 // Operation-error reports.
-using LogicSteps::kOpAddItem;
-constexpr DWORD kOpModify = 10;
-using LogicSteps::kErrServer;
 constexpr char16_t kErrDesc[] = u"richmedia";
-// Usage-report results.
-constexpr int kResultOk = 0;
-constexpr int kResultServer = 1;
-constexpr int kResultOther = 2;
-// RefreshItem kinds.
-using LogicSteps::kRefreshStatus;
-using LogicSteps::kRefreshAccepted;
 
 int ResultOf(int32_t retcode) {
-  return retcode >= static_cast<int32_t>(kServerFailureCodes) ? kResultServer : kResultOther;
+  return retcode >= static_cast<int32_t>(kServerFailureCodes) ? kReportServerFailure : kReportTransferFailure;
 }
 
 // The named reply body, when the reply succeeded and carries it.
@@ -67,10 +62,10 @@ BOOL CLogic4RichText::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, I
   if (cmd != TrovaryCmd::AddRichMedia && cmd != TrovaryCmd::ModCollection) return FALSE;
   const DWORD lid = context ? context->dwLocalId : 0;
   if (cmd == TrovaryCmd::AddRichMedia) {
-    TROVARY_LOG(2, u"RichText项添加Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
+    TROVARY_LOG(kLogProgress, u"RichText项添加Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
     OnAddReply(lid, customData, retcode, body);
   } else {
-    TROVARY_LOG(2, u"ModifRichText项Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
+    TROVARY_LOG(kLogProgress, u"ModifRichText项Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
     OnModifyReply(lid, customData, retcode, body);
   }
   FreeContext(context);
@@ -100,11 +95,11 @@ void CLogic4RichText::OnAddReply(DWORD dwLocalId, IKWData* customData, int32_t r
       item->Remove(ItemKey::Drafts);
     }
     store->UpdateItemState(dwLocalId, cid, collectTime, ItemStatus_Synced);
-    TROVARY_LOG(2, u"保存服务器成功,类型RichText serverID = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
+    TROVARY_LOG(kLogProgress, u"保存服务器成功,类型RichText serverID = %s,dwLocalID = %d", cid.c_str(), dwLocalId);
     RefreshItem(dwLocalId, kRefreshStatus);
-    RefreshItem(dwLocalId, kRefreshAccepted);
+    RefreshItem(dwLocalId, kRefreshRowPosition);
     static_cast<IKWCollectionLogic*>(this)->DownloadPictures(dwLocalId, kPreviewSize);
-    CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_RichText, kResultOk);
+    CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_RichText, kReportOk);
     return;
   }
 
@@ -115,13 +110,13 @@ void CLogic4RichText::OnAddReply(DWORD dwLocalId, IKWData* customData, int32_t r
   }
   if (retcode == kRetcodeStorageFull) {
     store->UpdateItemState(dwLocalId, CKWStringW(), 0, ItemStatus_StorageFull);
-    result = kResultOk;
+    result = kReportOk;
   } else {
     store->UpdateItemState(dwLocalId, CKWStringW(), 0, ItemStatus_UploadFailed);
   }
   RefreshItem(dwLocalId, kRefreshStatus);
-  TROVARY_LOG(2, u"保存服务器失败,类型RichText dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
-  ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(kErrDesc));
+  TROVARY_LOG(kLogProgress, u"保存服务器失败,类型RichText dwLocalID = %d,原因pRspMsgBody或pAddPicRspBody 为空", dwLocalId);
+  ReportCollectOpError(kOpAddItem, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW(kErrDesc));
   CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_RichText, result);
 }
 
@@ -142,12 +137,12 @@ void CLogic4RichText::OnModifyReply(DWORD dwLocalId, IKWData* customData, int32_
     } else {
       if (CKWComPtr<IKWData> original = DraftRecordOf(item)) original->SetTime64(ItemKey::u64ServerTime, modifyTime);
       // The time only: the status stays that of the newer edit.
-      store->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
+      store->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, ItemStatus_None);
     }
     RefreshItem(dwLocalId, kRefreshStatus);
-    RefreshItem(dwLocalId, kRefreshAccepted);
+    RefreshItem(dwLocalId, kRefreshRowPosition);
     static_cast<IKWCollectionLogic*>(this)->DownloadPictures(dwLocalId, kPreviewSize);
-    CKWDataReport::GetInstance()->ReportModifyItemResult(kResultOk);
+    CKWDataReport::GetInstance()->ReportModifyItemResult(kReportOk);
     return;
   }
 
@@ -166,10 +161,10 @@ void CLogic4RichText::OnModifyReply(DWORD dwLocalId, IKWData* customData, int32_
     store->UpdateItemState(dwLocalId, CKWStringW(), 0, ItemStatus_ChangedSinceUpload);
     if (retcode == kRetcodeStorageFull) {
       store->UpdateItemState(dwLocalId, CKWStringW(), 0, ItemStatus_StorageFull);
-      result = kResultOk;
+      result = kReportOk;
     }
     RefreshItem(dwLocalId, kRefreshStatus);
   }
-  ReportCollectOpError(kOpModify, kErrServer, static_cast<DWORD>(retcode), CKWStringW(kErrDesc));
+  ReportCollectOpError(kOpModify, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW(kErrDesc));
   CKWDataReport::GetInstance()->ReportModifyItemResult(result);
 }

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "client/basalt/KWGZip.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -27,7 +29,6 @@ constexpr const char* kSummaryFields[][2] = {
     {ItemKey::strPublisher, "publisher"},
 };
 
-using LogicSteps::kRefreshStatus;
 
 // The server record of each picture, by the picture's place in PicInfos (null for a picture
 // without CustomeData, which the server is not told of).
@@ -76,7 +77,7 @@ HRESULT AddSegments(IKWData* content, const std::vector<CKWComPtr<IKWData>>& ser
       const DWORD index = segment->GetDWord(ItemKey::Content, 0xFFFFFFFFu);
       // A picture section without its picture would tell the server nothing.
       if (index >= serverPics.size() || !serverPics[index]) {
-        TROVARY_LOG(3, u"RichText项封包:图片段没有对应的图片,index = %u", index);
+        TROVARY_LOG(kLogDetail, u"RichText项封包:图片段没有对应的图片,index = %u", index);
         continue;
       }
       item->SetDWord(kItemType, RichMediaType_Pic);
@@ -126,7 +127,7 @@ HRESULT CLogic4RichText::BuildRichMediaBody(IKWData* pItem, IKWData** ppSummary,
   } else {
     // Without its working copy the note would go out empty and wipe the server's version.
     if (!content->HasField(ItemKey::strHtmlClone)) {
-      TROVARY_LOG(3, u"RichText项封包:HTML没有strHtmlClone,dwLocalId = %u", pItem->GetDWord(ItemKey::dwId, 0));
+      TROVARY_LOG(kLogDetail, u"RichText项封包:HTML没有strHtmlClone,dwLocalId = %u", pItem->GetDWord(ItemKey::dwId, 0));
       return E_FAIL;
     }
     const std::string utf8 = content->GetString(ItemKey::strHtmlClone).ToUtf8();
@@ -137,7 +138,7 @@ HRESULT CLogic4RichText::BuildRichMediaBody(IKWData* pItem, IKWData** ppSummary,
         body->SetBytes(kRawData, zip.GetData(), zip.GetSize());
         zipped = true;
       } else {
-        TROVARY_LOG(3, u"RichText项封包:压缩HTML失败,按原文发送");
+        TROVARY_LOG(kLogDetail, u"RichText项封包:压缩HTML失败,按原文发送");
       }
     }
     if (!zipped) body->SetBytes(kRawData, utf8.data(), utf8.size());
@@ -206,7 +207,7 @@ BOOL CLogic4RichText::SendAdd(IKWData* pItem) {
   const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
   CKWComPtr<IKWBuffer> packet;
   if (FAILED(PackAddRichMediaReq(pItem, &packet)) || !packet) {
-    TROVARY_LOG(2, u"RichText项添加封包失败,dwLocalId = %u", lid);
+    TROVARY_LOG(kLogProgress, u"RichText项添加封包失败,dwLocalId = %u", lid);
     UploadFinish(lid, pItem->GetTime64(ItemKey::u64LocalTime, 0));
     return FALSE;
   }
@@ -214,7 +215,7 @@ BOOL CLogic4RichText::SendAdd(IKWData* pItem) {
   context->dwLocalId = lid;
   // A send that fails ends the upload itself and keeps the context until it frees it.
   if (SendCommand(packet, context, CustomDataOf(pItem))) return TRUE;
-  TROVARY_LOG(2, u"RichText项添加发包失败,dwLocalId = %u", lid);
+  TROVARY_LOG(kLogProgress, u"RichText项添加发包失败,dwLocalId = %u", lid);
   return FALSE;
 }
 
@@ -231,10 +232,10 @@ BOOL CLogic4RichText::SendModify(IKWData* pItem) {
     PendingRequest* context = new PendingRequest();
     context->dwLocalId = lid;
     if (SendCommand(packet, context, CustomDataOf(pItem))) return TRUE;
-    TROVARY_LOG(2, u"ModifRichText项发包失败,dwLocalId = %u", lid);
+    TROVARY_LOG(kLogProgress, u"ModifRichText项发包失败,dwLocalId = %u", lid);
   } else {
     // As a send that fails: whoever waits for the upload hears of its end.
-    TROVARY_LOG(2, u"ModifRichText项封包失败,dwLocalId = %u", lid);
+    TROVARY_LOG(kLogProgress, u"ModifRichText项封包失败,dwLocalId = %u", lid);
     UploadFinish(lid, pItem->GetTime64(ItemKey::u64LocalTime, 0));
   }
   SetItemStatus(lid, ItemStatus_ChangedSinceUpload);

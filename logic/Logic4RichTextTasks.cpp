@@ -5,6 +5,9 @@
 // before and after the logic loop: a note edited or deleted meanwhile keeps what it has, and the
 // files that the task or the processing made for it are deleted again.
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
@@ -18,13 +21,8 @@ using namespace logic4richtext;
 namespace {
 
 // dwReasonCode of the answers.
-constexpr DWORD kReasonNone = 0;
-constexpr DWORD kReasonDeleted = 1;
-constexpr DWORD kReasonFailed = 2;
-constexpr DWORD kReasonEdited = 3;
 constexpr char kReasonCode[] = "dwReasonCode";
 
-using LogicSteps::kRefreshStatus;
 
 CKWComPtr<IKWData> ReasonTree(DWORD reason) {
   CKWComPtr<IKWData> tree = NewTree();
@@ -50,18 +48,18 @@ void AnswerStored(IKWCallback* callback, DWORD lid) {
   CKWComPtr<IKWArray> pics = SubArray(SubTree(item, ItemKey::Content), ItemKey::PicInfos);
   CKWComPtr<IKWArray> copy;
   CKWComPtr<IKWData> answer;
-  if (pics && pics->GetCount() > 0 && SUCCEEDED(pics->Clone(&copy)) && copy && (answer = ReasonTree(kReasonNone)))
+  if (pics && pics->GetCount() > 0 && SUCCEEDED(pics->Clone(&copy)) && copy && (answer = ReasonTree(kDropReasonNone)))
     answer->SetArray(ItemKey::PicInfos, copy);
-  callback->Invoke(kAnswerStored, answer);
+  callback->Invoke(kCallbackStored, answer);
 }
 
 }  // namespace
 
 HRESULT CLogic4RichText::OnUITaskComplete(IKWData* pTaskData, IKWCallback* pCallback) {
   const DWORD lid = pTaskData ? pTaskData->GetDWord(ItemKey::dwId, 0) : 0;
-  TROVARY_LOG(2, u"UITask 完成任务，调入SyncloclData,dwLocalId = %d", lid);
+  TROVARY_LOG(kLogProgress, u"UITask 完成任务，调入SyncloclData,dwLocalId = %d", lid);
   if (!pTaskData) {
-    Answer(pCallback, kAnswerDropped, nullptr);
+    Answer(pCallback, kCallbackDropped, nullptr);
     return S_OK;
   }
   CKWComPtr<IKWData> stored = StoredItem(lid);
@@ -80,7 +78,7 @@ HRESULT CLogic4RichText::OnUITaskComplete(IKWData* pTaskData, IKWCallback* pCall
     stored->SetModified(true);
     RefreshItem(lid, kRefreshStatus);
   }
-  Answer(pCallback, kAnswerDropped, nullptr);
+  Answer(pCallback, kCallbackDropped, nullptr);
   FireUploadFinish(lid);
   return S_OK;
 }
@@ -93,11 +91,11 @@ void CLogic4RichText::RunModifyHandData(IKWData* pTaskData, IKWCallback* pCallba
 
 void CLogic4RichText::AfterModifyHandData(HRESULT hr, IKWData* pTaskData, IKWCallback* pCallback) {
   const DWORD lid = pTaskData ? pTaskData->GetDWord(ItemKey::dwId, 0) : 0;
-  TROVARY_LOG(2, u"ModifyHandData 已经处理完，调入AfterModifyHandData = %d", lid);
+  TROVARY_LOG(kLogProgress, u"ModifyHandData 已经处理完，调入AfterModifyHandData = %d", lid);
   CKWComPtr<IKWData> original = SubTree(SubTree(pTaskData, ItemKey::Drafts), ItemKey::originalUIAndTransData);
   // A draft without the record to upload has nothing to become: it fails like a failed step.
   if (FAILED(hr) || !original) {
-    Answer(pCallback, kAnswerDropped, ReasonTree(kReasonFailed));
+    Answer(pCallback, kCallbackDropped, ReasonTree(kDropReasonFailed));
     FireUploadFinish(lid);
     return;
   }
@@ -110,7 +108,7 @@ void CLogic4RichText::AfterModifyHandData(HRESULT hr, IKWData* pTaskData, IKWCal
   CKWComPtr<IKWData> stored = StoredItem(lid);
   if (!stored) {
     DeletePaths(SubArray(original, ItemKey::RelatedFiles));
-    Answer(pCallback, kAnswerDropped, ReasonTree(kReasonDeleted));
+    Answer(pCallback, kCallbackDropped, ReasonTree(kDropReasonDeleted));
     FireUploadFinish(lid);
     return;
   }
@@ -118,7 +116,7 @@ void CLogic4RichText::AfterModifyHandData(HRESULT hr, IKWData* pTaskData, IKWCal
   original->SetTime64(ItemKey::u64ServerTime, stored->GetTime64(ItemKey::u64ServerTime, 0));
   if (!SameLocalTime(stored, pTaskData)) {
     DeletePicFiles(newAdded);
-    Answer(pCallback, kAnswerDropped, ReasonTree(kReasonEdited));
+    Answer(pCallback, kCallbackDropped, ReasonTree(kDropReasonEdited));
     FireUploadFinish(lid);
     return;
   }

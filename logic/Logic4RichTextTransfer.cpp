@@ -5,6 +5,11 @@
 // fetched: it is decoded into the note and its pictures are asked for. Capacity known: the
 // upload goes on or the note is marked as over capacity.
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -19,26 +24,6 @@
 using namespace logic4richtext;
 
 namespace {
-
-// Steps of the logic base.
-constexpr int kStepPicturesUp = 1;
-constexpr int kStepPicturesDown = 2;
-constexpr int kStepContent = 3;
-constexpr int kStepUserInfo = 6;
-
-// A local picture of the note could not be uploaded.
-constexpr DWORD kStatusPictureFailed = 8;
-// dwErrCode of a failed picture upload.
-constexpr DWORD kErrServer = 1;
-constexpr DWORD kErrTransfer = 2;
-constexpr DWORD kErrNotSent = 3;
-
-// Usage-report results.
-constexpr int kResultOk = 0;
-constexpr int kResultServer = 1;
-constexpr int kResultTransfer = 2;
-constexpr int kResultNotSent = 3;
-using LogicSteps::kRefreshStatus;
 
 constexpr char kErrCode[] = "dwErrCode";
 constexpr char kIsCompatibleData[] = "IsCompatibleData";
@@ -58,21 +43,21 @@ void OnPicturesFailed(IKWData* data) {
   if (ItemRecord::HasDrafts(stored)) {
     DWORD status =
         stored->GetString(ItemKey::uuidId).IsEmpty() ? ItemStatus_UploadFailed : ItemStatus_ChangedSinceUpload;
-    if (code == kOpErrPictureMissing) status = kStatusPictureFailed;
+    if (code == kOpErrPictureMissing) status = ItemStatus_PictureUploadFailed;
     if (code == kOpErrStorageFull) status = ItemStatus_StorageFull;
     SetItemStatus(lid, status);
     FireUploadFinish(lid);
     RefreshItem(lid, kRefreshStatus);
     return;
   }
-  SetItemStatus(lid, code == kOpErrPictureMissing ? kStatusPictureFailed : ItemStatus_UploadFailed);
+  SetItemStatus(lid, code == kOpErrPictureMissing ? ItemStatus_PictureUploadFailed : ItemStatus_UploadFailed);
   CKWDataReport* reports = CKWDataReport::GetInstance();
-  if (code == kOpErrPictureMissing || code == kOpErrItemChanged || code == kErrNotSent) {
-    reports->ReportAddItemResult(ItemType_RichText, kResultNotSent);
-  } else if (code == kErrTransfer) {
-    reports->ReportAddItemResult(ItemType_RichText, kResultTransfer);
-  } else if (code == kErrServer) {
-    reports->ReportAddItemResult(ItemType_RichText, kResultServer);
+  if (code == kOpErrPictureMissing || code == kOpErrItemChanged || code == kPicUploadNotSent) {
+    reports->ReportAddItemResult(ItemType_RichText, kReportNotSent);
+  } else if (code == kPicUploadTransferFailed) {
+    reports->ReportAddItemResult(ItemType_RichText, kReportTransferFailure);
+  } else if (code == kPicUploadRefused) {
+    reports->ReportAddItemResult(ItemType_RichText, kReportServerFailure);
   } else if (code == kOpErrStorageFull) {
     SetItemStatus(lid, ItemStatus_StorageFull);
   }
@@ -97,7 +82,7 @@ CKWComPtr<IKWArray> PicturesToFetch(IKWArray* summaryPics) {
 
 HRESULT CLogic4RichText::OnTransferStep(int nErr, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nStep == kStepUserInfo) {
+  if (nStep == kCallbackUserInfoFetched) {
     // Whatever the answer: with no capacity known the note is marked, else it goes on.
     const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
     if (CKWComPtr<IKWData> stored = StoredItem(lid)) {
@@ -110,21 +95,21 @@ HRESULT CLogic4RichText::OnTransferStep(int nErr, int nStep, IKWData* pData) {
   }
   if (nErr == 0) {
     switch (nStep) {
-      case kStepPicturesUp:
+      case kCallbackUploaded:
         OnPicturesUploaded(pData);
         break;
-      case kStepPicturesDown:
+      case kCallbackPicturesDownloaded:
         ApplyDownloadedPictures(pData, SubArray(pData, ItemKey::ToDownFiles));
-        ReportContent(kResultOk);
+        ReportContent(kReportOk);
         break;
-      case kStepContent:
+      case kCallbackContentFetched:
         return OnContentFetched(pData);
       default:
         break;
     }
   } else if (nErr == -1) {
-    if (nStep == kStepPicturesUp) OnPicturesFailed(pData);
-    if (nStep == kStepPicturesDown) ReportContent(kResultTransfer);
+    if (nStep == kCallbackUploaded) OnPicturesFailed(pData);
+    if (nStep == kCallbackPicturesDownloaded) ReportContent(kReportTransferFailure);
   }
   return S_OK;
 }
@@ -180,7 +165,7 @@ void CLogic4RichText::SendAfterPictures(IKWData* pItem) {
   if (stored.get() != pItem) {
     // The copy is of the note as it was: a newer edit must not be overwritten by it.
     if (stored->GetTime64(ItemKey::u64LocalTime, 0) != pItem->GetTime64(ItemKey::u64LocalTime, 0)) {
-      TROVARY_LOG(2, u"RichText项上传:图片上传期间项已修改,放弃发送,dwLocalId = %u", lid);
+      TROVARY_LOG(kLogProgress, u"RichText项上传:图片上传期间项已修改,放弃发送,dwLocalId = %u", lid);
       FireUploadFinish(lid);
       return;
     }
@@ -194,11 +179,11 @@ void CLogic4RichText::SendAfterPictures(IKWData* pItem) {
   if (stored->GetString(ItemKey::uuidId).IsEmpty()) {
     if (!SendAdd(stored)) {
       if (ItemRecord::HasDrafts(stored)) FireUploadFinish(lid);
-      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_RichText, kResultNotSent);
-      TROVARY_LOG(2, u"保存到服务器失败--类型:RichText,原因发包失败");
+      CKWDataReport::GetInstance()->ReportAddItemResult(ItemType_RichText, kReportNotSent);
+      TROVARY_LOG(kLogProgress, u"保存到服务器失败--类型:RichText,原因发包失败");
     }
   } else if (!SendModify(stored)) {
-    CKWDataReport::GetInstance()->ReportModifyItemResult(kResultNotSent);
+    CKWDataReport::GetInstance()->ReportModifyItemResult(kReportNotSent);
     FireUploadFinish(lid);
   }
 }
@@ -242,7 +227,7 @@ HRESULT CLogic4RichText::OnContentFetched(IKWData* pContent) {
     CKWComPtr<IKWData> richContent = SubTree(pContent, kRichMediaContent);
     CKWComPtr<IKWData> decoded;
     if (!richContent || FAILED(DecodeServerContent(richContent, &decoded, stored)) || !decoded) {
-      ReportContent(kResultServer);
+      ReportContent(kReportServerFailure);
       return S_OK;
     }
     MergeKeys(decoded, stored);

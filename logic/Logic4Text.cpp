@@ -1,6 +1,8 @@
 #include "logic/Logic4Text.h"
 
 #include "client/granite/IKWMsgPack.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/reports/DataReport.h"
 #include "core/text/EmojiTables.h"
 #include "core/records/ItemRecord.h"
@@ -26,11 +28,6 @@ constexpr char kBrief[] = "brief";
 constexpr char kData[] = "data";
 constexpr char kHasEmoji[] = "has_emoji";
 
-// Transfer steps of the result callback.
-using LogicSteps::kKindContent;
-using LogicSteps::kKindUserInfo;
-// RefreshItem kinds: the whole text arrived.
-constexpr DWORD kRefreshContent = 3;
 // The rich-text logic, which collects the notes.
 constexpr DWORD kRichTextType = ItemType_RichText;
 
@@ -62,7 +59,7 @@ CKWStringW AbstractOf(const CKWStringW& text) {
 CKWComPtr<IKWMsgPack> PackOfText(const CKWStringW& text, const char16_t* failureLog) {
   CKWComPtr<IKWMsgPack> pack;
   if (FAILED(Util::Msg::CreateMsgPack(&pack))) pack = nullptr;
-  if (!pack || FAILED(AppendTextToMsgPack(pack, text))) TROVARY_LOG(2, failureLog);
+  if (!pack || FAILED(AppendTextToMsgPack(pack, text))) TROVARY_LOG(kLogProgress, failureLog);
   return pack;
 }
 
@@ -112,7 +109,7 @@ HRESULT CLogic4Text::HandData(IKWData* pChatData, IKWData** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pChatData) {
-    TROVARY_LOG(2, u"文本项添加:HandData使用参数为空");
+    TROVARY_LOG(kLogProgress, u"文本项添加:HandData使用参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -121,7 +118,7 @@ HRESULT CLogic4Text::HandData(IKWData* pChatData, IKWData** ppItem) {
 
   const DWORD hasFace = pChatData->GetDWord(ItemKey::IsHasFace, 0);
   const CKWStringW text = pChatData->GetString(ItemKey::Content);
-  if (text.IsEmpty()) TROVARY_LOG(2, u"Text项添加--HandDatd:内容为空");
+  if (text.IsEmpty()) TROVARY_LOG(kLogProgress, u"Text项添加--HandDatd:内容为空");
   const CKWStringW abstract = AbstractOf(text);
   CKWComPtr<IKWMsgPack> pack = PackOfText(text, u"Text项添加--HandDatd:PackMsgTextPack失败");
 
@@ -150,7 +147,7 @@ HRESULT CLogic4Text::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) 
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   if (!pServerRecord) {
-    TROVARY_LOG(2, u"文本项server同步解头:参数错误");
+    TROVARY_LOG(kLogProgress, u"文本项server同步解头:参数错误");
     return E_FAIL;
   }
   CKWComPtr<IKWData> item;
@@ -160,7 +157,7 @@ HRESULT CLogic4Text::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) 
   CKWComPtr<IKWData> textSummary;
   if (FAILED(pServerRecord->GetData(kSummary, &serverSummary)) || !serverSummary ||
       FAILED(serverSummary->GetData(kTextSummary, &textSummary)) || !textSummary) {
-    TROVARY_LOG(2, u"文本项server同步解头:Summary为空");
+    TROVARY_LOG(kLogProgress, u"文本项server同步解头:Summary为空");
     textSummary = nullptr;
   }
   CKWComPtr<IKWData> summary;
@@ -175,7 +172,7 @@ HRESULT CLogic4Text::DecodeServerContent(IKWData* pContent, IKWData** ppOut, IKW
   if (!ppOut) return E_POINTER;
   *ppOut = nullptr;
   if (!pContent || !pStoredItem) {
-    TROVARY_LOG(2, u"文本项server同步解内容:参数为空");
+    TROVARY_LOG(kLogProgress, u"文本项server同步解内容:参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> out = NewTree();
@@ -183,7 +180,7 @@ HRESULT CLogic4Text::DecodeServerContent(IKWData* pContent, IKWData** ppOut, IKW
   if (!out || FAILED(out->GetOrCreateData(ItemKey::Content, &content)) || !content) return E_OUTOFMEMORY;
   const CKWStringW data = pContent->GetString(kData);
   const DWORD hasFace = pContent->GetDWord(kHasEmoji, 0);
-  if (data.IsEmpty()) TROVARY_LOG(2, u"文本项server同步解内容:内容为空");
+  if (data.IsEmpty()) TROVARY_LOG(kLogProgress, u"文本项server同步解内容:内容为空");
   CKWComPtr<IKWMsgPack> pack = PackOfText(data, u"文本项server同步解内容:PackMsgTextPack失败");
   content->SetString(ItemKey::strContent, data);
   content->SetDWord(ItemKey::IsHasFace, hasFace);
@@ -197,7 +194,7 @@ HRESULT CLogic4Text::DecodeServerContent(IKWData* pContent, IKWData** ppOut, IKW
 HRESULT CLogic4Text::PackAddText(IKWData* pItem, IKWBuffer** ppPacket) {
   if (!ppPacket) return E_POINTER;
   if (!pItem) {
-    TROVARY_LOG(2, u"文本项封包错误,传入参数为空");
+    TROVARY_LOG(kLogProgress, u"文本项封包错误,传入参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWData> request = NewTree();
@@ -215,7 +212,7 @@ HRESULT CLogic4Text::PackAddText(IKWData* pItem, IKWBuffer** ppPacket) {
     serverSummary->SetString(kBrief, summary->GetString(ItemKey::strAbstract));
     serverSummary->SetDWord(kHasEmoji, summary->GetDWord(ItemKey::IsHasFace, 0));
   } else {
-    TROVARY_LOG(2, u"文本项封包:文本摘要为空");
+    TROVARY_LOG(kLogProgress, u"文本项封包:文本摘要为空");
   }
   CKWComPtr<IKWData> content;
   CKWComPtr<IKWData> serverContent;
@@ -224,7 +221,7 @@ HRESULT CLogic4Text::PackAddText(IKWData* pItem, IKWBuffer** ppPacket) {
     serverContent->SetString(kData, content->GetString(ItemKey::strContent));
     serverContent->SetDWord(kHasEmoji, content->GetDWord(ItemKey::IsHasFace, 0));
   } else {
-    TROVARY_LOG(2, u"文本项封包:文本内容为空");
+    TROVARY_LOG(kLogProgress, u"文本项封包:文本内容为空");
   }
   return PackRequest(TrovaryCmd::AddText, request, ppPacket, kTrovaryAppId) == kServerPack_Ok && *ppPacket
              ? S_OK
@@ -241,7 +238,7 @@ BOOL CLogic4Text::UploadText(IKWData* pItem) {
 HRESULT CLogic4Text::ReUpload(DWORD dwLocalId) {
   LogicSteps::ReUploadStoredItem(*this, transfer_, dwLocalId, [this, dwLocalId](IKWData* item) {
     if (!UploadText(item))
-      TROVARY_LOG(2, u"重新上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
+      TROVARY_LOG(kLogProgress, u"重新上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
   });
   return S_OK;
 }
@@ -249,7 +246,7 @@ HRESULT CLogic4Text::ReUpload(DWORD dwLocalId) {
 void CLogic4Text::ContinueUpload(DWORD dwLocalId) {
   LogicSteps::ContinueAfterCapacityRead(dwLocalId, [this, dwLocalId](IKWData* item) {
     if (!UploadText(item))
-      TROVARY_LOG(2, u"更新容量后继续上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
+      TROVARY_LOG(kLogProgress, u"更新容量后继续上传,保存服务器失败,类型文本,dwLocalID =%d,原因重新上传发包失败", dwLocalId);
   });
 }
 
@@ -257,7 +254,7 @@ BOOL CLogic4Text::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWDa
                                        IKWBuffer* body, IKWData*) {
   if (cmd != TrovaryCmd::AddText) return FALSE;
   const DWORD lid = context ? context->dwLocalId : 0;
-  TROVARY_LOG(2, u"保存到服务器,服务器回报成功--类型:文本,dwLocalId =%u,rspcode = %d", lid, retcode);
+  TROVARY_LOG(kLogProgress, u"保存到服务器,服务器回报成功--类型:文本,dwLocalId =%u,rspcode = %d", lid, retcode);
   OnAddTextReply(lid, body, retcode);
   FreeContext(context);
   return TRUE;
@@ -271,24 +268,24 @@ void CLogic4Text::OnAddTextReply(DWORD dwLocalId, IKWBuffer* body, int32_t retco
 
 HRESULT CLogic4Text::FetchDetail(DWORD dwLocalId) {
   if (SUCCEEDED(CKWCollectLogicBase::FetchDetail(dwLocalId, transfer_))) return S_OK;
-  TROVARY_LOG(2, u"向服务器获取详情失败--类型:文本 dwLocalID = %d,原因发包失败", dwLocalId);
+  TROVARY_LOG(kLogProgress, u"向服务器获取详情失败--类型:文本 dwLocalID = %d,原因发包失败", dwLocalId);
   return E_FAIL;
 }
 
 HRESULT CLogic4Text::OnTransferStep(int nResult, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nStep == kKindUserInfo) {
+  if (nStep == kCallbackUserInfoFetched) {
     ContinueUpload(pData->GetDWord(ItemKey::dwId, 0));
     return S_OK;
   }
-  if (nResult != 0 || nStep != kKindContent) return S_OK;
+  if (nResult != 0 || nStep != kCallbackContentFetched) return S_OK;
 
   BOOL failed = TRUE;
   CKWComPtr<IKWData> textContent;
   if (SUCCEEDED(pData->GetData(kTextContent, &textContent)) && textContent) {
     const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
     pData->Remove(ItemKey::dwId);
-    TROVARY_LOG(2, u"向服务器获取详情,服务器回报成功--类型:文本 dwLocalID = %d", lid);
+    TROVARY_LOG(kLogProgress, u"向服务器获取详情,服务器回报成功--类型:文本 dwLocalID = %d", lid);
     CKWComPtr<IKWData> stored = StoredItem(lid);
     CKWComPtr<IKWData> decoded;
     if (stored && SUCCEEDED(DecodeServerContent(textContent, &decoded, stored)) && decoded) {

@@ -1,5 +1,7 @@
 #include "logic/LogicBase.h"
 
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/records/CoverPicture.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -9,12 +11,6 @@
 #include "module/public/ITrovaryMgr.h"
 
 namespace {
-
-// The transfer step of a picture download.
-constexpr int kStepPicturesDownloaded = 2;
-// RefreshItem kinds.
-constexpr DWORD kRefreshPicturesApplied = 2;
-constexpr DWORD kRefreshPicturesDownloaded = 4;
 
 void RefreshItem(DWORD lid, DWORD kind) {
   CKWComPtr<ITrovaryMgr> mgr;
@@ -184,21 +180,21 @@ HRESULT CLogicBase::CollectToDownFiles(IKWData* pItem, IKWArray* pToDownFiles) {
       for (size_t i = 0, n = saved->GetCount(); i < n; ++i) related->AddString(saved->GetString(i));
     }
   }
-  RefreshItem(pItem->GetDWord(ItemKey::dwId), kRefreshPicturesApplied);
+  RefreshItem(pItem->GetDWord(ItemKey::dwId), kRefreshRow);
   return S_OK;
 }
 
 HRESULT CLogicBase::OnItemPicturesDone(int nResult, int nStep, IKWData* pData) {
   if (nResult != 0) return S_OK;
   if (!pData) return E_FAIL;
-  if (nStep != kStepPicturesDownloaded) return S_OK;
-  RefreshItem(pData->GetDWord(ItemKey::dwId), kRefreshPicturesDownloaded);
+  if (nStep != kCallbackPicturesDownloaded) return S_OK;
+  RefreshItem(pData->GetDWord(ItemKey::dwId), kRefreshRowAndContent);
   return S_OK;
 }
 
 HRESULT CLogicBase::OnCoverPictureDone(int nResult, int nStep, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nResult != 0 || nStep != kStepPicturesDownloaded) return S_OK;
+  if (nResult != 0 || nStep != kCallbackPicturesDownloaded) return S_OK;
   CKWComPtr<IKWArray> downloads;
   pData->GetArray(ItemKey::ToDownFiles, &downloads);
   CollectToDownFiles(pData, downloads);

@@ -1,5 +1,9 @@
 #include "logic/LogicItemSteps.h"
 
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/RefreshKinds.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -119,7 +123,7 @@ void ContinueAfterCapacityRead(DWORD lid, const ItemSender& send) {
 void AcceptAddedItem(DWORD lid, const CKWStringW& cid, UINT64 collectTime) {
   GetCollectDataCenter()->UpdateItemState(lid, cid, collectTime, ItemStatus_Synced);
   RefreshItem(lid, kRefreshStatus);
-  RefreshItem(lid, kRefreshAccepted);
+  RefreshItem(lid, kRefreshRowPosition);
 }
 
 void ApplyAddReply(const AddReplyKind& kind, DWORD lid, IKWBuffer* body, int32_t retcode,
@@ -131,14 +135,14 @@ void ApplyAddReply(const AddReplyKind& kind, DWORD lid, IKWBuffer* body, int32_t
   if (ReadAddAcceptance(body, retcode, kind.rspName, cid, &collectTime)) {
     result = 0;
     AcceptAddedItem(lid, cid, collectTime);
-    TROVARY_LOG(2, kind.acceptedLog, cid.c_str(), lid);
+    TROVARY_LOG(kLogProgress, kind.acceptedLog, cid.c_str(), lid);
     if (onAccepted) onAccepted();
   } else {
-    ReportCollectOpError(kOpAddItem, kErrServer, static_cast<DWORD>(retcode), CKWStringW(kind.errDesc));
+    ReportCollectOpError(kOpAddItem, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW(kind.errDesc));
     const bool full = kind.fullStoreStatus && retcode == kRetcodeStorageFull;
     SetItemStatus(lid, full ? ItemStatus_StorageFull : ItemStatus_UploadFailed);
     RefreshItem(lid, kRefreshStatus);
-    TROVARY_LOG(2, kind.refusedLog, lid);
+    TROVARY_LOG(kLogProgress, kind.refusedLog, lid);
   }
   CKWDataReport::GetInstance()->ReportAddItemResult(kind.itemType, result);
 }

@@ -8,6 +8,11 @@
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/records/ItemTrees.h"
 #include "core/stored/StoredItem.h"
@@ -17,26 +22,8 @@
 
 namespace LogicSteps {
 
-// RefreshItem kinds.
-inline constexpr DWORD kRefreshStatus = 1;
-inline constexpr DWORD kRefreshUpdated = 2;
-inline constexpr DWORD kRefreshMapPicture = 3;
-inline constexpr DWORD kRefreshContent = 4;
-inline constexpr DWORD kRefreshAccepted = 5;
-
-// Kinds of the result callbacks.
-inline constexpr int kKindPictures = 2;
-inline constexpr int kKindContent = 3;
-inline constexpr int kKindUserInfo = 6;
-
 // The server refused an add because its storage is full.
 inline constexpr int32_t kRetcodeStorageFull = 215021;
-// Operation-error report of a refused add.
-inline constexpr DWORD kOpAddItem = 1;
-inline constexpr DWORD kErrServer = 0;
-// Add-result report of an add that did not go out.
-inline constexpr int kAddNotSent = 3;
-
 // The manager, or null while there is none.
 CKWComPtr<ITrovaryMgr> Manager();
 void RefreshItem(DWORD lid, DWORD kind);

@@ -4,6 +4,9 @@
 
 #include "client/basalt/KWFileSystem.h"
 #include "client/com/KWGuid.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/RefreshKinds.h"
+#include "core/codes/ReportResults.h"
 #include "core/reports/DataReport.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
@@ -73,7 +76,7 @@ HRESULT CVoiceClipSteps::CollectFromClient(IKWData* pClientData) {
   GetCollectDataCenter()->AddItemToDc(kind_.itemType, item, TRUE);
   const DWORD lid = item->GetDWord(ItemKey::dwId, 0);
   if (HasFreeCapacity()) {
-    if (!SendAddRequest(item)) CKWDataReport::GetInstance()->ReportAddItemResult(kind_.itemType, kAddNotSent);
+    if (!SendAddRequest(item)) CKWDataReport::GetInstance()->ReportAddItemResult(kind_.itemType, kReportNotSent);
   } else {
     FetchCapacityFor(base_, callback_, lid);
   }
@@ -95,7 +98,7 @@ HRESULT CVoiceClipSteps::HandData(IKWData* pClientData, IKWData** ppItem) {
   CKWStringW stored;
   if (clip.IsEmpty() ||
       FAILED(GetCollectDataCenter()->AddFileIntoDc(kStoreAudioKind, FS::ConvertToPureFile(clip), stored))) {
-    TROVARY_LOG(2, u"CVoiceClipSteps::HandData!clip not copied into the store[type=%u]", kind_.itemType);
+    TROVARY_LOG(kLogProgress, u"CVoiceClipSteps::HandData!clip not copied into the store[type=%u]", kind_.itemType);
     *ppItem = item.Detach();
     return S_OK;
   }
@@ -134,7 +137,7 @@ HRESULT CVoiceClipSteps::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
   if (CKWComPtr<IKWData> audioSummary = AudioSummaryOf(pServerRecord))
     ApplyAudioSummary(audioSummary, content);
   else
-    TROVARY_LOG(2, u"CVoiceClipSteps::DecodeServerHead!record without audio_summary[type=%u]", kind_.itemType);
+    TROVARY_LOG(kLogProgress, u"CVoiceClipSteps::DecodeServerHead!record without audio_summary[type=%u]", kind_.itemType);
   *ppItem = item.Detach();
   return S_OK;
 }
@@ -156,8 +159,8 @@ HRESULT CVoiceClipSteps::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecor
     ApplyAudioSummary(audioSummary, content);
     item->SetModified(true);
   }
-  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, 0);
-  RefreshItem(dwLocalId, kRefreshContent);
+  GetCollectDataCenter()->UpdateItemState(dwLocalId, CKWStringW(), modifyTime, ItemStatus_None);
+  RefreshItem(dwLocalId, kRefreshRowAndContent);
   return S_OK;
 }
 
@@ -177,7 +180,7 @@ HRESULT CVoiceClipSteps::DecodeServerContent(IKWData* pContent, IKWData** ppOut,
       if (CKWComPtr<IKWArray> related = PathArray(path)) pItem->SetArray(ItemKey::RelatedFiles, related);
       content->SetString(ItemKey::strFilePath, path);
     } else {
-      TROVARY_LOG(3, u"CVoiceClipSteps::DecodeServerContent!clip not saved[%s]", path.c_str());
+      TROVARY_LOG(kLogDetail, u"CVoiceClipSteps::DecodeServerContent!clip not saved[%s]", path.c_str());
     }
     content->SetBuffer(ItemKey::bufAudioContent, bytes);
     pItem->SetModified(true);
@@ -235,7 +238,7 @@ BOOL CVoiceClipSteps::OnCollectionCmdReply(DWORD cmd, PendingRequest* context, i
   // The server may head the answer to either add with the voice clip's command.
   if (cmd != kind_.addCmd && cmd != TrovaryCmd::AddAudio) return FALSE;
   const DWORD lid = context ? context->dwLocalId : 0;
-  TROVARY_LOG(2, u"audio项添加Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
+  TROVARY_LOG(kLogProgress, u"audio项添加Server回报,dwLocalId =%u,rspcode = %d", lid, retcode);
   OnAddReply(lid, body, retcode);
   base_.FreeContext(context);
   return TRUE;
@@ -254,11 +257,11 @@ void CVoiceClipSteps::OnAddReply(DWORD dwLocalId, IKWBuffer* body, int32_t retco
 
 HRESULT CVoiceClipSteps::OnServerCallback(int nResult, int nKind, IKWData* pData) {
   if (!pData) return E_FAIL;
-  if (nKind == kKindUserInfo) {
+  if (nKind == kCallbackUserInfoFetched) {
     SendWhenCapacityFree(pData->GetDWord(ItemKey::dwId, 0));
     return S_OK;
   }
-  if (nKind != kKindContent || nResult != 0) return S_OK;
+  if (nKind != kCallbackContentFetched || nResult != 0) return S_OK;
   int report = 1;
   if (CKWComPtr<IKWData> audioContent = SubTree(pData, kAudioContent)) {
     const DWORD lid = pData->GetDWord(ItemKey::dwId, 0);
@@ -266,7 +269,7 @@ HRESULT CVoiceClipSteps::OnServerCallback(int nResult, int nKind, IKWData* pData
     CKWComPtr<IKWData> decoded;
     if (SUCCEEDED(logic_.DecodeServerContent(audioContent, &decoded, item))) {
       report = 0;
-      RefreshItem(lid, kRefreshContent);
+      RefreshItem(lid, kRefreshRowAndContent);
     }
   }
   CKWDataReport::GetInstance()->ReportGetContentResult(report);

@@ -442,7 +442,7 @@ HRESULT CTrovaryMgr::FileLogic(const char16_t* missingText, CKWComPtr<IKWLogic4F
   if (it == m_logics.end()) return E_FAIL;
   if (it->second) out = it->second.As<IKWLogic4File>();
   if (!out) {
-    TROVARY_LOG_TAG(kFileLogTag, 3, u"%s", missingText);
+    TROVARY_LOG_TAG(kFileLogTag, kLogDetail, u"%s", missingText);
     return E_FAIL;
   }
   return S_OK;

@@ -6,6 +6,8 @@
 #include "client/granite/KWContact.h"
 #include "client/services/KWValueAddedSign.h"
 #include "client/shell/KWScreen.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTimes.h"
@@ -19,12 +21,8 @@ namespace {
 
 // The server's answer to an added folder beyond the user's limit.
 inline constexpr int kFolderLimitReached = 215024;
-// A note's status while its edit is stored only here.
-inline constexpr DWORD kStatusDraft = 5;
 // The category of notes whose HTML page the store keeps as a file.
 inline constexpr DWORD kCategoryHtmlNote = 3;
-// What SaveDraft's callback hears when the draft is stored.
-inline constexpr int kDraftStored = -2;
 
 }  // namespace
 
@@ -96,9 +94,9 @@ HRESULT CTrovaryMgr::SaveDraft(DWORD dwLocalId, IKWData* pDraftData, IKWCallback
   CKWComPtr<IKWData> status;
   if (FAILED(item->GetData(ItemKey::Status, &status)) || !status) {
     item->GetOrCreateData(ItemKey::Status, &status);
-    if (status) status->SetDWord(ItemKey::dwStatus, kStatusDraft);
-  } else if (status->GetDWord(ItemKey::dwStatus) != kStatusDraft) {
-    status->SetDWord(ItemKey::dwStatus, kStatusDraft);
+    if (status) status->SetDWord(ItemKey::dwStatus, ItemStatus_DraftSaved);
+  } else if (status->GetDWord(ItemKey::dwStatus) != ItemStatus_DraftSaved) {
+    status->SetDWord(ItemKey::dwStatus, ItemStatus_DraftSaved);
     RefreshItemRow(dwLocalId);
   }
 
@@ -132,7 +130,7 @@ HRESULT CTrovaryMgr::SaveDraft(DWORD dwLocalId, IKWData* pDraftData, IKWCallback
       answer->SetData(ItemKey::Drafts, drafts);
       const CKWStringW cid = item->GetString(ItemKey::uuidId);
       if (!cid.IsEmpty()) answer->SetString(ItemKey::uuidId, cid);
-      pCallback->Invoke(kDraftStored, answer);
+      pCallback->Invoke(kCallbackStored, answer);
     }
   }
   return S_OK;

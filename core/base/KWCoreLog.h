@@ -1,12 +1,13 @@
 // The module's log calls. Every call hands the client's log the fixed texts "file" and "func" in
-// place of a source file and a function, the caller's line, a level (2 progress, 3 errors and
-// detail lines) and a module tag; formats are the client's wide printf (see KWString.h).
+// place of a source file and a function, the caller's line, a level (kLogProgress, kLogDetail) and
+// a module tag; formats are the client's wide printf (see KWString.h).
 #pragma once
 
 #include <cstdarg>
 
 #include "client/basalt/KWString.h"
 #include "client/com/KWTypes.h"
+#include "core/codes/LogLevels.h"
 
 inline constexpr char16_t kTrovaryLogTag[] = u"Trovary";
 
@@ -23,6 +24,6 @@ void WriteLogStrArg(const char16_t* file, int line, const char16_t* function, DW
   WriteLog(file, line, function, level, moduleTag, format, first.c_str(), rest...);
 }
 
-// Call sites: TROVARY_LOG(2, u"CKWFoo::Bar!done[dwLocalID=%d]", lid);
+// Call sites: TROVARY_LOG(kLogProgress, u"CKWFoo::Bar!done[dwLocalID=%d]", lid);
 #define TROVARY_LOG_TAG(tag, level, ...) WriteLog(u"file", __LINE__, u"func", (level), (tag), __VA_ARGS__)
 #define TROVARY_LOG(level, ...) TROVARY_LOG_TAG(kTrovaryLogTag, (level), __VA_ARGS__)

@@ -1,6 +1,8 @@
 #include "core/protocol/ServerRecordMap.h"
 
 #include "client/basalt/KWEncode.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/Sentinels.h"
 #include "core/records/CodeTables.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTrees.h"
@@ -8,7 +10,6 @@
 
 namespace {
 
-constexpr DWORD kNoValue = 0xFFFFFFFF;
 
 // Copies keep the kind the item key stands for (its prefix), whatever integer kind the
 // serialiser chose for the server's field; a field that is missing or of another family is not

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "client/basalt/KWData.h"
+#include "core/codes/ItemStatuses.h"
 
 namespace ItemKey {
 // Top level.
@@ -134,18 +135,6 @@ enum ItemType : DWORD {
   ItemType_Audio = 6,
   ItemType_HQAudio = 7,
   ItemType_Location = 8,
-};
-
-// Status.dwStatus: the item's synchronisation state.
-enum ItemStatus : DWORD {
-  ItemStatus_None = 0,
-  ItemStatus_Uploading = 1,
-  ItemStatus_Synced = 3,
-  ItemStatus_UploadFailed = 4,
-  ItemStatus_DraftSaved = 5,
-  ItemStatus_ChangedSinceUpload = 6,
-  ItemStatus_DeleteRequested = 7,
-  ItemStatus_StorageFull = 9,
 };
 
 // RichMedias sections.

@@ -83,7 +83,7 @@ HRESULT MakeUIMessagePack(IKWArray* richMedias, IKWArray* picInfos, IKWMsgPack**
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!richMedias || !picInfos) {
-    TROVARY_LOG(2, u"RichText项:MakeUIMessagePack 参数为空");
+    TROVARY_LOG(kLogProgress, u"RichText项:MakeUIMessagePack 参数为空");
     return E_FAIL;
   }
   CKWComPtr<IKWMsgPack> pack;

@@ -6,11 +6,9 @@
 
 #include "client/basalt/KWReportListener.h"
 #include "core/base/KWNamedEvents.h"
+#include "core/codes/Sentinels.h"
 
 namespace {
-
-// The table's mark for "no id for any other value".
-constexpr DWORD kNoDataReport = 0;
 
 struct KWReportChoice {
   int64_t value;

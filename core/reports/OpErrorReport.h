@@ -14,16 +14,9 @@
 #include "client/com/KWUnknown.h"
 #include "client/services/IKWOpReportService.h"
 #include "client/services/KWCmdCodec.h"
+#include "core/codes/OpErrors.h"
 
 inline constexpr DWORD kOpErrorReportKind = 168;
-
-// The module's own failure codes.
-inline constexpr DWORD kOpErrPacketIncomplete = 500000;  // the reply packet cannot be unpacked
-inline constexpr DWORD kOpErrNotSent = 500001;           // the request was not sent
-inline constexpr DWORD kOpErrPictureMissing = 500002;    // the local file of a picture is gone
-inline constexpr DWORD kOpErrItemChanged = 500003;       // the item left or changed while uploading
-inline constexpr DWORD kOpErrStorageFull = 500004;       // fast upload refused: server storage full
-inline constexpr DWORD kOpErrNotAllAccepted = 500005;    // return code 0 but not every entry taken
 
 // The record's codec: the layout only, no data of its own.
 class OpErrorReport : public CCmdCodecBase, public CDRStrCodecBase {

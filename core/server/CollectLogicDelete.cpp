@@ -3,6 +3,11 @@
 // send that never started reaches the listeners as one OnDelCollectionResultEvent.
 #include <set>
 
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
+#include "core/codes/Sentinels.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
@@ -15,14 +20,7 @@
 
 namespace {
 
-constexpr DWORD kOpDelete = 2;
-constexpr DWORD kErrServer = 0;
-constexpr DWORD kErrNotMade = 2;
-constexpr DWORD kNoAnswer = 0xFFFFFFFFu;
 
-constexpr int kReportOk = 0;
-constexpr int kReportFailed = 1;
-constexpr int kReportNotSent = 3;
 
 constexpr char kArrCid[] = "arrCid";
 // The status each sent item had before the delete, in the order of arrCid: a failed delete
@@ -171,7 +169,7 @@ void CKWCollectLogicBase::DeleteItems(IKWArray* lids) {
   if (custom && SUCCEEDED(BuildDelCollectionRequest(cids, &packet)) && SendCommand(packet, context, custom)) return;
 
   CKWDataReport::GetInstance()->ReportDeleteResult(kReportNotSent);
-  ReportCollectOpError(kOpDelete, kErrNotMade, kOpErrNotSent, CKWStringW());
+  ReportCollectOpError(kOpDelete, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
   FreeContext(context);
   FailAll(results, custom, nullptr, kNoAnswer);
 }
@@ -215,8 +213,8 @@ void CKWCollectLogicBase::OnDelCollectionReply(PendingRequest* context, int32_t 
     RaiseResult(allDeleted ? 1 : 0, NewOprResult(results, &rspCode));
   }
 
-  CKWDataReport::GetInstance()->ReportDeleteResult(allDeleted ? kReportOk : kReportFailed);
+  CKWDataReport::GetInstance()->ReportDeleteResult(allDeleted ? kReportOk : kReportServerFailure);
   if (!allDeleted)
-    ReportCollectOpError(kOpDelete, kErrServer, retcode != 0 ? rspCode : kOpErrNotAllAccepted, CKWStringW());
+    ReportCollectOpError(kOpDelete, kErrTypeServer, retcode != 0 ? rspCode : kOpErrNotAllAccepted, CKWStringW());
   FreeContext(context);
 }

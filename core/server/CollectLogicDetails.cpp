@@ -8,6 +8,11 @@
 // is synchronised, and marking it failed would have it uploaded a second time).
 #include <vector>
 
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/records/CodeTables.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
@@ -33,23 +38,11 @@ constexpr char kUsedSpace[] = "used_space";
 // The server's spelling.
 constexpr char kTotalSpace[] = "toatal_space";
 
-constexpr DWORD kStatusPresent = 1;
 // Preview sizes asked for after a summary.
 constexpr DWORD kPreviewSizePicture = 280;
 constexpr DWORD kPreviewSizeOther = 140;
 
-// Result callback kinds.
-constexpr int kKindDetail = 3;
-constexpr int kKindUserInfo = 6;
 
-// Usage-report results and the operation-error reports of requests that did not go out.
-constexpr int kReportOk = 0;
-constexpr int kReportServerFailure = 1;
-constexpr int kReportNotSent = 3;
-constexpr DWORD kOpSummary = 4;
-constexpr DWORD kOpContent = 5;
-constexpr DWORD kOpCompatible = 6;
-constexpr DWORD kErrNotMade = 2;
 
 CKWComPtr<ITrovaryMgr> Manager() {
   CKWComPtr<ITrovaryMgr> mgr;
@@ -95,7 +88,7 @@ HRESULT CKWCollectLogicBase::FetchSummary(const CKWStringW& strCid) {
   CKWComPtr<IKWBuffer> packet;
   if (SUCCEEDED(BuildGetSummaryRequest(strCid, &packet)) && SendCommand(packet, nullptr, nullptr)) return S_OK;
   CKWDataReport::GetInstance()->ReportGetSummaryResult(kReportNotSent);
-  ReportCollectOpError(kOpSummary, kErrNotMade, kOpErrNotSent, CKWStringW());
+  ReportCollectOpError(kOpSummary, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
   return E_FAIL;
 }
 
@@ -107,7 +100,7 @@ HRESULT CKWCollectLogicBase::FetchDetail(DWORD dwLocalId, IKWLogicCallback* call
     return S_OK;
   }
   CKWDataReport::GetInstance()->ReportGetContentResult(kReportNotSent);
-  ReportCollectOpError(kOpContent, kErrNotMade, kOpErrNotSent, CKWStringW());
+  ReportCollectOpError(kOpContent, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
   return E_FAIL;
 }
 
@@ -119,7 +112,7 @@ HRESULT CKWCollectLogicBase::FetchCompatibleInfo(DWORD dwLocalId, IKWLogicCallba
     AddPendingRequest(request, NewContext(dwLocalId, callback));
     return S_OK;
   }
-  ReportCollectOpError(kOpCompatible, kErrNotMade, kOpErrNotSent, CKWStringW());
+  ReportCollectOpError(kOpCompatible, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
   return E_FAIL;
 }
 
@@ -131,7 +124,7 @@ HRESULT CKWCollectLogicBase::FetchUserInfo(IKWLogicCallback* callback, IKWData* 
     return S_OK;
   }
   // The caller waits for this answer before it goes on (an upload held for the capacity).
-  if (callback) callback->Invoke(-1, kKindUserInfo, TreeOrEmpty(customData));
+  if (callback) callback->Invoke(-1, kCallbackUserInfoFetched, TreeOrEmpty(customData));
   return S_FALSE;
 }
 
@@ -142,21 +135,21 @@ void CKWCollectLogicBase::OnSummaryReply(IKWBuffer* body) {
   CKWComPtr<ITrovaryMgr> mgr = Manager();
   CKWCollectDataCenter* store = GetCollectDataCenter();
   // Without the manager nothing could be added again: the stored copies stay as they are.
-  if (records && !mgr) TROVARY_LOG(3, u"CKWCollectLogicBase::OnSummaryReply!没有管理器,摘要回包不处理");
+  if (records && !mgr) TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::OnSummaryReply!没有管理器,摘要回包不处理");
   for (size_t i = 0; records && mgr && i < records->GetCount(); ++i) {
     CKWComPtr<IKWData> record;
     if (FAILED(records->GetData(i, &record)) || !record) continue;
     const CKWStringW cid = record->GetString(ServerKey::cid);
     // A record without server id could never be matched again: each fetch would add it anew.
     if (cid.IsEmpty()) {
-      TROVARY_LOG(3, u"CKWCollectLogicBase::OnSummaryReply!摘要回包的记录没有cid");
+      TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::OnSummaryReply!摘要回包的记录没有cid");
       continue;
     }
     // Copies with drafts stay as local items; the others make way for the server's version.
     std::vector<DWORD> deleted;
     DetachStoredCopies(cid, deleted);
     for (DWORD lid : deleted) mgr->NotifyItemDeleted(lid);
-    if (record->GetDWord(kStatus, 0) != kStatusPresent) continue;
+    if (record->GetDWord(kStatus, 0) != kServerStatusPresent) continue;
 
     const DWORD itemType = ServerTypeToItemType(record->GetDWord(ServerKey::type, 0));
     mgr->AddFromServer(itemType, record, 0);
@@ -177,7 +170,7 @@ void CKWCollectLogicBase::OnContentReply(PendingRequest* context, IKWBuffer* bod
     CKWComPtr<IKWData> element;
     if (FAILED(contents->GetData(i, &element)) || !element) continue;
     element->SetDWord(ItemKey::dwId, lid);
-    callback->Invoke(0, kKindDetail, element);
+    callback->Invoke(0, kCallbackContentFetched, element);
   }
   CKWDataReport::GetInstance()->ReportGetContentResult(contents ? kReportOk : kReportServerFailure);
   FreeContext(context);
@@ -189,7 +182,7 @@ void CKWCollectLogicBase::OnCompatibleInfoReply(PendingRequest* context, IKWBuff
   if (info && callback) {
     info->SetDWord(ItemKey::dwId, context->dwLocalId);
     info->SetBool(kIsCompatibleData, true);
-    callback->Invoke(0, kKindDetail, info);
+    callback->Invoke(0, kCallbackContentFetched, info);
   }
   FreeContext(context);
 }
@@ -205,6 +198,6 @@ void CKWCollectLogicBase::OnUserInfoReply(PendingRequest* context, IKWBuffer* bo
     }
   }
   const CKWComPtr<IKWLogicCallback> callback = context ? context->pCallback.get() : nullptr;
-  if (callback) callback->Invoke(retcode, kKindUserInfo, TreeOrEmpty(customData));
+  if (callback) callback->Invoke(retcode, kCallbackUserInfoFetched, TreeOrEmpty(customData));
   FreeContext(context);
 }

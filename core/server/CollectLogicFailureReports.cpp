@@ -1,6 +1,8 @@
 // The report step of a failed request: one usage report, one operation-error report and one log
 // line per command, and the same for a picture download. A picture upload reports in its job's
 // step, since only a failure that is not retried is reported.
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemTrees.h"
@@ -9,12 +11,7 @@
 
 namespace {
 
-// Usage-report results of a failure.
-constexpr int kReportServerFailure = 1;
-constexpr int kReportTransferFailure = 2;
 
-constexpr DWORD kOpUnknown = 0;
-constexpr DWORD kOpPicDownload = 7;
 
 constexpr char kStrCid[] = "strCid";
 constexpr char kStrDownUrl[] = "strDownUrl";
@@ -103,13 +100,13 @@ void ReportCommandFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, 
   GetRequestCmd(requestData, &cmd);
   const FailureReport* report = FindReport(cmd, SubTree(requestData, RequestKey::customData));
   if (!report) {
-    ReportCollectOpError(kOpUnknown, cErrType, dwErrCode, CKWStringW::Formatted(u"UnknownCmd:%d", cmd), 0, 0,
+    ReportCollectOpError(kOpNone, cErrType, dwErrCode, CKWStringW::Formatted(u"UnknownCmd:%d", cmd), 0, 0,
                          dwStatCode, 0);
     return;
   }
   if (report->usage) report->usage(nResult);
   ReportCollectOpError(report->opType, cErrType, dwErrCode, CKWStringW(report->desc), 0, 0, dwStatCode, 0);
-  if (report->log) TROVARY_LOG(2, report->log, dwErrCode, dwStatCode);
+  if (report->log) TROVARY_LOG(kLogProgress, report->log, dwErrCode, dwStatCode);
 }
 
 void ReportPicDownloadFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode, int nResult) {
@@ -118,7 +115,7 @@ void ReportPicDownloadFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCo
   const CKWStringW url = customData ? customData->GetString(kStrDownUrl) : CKWStringW();
   const CKWStringW desc = CKWStringW::Formatted(u"%s:%s", cid.c_str(), url.c_str());
   CKWDataReport::GetInstance()->ReportPicDownloadResult(nResult);
-  TROVARY_LOG(2, u"下载,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！URL:<%s>", dwErrCode, dwStatCode,
+  TROVARY_LOG(kLogProgress, u"下载,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！URL:<%s>", dwErrCode, dwStatCode,
               desc.c_str());
   ReportCollectOpError(kOpPicDownload, cErrType, dwErrCode, desc, 0, 0, dwStatCode, 0);
 }

@@ -3,6 +3,9 @@
 // failure result per entry, and every caller that waits for a callback hears of the end, so no
 // job is left waiting for a reply that will not come. The picture jobs' own step (retries,
 // counting, their callback) is FailPicJobRequest's; the list pull is released by the entry.
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/Sentinels.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -14,15 +17,7 @@
 
 namespace {
 
-// A failure result of an entry of a delete or a folder command.
-constexpr DWORD kEntryFailed = 0xFFFFFFFFu;
 
-// Kinds of the result callbacks.
-constexpr int kKindUpload = 1;
-constexpr int kKindAddFile = 4;
-constexpr int kKindApplyDownload = 5;
-constexpr int kKindUserInfo = 6;
-constexpr int kCallbackFailed = -1;
 
 constexpr char kDwDownloadcookie[] = "dwDownloadcookie";
 
@@ -68,7 +63,7 @@ void CKWCollectLogicBase::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BY
       ReleaseListPull(request);
       break;
     case TrovaryCmd::DelCollection:
-      FailDelCollection(context, customData, dwErrCode, kEntryFailed);
+      FailDelCollection(context, customData, dwErrCode, kNoAnswer);
       break;
     // A location or a high-quality voice clip that was being sent would otherwise stay "under
     // way" for good, out of reach of the retry work.
@@ -83,8 +78,8 @@ void CKWCollectLogicBase::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BY
     case TrovaryCmd::AddFile:
       if (!context) break;
       MarkAddFailed(context);
-      Callback(context, kKindAddFile, NewCallbackData(context));
-      TROVARY_LOG(2, u"AddFileCollection网络失败");
+      Callback(context, kCallbackFileAdded, NewCallbackData(context));
+      TROVARY_LOG(kLogProgress, u"AddFileCollection网络失败");
       break;
     case TrovaryCmd::AddRichMedia:
     case TrovaryCmd::ModCollection:
@@ -95,29 +90,29 @@ void CKWCollectLogicBase::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BY
       EndUpload(context, customData);
       // A picture batch is ended and counted by its job.
       if (customData && customData->GetBool(RequestKey::bFileUpload, false)) {
-        Callback(context, kKindUpload, NewCallbackData(context));
-        TROVARY_LOG(2, u"FastUploadResourcefile网络失败");
+        Callback(context, kCallbackUploaded, NewCallbackData(context));
+        TROVARY_LOG(kLogProgress, u"FastUploadResourcefile网络失败");
       }
       break;
     case TrovaryCmd::ApplyDownloadFile:
       if (!context) break;
       if (CKWComPtr<IKWData> data = NewCallbackData(context)) {
         data->SetDWord(kDwDownloadcookie, context->dwDownloadCookie);
-        Callback(context, kKindApplyDownload, data);
+        Callback(context, kCallbackDownloadApplied, data);
       } else {
-        Callback(context, kKindApplyDownload, nullptr);
+        Callback(context, kCallbackDownloadApplied, nullptr);
       }
-      TROVARY_LOG(2, u"ApplyDownloadFile网络失败");
+      TROVARY_LOG(kLogProgress, u"ApplyDownloadFile网络失败");
       break;
     // The caller holds its upload until the capacity is known: it must hear that none came.
     case TrovaryCmd::GetCollectorUserInfo:
       if (!context || !context->pCallback) break;
       if (customData) {
-        Callback(context, kKindUserInfo, customData);
+        Callback(context, kCallbackUserInfoFetched, customData);
       } else {
         CKWComPtr<IKWData> empty;
         Util::Data::CreateKWData(&empty);
-        Callback(context, kKindUserInfo, empty);
+        Callback(context, kCallbackUserInfoFetched, empty);
       }
       break;
     case TrovaryCmd::GetCustomGroup:
@@ -130,10 +125,10 @@ void CKWCollectLogicBase::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BY
       FailModifyFolder(customData, dwErrCode);
       break;
     case TrovaryCmd::DelCustomGroup:
-      FailDelFolder(customData, dwErrCode, kEntryFailed);
+      FailDelFolder(customData, dwErrCode, kNoAnswer);
       break;
     case TrovaryCmd::ModCollectionGroup:
-      FailMoveToFolder(context, customData, dwErrCode, kEntryFailed);
+      FailMoveToFolder(context, customData, dwErrCode, kNoAnswer);
       break;
     case TrovaryCmd::GetCollectionGroupList:
       FailFetchMovements();

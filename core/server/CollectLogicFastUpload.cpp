@@ -1,14 +1,13 @@
 // The reply to a fast upload (20010): one command serves the pictures of an item and the chat
 // files taken over by the server, so its reply goes to the job that sent it, by the sender's
 // "bFileUpload".
+#include "core/codes/ReportResults.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
 
 namespace {
 
 constexpr char kFastUploadRsp[] = "FastUploadResourceMsgRsp_body";
-constexpr int kReportOk = 0;
-constexpr int kReportFailed = 1;
 
 }  // namespace
 
@@ -20,7 +19,7 @@ void CKWCollectLogicBase::OnFastUploadReply(PendingRequest* context, IKWBuffer* 
   if (body && SUCCEEDED(UnwrapRspBody(body, &rspBody)) && rspBody &&
       FAILED(rspBody->GetData(kFastUploadRsp, &fastUpload)))
     fastUpload = nullptr;
-  const int result = fastUpload ? kReportOk : kReportFailed;
+  const int result = fastUpload ? kReportOk : kReportServerFailure;
   // An unreadable body still goes to its job, as a reply without results: the job fails its
   // entries and ends instead of waiting for them.
   if (fileUpload)

@@ -4,6 +4,10 @@
 // restart whether the item may be added or must show the server's tip.
 #include <new>
 
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemRecord.h"
@@ -40,12 +44,6 @@ constexpr char kReplyFailTips[] = "fail_tips";
 // What an entry without a result counts as.
 constexpr DWORD kMissingResult = 2;
 
-constexpr int kKindUpload = 1;
-constexpr DWORD kOpFileUpload = 19;
-constexpr DWORD kErrServer = 0;
-constexpr DWORD kErrNotMade = 2;
-constexpr int kReportServerFailure = 1;
-constexpr int kReportNotSent = 3;
 
 // The file_info record of the transfer record kept in Content.
 CKWComPtr<IKWData> NewFileRecord(IKWData* content) {
@@ -72,7 +70,7 @@ CKWComPtr<IKWData> NewFileUploadData(IKWData* content) {
 }
 
 void Notify(IKWLogicCallback* callback, int nResult, IKWData* item) {
-  if (callback) callback->Invoke(nResult, kKindUpload, item);
+  if (callback) callback->Invoke(nResult, kCallbackUploaded, item);
 }
 
 }  // namespace
@@ -81,7 +79,7 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
   CKWComPtr<IKWLogicCallback> notify(callback);
   CKWComPtr<IKWData> item;
   if (FAILED(GetCollectDataCenter()->GetItemData(dwLocalId, &item)) || !item) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"CKWCollectLogicBase::FastUploadFile!item not stored[dwLocalID=%u]", dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"CKWCollectLogicBase::FastUploadFile!item not stored[dwLocalID=%u]", dwLocalId);
     Notify(notify, -1, nullptr);
     return E_FAIL;
   }
@@ -89,7 +87,7 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
   // the caller waiting for a callback that never comes.
   CKWComPtr<IKWData> content;
   if (FAILED(item->GetData(ItemKey::Content, &content)) || !content) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"CKWCollectLogicBase::FastUploadFile!item without Content[dwLocalID=%u]", dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"CKWCollectLogicBase::FastUploadFile!item without Content[dwLocalID=%u]", dwLocalId);
     Notify(notify, -1, item);
     return E_FAIL;
   }
@@ -103,7 +101,7 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
     context->pCallback = callback;
     TransferCounters& counters = GetTransferCounters(context);
     counters = TransferCounters{1, 0, 0};
-    TROVARY_LOG_TAG(kLogTag, 2, u"申请秒传文件 UID:%u,BID:%d,FID:%s,SRC:%d,NAME:%s,SIZE:%u",
+    TROVARY_LOG_TAG(kLogTag, kLogProgress, u"申请秒传文件 UID:%u,BID:%d,FID:%s,SRC:%d,NAME:%s,SIZE:%u",
                     static_cast<DWORD>(record->GetUin64("uid")), record->GetDWord("bid"),
                     record->GetString("fid").c_str(), record->GetDWord("src"), record->GetString("name").c_str(),
                     static_cast<DWORD>(record->GetTime64("size")));
@@ -116,10 +114,10 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
 
   // The context is the logic base's from the send on; it goes now, nothing refers to it.
   if (context) FreeContext(context);
-  TROVARY_LOG_TAG(kLogTag, 3, u"妙传离线文件发送请求失败");
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"妙传离线文件发送请求失败");
   Notify(notify, -1, item);
   CKWDataReport::GetInstance()->ReportFileFastUploadResult(kReportNotSent);
-  ReportCollectOpError(kOpFileUpload, kErrNotMade, kOpErrNotSent, CKWStringW());
+  ReportCollectOpError(kOpFileUpload, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
   return E_FAIL;
 }
 
@@ -139,7 +137,7 @@ void CKWCollectLogicBase::OnFileFastUploadReply(PendingRequest* context, IKWData
   };
 
   if (!rspBody || !item || !content) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"CKWCollectLogicBase::OnFileFastUploadReply!no reply body or item[dwLocalID=%u]",
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"CKWCollectLogicBase::OnFileFastUploadReply!no reply body or item[dwLocalID=%u]",
                     dwLocalId);
     finish(-1);
     return;
@@ -151,7 +149,7 @@ void CKWCollectLogicBase::OnFileFastUploadReply(PendingRequest* context, IKWData
 
   CKWComPtr<IKWArray> results;
   if (FAILED(rspBody->GetArray(kFileResultList, &results)) || !results) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"反回filelist为空 包头里： retcode:%d retmsg:%s prompmsg:%s ", retcode, retmsg.c_str(),
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"反回filelist为空 包头里： retcode:%d retmsg:%s prompmsg:%s ", retcode, retmsg.c_str(),
                     promptmsg.c_str());
     results = nullptr;
   }
@@ -187,8 +185,8 @@ void CKWCollectLogicBase::OnFileFastUploadReply(PendingRequest* context, IKWData
     GetCollectDataCenter()->SetItemData(dwLocalId, item);
     Notify(notify, nResult, item);
     CKWDataReport::GetInstance()->ReportFileFastUploadResult(kReportServerFailure);
-    ReportCollectOpError(kOpFileUpload, kErrServer, static_cast<DWORD>(retcode), CKWStringW());
-    TROVARY_LOG_TAG(kLogTag, 3, u"retcode:%d retmsg:%s prompmsg:%s nResult:%d dwNotReTrans:%d faitip:%s", retcode,
+    ReportCollectOpError(kOpFileUpload, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"retcode:%d retmsg:%s prompmsg:%s nResult:%d dwNotReTrans:%d faitip:%s", retcode,
                     retmsg.c_str(), promptmsg.c_str(), nResult, notRetransmission, failTips.c_str());
     EraseTransferCounters(context);
     FreeContext(context);
@@ -199,6 +197,6 @@ void CKWCollectLogicBase::OnFileFastUploadReply(PendingRequest* context, IKWData
   content->SetInt(kRetcode, retcode);
   content->SetString(kRetmsg, retmsg);
   content->SetString(kPromptmsg, promptmsg);
-  TROVARY_LOG_TAG(kLogTag, 3, u"retcode:%d retmsg:%s prompmsg:%s ", retcode, retmsg.c_str(), promptmsg.c_str());
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"retcode:%d retmsg:%s prompmsg:%s ", retcode, retmsg.c_str(), promptmsg.c_str());
   finish(-1);
 }

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <set>
 
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
+#include "core/codes/Sentinels.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemTrees.h"
@@ -16,22 +20,8 @@
 
 namespace {
 
-constexpr DWORD kOpGetFolders = 12;
-constexpr DWORD kOpAddFolder = 13;
-constexpr DWORD kOpModifyFolder = 14;
-constexpr DWORD kOpDeleteFolder = 15;
-constexpr DWORD kOpMoveToFolder = 16;
-constexpr DWORD kOpGetMovements = 17;
-constexpr DWORD kErrServer = 0;
-constexpr DWORD kErrNotMade = 2;
 
-constexpr DWORD kNoAnswer = 0xFFFFFFFFu;
-constexpr DWORD kNotSent = 0xFFFFFFFFu;
-constexpr DWORD kStoredMovementsTime = 0xFFFFFFFFu;
 
-constexpr int kReportOk = 0;
-constexpr int kReportFailed = 1;
-constexpr int kReportNotSent = 3;
 
 // Custom data of the requests and the event trees.
 constexpr char kStrName[] = "strName";
@@ -149,7 +139,7 @@ CKWComPtr<IKWData> NewOprResult(IKWArray* results, const DWORD* rspCode, const D
   return opr;
 }
 
-void ReportNotSent(DWORD opType) { ReportCollectOpError(opType, kErrNotMade, kOpErrNotSent, CKWStringW()); }
+void ReportNotSent(DWORD opType) { ReportCollectOpError(opType, kErrTypeNotMade, kOpErrNotSent, CKWStringW()); }
 
 // Every folder id of the request with `result`; then OnDelFolder(0, ...).
 void FailAllFolders(IKWData* customData, const DWORD* rspCode, DWORD result) {
@@ -314,10 +304,10 @@ void CKWCollectLogicBase::FailFetchMovements() { RaiseMovements(nullptr); }
 void CKWCollectLogicBase::OnFoldersReply(int32_t retcode, IKWBuffer* body) {
   CKWComPtr<IKWData> page = retcode == 0 ? ReplyPage(body, kGetCustomGroupRsp) : nullptr;
   if (!page) {
-    Reports()->ReportGetFoldersResult(kReportFailed);
-    ReportCollectOpError(kOpGetFolders, kErrServer, static_cast<DWORD>(retcode), CKWStringW());
+    Reports()->ReportGetFoldersResult(kReportServerFailure);
+    ReportCollectOpError(kOpGetFolders, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
     RaiseFoldersInfo(retcode, nullptr);
-    TROVARY_LOG(2, u"拉取分组列表失败，server返回错误码：%u", static_cast<DWORD>(retcode));
+    TROVARY_LOG(kLogProgress, u"拉取分组列表失败，server返回错误码：%u", static_cast<DWORD>(retcode));
     return;
   }
 
@@ -380,12 +370,12 @@ void CKWCollectLogicBase::OnAddFolderReply(int32_t retcode, IKWBuffer* body, IKW
     } else {
       // The server made the folder, but its id stays unknown here until the next folder list.
       ok = false;
-      ReportCollectOpError(kOpAddFolder, kErrServer, kOpErrPacketIncomplete, CKWStringW());
+      ReportCollectOpError(kOpAddFolder, kErrTypeServer, kOpErrPacketIncomplete, CKWStringW());
     }
   } else {
-    ReportCollectOpError(kOpAddFolder, kErrServer, static_cast<DWORD>(retcode), CKWStringW());
+    ReportCollectOpError(kOpAddFolder, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
   }
-  Reports()->ReportAddFolderResult(ok ? kReportOk : kReportFailed);
+  Reports()->ReportAddFolderResult(ok ? kReportOk : kReportServerFailure);
   RaiseAddFolder(retcode, data);
 }
 
@@ -398,7 +388,7 @@ void CKWCollectLogicBase::OnModifyFolderReply(int32_t retcode, IKWBuffer* body, 
     CKWComPtr<IKWData> info;
     if (!page) {
       ok = false;
-      ReportCollectOpError(kOpModifyFolder, kErrServer, kOpErrPacketIncomplete, CKWStringW());
+      ReportCollectOpError(kOpModifyFolder, kErrTypeServer, kOpErrPacketIncomplete, CKWStringW());
     } else if (customData && !IsPseudoFolder(id) && SUCCEEDED(store->GetFolderInfo(id, &info)) && info) {
       // The count passed is the server's share of the total, which also holds items not yet
       // uploaded: passing the whole total would count those twice.
@@ -408,9 +398,9 @@ void CKWCollectLogicBase::OnModifyFolderReply(int32_t retcode, IKWBuffer* body, 
                                page->GetDWord(kModifyTime, info->GetDWord(kDwModifyTime, 0)), synced);
     }
   } else {
-    ReportCollectOpError(kOpModifyFolder, kErrServer, static_cast<DWORD>(retcode), CKWStringW());
+    ReportCollectOpError(kOpModifyFolder, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
   }
-  Reports()->ReportModifyFolderResult(ok ? kReportOk : kReportFailed);
+  Reports()->ReportModifyFolderResult(ok ? kReportOk : kReportServerFailure);
   RaiseModifyFolder(retcode, customData);
 }
 
@@ -438,9 +428,9 @@ void CKWCollectLogicBase::OnDelFolderReply(int32_t retcode, IKWBuffer* body, IKW
     allDone = !failed;
     RaiseDelFolder(allDone ? 1 : 0, NewOprResult(results, &rspCode, nullptr));
   }
-  Reports()->ReportDeleteFolderResult(allDone ? kReportOk : kReportFailed);
+  Reports()->ReportDeleteFolderResult(allDone ? kReportOk : kReportServerFailure);
   if (!allDone)
-    ReportCollectOpError(kOpDeleteFolder, kErrServer, retcode != 0 ? rspCode : kOpErrNotAllAccepted, CKWStringW());
+    ReportCollectOpError(kOpDeleteFolder, kErrTypeServer, retcode != 0 ? rspCode : kOpErrNotAllAccepted, CKWStringW());
 }
 
 void CKWCollectLogicBase::OnMoveToFolderReply(PendingRequest* context, int32_t retcode, IKWBuffer* body,
@@ -470,25 +460,25 @@ void CKWCollectLogicBase::OnMoveToFolderReply(PendingRequest* context, int32_t r
     allDone = !failed;
     RaiseMoveToFolder(allDone ? 1 : 0, NewOprResult(results, &rspCode, &folderId));
   }
-  Reports()->ReportMoveToFolderResult(allDone ? kReportOk : kReportFailed);
+  Reports()->ReportMoveToFolderResult(allDone ? kReportOk : kReportServerFailure);
   if (!allDone)
-    ReportCollectOpError(kOpMoveToFolder, kErrServer, retcode != 0 ? rspCode : kOpErrNotAllAccepted, CKWStringW());
+    ReportCollectOpError(kOpMoveToFolder, kErrTypeServer, retcode != 0 ? rspCode : kOpErrNotAllAccepted, CKWStringW());
   FreeContext(context);
-  TROVARY_LOG(2, u"移动收藏到分组回包:%d", retcode);
+  TROVARY_LOG(kLogProgress, u"移动收藏到分组回包:%d", retcode);
 }
 
 void CKWCollectLogicBase::OnMovementsReply(int32_t retcode, IKWBuffer* body) {
   if (retcode != 0) {
-    ReportCollectOpError(kOpGetMovements, kErrServer, static_cast<DWORD>(retcode), CKWStringW());
+    ReportCollectOpError(kOpGetMovements, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
     RaiseMovements(nullptr);
-    Reports()->ReportGetMovementsResult(kReportFailed);
+    Reports()->ReportGetMovementsResult(kReportServerFailure);
     return;
   }
   CKWComPtr<IKWData> page = ReplyPage(body, kGetCollectionGroupListRsp);
   if (!page) {
-    ReportCollectOpError(kOpGetMovements, kErrServer, kOpErrPacketIncomplete, CKWStringW());
+    ReportCollectOpError(kOpGetMovements, kErrTypeServer, kOpErrPacketIncomplete, CKWStringW());
     RaiseMovements(nullptr);
-    Reports()->ReportGetMovementsResult(kReportFailed);
+    Reports()->ReportGetMovementsResult(kReportServerFailure);
     return;
   }
 

@@ -5,6 +5,11 @@
 #include <string>
 
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
+#include "core/codes/Sentinels.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
 #include "core/media/ImageFiles.h"
@@ -18,19 +23,11 @@
 
 namespace {
 
-constexpr int kCallbackKind = 2;
-constexpr DWORD kNoSize = 0xFFFFFFFFu;
 // Pictures of this source type (maps and the like) are fetched at their address as it is.
 constexpr DWORD kPicTypeFixedUrl = 2;
 // The store's root folder: every picture it downloads lands below it.
 constexpr char16_t kStoreRootAlias[] = u"Trovary:";
 
-constexpr DWORD kOpPicDownload = 7;
-constexpr DWORD kErrTypeServer = 0;
-constexpr DWORD kErrTypeNotMade = 2;
-constexpr int kReportOk = 0;
-constexpr int kReportFailed = 1;
-constexpr int kReportNotSent = 3;
 
 constexpr char kCid[] = "strCid";
 constexpr char kDownUrl[] = "strDownUrl";
@@ -81,12 +78,12 @@ DWORD RefusalCode(CKWHttpDownload* request, bool hasFile) {
 HRESULT CKWCollectLogicBase::DownloadItemPictures(DWORD dwLocalId, IKWLogicCallback* callback, BOOL bSkipExisting) {
   CKWComPtr<IKWData> item = StoredItem(dwLocalId);
   if (!item) {
-    if (callback) callback->Invoke(-1, kCallbackKind, nullptr);
+    if (callback) callback->Invoke(-1, kCallbackPicturesDownloaded, nullptr);
     return E_FAIL;
   }
   if (!StartPicDownloads(dwLocalId, item, callback, bSkipExisting)) {
-    TROVARY_LOG(2, u"没有下载的图片，直接成功!");
-    if (callback) callback->Invoke(0, kCallbackKind, item);
+    TROVARY_LOG(kLogProgress, u"没有下载的图片，直接成功!");
+    if (callback) callback->Invoke(0, kCallbackPicturesDownloaded, item);
   }
   return S_OK;
 }
@@ -115,7 +112,7 @@ BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWL
       continue;
     }
     const CKWStringW url = entry->GetString(ItemKey::strUrl);
-    const DWORD size = entry->GetDWord(ItemKey::dwSize, kNoSize);
+    const DWORD size = entry->GetDWord(ItemKey::dwSize, kNoValue);
     const DWORD picType = entry->GetDWord(ItemKey::dwPicType, 0);
     CKWStringW target = entry->GetString(ItemKey::strLocalPathToSave);
     if (!IsInsideStore(target)) {
@@ -123,7 +120,7 @@ BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWL
       // gets a new home there, which the entry keeps for whoever applies the download.
       CKWStringW safe;
       NewStoreImagePath(target, safe);
-      TROVARY_LOG(3, u"CKWCollectLogicBase::StartPicDownloads!target outside the store[%s] -> [%s]",
+      TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::StartPicDownloads!target outside the store[%s] -> [%s]",
                   target.c_str(), safe.c_str());
       target = safe;
       entry->SetString(ItemKey::strLocalPathToSave, target);
@@ -134,7 +131,7 @@ BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWL
       continue;
     }
     CKWStringW address = url;
-    if (picType != kPicTypeFixedUrl && size != kNoSize) address = CKWStringW::Formatted(u"%s%u", url.c_str(), size);
+    if (picType != kPicTypeFixedUrl && size != kNoValue) address = CKWStringW::Formatted(u"%s%u", url.c_str(), size);
 
     CKWComPtr<IKWData> customData;
     if (FAILED(entry->Clone(&customData)) || !customData) customData = nullptr;
@@ -149,7 +146,7 @@ BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWL
     const CKWStringW text = CKWStringW::Formatted(u"%s:%s", cid.c_str(), address.c_str());
     CKWDataReport::GetInstance()->ReportPicDownloadResult(kReportNotSent);
     ReportCollectOpError(kOpPicDownload, kErrTypeNotMade, kOpErrNotSent, text);
-    TROVARY_LOG(3, u"URL:<%s>", text.c_str());
+    TROVARY_LOG(kLogDetail, u"URL:<%s>", text.c_str());
     ++failed;
   }
   if (started == 0 && failed == 0) {
@@ -178,7 +175,7 @@ void CKWCollectLogicBase::CountPicDownloads(PendingRequest*& context, DWORD dwDo
     // One outcome per job: the callback goes before it is called.
     CKWComPtr<IKWLogicCallback> callback = context->pCallback;
     context->pCallback = nullptr;
-    callback->Invoke(dwFailed > 0 ? -1 : 0, kCallbackKind, StoredItem(context->dwLocalId));
+    callback->Invoke(dwFailed > 0 ? -1 : 0, kCallbackPicturesDownloaded, StoredItem(context->dwLocalId));
   }
   if (over) {
     EraseTransferCounters(context);
@@ -193,9 +190,9 @@ void CKWCollectLogicBase::OnPicDownloadReply(CKWHttpDownload* request, IKWData* 
   const DWORD refusal = RefusalCode(request, hasFile);
   if (refusal != 0) {
     const CKWStringW text = ReportText(customData);
-    CKWDataReport::GetInstance()->ReportPicDownloadResult(kReportFailed);
+    CKWDataReport::GetInstance()->ReportPicDownloadResult(kReportServerFailure);
     ReportCollectOpError(kOpPicDownload, kErrTypeServer, refusal, text);
-    TROVARY_LOG(3, u"图片下载已回包,下载错误：dwErrorCode=%u！URL:<%s>", refusal,
+    TROVARY_LOG(kLogDetail, u"图片下载已回包,下载错误：dwErrorCode=%u！URL:<%s>", refusal,
                 customData ? customData->GetString(kDownUrl).c_str() : u"");
     CountPicDownloads(context, 0, 1);
   } else {

@@ -3,6 +3,10 @@
 // server's ids and addresses written into the item's PicInfos. One job per call, sharing one
 // context; its counters decide when it is over, and every picture is counted, so every job ends.
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/CallbackKinds.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
@@ -18,24 +22,9 @@ namespace {
 
 constexpr DWORD kFastUploadBatch = 10;
 constexpr DWORD kMaxRetries = 3;
-constexpr int kCallbackKind = 1;
 
-// dwErrCode values of the job's failure tree.
-constexpr DWORD kErrRefused = 1;
-constexpr DWORD kErrTransfer = 2;
-constexpr DWORD kErrLocal = 3;
 // The fast-upload return code of a server whose storage is full.
 constexpr int32_t kRetStorageFull = 215021;
-
-constexpr DWORD kOpPicUpload = 8;
-constexpr DWORD kOpPicFastUpload = 9;
-constexpr DWORD kErrTypeServer = 0;
-constexpr DWORD kErrTypeNotMade = 2;
-
-constexpr int kReportOk = 0;
-constexpr int kReportFailed = 1;
-constexpr int kReportTransfer = 2;
-constexpr int kReportNotSent = 3;
 
 // Keys of the requests' own data and of the failure tree.
 constexpr char kArray[] = "Array";
@@ -86,7 +75,7 @@ void TellFailure(PendingRequest* context, const JobInfo& info, DWORD errCode) {
     info.WriteTo(data);
     data->SetDWord(kErrCode, errCode);
   }
-  callback->Invoke(-1, kCallbackKind, data);
+  callback->Invoke(-1, kCallbackUploaded, data);
 }
 
 CKWComPtr<IKWData> NewUploadData(const CKWStringW& picId, IKWData* picInfo, const JobInfo& info) {
@@ -102,7 +91,7 @@ CKWComPtr<IKWData> NewUploadData(const CKWStringW& picId, IKWData* picInfo, cons
 // The operation-error and usage reports of a picture whose upload could not be started.
 void ReportNotStarted(IKWData* uploadData) {
   CKWDataReport::GetInstance()->ReportPicUploadResult(kReportNotSent);
-  const DWORD code = uploadData ? uploadData->GetDWord(kErrCode, kErrLocal) : kErrLocal;
+  const DWORD code = uploadData ? uploadData->GetDWord(kErrCode, kPicUploadNotSent) : kPicUploadNotSent;
   ReportCollectOpError(kOpPicUpload, kErrTypeNotMade, code, CKWStringW());
 }
 
@@ -125,7 +114,7 @@ void CountPicUploads(CKWCollectLogicBase& self, PendingRequest*& context, DWORD 
   if (counters.IsAllDone() && context->pCallback) {
     CKWComPtr<IKWLogicCallback> callback = context->pCallback;
     context->pCallback = nullptr;
-    callback->Invoke(0, kCallbackKind, StoredItem(context->dwLocalId));
+    callback->Invoke(0, kCallbackUploaded, StoredItem(context->dwLocalId));
   }
   const TransferCounters& now = self.GetTransferCounters(context);
   if (now.dwSucceeded + now.dwFailed >= now.dwTotal) {
@@ -138,7 +127,7 @@ void CountPicUploads(CKWCollectLogicBase& self, PendingRequest*& context, DWORD 
 // job after this, so it fails (when nobody heard of it yet) and goes.
 void ReleaseIdleJob(CKWCollectLogicBase& self, PendingRequest*& context, const JobInfo& info) {
   if (!context || self.IsContextPending(context)) return;
-  TellFailure(context, info, kErrRefused);
+  TellFailure(context, info, kPicUploadRefused);
   self.FreeContext(context);
 }
 
@@ -155,7 +144,7 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
     if (callback) {
       CKWComPtr<IKWData> data = NewTree();
       if (data) data->SetDWord(kErrCode, kOpErrItemChanged);
-      callback->Invoke(-1, kCallbackKind, data);
+      callback->Invoke(-1, kCallbackUploaded, data);
     }
     return E_FAIL;
   }
@@ -178,9 +167,9 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
   context->pCallback = callback;
 
   if (total == 0) {
-    TROVARY_LOG(2, u"没有上传的图片，直接成功!");
+    TROVARY_LOG(kLogProgress, u"没有上传的图片，直接成功!");
     context->pCallback = nullptr;
-    if (callback) callback->Invoke(0, kCallbackKind, item);
+    if (callback) callback->Invoke(0, kCallbackUploaded, item);
     FreeContext(context);
     return S_OK;
   }
@@ -212,8 +201,8 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
       sent = SendCommand(packet, context, customData) != FALSE;
     }
     if (!sent) {
-      TROVARY_LOG(3, u"妙传本地图片发送请求失败");
-      TellFailure(context, info, kErrLocal);
+      TROVARY_LOG(kLogDetail, u"妙传本地图片发送请求失败");
+      TellFailure(context, info, kPicUploadNotSent);
       CKWDataReport::GetInstance()->ReportPicFastUploadResult(kReportNotSent);
       ReportCollectOpError(kOpPicFastUpload, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
       CountPicUploads(*this, context, 0, total - started);
@@ -230,7 +219,7 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
                                       RetryUploadPicture(context, uploadData));
     if (!begun) {
       ReportNotStarted(uploadData);
-      TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kErrLocal) : kErrLocal);
+      TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kPicUploadNotSent) : kPicUploadNotSent);
       CountPicUploads(*this, context, 0, total - started);
       return E_FAIL;
     }
@@ -250,7 +239,7 @@ BOOL CKWCollectLogicBase::UploadLocalPicture(DWORD dwLocalId, const CKWStringW& 
   }
   if (path.IsEmpty() || !FS::IsFileExist(path)) {
     customData->SetDWord(kErrCode, kOpErrPictureMissing);
-    TROVARY_LOG(3, u"本地图片上传失败!图片不存在[localID:%d][%s][%s]", dwLocalId,
+    TROVARY_LOG(kLogDetail, u"本地图片上传失败!图片不存在[localID:%d][%s][%s]", dwLocalId,
                 item->GetString(ItemKey::uuidId).c_str(), path.c_str());
     return FALSE;
   }
@@ -261,11 +250,11 @@ BOOL CKWCollectLogicBase::UploadLocalPicture(DWORD dwLocalId, const CKWStringW& 
     file->Close();
   }
   if (!bytes) {
-    customData->SetDWord(kErrCode, kErrLocal);
+    customData->SetDWord(kErrCode, kPicUploadNotSent);
     return FALSE;
   }
   if (!SendPictureUpload(picId, bytes, context, customData)) {
-    customData->SetDWord(kErrCode, kErrLocal);
+    customData->SetDWord(kErrCode, kPicUploadNotSent);
     return FALSE;
   }
   return TRUE;
@@ -279,7 +268,7 @@ BOOL CKWCollectLogicBase::RetryUploadPicture(PendingRequest* context, IKWData* c
   while (retries < kMaxRetries) {
     ++retries;
     customData->SetDWord(kRetryCount, retries);
-    TROVARY_LOG(2, u"图片：%s，重试上传第%d次。", picId.c_str(), retries);
+    TROVARY_LOG(kLogProgress, u"图片：%s，重试上传第%d次。", picId.c_str(), retries);
     if (UploadLocalPicture(context->dwLocalId, picId, picInfo, context, customData)) return TRUE;
   }
   return FALSE;
@@ -304,7 +293,7 @@ void CKWCollectLogicBase::OnPicFastUploadReply(PendingRequest* context, IKWData*
   const int32_t retcode = head ? head->GetInt(kRetcode, -1) : -1;
   CKWComPtr<IKWArray> results = retcode == 0 ? SubArray(rspBody, kPicResultList) : nullptr;
   if (!results) {
-    TellFailure(context, info, retcode == kRetStorageFull ? kOpErrStorageFull : kErrRefused);
+    TellFailure(context, info, retcode == kRetStorageFull ? kOpErrStorageFull : kPicUploadRefused);
     CountPicUploads(*this, context, 0, batchSize);
     ReleaseIdleJob(*this, context, info);
     return;
@@ -317,7 +306,7 @@ void CKWCollectLogicBase::OnPicFastUploadReply(PendingRequest* context, IKWData*
     CKWComPtr<IKWData> picture = EntryAt(sent, i);
     if (!result || !picture) continue;
     ++answered;
-    const DWORD code = result->GetDWord(kResult, kErrRefused);
+    const DWORD code = result->GetDWord(kResult, kPicUploadRefused);
     CKWComPtr<IKWData> server = SubTree(result, kPicInfoRecord);
     CKWComPtr<IKWData> entry = ItemPicByRealPath(item, picture->GetString(ItemKey::PicRealPath));
     const CKWStringW picId = server ? server->GetString(ServerKey::pic_id) : CKWStringW();
@@ -352,13 +341,13 @@ void CKWCollectLogicBase::OnPicFastUploadReply(PendingRequest* context, IKWData*
                                       RetryUploadPicture(context, uploadData));
     if (!begun) {
       ReportNotStarted(uploadData);
-      TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kErrLocal) : kErrLocal);
+      TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kPicUploadNotSent) : kPicUploadNotSent);
       CountPicUploads(*this, context, 0, 1);
     }
   }
   // Pictures the reply said nothing of are refused, or the job would wait for them for good.
   if (context && answered < batchSize) {
-    TellFailure(context, info, kErrRefused);
+    TellFailure(context, info, kPicUploadRefused);
     CountPicUploads(*this, context, 0, batchSize - answered);
   }
   ReleaseIdleJob(*this, context, info);
@@ -396,10 +385,10 @@ void CKWCollectLogicBase::OnPicUploadReply(CKWHttpDownload* request, IKWData* cu
     CountPicUploads(*this, context, 1, 0);
   } else if (code != 0) {
     if (RetryUploadPicture(context, customData)) return;
-    TellFailure(context, info, kErrRefused);
-    CKWDataReport::GetInstance()->ReportPicUploadResult(kReportFailed);
+    TellFailure(context, info, kPicUploadRefused);
+    CKWDataReport::GetInstance()->ReportPicUploadResult(kReportServerFailure);
     ReportCollectOpError(kOpPicUpload, kErrTypeServer, code, CKWStringW());
-    TROVARY_LOG(3, u"图片上传已回包,上传错误：dwErrorCode=%u！", code);
+    TROVARY_LOG(kLogDetail, u"图片上传已回包,上传错误：dwErrorCode=%u！", code);
     CountPicUploads(*this, context, 0, 1);
   } else {
     CountPicUploads(*this, context, 1, 0);
@@ -415,12 +404,12 @@ void CKWCollectLogicBase::FailPicJobRequest(IKWData* requestData, BYTE cErrType,
   switch (requestData->GetDWord(RequestKey::dwHttpType, 0)) {
     case kHttpTypePicUpload:
       if (RetryUploadPicture(context, customData)) return;
-      CKWDataReport::GetInstance()->ReportPicUploadResult(dwErrCode < kServerFailureCodes ? kReportTransfer
-                                                                                          : kReportFailed);
+      CKWDataReport::GetInstance()->ReportPicUploadResult(dwErrCode < kServerFailureCodes ? kReportTransferFailure
+                                                                                          : kReportServerFailure);
       ReportCollectOpError(kOpPicUpload, cErrType, dwErrCode, CKWStringW(), 0, 0, dwStatCode, 0);
-      TROVARY_LOG(2, u"UpdateUIStatusByNetWorkFailed：上传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！",
+      TROVARY_LOG(kLogProgress, u"UpdateUIStatusByNetWorkFailed：上传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！",
                   dwErrCode, dwStatCode);
-      TellFailure(context, info, kErrTransfer);
+      TellFailure(context, info, kPicUploadTransferFailed);
       CountPicUploads(*this, context, 0, 1);
       ReleaseIdleJob(*this, context, info);
       break;
@@ -429,7 +418,7 @@ void CKWCollectLogicBase::FailPicJobRequest(IKWData* requestData, BYTE cErrType,
       if (!GetRequestCmd(requestData, &cmd) || cmd != TrovaryCmd::FastUploadResource) return;
       if (customData && customData->GetBool(RequestKey::bFileUpload, false)) return;
       CKWComPtr<IKWArray> sent = SubArray(customData, kArray);
-      TellFailure(context, info, kErrTransfer);
+      TellFailure(context, info, kPicUploadTransferFailed);
       CountPicUploads(*this, context, 0, sent ? static_cast<DWORD>(sent->GetCount()) : 0);
       ReleaseIdleJob(*this, context, info);
       break;

@@ -6,6 +6,10 @@
 #include <set>
 #include <vector>
 
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
+#include "core/codes/ReportResults.h"
 #include "core/records/CodeTables.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/base/ConfigAccess.h"
@@ -28,18 +32,7 @@ namespace {
 constexpr DWORD kEndOfList = 215000;
 constexpr int32_t kRetcodeResetStartTimes = 190066;
 
-// Server status of a list record.
-constexpr DWORD kStatusAll = 0;
-constexpr DWORD kStatusPresent = 1;
-constexpr DWORD kStatusIgnored = 2;
-constexpr DWORD kStatusDeleted = 3;
 
-// The pull's usage-report results and its operation-error report.
-constexpr int kReportOk = 0;
-constexpr int kReportServerFailure = 1;
-constexpr int kReportNotSent = 3;
-constexpr DWORD kOpPullList = 3;
-constexpr DWORD kErrNotMade = 2;
 
 constexpr char kRspBodyName[] = "GetCollectionListMsgRsp_body";
 constexpr char kResult[] = "result";
@@ -142,7 +135,7 @@ HRESULT CKWCollectLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwF
 
   ListPullState& state = PullState(asc);
   if (state.bRunning) {
-    TROVARY_LOG(2, u"%s拉列表正在进行，所以本次操作直接返回。", DirectionText(asc));
+    TROVARY_LOG(kLogProgress, u"%s拉列表正在进行，所以本次操作直接返回。", DirectionText(asc));
     return S_FALSE;
   }
   state.dwFolderId = dwFolderId;
@@ -154,7 +147,7 @@ HRESULT CKWCollectLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwF
   state.pRequest = nullptr;
   state.dwEndMark = 0;
   state.arrResults = nullptr;
-  TROVARY_LOG(2, u"%s拉列表启动时间为:%I64d", DirectionText(asc), state.u64StartTime);
+  TROVARY_LOG(kLogProgress, u"%s拉列表启动时间为:%I64d", DirectionText(asc), state.u64StartTime);
 
   if (!m_pulledCids) Util::Data::CreateKWArray(&m_pulledCids);
 
@@ -166,7 +159,7 @@ HRESULT CKWCollectLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwF
     return S_OK;
   }
   ReportPullResult(kReportNotSent);
-  ReportCollectOpError(kOpPullList, kErrNotMade, kOpErrNotSent, CKWStringW());
+  ReportCollectOpError(kOpPullList, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
   state.bRunning = 0;
   RaiseUpdateListEvent(2, asc);
   return E_FAIL;
@@ -196,7 +189,7 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
     }
     state.bRunning = 0;
     RaiseUpdateListEvent(2, asc);
-    TROVARY_LOG(3, u"列表%s拉取失败,拉取采用的时间为=%I64d，server 返回错误码%d", DirectionText(asc),
+    TROVARY_LOG(kLogDetail, u"列表%s拉取失败,拉取采用的时间为=%I64d，server 返回错误码%d", DirectionText(asc),
                 state.u64StartTime, retcode);
     return;
   }
@@ -215,7 +208,7 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
   ReportPullResult(state.IsOk() ? kReportOk : kReportServerFailure);
 
   const size_t count = records->GetCount();
-  TROVARY_LOG(2, u"列表%s拉取成功 总共 = %u条,拉取采用的时间为=%I64d", DirectionText(asc), static_cast<DWORD>(count),
+  TROVARY_LOG(kLogProgress, u"列表%s拉取成功 总共 = %u条,拉取采用的时间为=%I64d", DirectionText(asc), static_cast<DWORD>(count),
               state.u64StartTime);
   CKWComPtr<IKWArray> batch;
   Util::Data::CreateKWArray(&batch);
@@ -225,7 +218,7 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
     CKWComPtr<IKWData> record;
     if (FAILED(records->GetData(i, &record)) || !record) continue;
     const UINT64 modifyTime = record->GetTime64(ServerKey::modify_time, 0);
-    TROVARY_LOG(2, u"拉列表回包第%u项时间为:%I64d", static_cast<DWORD>(i + 1), modifyTime);
+    TROVARY_LOG(kLogProgress, u"拉列表回包第%u项时间为:%I64d", static_cast<DWORD>(i + 1), modifyTime);
     if (asc)
       state.u64StartTime = std::max(state.u64StartTime, modifyTime);
     else
@@ -259,16 +252,16 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
 
 void CKWCollectLogicBase::ApplyListRecord(IKWData* record, IKWArray* batch) {
   const CKWStringW cid = record->GetString(ServerKey::cid);
-  const DWORD status = record->GetDWord(kStatus, kStatusAll);
-  if (status == kStatusIgnored) return;
-  if (status != kStatusPresent && status != kStatusDeleted) {
-    TROVARY_LOG(3, status == kStatusAll ? u"不应该在拉列表的时候出现STATUS_ALL状态！"
+  const DWORD status = record->GetDWord(kStatus, kServerStatusAll);
+  if (status == kServerStatusIgnored) return;
+  if (status != kServerStatusPresent && status != kServerStatusDeleted) {
+    TROVARY_LOG(kLogDetail, status == kServerStatusAll ? u"不应该在拉列表的时候出现STATUS_ALL状态！"
                                         : u"不应该在拉列表的时候出现未能识别的状态！");
     return;
   }
   // Without a server id the record could never be matched again: every pull would add it anew.
   if (cid.IsEmpty()) {
-    TROVARY_LOG(3, u"CKWCollectLogicBase::ApplyListRecord!拉列表回包的记录没有cid,status = %u", status);
+    TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::ApplyListRecord!拉列表回包的记录没有cid,status = %u", status);
     return;
   }
   CKWCollectDataCenter* store = GetCollectDataCenter();
@@ -277,7 +270,7 @@ void CKWCollectLogicBase::ApplyListRecord(IKWData* record, IKWArray* batch) {
   const DWORD itemType = ServerTypeToItemType(record->GetDWord(ServerKey::type, 0));
   std::vector<DWORD> deleted;
 
-  if (status == kStatusDeleted) {
+  if (status == kServerStatusDeleted) {
     DetachStoredCopies(cid, deleted);
     if (mgr)
       for (DWORD lid : deleted) mgr->NotifyItemDeleted(lid);
@@ -334,11 +327,11 @@ void CKWCollectLogicBase::ContinueListPull(BOOL bAsc) {
     if (SUCCEEDED(BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet)) &&
         SendCommand(packet, nullptr, nullptr, &request)) {
       state.pRequest = request;
-      TROVARY_LOG(2, u"%s拉列表分批次拉取时间为:%I64d", DirectionText(bAsc), state.u64StartTime);
+      TROVARY_LOG(kLogProgress, u"%s拉列表分批次拉取时间为:%I64d", DirectionText(bAsc), state.u64StartTime);
       return;
     }
     ReportPullResult(kReportNotSent);
-    ReportCollectOpError(kOpPullList, kErrNotMade, kOpErrNotSent, CKWStringW());
+    ReportCollectOpError(kOpPullList, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
     state.bRunning = 0;
     RaiseUpdateListEvent(2, bAsc);
     return;

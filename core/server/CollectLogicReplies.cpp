@@ -2,6 +2,8 @@
 // the reply offered to the logic class, then the core's table by command.
 #include "client/basalt/KWFileSystem.h"
 #include "client/services/IKWMsgSchemaService.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
@@ -10,10 +12,6 @@
 
 namespace {
 
-// Operation types of the error reports sent from here.
-constexpr DWORD kOpNone = 0;
-constexpr DWORD kErrServer = 0;
-constexpr DWORD kErrNotMade = 2;
 
 CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path) {
   CKWComPtr<IKWFile> file;
@@ -94,8 +92,8 @@ void CKWCollectLogicBase::OnDownloadComplete(CKWHttpDownload* download, DWORD co
   // Contexts of failed sends are done with by now: their callers returned to the loop.
   FreeUnsentContexts();
   if (!download) {
-    TROVARY_LOG(3, u"OnDownloadComplete发现错误：pDownload为NULL！");
-    ReportCollectOpError(kOpNone, kErrNotMade, code, CKWStringW(u"pDownload nil"));
+    TROVARY_LOG(kLogDetail, u"OnDownloadComplete发现错误：pDownload为NULL！");
+    ReportCollectOpError(kOpNone, kErrTypeNotMade, code, CKWStringW(u"pDownload nil"));
     return;
   }
   if (code == KWHTTP_RESULT_OK || code == KWHTTP_RESULT_HTTP_ERROR) {
@@ -121,7 +119,7 @@ void CKWCollectLogicBase::OnDownloadComplete(CKWHttpDownload* download, DWORD co
         break;
     }
   } else {
-    TROVARY_LOG(3, u"OnDownloadComplete发现错误：dwErrorCode=%u, dwStatCode=%u！", code,
+    TROVARY_LOG(kLogDetail, u"OnDownloadComplete发现错误：dwErrorCode=%u, dwStatCode=%u！", code,
                 download->GetStatusCode());
     OnRequestFailed(download, code);
   }
@@ -136,7 +134,7 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
     DWORD returnCode = 0;
     download->QueryInfo(u"User-ReturnCode", &returnCode);
     OnRequestFailed(download, returnCode);
-    TROVARY_LOG(3, u"服务器回报错误:原因无法获取回包内容的文件路径!估计包为空,dwErroCode = %u", returnCode);
+    TROVARY_LOG(kLogDetail, u"服务器回报错误:原因无法获取回包内容的文件路径!估计包为空,dwErroCode = %u", returnCode);
     return;
   }
 
@@ -144,7 +142,7 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
   // (an upload, a delete, a picture batch, a caller's callback) must hear of the end.
   CKWComPtr<IKWBuffer> packet = ReadWholeFile(path);
   if (!packet) {
-    TROVARY_LOG(3, u"CKWCollectLogicBase::OnCommandReply!回包文件无法读取");
+    TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::OnCommandReply!回包文件无法读取");
     OnRequestFailed(download, kOpErrPacketIncomplete);
     return;
   }
@@ -156,8 +154,8 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
   if (UnpackServerPacket(packet, &headBytes, &body) != kServerPack_Ok ||
       !ParseReplyHead(headBytes, head, &fields)) {
     OnRequestFailed(download, kOpErrPacketIncomplete);
-    TROVARY_LOG(3, u"无法反串行化包，估计包不完整！");
-    ReportCollectOpError(kOpNone, kErrServer, kOpErrPacketIncomplete, CKWStringW(u"pbcmd:packet uncomplete"));
+    TROVARY_LOG(kLogDetail, u"无法反串行化包，估计包不完整！");
+    ReportCollectOpError(kOpNone, kErrTypeServer, kOpErrPacketIncomplete, CKWStringW(u"pbcmd:packet uncomplete"));
     return;
   }
 
@@ -182,10 +180,10 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
   reply.request = download;
   route->run(*this, reply);
   if (!route->takesContext) FreeContext(context);
-  if (route->doneLog) TROVARY_LOG(2, route->doneLog, static_cast<DWORD>(fields.retcode));
+  if (route->doneLog) TROVARY_LOG(kLogProgress, route->doneLog, static_cast<DWORD>(fields.retcode));
   if (fields.retcode != 0) {
     const bool fileUpload = customData && customData->GetBool(RequestKey::bFileUpload, false);
     const DWORD opType = fileUpload && route->fileOpType ? route->fileOpType : route->opType;
-    ReportCollectOpError(opType, kErrServer, static_cast<DWORD>(fields.retcode), CKWStringW());
+    ReportCollectOpError(opType, kErrTypeServer, static_cast<DWORD>(fields.retcode), CKWStringW());
   }
 }

@@ -77,7 +77,7 @@ BOOL CKWCollectLogicBase::SendCommand(IKWBuffer* packet, PendingRequest* context
   }
   if (!request) {
     OnSendFailed(context, customData, true);
-    TROVARY_LOG(3, u"发送请求失败！");
+    TROVARY_LOG(kLogDetail, u"发送请求失败！");
     return FALSE;
   }
   if (context) AddPendingRequest(request, context);
@@ -98,7 +98,7 @@ BOOL CKWCollectLogicBase::SendPictureUpload(const CKWStringW& picId, IKWBuffer* 
   }
   if (!request) {
     OnSendFailed(context, customData, true);
-    TROVARY_LOG(3, u"发送本地图片数据!");
+    TROVARY_LOG(kLogDetail, u"发送本地图片数据!");
     return FALSE;
   }
   if (context) AddPendingRequest(request, context);
@@ -110,7 +110,7 @@ BOOL CKWCollectLogicBase::SendDownload(const CKWStringW& url, PendingRequest* co
   CKWHttpDownload* request = StartRequest(false, url, nullptr, requestData, nullptr, 0);
   if (!request) {
     OnSendFailed(context, customData, false);
-    TROVARY_LOG(3, u"发送下载数据请求失败！");
+    TROVARY_LOG(kLogDetail, u"发送下载数据请求失败！");
     return FALSE;
   }
   if (context) AddPendingRequest(request, context);

@@ -169,7 +169,7 @@ HRESULT CKWCollectDataCenter::GetItemCount(DWORD* count) {
 
 HRESULT CKWCollectDataCenter::AddItemToDc(DWORD dwItemType, IKWData* record, BOOL bCountTotals) {
   if (!record) {
-    TROVARY_LOG(2, u"添加进DC失败--类型 %d,原因:参数为空", dwItemType);
+    TROVARY_LOG(kLogProgress, u"添加进DC失败--类型 %d,原因:参数为空", dwItemType);
     return E_FAIL;
   }
   const CKWStringW cid = record->GetString(ItemKey::uuidId);
@@ -239,7 +239,7 @@ HRESULT CKWCollectDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidI
       entry->tree->SetTime64(ItemKey::u64ServerTime, serverTime);
       changed = true;
     }
-    if (dwStatus != 0) {
+    if (dwStatus != ItemStatus_None) {
       CKWComPtr<IKWData> status;
       if (SUCCEEDED(entry->tree->GetOrCreateData(ItemKey::Status, &status)) && status)
         status->SetDWord(ItemKey::dwStatus, dwStatus);

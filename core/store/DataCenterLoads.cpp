@@ -323,7 +323,7 @@ void CKWCollectDataCenter::LoadDraftsFromDb() {
     const BYTE* data = q.getBlobField(2, size);
     if (LoadItemFromRow(lid, static_cast<DWORD>(q.getInt64Field(1)), data, size)) AppendOrderedLid(lid);
   }
-  TROVARY_LOG(2, u"DB 查询草稿所用时间 = %I64d", static_cast<long long>(GetRegulatedNowMs() - start));
+  TROVARY_LOG(kLogProgress, u"DB 查询草稿所用时间 = %I64d", static_cast<long long>(GetRegulatedNowMs() - start));
 }
 
 void CKWCollectDataCenter::LoadUnsyncedFromDb() {
@@ -365,7 +365,7 @@ HRESULT CKWCollectDataCenter::GetItemsToSync(IKWArray** lids, BOOL bLoadFromDb) 
     const int64_t start = GetRegulatedNowMs();
     LoadDraftsFromDb();
     LoadUnsyncedFromDb();
-    TROVARY_LOG(2, u"DB 查询需要同步到SRV收藏项所用时间 = %I64d",
+    TROVARY_LOG(kLogProgress, u"DB 查询需要同步到SRV收藏项所用时间 = %I64d",
                 static_cast<long long>(GetRegulatedNowMs() - start));
   }
   return CachedLids(m_cacheLock, m_items, lids,

@@ -161,7 +161,7 @@ void CKWCollectDataCenter::DeleteQueuedFiles() {
       }
     }
     if (!inside) {
-      TROVARY_LOG(3, u"CKWCollectDataCenter::DeleteQueuedFiles!skip file outside the store[%s]",
+      TROVARY_LOG(kLogDetail, u"CKWCollectDataCenter::DeleteQueuedFiles!skip file outside the store[%s]",
                   queued.c_str());
       continue;
     }
@@ -172,7 +172,7 @@ void CKWCollectDataCenter::DeleteQueuedFiles() {
     // elsewhere is unlinked all the same here, so a failure left is one that a later try would
     // meet too (no rights): it is logged and left.
     if (error != FS::kErrorFileNotFound && error != FS::kErrorPathNotFound)
-      TROVARY_LOG(3, u"CKWCollectDataCenter::DeleteQueuedFiles!delete failed[%s][err=%u]", queued.c_str(),
+      TROVARY_LOG(kLogDetail, u"CKWCollectDataCenter::DeleteQueuedFiles!delete failed[%s][err=%u]", queued.c_str(),
                   error);
   }
   m_filesToDelete.clear();

@@ -84,7 +84,7 @@ HRESULT CKWCollectDataCenter::ReUploadPass() {
   CKWComPtr<ITrovaryMgr> manager;
   if (!GetTrovaryMgr(&manager) || !manager) return S_OK;
   const std::vector<DWORD> lids = TakeSmallest(m_reUploadSet, kReUploadsPerPass);
-  TROVARY_LOG(2, u"定时重新拉上次失败项:共%d项", static_cast<int>(lids.size()));
+  TROVARY_LOG(kLogProgress, u"定时重新拉上次失败项:共%d项", static_cast<int>(lids.size()));
   for (DWORD lid : lids) {
     DWORD count = 0;
     GetAutoReUploadCount(lid, &count);
@@ -99,7 +99,7 @@ HRESULT CKWCollectDataCenter::RePullPicturesPass() {
   CKWComPtr<ITrovaryMgr> manager;
   if (!GetTrovaryMgr(&manager) || !manager) return S_OK;
   const std::vector<DWORD> lids = TakeSmallest(m_rePullSet, kRePullsPerPass);
-  TROVARY_LOG(2, u"定时重新拉去删除图片:共%d项", static_cast<int>(lids.size()));
+  TROVARY_LOG(kLogProgress, u"定时重新拉去删除图片:共%d项", static_cast<int>(lids.size()));
   for (DWORD lid : lids) manager->DownloadItemPictures(lid);
   return S_OK;
 }

@@ -183,7 +183,7 @@ HRESULT CKWCollectDataCenter::HasFreeCapacity(BOOL* hasFree) {
 HRESULT CKWCollectDataCenter::SetCapacity(UINT64 used, UINT64 total) {
   m_u64UsedCapacity = used;
   m_u64TotalCapacity = total;
-  TROVARY_LOG(2, u"流量总共 = %I64d,流量使用=%I64d", static_cast<long long>(total),
+  TROVARY_LOG(kLogProgress, u"流量总共 = %I64d,流量使用=%I64d", static_cast<long long>(total),
               static_cast<long long>(used));
   return S_OK;
 }

@@ -99,7 +99,7 @@ BOOL CKWCollectDataCenter::CreateStoreTables() {
   const bool created =
       RunInTransaction([this] { return CreateItemTable() && CreateVersionTable() && CreateFolderTable(); });
   if (!created) {
-    TROVARY_LOG(3, u"CKWCollectDataCenter::CreateStoreTables!failed[sqlite=%d]", m_db.lastErrorCode());
+    TROVARY_LOG(kLogDetail, u"CKWCollectDataCenter::CreateStoreTables!failed[sqlite=%d]", m_db.lastErrorCode());
     return FALSE;
   }
   KWTimer::SetTimeout(100, GetStoreTimerCallback(), kTimerGuideItem);

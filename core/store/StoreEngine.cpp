@@ -50,7 +50,7 @@ BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
 
   ResetRowStatements();
   const int rc = m_db.open((root + m_layout.fileName).ToUtf8().c_str());
-  if (rc != SQLITE_OK) TROVARY_LOG(2, u"收藏DB打开失败，SQLITE错误码：%d", rc);
+  if (rc != SQLITE_OK) TROVARY_LOG(kLogProgress, u"收藏DB打开失败，SQLITE错误码：%d", rc);
   if (!m_db.valid()) {
     CloseStore();
     return FALSE;
@@ -60,7 +60,7 @@ BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
   if (!ReadTableVersion("db", &version)) {
     // Busy, locked, damaged or not a database: what it holds may still be the user's store, so
     // it is neither replaced nor written this run.
-    TROVARY_LOG(3, u"%s::OpenStore!store file unreadable, kept as it is[sqlite=%d]", m_layout.logName,
+    TROVARY_LOG(kLogDetail, u"%s::OpenStore!store file unreadable, kept as it is[sqlite=%d]", m_layout.logName,
                 m_db.lastErrorCode());
     CloseStore();
     m_storeFileUnreadable = true;

@@ -47,9 +47,10 @@ void UnpackMsgPackFromRow(IKWData* record) {
 void SettleInterruptedStatus(IKWData* record, const CKWStringW& cid) {
   CKWComPtr<IKWData> status;
   if (FAILED(record->GetData(ItemKey::Status, &status)) || !status) return;
-  if (status->GetDWord(ItemKey::dwStatus) != 1) return;
+  if (status->GetDWord(ItemKey::dwStatus) != ItemStatus_Uploading) return;
   const bool changedSinceUpload = record->HasField(ItemKey::Drafts) && !cid.IsEmpty();
-  status->SetDWord(ItemKey::dwStatus, changedSinceUpload ? 6 : 4);
+  status->SetDWord(ItemKey::dwStatus,
+                   changedSinceUpload ? ItemStatus_ChangedSinceUpload : ItemStatus_UploadFailed);
 }
 
 bool NeedsRowForm(IKWData* record) {
@@ -79,7 +80,7 @@ bool IsFileLevelError(int code) {
 bool HasStatusInProgress(IKWData* record) {
   CKWComPtr<IKWData> status;
   return record && SUCCEEDED(record->GetData(ItemKey::Status, &status)) && status &&
-         status->GetDWord(ItemKey::dwStatus) == 1;
+         status->GetDWord(ItemKey::dwStatus) == ItemStatus_Uploading;
 }
 
 }  // namespace

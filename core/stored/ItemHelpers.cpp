@@ -4,6 +4,8 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/services/IKWConfigService.h"
 #include "core/base/ConfigAccess.h"
+#include "core/codes/ItemStatuses.h"
+#include "core/codes/Sentinels.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTimes.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -14,7 +16,6 @@
 
 namespace {
 
-constexpr int kNoChatType = -1;
 constexpr DWORD kAudioFileMode = FS::kFileCreate | FS::kFileReadWrite;
 
 void FireUploadFinish(DWORD dwId) {

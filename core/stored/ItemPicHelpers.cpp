@@ -8,6 +8,7 @@
 #include "client/basalt/KWEncode.h"
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWHash.h"
+#include "core/codes/Sentinels.h"
 #include "core/records/FileNames.h"
 #include "core/media/ImageFiles.h"
 #include "core/stored/ItemHelpers.h"
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr DWORD kStorePicKind = 2;
-constexpr DWORD kNoFileId = 0xFFFFFFFFu;
-constexpr BYTE kNoRichEditType = 0xFF;
 // dwSrcType of a picture that lives only in a local file.
 constexpr DWORD kSrcLocalFile = 1;
 
@@ -55,7 +54,7 @@ bool StorePicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
   if (!bMove) {
     if (SUCCEEDED(GetCollectDataCenter()->AddFileIntoDc(kStorePicKind, source, stored)) && !stored.IsEmpty())
       return true;
-    TROVARY_LOG(2, u"HandEntryPic2UIPicData时，AddFileIntoDc失败：src=%s, dest=%s", source.c_str(),
+    TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，AddFileIntoDc失败：src=%s, dest=%s", source.c_str(),
                 stored.c_str());
     stored.Empty();
     return false;
@@ -68,7 +67,7 @@ bool StorePicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
     stored = target;
     return true;
   }
-  TROVARY_LOG(2, u"HandEntryPic2UIPicData时，MoveFileExW失败：src=%s, dest=%s", plainSource.c_str(),
+  TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，MoveFileExW失败：src=%s, dest=%s", plainSource.c_str(),
               plainTarget.c_str());
   return false;
 }
@@ -79,7 +78,7 @@ bool StorePicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
 DWORD ChatPicSrcType(int nChatType, IKWData* chatData) {
   const bool onChatServer = !BufferText(chatData, ChatPicKey::bufPicInfoServerPath).IsEmpty() ||
                             !BufferText(chatData, ChatPicKey::bufPicResId).IsEmpty() ||
-                            chatData->GetDWord(ChatPicKey::dwFileID, kNoFileId) != kNoFileId;
+                            chatData->GetDWord(ChatPicKey::dwFileID, kNoValue) != kNoValue;
   if (!onChatServer || nChatType < 1 || nChatType > 3) return kSrcLocalFile;
   return static_cast<DWORD>(nChatType) + 2;
 }

@@ -72,7 +72,7 @@ int CCollectFileDownloader::Start(DWORD dwLocalId, const CollectFileDownloadPara
   m_wRetryCount = 0;
   if (mode != kModePronto && mode != kModeHttp) return 0;
   if (!IsSafeDownloadTarget(param.strFilePath)) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"Start, unsafe destination refused, dwCollectLocalID = %d", dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"Start, unsafe destination refused, dwCollectLocalID = %d", dwLocalId);
     ReportResult(CollectFileResult::kMoveFailed, 0, 0);
     return 0;
   }
@@ -85,7 +85,7 @@ void CCollectFileDownloader::Stop() {
 }
 
 int CCollectFileDownloader::StartProntoDownload() {
-  TROVARY_LOG_TAG(kLogTag, 2, u"StartProntoDownload, dwLocalID = %d", m_dwLocalId);
+  TROVARY_LOG_TAG(kLogTag, kLogProgress, u"StartProntoDownload, dwLocalID = %d", m_dwLocalId);
   m_wMode = kModePronto;
   m_u64Received = 0;
 
@@ -101,7 +101,7 @@ int CCollectFileDownloader::StartProntoDownload() {
     params->SetBool(ProntoParam::bEnableRename, false);
     params->SetBool(ProntoParam::bCheckNewFileRename, false);
   }
-  TROVARY_LOG_TAG(kLogTag, 3, u"StartProntoDownload, DesFilePath = %s", m_param.strFilePath.c_str());
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"StartProntoDownload, DesFilePath = %s", m_param.strFilePath.c_str());
 
   CKWComPtr<IKWProntoEngineService> engine;
   UINT64 taskId = 0;
@@ -114,18 +114,18 @@ int CCollectFileDownloader::StartProntoDownload() {
     ArmTimeout();
     return 1;
   }
-  TROVARY_LOG_TAG(kLogTag, 3, u"StartProntoDownload, Url = %s, dwLocalID = %d", m_param.strUrl.c_str(), m_dwLocalId);
-  TROVARY_LOG_TAG(kLogTag, 3, u"StartProntoDownload, StartDownloadEx Failed, dwLocalID = %d", m_dwLocalId);
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"StartProntoDownload, Url = %s, dwLocalID = %d", m_param.strUrl.c_str(), m_dwLocalId);
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"StartProntoDownload, StartDownloadEx Failed, dwLocalID = %d", m_dwLocalId);
   return RetryDownload(CollectFileResult::kProntoNotStarted, CollectFileResult::kProntoNotStarted);
 }
 
 int CCollectFileDownloader::StartHttpDownload() {
-  TROVARY_LOG_TAG(kLogTag, 2, u"StartHttpDownload, dwLocalID = %d", m_dwLocalId);
+  TROVARY_LOG_TAG(kLogTag, kLogProgress, u"StartHttpDownload, dwLocalID = %d", m_dwLocalId);
   m_wMode = kModeHttp;
   m_u64Received = 0;
   if (!m_pHttpDownloader) m_pHttpDownloader = new (std::nothrow) CKWHttpDownload();
   if (m_pHttpDownloader && !AddHttpCookies(m_param.strCookie)) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"StartHttpDownload, AddHttpCookies Failed, dwCollectLocalID = %d", m_dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"StartHttpDownload, AddHttpCookies Failed, dwCollectLocalID = %d", m_dwLocalId);
     return RetryDownload(CollectFileResult::kCookieFailed, CollectFileResult::kCookieFailed);
   }
   BOOL started = FALSE;
@@ -136,9 +136,9 @@ int CCollectFileDownloader::StartHttpDownload() {
     started = m_pHttpDownloader->Download(m_param.strUrl.c_str(), nullptr, temp.c_str(), TRUE);
   }
   if (!started) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"StartHttpDownload, Url = %s, dwCollectLocalID = %d", m_param.strUrl.c_str(),
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"StartHttpDownload, Url = %s, dwCollectLocalID = %d", m_param.strUrl.c_str(),
                     m_dwLocalId);
-    TROVARY_LOG_TAG(kLogTag, 3, u"StartHttpDownload, StartDownload Error, dwCollectLocalID = %d", m_dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"StartHttpDownload, StartDownload Error, dwCollectLocalID = %d", m_dwLocalId);
     return RetryDownload(CollectFileResult::kHttpNotStarted, CollectFileResult::kHttpNotStarted);
   }
   m_dwStartTick = KWClock::TickCount();
@@ -165,11 +165,11 @@ BOOL CCollectFileDownloader::AddHttpCookies(const CKWStringW& cookie) {
 }
 
 void CCollectFileDownloader::StopTransfers() {
-  TROVARY_LOG_TAG(kStopLogTag, 3, u"m_u64ProntoTaskID = %ul", static_cast<DWORD>(m_u64ProntoTaskID));
+  TROVARY_LOG_TAG(kStopLogTag, kLogDetail, u"m_u64ProntoTaskID = %ul", static_cast<DWORD>(m_u64ProntoTaskID));
   if (m_u64ProntoTaskID != 0) {
     CKWComPtr<IKWProntoEngineService> engine;
     if (GetProntoEngineService(&engine)) engine->StopDownload(m_u64ProntoTaskID);
-    TROVARY_LOG_TAG(kStopLogTag, 2, u"pProntoDownload停止");
+    TROVARY_LOG_TAG(kStopLogTag, kLogProgress, u"pProntoDownload停止");
     m_u64ProntoTaskID = 0;
   }
   if (m_pHttpDownloader) {
@@ -178,7 +178,7 @@ void CCollectFileDownloader::StopTransfers() {
     download->CancelDownload();
     download->SetUIInterface(nullptr);
     delete download;
-    TROVARY_LOG_TAG(kStopLogTag, 2, u"m_pHttpDownloader停止");
+    TROVARY_LOG_TAG(kStopLogTag, kLogProgress, u"m_pHttpDownloader停止");
   }
 }
 
@@ -186,7 +186,7 @@ int CCollectFileDownloader::RetryDownload(DWORD dwResult, DWORD dwErrCode) {
   StopTransfers();
   if (m_wRetryCount < kMaxRetries) {
     ++m_wRetryCount;
-    TROVARY_LOG_TAG(kLogTag, 3,
+    TROVARY_LOG_TAG(kLogTag, kLogDetail,
                     u"RetryDownload, Result = %lu, ErrCode = %lu Time = %u, dwCollectLocalID = %d  dwcookieID =%d",
                     dwResult, dwErrCode, static_cast<DWORD>(m_wRetryCount), m_dwLocalId, m_dwCookie);
     // An attempt that got far is worth repeating as it was; one that got little tries the other way.
@@ -194,7 +194,7 @@ int CCollectFileDownloader::RetryDownload(DWORD dwResult, DWORD dwErrCode) {
     if (m_wMode == kModePronto) return keepTransport ? StartProntoDownload() : StartHttpDownload();
     if (m_wMode == kModeHttp) return keepTransport ? StartHttpDownload() : StartProntoDownload();
   }
-  TROVARY_LOG_TAG(kLogTag, 3,
+  TROVARY_LOG_TAG(kLogTag, kLogDetail,
                   u"RetryDownload, Failed, Result = %lu, ErrCode = %lu Time = %u, dwCollectLocalID = %d dwcookieid=%d",
                   dwResult, dwErrCode, static_cast<DWORD>(m_wRetryCount), m_dwLocalId, m_dwCookie);
   EraseTimeout();
@@ -221,7 +221,7 @@ void CCollectFileDownloader::ReportResult(DWORD dwResult, DWORD dwErrCode, DWORD
 
 HRESULT CCollectFileDownloader::OnTimer(DWORD timerId) {
   if (timerId != kTimeoutTimerId) return S_OK;
-  TROVARY_LOG_TAG(kLogTag, 3, u"OnTimer, DownloadTimeout, dwCollectLocalID = %d", m_dwLocalId);
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"OnTimer, DownloadTimeout, dwCollectLocalID = %d", m_dwLocalId);
   RetryDownload(CollectFileResult::kTimeout, CollectFileResult::kTimeout);
   return S_OK;
 }

@@ -42,18 +42,18 @@ void CCollectFileDownloader::OnDownloadComplete(CKWHttpDownload*, DWORD code) {
   if (code != KWHTTP_RESULT_OK) {
     CKWStringW returnCode;
     if (m_pHttpDownloader) m_pHttpDownloader->QueryInfo(u"User-ReturnCode", returnCode);
-    TROVARY_LOG_TAG(kLogTag, 3, u"http下载失败，pdm错误码：User-ReturnCode = %s", returnCode.c_str());
-    TROVARY_LOG_TAG(kLogTag, 3, u"OnDownloadComplete, ErrCode = %lu, dwCollectLocalID = %d", code, m_dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"http下载失败，pdm错误码：User-ReturnCode = %s", returnCode.c_str());
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"OnDownloadComplete, ErrCode = %lu, dwCollectLocalID = %d", code, m_dwLocalId);
     RetryDownload(CollectFileResult::kHttpFailed, code);
     return;
   }
   BOOL moved = m_pHttpDownloader && m_pHttpDownloader->MoveDownloadFile(m_param.strFilePath.c_str(), TRUE);
   if (!moved) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"OnDownloadComplete, MoveDownloadFile Error, dwCollectLocalID = %d", m_dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"OnDownloadComplete, MoveDownloadFile Error, dwCollectLocalID = %d", m_dwLocalId);
     moved = MoveFileReplacing(m_param.strFilePath + kTempSuffix, m_param.strFilePath);
   }
   if (!moved) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"OnDownloadComplete, MoveFile Error, dwCollectLocalID = %d", m_dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"OnDownloadComplete, MoveFile Error, dwCollectLocalID = %d", m_dwLocalId);
     RetryDownload(CollectFileResult::kMoveFailed, 0);
     return;
   }
@@ -62,7 +62,7 @@ void CCollectFileDownloader::OnDownloadComplete(CKWHttpDownload*, DWORD code) {
   if (m_u64ExpectedSize == 0 && m_pHttpDownloader && m_pHttpDownloader->QueryInfo(u"Content-Length", &announced))
     m_u64ExpectedSize = announced;
   m_u64Received = m_u64ExpectedSize;
-  TROVARY_LOG_TAG(kLogTag, 2, u"OnDownloadComplete, Completed, dwCollectLocalID = %d", m_dwLocalId);
+  TROVARY_LOG_TAG(kLogTag, kLogProgress, u"OnDownloadComplete, Completed, dwCollectLocalID = %d", m_dwLocalId);
   FinishDownload();
 }
 
@@ -85,17 +85,17 @@ HRESULT CCollectFileDownloader::OnProntoDownloadComplete(UINT64 taskId, DWORD er
   if (taskId == 0 || taskId != m_u64ProntoTaskID) return S_OK;
   EraseTimeout();
   if (errCode != 0) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"OnProntoDownloadComplete, ErrCode = %lu, dwCollectLocalID = %d", errCode,
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"OnProntoDownloadComplete, ErrCode = %lu, dwCollectLocalID = %d", errCode,
                     m_dwLocalId);
     RetryDownload(CollectFileResult::kProntoFailed, errCode);
     return S_OK;
   }
   if (!MoveFileReplacing(m_param.strFilePath + kTempSuffix, m_param.strFilePath)) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"OnProntoDownloadComplete, MoveFile Error, dwCollectLocalID = %d", m_dwLocalId);
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"OnProntoDownloadComplete, MoveFile Error, dwCollectLocalID = %d", m_dwLocalId);
     RetryDownload(CollectFileResult::kMoveFailed, 0);
     return S_OK;
   }
-  TROVARY_LOG_TAG(kLogTag, 2, u"OnProntoDownloadComplete, Completed, dwCollectLocalID = %d dwcookieid = %d",
+  TROVARY_LOG_TAG(kLogTag, kLogProgress, u"OnProntoDownloadComplete, Completed, dwCollectLocalID = %d dwcookieid = %d",
                   m_dwLocalId, m_dwCookie);
   m_u64Received = m_u64ExpectedSize;
   FinishDownload();
@@ -113,7 +113,7 @@ BOOL CCollectFileDownloader::CheckDownloadedFileSize() {
   const CKWStringW path = CKWStringW::Formatted(u"%s%s", u"OSRoot:", m_param.strFilePath.c_str());
   CKWComPtr<IKWFile> file;
   if (!FS::CreateFileW(path.c_str(), FS::kFileRead, &file) || !file) {
-    TROVARY_LOG_TAG(kLogTag, 3, u"检查已下载完成文件大小时，打开文件失败,path : %s", path.c_str());
+    TROVARY_LOG_TAG(kLogTag, kLogDetail, u"检查已下载完成文件大小时，打开文件失败,path : %s", path.c_str());
     return FALSE;
   }
   UINT64 size = 0;
@@ -121,10 +121,10 @@ BOOL CCollectFileDownloader::CheckDownloadedFileSize() {
   file->Close();
   // Nothing announced, nothing to check against.
   if (SUCCEEDED(hr) && (size == m_u64ExpectedSize || m_u64ExpectedSize == 0)) return TRUE;
-  TROVARY_LOG_TAG(kLogTag, 3, u"检查已下载完成文件大小时,不匹配，文件大小为：%l 原计划大小为:%l", size,
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"检查已下载完成文件大小时,不匹配，文件大小为：%l 原计划大小为:%l", size,
                   m_u64ExpectedSize);
   // The line above carries no values; the sizes follow on a line of their own.
-  TROVARY_LOG_TAG(kLogTag, 3, u"CCollectFileDownloader::CheckDownloadedFileSize!mismatch[size=%llu][expected=%llu]",
+  TROVARY_LOG_TAG(kLogTag, kLogDetail, u"CCollectFileDownloader::CheckDownloadedFileSize!mismatch[size=%llu][expected=%llu]",
                   static_cast<unsigned long long>(size), static_cast<unsigned long long>(m_u64ExpectedSize));
   return FALSE;
 }
