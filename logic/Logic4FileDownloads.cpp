@@ -209,7 +209,7 @@ HRESULT CLogic4File::OnApplyDownloadReply(DWORD dwLocalId, IKWBuffer* body, DWOR
     // A cookie download without its address can never start: its caller hears the end.
     if (dwCookie) {
       CKWComPtr<IKWData> failure = NewTree();
-      if (failure) failure->SetDWord(kErrType, kErrTypeLocal);
+      if (failure) failure->SetDWord(kErrType, kFileDownloadErrLocal);
       FailApplyDownload(dwCookie, failure);
     }
     return E_FAIL;
