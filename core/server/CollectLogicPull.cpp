@@ -214,6 +214,8 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
   Util::Data::CreateKWArray(&batch);
   UINT64 batchMin = ~UINT64(0);
   UINT64 batchMax = 0;
+  // The page's row deletes commit together.
+  store->BeginWriteBatch();
   for (size_t i = 0; i < count; ++i) {
     CKWComPtr<IKWData> record;
     if (FAILED(records->GetData(i, &record)) || !record) continue;
@@ -227,6 +229,7 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
     batchMax = std::max(batchMax, modifyTime);
     ApplyListRecord(record, batch);
   }
+  store->EndWriteBatch();
 
   UINT64 storedAsc = 0;
   UINT64 storedDesc = ~UINT64(0);

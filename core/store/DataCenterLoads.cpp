@@ -391,7 +391,8 @@ HRESULT CKWCollectDataCenter::GetUnsyncedDraftLids(IKWArray** lids, BOOL bLoadFr
 void CKWCollectDataCenter::CreateListIndexes() {
   CKWStringA statements[2];
   const size_t count = StorePaging::ListIndexStatements(kListOrder, statements);
-  for (size_t i = 0; i < count; ++i) Exec(statements[i]);
+  const char* names[2] = {kListOrder.index, kListOrder.scopedIndex};
+  for (size_t i = 0; i < count; ++i) CreateIndexOnce(names[i], statements[i]);
 }
 
 void CKWCollectDataCenter::RegisterFolderTest(BOOL bRegister) {

@@ -154,7 +154,7 @@ BOOL CKWCollectDataCenter::CreateFolderTable() {
 void CKWCollectDataCenter::UpgradeStore() {
   if (!m_db.valid()) return;
 
-  const bool itemTableExists = TableExists(m_db, Cid2DataTable) != FALSE;
+  const bool itemTableExists = SchemaHas(Cid2DataTable);
   const DWORD itemVersion = itemTableExists ? GetTableVersion(Cid2DataTable) : 0;
   if (itemTableExists && itemVersion < kCid2DataTableVersion)
     ExecFormat("ALTER TABLE %s ADD COLUMN folder INTEGER DEFAULT 0;", Cid2DataTable);
@@ -164,13 +164,13 @@ void CKWCollectDataCenter::UpgradeStore() {
   if (!itemTableExists || itemVersion < kCid2DataTableVersion)
     ExecFormat(kReplaceVersionSql, VerTable, Cid2DataTable, kCid2DataTableVersion);
 
-  const bool versionTableExists = TableExists(m_db, VerTable) != FALSE;
+  const bool versionTableExists = SchemaHas(VerTable);
   const DWORD versionVersion = versionTableExists ? GetTableVersion(VerTable) : 0;
   if (!versionTableExists) CreateVersionTable();
   if (!versionTableExists || versionVersion < kVerTableVersion)
     ExecFormat(kReplaceVersionSql, VerTable, VerTable, kVerTableVersion);
 
-  const bool folderTableExists = TableExists(m_db, FolderTable) != FALSE;
+  const bool folderTableExists = SchemaHas(FolderTable);
   if (folderTableExists && GetTableVersion(FolderTable) >= kFolderTableVersion) return;
   if (!folderTableExists) CreateFolderTable();
   ExecFormat(kReplaceVersionSql, VerTable, FolderTable, kFolderTableVersion);

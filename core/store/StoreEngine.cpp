@@ -57,6 +57,7 @@ BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
   }
 
   DWORD version = 0;
+  LoadSchemaNames();
   if (!ReadTableVersion("db", &version)) {
     // Busy, locked, damaged or not a database: what it holds may still be the user's store, so
     // it is neither replaced nor written this run.
@@ -68,8 +69,10 @@ BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
   }
   if (version >= m_layout.currentDbVersion) {
     UpgradeStore();
+    ForgetSchemaNames();
     return TRUE;
   }
+  ForgetSchemaNames();
   if (isNewFolder) {
     Exec("PRAGMA page_size=8192;");
     Exec("PRAGMA cache_size=400;");
@@ -93,9 +96,58 @@ BOOL CKWStoreEngine::ReplaceOldStore() {
   return OpenStore(FALSE);
 }
 
+int CKWStoreEngine::LoadSchemaNames() {
+  ForgetSchemaNames();
+  if (!m_db.valid()) return SQLITE_MISUSE;
+  std::set<std::string> names;
+  {
+    CppSQLite3Query q = m_db.execQuery("SELECT name FROM sqlite_master;");
+    if (q.errorCode() != SQLITE_OK) return q.errorCode();
+    for (; !q.eof(); q.nextRow()) names.insert(q.getStringField(0, ""));
+    if (q.errorCode() != SQLITE_OK) return q.errorCode();
+  }
+  std::map<std::string, DWORD> versions;
+  if (names.count(m_layout.versionTable)) {
+    CppSQLite3Buffer sql;
+    sql.format("SELECT name, ver FROM %s;", m_layout.versionTable);
+    CppSQLite3Query q = m_db.execQuery(sql);
+    if (q.errorCode() != SQLITE_OK) return q.errorCode();
+    // The first row of a name, as a lookup by name reads it.
+    for (; !q.eof(); q.nextRow())
+      versions.emplace(q.getStringField(0, ""), static_cast<DWORD>(q.getInt64Field(1)));
+    if (q.errorCode() != SQLITE_OK) return q.errorCode();
+  }
+  m_schemaNames.swap(names);
+  m_schemaVersions.swap(versions);
+  m_schemaLoaded = true;
+  return SQLITE_OK;
+}
+
+void CKWStoreEngine::ForgetSchemaNames() {
+  m_schemaLoaded = false;
+  m_schemaNames.clear();
+  m_schemaVersions.clear();
+}
+
+bool CKWStoreEngine::SchemaHas(const char* name) {
+  if (m_schemaLoaded) return m_schemaNames.count(name) > 0;
+  return TableExists(m_db, name) != FALSE;
+}
+
+void CKWStoreEngine::CreateIndexOnce(const char* name, const char* sql) {
+  if (m_schemaLoaded && m_schemaNames.count(name)) return;
+  Exec(sql);
+}
+
 bool CKWStoreEngine::ReadTableVersion(const char* name, DWORD* version) {
   *version = 0;
   if (!m_db.valid()) return false;
+  if (m_schemaLoaded) {
+    if (!m_schemaNames.count(m_layout.versionTable)) return true;
+    auto it = m_schemaVersions.find(name);
+    if (it != m_schemaVersions.end()) *version = it->second;
+    return true;
+  }
   int error = SQLITE_OK;
   const BOOL exists = TableExists(m_db, m_layout.versionTable, &error);
   if (error != SQLITE_OK) return false;
@@ -159,7 +211,10 @@ HRESULT CKWStoreEngine::AddFileIntoDc(DWORD kind, const CKWStringW& source, CKWS
   return S_OK;
 }
 
-bool CKWStoreEngine::Exec(const char* sql) { return m_db.valid() && m_db.execDML(sql) >= 0; }
+bool CKWStoreEngine::Exec(const char* sql) {
+  ForgetSchemaNames();
+  return m_db.valid() && m_db.execDML(sql) >= 0;
+}
 
 bool CKWStoreEngine::ExecFormat(const char* format, ...) {
   va_list ap;
@@ -189,6 +244,7 @@ bool CKWStoreEngine::EnsureStoreOpenForWrite() {
 }
 
 void CKWStoreEngine::CloseStore() {
+  ForgetSchemaNames();
   ResetRowStatements();
   m_db.close();
 }

@@ -137,6 +137,12 @@ class CKWStoreEngine {
   // The timer callback of the store (timers 1 and 5 and the store's own).
   virtual IKWTimerCallback* GetStoreTimerCallback() = 0;
 
+  // Writes between Begin and End (nested pairs count as one) go into one transaction: the row
+  // deletes of a pulled page and the flush that follows commit once. The flush's dirty flags are
+  // cleared at the commit; a failed commit leaves them for the next flush.
+  void BeginWriteBatch();
+  bool EndWriteBatch();
+
   // A hook called after each row that a flush wrote and before the next one (tests that stop
   // a process in the middle of a flush). Null: none.
   static void SetFlushRowHook(std::function<void(DWORD lid)> hook);
@@ -151,6 +157,13 @@ class CKWStoreEngine {
 
   // Called once by the derived constructor: the file, the folders, the local-id counter.
   void OpenAtConstruction();
+
+  // The opening reads the schema's names and the version rows once; until a statement writes,
+  // the table tests and version reads answer from them (each read of its own costs a lock of
+  // the file). Exec and ExecFormat drop them.
+  bool SchemaHas(const char* name);
+  // CREATE INDEX of `sql` unless the schema holds `name` already.
+  void CreateIndexOnce(const char* name, const char* sql);
 
   // Runs a statement; true when it succeeded. Formatted: CppSQLite3Buffer conventions.
   bool Exec(const char* sql);
@@ -250,7 +263,17 @@ class CKWStoreEngine {
   void ForgetUnsharedCandidates();
   void TouchEntry(StoreItemEntry* entry) { entry->lastUse = ++m_useCounter; }
 
+  // Reads the schema's names and the version rows; the SQLite code of a failed read.
+  int LoadSchemaNames();
+  void ForgetSchemaNames();
+
   CppSQLite3Statement m_rowStatement;
+  bool m_schemaLoaded = false;
+  std::set<std::string> m_schemaNames;
+  std::map<std::string, DWORD> m_schemaVersions;
+  int m_batchDepth = 0;
+  bool m_batchOpen = false;         // the batch's BEGIN succeeded
+  std::vector<DWORD> m_batchWritten;  // rows a flush wrote in the open batch
   int m_lastRowError = SQLITE_OK;  // of the last row write that failed in SQLite
   // The page statements by their SQL text, most recently returned last; dropped with the
   // connection (ResetRowStatements).

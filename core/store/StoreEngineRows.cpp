@@ -224,7 +224,9 @@ StoreItemEntry* CKWStoreEngine::GetItemEntryByCid(const CKWStringW& cid) {
 }
 
 void CKWStoreEngine::CreateCidIndex() {
-  ExecFormat("CREATE INDEX IF NOT EXISTS idx_cid ON %s(cid);", m_layout.itemTable);
+  CppSQLite3Buffer sql;
+  sql.format("CREATE INDEX IF NOT EXISTS idx_cid ON %s(cid);", m_layout.itemTable);
+  CreateIndexOnce("idx_cid", sql);
 }
 
 bool CKWStoreEngine::HasItemRows() {
@@ -389,7 +391,7 @@ bool CKWStoreEngine::FlushItemRows(const std::function<void()>& extraWrites) {
     ForgetUnsharedCandidates();
     return true;
   }
-  if (!Exec("BEGIN TRANSACTION;")) return false;
+  if (!m_batchOpen && !Exec("BEGIN TRANSACTION;")) return false;
   std::vector<DWORD> written;
   for (auto [lid, entry] : changed) {
     const bool ok = WriteItemRow(entry);
@@ -401,10 +403,38 @@ bool CKWStoreEngine::FlushItemRows(const std::function<void()>& extraWrites) {
     if (!ok && IsFileLevelError(m_lastRowError)) break;
   }
   if (extraWrites) extraWrites();
+  if (m_batchOpen) {
+    m_batchWritten.insert(m_batchWritten.end(), written.begin(), written.end());
+    return true;
+  }
   if (!Exec("COMMIT TRANSACTION;")) {
     if (m_db.valid() && !sqlite3_get_autocommit(m_db.getDB())) Exec("ROLLBACK TRANSACTION;");
     return false;
   }
+  for (DWORD lid : written) {
+    auto it = m_items.find(lid);
+    if (it != m_items.end()) it->second->dirty = 0;
+  }
+  ForgetUnsharedCandidates();
+  return true;
+}
+
+void CKWStoreEngine::BeginWriteBatch() {
+  if (m_batchDepth++ > 0) return;
+  m_batchOpen = EnsureStoreOpenForWrite() && sqlite3_get_autocommit(m_db.getDB()) && Exec("BEGIN TRANSACTION;");
+}
+
+bool CKWStoreEngine::EndWriteBatch() {
+  if (m_batchDepth == 0 || --m_batchDepth > 0) return true;
+  if (!m_batchOpen) return false;
+  m_batchOpen = false;
+  std::vector<DWORD> written;
+  written.swap(m_batchWritten);
+  if (!Exec("COMMIT TRANSACTION;")) {
+    if (m_db.valid() && !sqlite3_get_autocommit(m_db.getDB())) Exec("ROLLBACK TRANSACTION;");
+    return false;
+  }
+  Relay::AutoLock lock(m_cacheLock);
   for (DWORD lid : written) {
     auto it = m_items.find(lid);
     if (it != m_items.end()) it->second->dirty = 0;
