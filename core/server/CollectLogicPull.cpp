@@ -17,6 +17,7 @@
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemSearch.h"
+#include "core/records/ItemTimes.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
@@ -31,6 +32,7 @@ namespace {
 // "result" of a page that ends the list; head "retcode" that asks the client to start over.
 constexpr DWORD kEndOfList = 215000;
 constexpr int32_t kRetcodeResetStartTimes = 190066;
+constexpr UINT64 kMaxTimeAheadMs = 24ull * 60 * 60 * 1000;
 
 
 
@@ -214,6 +216,10 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
   Util::Data::CreateKWArray(&batch);
   UINT64 batchMin = ~UINT64(0);
   UINT64 batchMax = 0;
+  // Start times move only on a page the server accepted, and never past a day ahead of the
+  // regulated clock: one absurd time would make every later pull ask for the end of time.
+  const bool accepted = state.IsOk() != FALSE;
+  const UINT64 latestTime = static_cast<UINT64>(GetRegulatedNowMs()) + kMaxTimeAheadMs;
   // The page's row deletes commit together.
   store->BeginWriteBatch();
   for (size_t i = 0; i < count; ++i) {
@@ -221,12 +227,17 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
     if (FAILED(records->GetData(i, &record)) || !record) continue;
     const UINT64 modifyTime = record->GetTime64(ServerKey::modify_time, 0);
     TROVARY_LOG(kLogProgress, u"拉列表回包第%u项时间为:%I64d", static_cast<DWORD>(i + 1), modifyTime);
-    if (asc)
-      state.u64StartTime = std::max(state.u64StartTime, modifyTime);
-    else
-      state.u64StartTime = std::min(state.u64StartTime, modifyTime);
-    batchMin = std::min(batchMin, modifyTime);
-    batchMax = std::max(batchMax, modifyTime);
+    if (modifyTime > latestTime) {
+      TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::OnListReply!modify_time too far ahead, ignored[cid=%s][time=%I64d]",
+                  record->GetString(ServerKey::cid).c_str(), modifyTime);
+    } else if (accepted) {
+      if (asc)
+        state.u64StartTime = std::max(state.u64StartTime, modifyTime);
+      else
+        state.u64StartTime = std::min(state.u64StartTime, modifyTime);
+      batchMin = std::min(batchMin, modifyTime);
+      batchMax = std::max(batchMax, modifyTime);
+    }
     ApplyListRecord(record, batch);
   }
   store->EndWriteBatch();

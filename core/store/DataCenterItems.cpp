@@ -59,7 +59,7 @@ HRESULT CKWCollectDataCenter::GetCidByLid(DWORD lid, CKWStringW& cid) {
       return S_OK;
     }
   }
-  if (!m_db.valid()) return E_FAIL;
+  if (!m_db.valid() || IsRowDeletePending(lid)) return E_FAIL;
   CppSQLite3Buffer sql;
   sql.format("SELECT cid FROM %s WHERE lid = %u;", Cid2DataTable, lid);
   CppSQLite3Query q = m_db.execQuery(sql);
@@ -80,7 +80,7 @@ HRESULT CKWCollectDataCenter::GetItemFolder(DWORD lid, DWORD* folderId) {
     }
   }
   if (!found) {
-    if (!m_db.valid()) return E_FAIL;
+    if (!m_db.valid() || IsRowDeletePending(lid)) return E_FAIL;
     CppSQLite3Buffer sql;
     sql.format("SELECT folder FROM %s WHERE lid = %u;", Cid2DataTable, lid);
     CppSQLite3Query q = m_db.execQuery(sql);
@@ -210,16 +210,17 @@ HRESULT CKWCollectDataCenter::DeleteItem(DWORD lid, BOOL bCountTotals, BOOL bAsy
   if (removed && removed->tree) QueueRelatedFiles(removed->tree);
   removed.reset();
 
+  // The UI thread is the store's one writer: a deferred delete runs there after the caller's
+  // turn, and one that fails is tried again by the next flush.
+  QueueRowDelete(lid);
   if (bAsync)
-    PostLogicTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::DeleteItemRow, lid));
+    PostMainTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::WritePendingRowDeletes));
   else
-    DeleteItemRow(lid);
+    WritePendingDeletes();
   return S_OK;
 }
 
-void CKWCollectDataCenter::DeleteItemRow(DWORD lid) {
-  if (m_db.valid()) ExecFormat("DELETE FROM %s WHERE lid = %u;", Cid2DataTable, lid);
-}
+void CKWCollectDataCenter::WritePendingRowDeletes() { WritePendingDeletes(); }
 
 HRESULT CKWCollectDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidId, UINT64 serverTime,
                                               DWORD dwStatus) {
@@ -300,17 +301,23 @@ void CKWCollectDataCenter::ClearCache(BOOL bAll) {
   m_folders.clear();
 }
 
-void CKWCollectDataCenter::FlushDataCenter() {
-  if (!EnsureStoreOpenForWrite()) return;
-  FlushItemRows([this] {
-    SaveStartTimes();
+bool CKWCollectDataCenter::FlushDataCenter() {
+  if (!EnsureStoreOpenForWrite()) {
+    SettleStartTimes(false);
+    return false;
+  }
+  const bool stored = FlushItemRows([this] {
     SaveChangeTimeStamps();
     SaveFolders();
     SaveFolderLimitAndTotal();
     SaveCapacity();
   });
+  // The pull's start times pass records only once their rows are committed; an open write batch
+  // commits later.
+  if (!InWriteBatch()) SettleStartTimes(stored);
   // What the flush wrote is clean now: the cache keeps only the most recently used of it.
   TrimCleanEntries(kCleanEntryLimit);
+  return stored;
 }
 
 void CKWCollectDataCenter::FireRefleshFolder(DWORD folderId) {

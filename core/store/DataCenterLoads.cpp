@@ -237,9 +237,10 @@ HRESULT CKWCollectDataCenter::LoadMoreSync(IKWArray** items) {
 }
 
 HRESULT CKWCollectDataCenter::FlushAndReset() {
-  FlushDataCenter();
+  // A store that cannot keep what it holds says so.
+  const bool stored = FlushDataCenter();
   ResetLoad();
-  return S_OK;
+  return stored ? S_OK : E_FAIL;
 }
 
 void CKWCollectDataCenter::ResetLoad() {

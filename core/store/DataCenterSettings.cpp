@@ -74,8 +74,8 @@ void CKWCollectDataCenter::LoadStartTimes() {
   if (m_dwStartTimesLoaded) return;
   m_dwStartTimesLoaded = 1;
   if (!HasItemRows()) {
-    m_u64StartTime3 = 0;
-    m_u64DescStartTime3 = kAllOnes;
+    m_u64StartTime3 = m_u64SavedStartTime3 = 0;
+    m_u64DescStartTime3 = m_u64SavedDescStartTime3 = kAllOnes;
     return;
   }
   // The stored times win over the rows' range: the range is read only when one is missing.
@@ -96,6 +96,8 @@ void CKWCollectDataCenter::LoadStartTimes() {
   }
   if (hasAscending) m_u64StartTime3 = ascending;
   if (hasDescending) m_u64DescStartTime3 = descending;
+  m_u64SavedStartTime3 = m_u64StartTime3;
+  m_u64SavedDescStartTime3 = m_u64DescStartTime3;
 }
 
 void CKWCollectDataCenter::LoadChangeTimeStamps() {
@@ -120,8 +122,24 @@ void CKWCollectDataCenter::LoadCapacity() {
 
 void CKWCollectDataCenter::SaveStartTimes() {
   if (!m_dwStartTimesLoaded) return;
-  WriteU64(kStartTimeKey, m_u64StartTime3);
-  WriteU64(kDescStartTimeKey, m_u64DescStartTime3);
+  WriteU64(kStartTimeKey, m_u64SavedStartTime3);
+  WriteU64(kDescStartTimeKey, m_u64SavedDescStartTime3);
+}
+
+void CKWCollectDataCenter::SettleStartTimes(bool committed) {
+  if (!m_dwStartTimesLoaded) return;
+  if (committed) {
+    m_u64SavedStartTime3 = m_u64StartTime3;
+    m_u64SavedDescStartTime3 = m_u64DescStartTime3;
+    SaveStartTimes();
+    return;
+  }
+  if (m_u64StartTime3 == m_u64SavedStartTime3 && m_u64DescStartTime3 == m_u64SavedDescStartTime3) return;
+  // The pulled rows are not on disk: the next pull asks for them again.
+  TROVARY_LOG(kLogDetail, u"CKWCollectDataCenter::SettleStartTimes!rows not committed, start times kept[%I64d,%I64d]",
+              m_u64SavedStartTime3, m_u64SavedDescStartTime3);
+  m_u64StartTime3 = m_u64SavedStartTime3;
+  m_u64DescStartTime3 = m_u64SavedDescStartTime3;
 }
 
 void CKWCollectDataCenter::SaveChangeTimeStamps() {
@@ -152,18 +170,22 @@ HRESULT CKWCollectDataCenter::GetStartTimes(UINT64* ascending, UINT64* descendin
 }
 
 HRESULT CKWCollectDataCenter::SetStartTimes(UINT64 ascending, UINT64 descending) {
-  m_u64StartTime3 = ascending;
-  m_u64DescStartTime3 = descending;
+  SetAscStartTime(ascending);
+  SetDescStartTime(descending);
   return S_OK;
 }
 
+// A move back (fetch more again) loses nothing and counts at once; a move forward waits for the
+// flush that commits the rows it passes.
 HRESULT CKWCollectDataCenter::SetAscStartTime(UINT64 ascending) {
   m_u64StartTime3 = ascending;
+  if (ascending < m_u64SavedStartTime3) m_u64SavedStartTime3 = ascending;
   return S_OK;
 }
 
 HRESULT CKWCollectDataCenter::SetDescStartTime(UINT64 descending) {
   m_u64DescStartTime3 = descending;
+  if (descending > m_u64SavedDescStartTime3) m_u64SavedDescStartTime3 = descending;
   return S_OK;
 }
 

@@ -114,10 +114,11 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
     return CKWStoreEngine::LoadItemFromRow(lid, folder, data, size, privateCopy);
   }
   void ClearCache(BOOL bAll);
-  void FlushDataCenter();
+  // True when every change is on disk.
+  bool FlushDataCenter();
   void InitNextLid() { CKWStoreEngine::InitNextLid(); }
-  // The deferred row delete (a task on the logic loop).
-  void DeleteItemRow(DWORD lid);
+  // The deferred row deletes (a task on the UI loop).
+  void WritePendingRowDeletes();
 
   // ---- Queries and loads (DataCenterLoads.cpp) ----
   CKWStringA BuildItemFilterWhere(BOOL bFirstPage, DWORD folderId, DWORD dwBit, UINT64 pagingTime);
@@ -201,6 +202,8 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   void LoadChangeTimeStamps();
   void LoadCapacity();
   void SaveStartTimes();
+  // After a flush: committed, the start times become the saved ones; else they go back to them.
+  void SettleStartTimes(bool committed);
   void SaveChangeTimeStamps();
   void SaveFolderLimitAndTotal();
   void SaveCapacity();
@@ -253,6 +256,10 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   DWORD m_dwStartTimesLoaded = 0;
   UINT64 m_u64StartTime3 = 0;
   UINT64 m_u64DescStartTime3 = ~UINT64(0);
+  // The start times as last committed with the rows they stand for: what the configuration
+  // holds, and what a failed flush puts back.
+  UINT64 m_u64SavedStartTime3 = 0;
+  UINT64 m_u64SavedDescStartTime3 = ~UINT64(0);
   DWORD m_dwTimeStampsLoaded = 0;
   UINT64 m_u64MovementsTimeStamp = 0;
   UINT64 m_u64FoldersChangeTimeStamp = 0;

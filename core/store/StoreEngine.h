@@ -142,6 +142,16 @@ class CKWStoreEngine {
   // cleared at the commit; a failed commit leaves them for the next flush.
   void BeginWriteBatch();
   bool EndWriteBatch();
+  bool InWriteBatch() const { return m_batchDepth > 0; }
+
+  // Row deletes wait in a set until a transaction of the writer (the UI thread) applies them:
+  // WritePendingDeletes at once, the end of a write batch, or the next flush. A delete that
+  // fails stays pending and is tried again; a pending row reads as gone.
+  void QueueRowDelete(DWORD lid);
+  bool IsRowDeletePending(DWORD lid);
+  // Applies every pending delete in a transaction of its own (inside a batch: at its end).
+  // True when none is left.
+  bool WritePendingDeletes();
 
   // A hook called after each row that a flush wrote and before the next one (tests that stop
   // a process in the middle of a flush). Null: none.
@@ -192,8 +202,10 @@ class CKWStoreEngine {
   bool WriteItemRow(StoreItemEntry* entry);
   // A write outside the flush: clears the entry's dirty flag once the row is on disk.
   bool WriteItemRowNow(StoreItemEntry* entry);
-  // BEGIN, every changed entry in ascending lid, `extraWrites`, COMMIT. Dirty flags are cleared
-  // after the commit succeeded; on a failure every change stays marked. True when committed.
+  // BEGIN, the pending row deletes, every changed entry in ascending lid, `extraWrites`, COMMIT.
+  // Dirty flags and pending deletes are cleared after the commit succeeded; on a failure every
+  // change stays marked. True when the commit left no change that the file refused (inside a
+  // write batch: when the batch holds every change so far).
   bool FlushItemRows(const std::function<void()>& extraWrites);
   // Drops entries (all, or all but those whose Status.dwStatus is 1).
   void ClearItemCache(BOOL bAll);
@@ -242,6 +254,7 @@ class CKWStoreEngine {
   std::set<std::pair<std::u16string, DWORD>> m_cidLids;
   // The entries a flush must look at: dirty ones and those whose tree may be changed in place.
   std::set<DWORD> m_flushCandidates;
+  std::set<DWORD> m_pendingRowDeletes;  // under the cache lock
   UINT64 m_useCounter = 0;
   std::vector<DWORD> m_orderedLids;
   std::unordered_set<DWORD> m_orderedLidSet;
@@ -252,6 +265,10 @@ class CKWStoreEngine {
   void ResetRowStatements();
   void CloseStore();
   BOOL ReplaceOldStore();
+  // Where a replaced store folder waits for its removal.
+  CKWStringW OldStorePath() const;
+  // Whether the version table holds an integer 'db' row (a version positively read).
+  bool ReadsDbVersionRow();
 
   // A compiled page statement of the cache, or a new one for `sql` (StoreEnginePages.cpp). A
   // statement is taken out while in use, so two threads reading pages never share one.
@@ -262,6 +279,10 @@ class CKWStoreEngine {
   // Drops the candidates that are clean and whose tree only the cache holds.
   void ForgetUnsharedCandidates();
   void TouchEntry(StoreItemEntry* entry) { entry->lastUse = ++m_useCounter; }
+
+  // Runs the DELETE of each pending row in the open transaction; false at the first failure.
+  bool ApplyPendingDeletes(std::vector<DWORD>* applied);
+  void ForgetAppliedDeletes(const std::vector<DWORD>& applied);
 
   // Reads the schema's names and the version rows; the SQLite code of a failed read.
   int LoadSchemaNames();

@@ -201,15 +201,18 @@ StoreItemEntry* CKWStoreEngine::GetItemEntry(DWORD lid) {
 DWORD CKWStoreEngine::ReadLidByCid(const CKWStringW& cid) {
   if (cid.IsEmpty() || !m_db.valid()) return 0;
   CppSQLite3Buffer sql;
-  sql.format("SELECT lid FROM %s WHERE cid = ? ORDER BY lid LIMIT 1;", m_layout.itemTable);
+  sql.format("SELECT lid FROM %s WHERE cid = ? ORDER BY lid;", m_layout.itemTable);
   const std::string text(static_cast<const char*>(sql));
   CppSQLite3Statement stmt = TakePageStatement(text);
   if (!stmt.valid()) return 0;
   stmt.bind(1, cid.ToUtf8());
   DWORD lid = 0;
   {
-    CppSQLite3Query q = stmt.execQuery();
-    if (!q.eof()) lid = static_cast<DWORD>(q.getInt64Field(0));
+    // Copies whose delete is pending are gone already.
+    for (CppSQLite3Query q = stmt.execQuery(); !q.eof() && !lid; q.nextRow()) {
+      const DWORD found = static_cast<DWORD>(q.getInt64Field(0));
+      if (!IsRowDeletePending(found)) lid = found;
+    }
   }
   ReturnPageStatement(text, std::move(stmt));
   return lid;
@@ -240,6 +243,8 @@ bool CKWStoreEngine::HasItemRows() {
 StoreItemEntry* CKWStoreEngine::LoadItemFromRow(DWORD lid, DWORD extraColumn, const BYTE* data, int size,
                                                 IKWData** privateCopy) {
   if (privateCopy) *privateCopy = nullptr;
+  // A row whose delete is pending belongs to no item any more.
+  if (IsRowDeletePending(lid)) return nullptr;
   if (!privateCopy)
     if (StoreItemEntry* cached = FindEntry(lid)) return cached;
 
@@ -386,12 +391,15 @@ bool CKWStoreEngine::FlushItemRows(const std::function<void()>& extraWrites) {
     ++it;
   }
   // Nothing to write: no transaction (the extra writes commit on their own).
-  if (changed.empty()) {
+  if (changed.empty() && m_pendingRowDeletes.empty()) {
     if (extraWrites) extraWrites();
     ForgetUnsharedCandidates();
     return true;
   }
   if (!m_batchOpen && !Exec("BEGIN TRANSACTION;")) return false;
+  // Inside a batch its end applies the deletes.
+  std::vector<DWORD> deleted;
+  bool complete = m_batchOpen || ApplyPendingDeletes(&deleted);
   std::vector<DWORD> written;
   for (auto [lid, entry] : changed) {
     const bool ok = WriteItemRow(entry);
@@ -400,23 +408,68 @@ bool CKWStoreEngine::FlushItemRows(const std::function<void()>& extraWrites) {
     // The file refuses writes for now (another process holds it, the disk is full or failing):
     // every further row would fail the same way, each after the busy wait, so the rest waits
     // for the next flush.
-    if (!ok && IsFileLevelError(m_lastRowError)) break;
+    if (!ok && IsFileLevelError(m_lastRowError)) {
+      complete = false;
+      break;
+    }
   }
   if (extraWrites) extraWrites();
   if (m_batchOpen) {
     m_batchWritten.insert(m_batchWritten.end(), written.begin(), written.end());
-    return true;
+    return complete;
   }
   if (!Exec("COMMIT TRANSACTION;")) {
     if (m_db.valid() && !sqlite3_get_autocommit(m_db.getDB())) Exec("ROLLBACK TRANSACTION;");
     return false;
   }
+  ForgetAppliedDeletes(deleted);
   for (DWORD lid : written) {
     auto it = m_items.find(lid);
     if (it != m_items.end()) it->second->dirty = 0;
   }
   ForgetUnsharedCandidates();
+  return complete;
+}
+
+void CKWStoreEngine::QueueRowDelete(DWORD lid) {
+  Relay::AutoLock lock(m_cacheLock);
+  m_pendingRowDeletes.insert(lid);
+}
+
+bool CKWStoreEngine::IsRowDeletePending(DWORD lid) {
+  Relay::AutoLock lock(m_cacheLock);
+  return m_pendingRowDeletes.count(lid) > 0;
+}
+
+bool CKWStoreEngine::ApplyPendingDeletes(std::vector<DWORD>* applied) {
+  std::vector<DWORD> lids;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    lids.assign(m_pendingRowDeletes.begin(), m_pendingRowDeletes.end());
+  }
+  for (DWORD lid : lids) {
+    if (!ExecFormat("DELETE FROM %s WHERE lid = %u;", m_layout.itemTable, lid)) return false;
+    applied->push_back(lid);
+  }
   return true;
+}
+
+void CKWStoreEngine::ForgetAppliedDeletes(const std::vector<DWORD>& applied) {
+  Relay::AutoLock lock(m_cacheLock);
+  for (DWORD lid : applied) m_pendingRowDeletes.erase(lid);
+}
+
+bool CKWStoreEngine::WritePendingDeletes() {
+  if (InWriteBatch()) return true;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    if (m_pendingRowDeletes.empty()) return true;
+  }
+  if (!EnsureStoreOpenForWrite()) return false;
+  std::vector<DWORD> applied;
+  const bool committed = RunInTransaction([&] { return ApplyPendingDeletes(&applied); });
+  if (committed) ForgetAppliedDeletes(applied);
+  return committed;
 }
 
 void CKWStoreEngine::BeginWriteBatch() {
@@ -430,17 +483,20 @@ bool CKWStoreEngine::EndWriteBatch() {
   m_batchOpen = false;
   std::vector<DWORD> written;
   written.swap(m_batchWritten);
+  std::vector<DWORD> deleted;
+  const bool deletesApplied = ApplyPendingDeletes(&deleted);
   if (!Exec("COMMIT TRANSACTION;")) {
     if (m_db.valid() && !sqlite3_get_autocommit(m_db.getDB())) Exec("ROLLBACK TRANSACTION;");
     return false;
   }
+  ForgetAppliedDeletes(deleted);
   Relay::AutoLock lock(m_cacheLock);
   for (DWORD lid : written) {
     auto it = m_items.find(lid);
     if (it != m_items.end()) it->second->dirty = 0;
   }
   ForgetUnsharedCandidates();
-  return true;
+  return deletesApplied;
 }
 
 void CKWStoreEngine::ForgetUnsharedCandidates() {
