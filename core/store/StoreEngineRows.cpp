@@ -479,7 +479,11 @@ void CKWStoreEngine::BeginWriteBatch() {
 
 bool CKWStoreEngine::EndWriteBatch() {
   if (m_batchDepth == 0 || --m_batchDepth > 0) return true;
-  if (!m_batchOpen) return false;
+  if (!m_batchOpen) {
+    // The batch never began: its deletes get a transaction of their own.
+    WritePendingDeletes();
+    return false;
+  }
   m_batchOpen = false;
   std::vector<DWORD> written;
   written.swap(m_batchWritten);
