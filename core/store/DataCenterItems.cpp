@@ -59,7 +59,7 @@ HRESULT CKWCollectDataCenter::GetCidByLid(DWORD lid, CKWStringW& cid) {
       return S_OK;
     }
   }
-  if (!m_db.valid()) return E_FAIL;
+  if (!m_db.valid() || IsRowDeletePending(lid)) return E_FAIL;
   CppSQLite3Buffer sql;
   sql.format("SELECT cid FROM %s WHERE lid = %u;", Cid2DataTable, lid);
   CppSQLite3Query q = m_db.execQuery(sql);
@@ -80,7 +80,7 @@ HRESULT CKWCollectDataCenter::GetItemFolder(DWORD lid, DWORD* folderId) {
     }
   }
   if (!found) {
-    if (!m_db.valid()) return E_FAIL;
+    if (!m_db.valid() || IsRowDeletePending(lid)) return E_FAIL;
     CppSQLite3Buffer sql;
     sql.format("SELECT folder FROM %s WHERE lid = %u;", Cid2DataTable, lid);
     CppSQLite3Query q = m_db.execQuery(sql);
@@ -210,15 +210,17 @@ HRESULT CKWCollectDataCenter::DeleteItem(DWORD lid, BOOL bCountTotals, BOOL bAsy
   if (removed && removed->tree) QueueRelatedFiles(removed->tree);
   removed.reset();
 
-  if (bAsync)
+  if (bAsync) {
+    MarkRowDeletePending(lid, true);
     PostLogicTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::DeleteItemRow, lid));
-  else
+  } else
     DeleteItemRow(lid);
   return S_OK;
 }
 
 void CKWCollectDataCenter::DeleteItemRow(DWORD lid) {
   if (m_db.valid()) ExecFormat("DELETE FROM %s WHERE lid = %u;", Cid2DataTable, lid);
+  MarkRowDeletePending(lid, false);
 }
 
 HRESULT CKWCollectDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidId, UINT64 serverTime,

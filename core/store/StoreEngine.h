@@ -128,6 +128,9 @@ class CKWStoreEngine {
   HRESULT GetStoreFilePath(DWORD kind, const CKWStringW& fileName, CKWStringW& path);
 
   CppSQLite3DB& Db() { return m_db; }
+  // Entries in the item cache now, and the clean ones it keeps across list loads.
+  size_t GetCachedEntryCount();
+  static constexpr size_t kCleanEntryLimit = 2000;
   bool IsStoreOpen() const { return m_db.valid(); }
   // Set when the file existed but could not be opened or read at construction.
   bool IsStoreFileUnreadable() const { return m_storeFileUnreadable; }
@@ -209,6 +212,10 @@ class CKWStoreEngine {
   std::unique_ptr<StoreItemEntry> TakeEntry(DWORD lid);
   // Marks an entry whose tree is handed out or changed in place: the next flush looks at it.
   void NoteTreeInUse(StoreItemEntry* entry);
+  // Rows whose item is deleted and whose DELETE waits on the logic loop: no lookup, page or
+  // read of the row brings the item back meanwhile.
+  void MarkRowDeletePending(DWORD lid, bool pending);
+  bool IsRowDeletePending(DWORD lid);
   // The lid of the row with that server id (the smallest), 0 when there is none.
   DWORD ReadLidByCid(const CKWStringW& cid);
   // The table's index on the server id (the schema steps of new and opened files).
@@ -233,15 +240,13 @@ class CKWStoreEngine {
   bool m_storeFileUnreadable = false;
   CKWStringW m_strOldStorePath;
 
-  // Clean entries the cache keeps across list loads, least recently used dropped first.
-  static constexpr size_t kCleanEntryLimit = 2000;
-
   Relay::Lock m_cacheLock;
   std::map<DWORD, std::unique_ptr<StoreItemEntry>> m_items;
   // Server id -> lid of the cached entries (a pair per entry with a non-empty cid).
   std::set<std::pair<std::u16string, DWORD>> m_cidLids;
   // The entries a flush must look at: dirty ones and those whose tree may be changed in place.
   std::set<DWORD> m_flushCandidates;
+  std::set<DWORD> m_pendingRowDeletes;
   UINT64 m_useCounter = 0;
   std::vector<DWORD> m_orderedLids;
   std::unordered_set<DWORD> m_orderedLidSet;

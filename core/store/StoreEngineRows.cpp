@@ -167,6 +167,11 @@ void CKWStoreEngine::NoteTreeInUse(StoreItemEntry* entry) {
     if (cached.get() == entry) m_flushCandidates.insert(lid);
 }
 
+size_t CKWStoreEngine::GetCachedEntryCount() {
+  Relay::AutoLock lock(m_cacheLock);
+  return m_items.size();
+}
+
 StoreItemEntry* CKWStoreEngine::FindEntry(DWORD lid) {
   Relay::AutoLock lock(m_cacheLock);
   auto it = m_items.find(lid);
@@ -197,10 +202,23 @@ StoreItemEntry* CKWStoreEngine::GetItemEntry(DWORD lid) {
   return entry;
 }
 
+void CKWStoreEngine::MarkRowDeletePending(DWORD lid, bool pending) {
+  Relay::AutoLock lock(m_cacheLock);
+  if (pending)
+    m_pendingRowDeletes.insert(lid);
+  else
+    m_pendingRowDeletes.erase(lid);
+}
+
+bool CKWStoreEngine::IsRowDeletePending(DWORD lid) {
+  Relay::AutoLock lock(m_cacheLock);
+  return m_pendingRowDeletes.count(lid) > 0;
+}
+
 DWORD CKWStoreEngine::ReadLidByCid(const CKWStringW& cid) {
   if (cid.IsEmpty() || !m_db.valid()) return 0;
   CppSQLite3Buffer sql;
-  sql.format("SELECT lid FROM %s WHERE cid = ? ORDER BY lid LIMIT 1;", m_layout.itemTable);
+  sql.format("SELECT lid FROM %s WHERE cid = ? ORDER BY lid;", m_layout.itemTable);
   const std::string text(static_cast<const char*>(sql));
   CppSQLite3Statement stmt = TakePageStatement(text);
   if (!stmt.valid()) return 0;
@@ -208,7 +226,10 @@ DWORD CKWStoreEngine::ReadLidByCid(const CKWStringW& cid) {
   DWORD lid = 0;
   {
     CppSQLite3Query q = stmt.execQuery();
-    if (!q.eof()) lid = static_cast<DWORD>(q.getInt64Field(0));
+    for (; !q.eof() && !lid; q.nextRow()) {
+      const DWORD found = static_cast<DWORD>(q.getInt64Field(0));
+      if (!IsRowDeletePending(found)) lid = found;
+    }
   }
   ReturnPageStatement(text, std::move(stmt));
   return lid;
@@ -241,6 +262,7 @@ StoreItemEntry* CKWStoreEngine::LoadItemFromRow(DWORD lid, DWORD extraColumn, co
   if (privateCopy) *privateCopy = nullptr;
   if (!privateCopy)
     if (StoreItemEntry* cached = FindEntry(lid)) return cached;
+  if (IsRowDeletePending(lid)) return nullptr;
 
   CKWComPtr<IKWData> tree;
   if (!data || size <= 0 || FAILED(KWDeserializeData(data, static_cast<size_t>(size), &tree))) tree = nullptr;
