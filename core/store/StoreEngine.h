@@ -266,6 +266,7 @@ class CKWStoreEngine {
   StoreItemEntry* InsertEntry(std::unique_ptr<StoreItemEntry> entry);
   // Drops the candidates that are clean and whose tree only the cache holds.
   void ForgetUnsharedCandidates();
+  void ForgetIfUnshared(DWORD lid);
   void TouchEntry(StoreItemEntry* entry) { entry->lastUse = ++m_useCounter; }
 
   // Reads the schema's names and the version rows; the SQLite code of a failed read.
