@@ -57,11 +57,16 @@ void WriteU64(const char* key, UINT64 value) {
 
 }  // namespace
 
+bool CKWCollectDataCenter::HadRowsAtOpening() {
+  if (m_rowsAtOpening < 0) m_rowsAtOpening = HasItemRows() ? 1 : 0;
+  return m_rowsAtOpening > 0;
+}
+
 void CKWCollectDataCenter::LoadFolderLimitAndTotal() {
   if (m_dwFolderSettingsLoaded) return;
   m_dwFolderSettingsLoaded = 1;
   // Values left by an older store of the same user do not belong to a new, empty one.
-  if (!HasItemRows()) {
+  if (!HadRowsAtOpening()) {
     m_dwFolderLimit = kDefaultFolderLimit;
     m_dwTotal = 0;
     return;
@@ -73,7 +78,7 @@ void CKWCollectDataCenter::LoadFolderLimitAndTotal() {
 void CKWCollectDataCenter::LoadStartTimes() {
   if (m_dwStartTimesLoaded) return;
   m_dwStartTimesLoaded = 1;
-  if (!HasItemRows()) {
+  if (!HadRowsAtOpening()) {
     m_u64StartTime3 = 0;
     m_u64DescStartTime3 = kAllOnes;
     return;
@@ -103,7 +108,7 @@ void CKWCollectDataCenter::LoadChangeTimeStamps() {
   m_dwTimeStampsLoaded = 1;
   m_u64MovementsTimeStamp = 0;
   m_u64FoldersChangeTimeStamp = 0;
-  if (!HasItemRows()) return;
+  if (!HadRowsAtOpening()) return;
   ReadU64(kMovementsKey, &m_u64MovementsTimeStamp);
   ReadU64(kFoldersChangeKey, &m_u64FoldersChangeTimeStamp);
 }
