@@ -32,6 +32,7 @@
 #include "core/async/KWTimerDelegate.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
+#include "core/store/StoreSettings.h"
 #include "core/store/StoreShared.h"
 #include "module/public/ITrovaryEvents.h"
 
@@ -254,18 +255,20 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   Relay::Lock m_loadLock;
   DWORD m_dwLoading = 0;
 
-  DWORD m_dwStartTimesLoaded = 0;
-  UINT64 m_u64StartTime3 = 0;
-  UINT64 m_u64DescStartTime3 = ~UINT64(0);
-  DWORD m_dwTimeStampsLoaded = 0;
-  UINT64 m_u64MovementsTimeStamp = 0;
-  UINT64 m_u64FoldersChangeTimeStamp = 0;
-  DWORD m_dwFolderSettingsLoaded = 0;
-  DWORD m_dwFolderLimit = 50;
-  DWORD m_dwTotal = 0;
-  DWORD m_dwCapacityLoaded = 0;
-  UINT64 m_u64TotalCapacity = ~UINT64(0);
-  UINT64 m_u64UsedCapacity = 0;
+  // The settings (StoreSettings.h); the names are the settings' own.
+  CKWStoreSettings m_settings;
+  DWORD& m_dwStartTimesLoaded = m_settings.m_dwStartTimesLoaded;
+  UINT64& m_u64StartTime3 = m_settings.m_u64StartTime3;
+  UINT64& m_u64DescStartTime3 = m_settings.m_u64DescStartTime3;
+  DWORD& m_dwTimeStampsLoaded = m_settings.m_dwTimeStampsLoaded;
+  UINT64& m_u64MovementsTimeStamp = m_settings.m_u64MovementsTimeStamp;
+  UINT64& m_u64FoldersChangeTimeStamp = m_settings.m_u64FoldersChangeTimeStamp;
+  DWORD& m_dwFolderSettingsLoaded = m_settings.m_dwFolderSettingsLoaded;
+  DWORD& m_dwFolderLimit = m_settings.m_dwFolderLimit;
+  DWORD& m_dwTotal = m_settings.m_dwTotal;
+  DWORD& m_dwCapacityLoaded = m_settings.m_dwCapacityLoaded;
+  UINT64& m_u64TotalCapacity = m_settings.m_u64TotalCapacity;
+  UINT64& m_u64UsedCapacity = m_settings.m_u64UsedCapacity;
 
   Relay::Lock m_folderLock;
   std::map<DWORD, std::unique_ptr<DcFolder>> m_folders;
