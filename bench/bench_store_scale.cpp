@@ -1,15 +1,24 @@
 // The store's work at 1k, 10k and 100k stored items (and 1M with --scale_1m), each figure beside
 // raw SQLite doing the same work on the same file in the same run:
-//   OpenFirstPage  a new run opens the store and shows the first page of 20
-//   FirstPage      the first page of 20 again (raw: the store's page statements, prepared)
+//   OpenFirstPage  a new run opens the store and shows the first page of 20 (raw: opens the file,
+//                  prepares the page statement, reads the page and decodes its 20 records)
+//   FirstPage      the first page of 20 again (raw: the store's page statements, prepared, the
+//                  rows read; the store hands out the records it decoded before)
 //   MergePage      a pulled page of 50 new and 50 changed records merged, and the flush
 //   Flush1000      a flush of 1,000 changed items
 //
 //   bench_store_scale --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
-// Each size's store is built once per run (in the bench's data folder) and moved into the
-// user's folder while its benchmarks run. Build from a Release tree without sanitisers.
+// Each size's store is built once per run (in the bench's data folder, or in the folder given by
+// --store_cache=DIR, where it is kept for later runs) and moved into the user's folder while its
+// benchmarks run. Build from a Release tree without sanitisers.
+//
+//   bench_store_scale --store_cache=DIR --memory_1m
+// opens the 1M store of DIR (built first when missing), lists 10k items page by page as the
+// window does, and prints the process's peak resident size.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
@@ -116,10 +125,14 @@ void BindRow(CppSQLite3Statement& stmt, const RawRow& r) {
 // One client for the run; one store file per size, moved into the user's folder while in use.
 class ScaleBench {
  public:
-  ScaleBench() : root_(client_.DataFolder() + "/Users/10001/Trovary") {}
+  explicit ScaleBench(std::string cache) : root_(client_.DataFolder() + "/Users/10001/Trovary"), cache_(std::move(cache)) {
+    if (!cache_.empty()) fs::create_directories(cache_);
+  }
   ~ScaleBench() {
     raw_.close();
     DropStore();
+    // A kept store goes back to the cache.
+    if (current_ && !cache_.empty() && fs::exists(root_)) fs::rename(root_, Parked(current_));
   }
 
   // The store of `items` items, open, with nothing cached.
@@ -147,7 +160,9 @@ class ScaleBench {
   int Next(const std::string& what) { return next_[what]++; }
 
  private:
-  std::string Parked(int items) const { return client_.DataFolder() + "/scale-" + std::to_string(items); }
+  std::string Parked(int items) const {
+    return (cache_.empty() ? client_.DataFolder() : cache_) + "/scale-" + std::to_string(items);
+  }
   void DropStore() {
     client_.RunLoopsUntilIdle();
     Util::Misc::RunDeadQueue();
@@ -168,6 +183,7 @@ class ScaleBench {
 
   KWTestClient client_;
   std::string root_;
+  std::string cache_;
   int current_ = 0;
   CppSQLite3DB raw_;
   std::map<std::string, int> next_;
@@ -191,8 +207,9 @@ void BM_StoreOpenFirstPage(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(count);
 }
 
-// Reads the page as the store's statements do: the items with drafts first, then the others.
-size_t RawPage(CppSQLite3Statement& statement, int limit) {
+// Reads the page as the store's statements do: the items with drafts first, then the others;
+// with `decode`, each row's record is decoded too, as a page shown for the first time must be.
+size_t RawPage(CppSQLite3Statement& statement, int limit, bool decode = false) {
   size_t read = 0;
   for (int segment = 1; segment >= 0 && read < static_cast<size_t>(limit); --segment) {
     statement.reset();
@@ -200,7 +217,13 @@ size_t RawPage(CppSQLite3Statement& statement, int limit) {
     for (CppSQLite3Query q = statement.execQuery(); !q.eof() && read < static_cast<size_t>(limit); q.nextRow()) {
       int size = 0;
       benchmark::DoNotOptimize(q.getInt64Field(0) + q.getInt64Field(1) + q.getInt64Field(2) + q.getInt64Field(3));
-      benchmark::DoNotOptimize(q.getBlobField(4, size));
+      const unsigned char* data = q.getBlobField(4, size);
+      benchmark::DoNotOptimize(data);
+      if (decode) {
+        CKWComPtr<IKWData> record;
+        KWDeserializeData(data, static_cast<size_t>(size), &record);
+        benchmark::DoNotOptimize(record.get());
+      }
       ++read;
     }
   }
@@ -215,7 +238,7 @@ void BM_RawOpenFirstPage(benchmark::State& state) {
     CppSQLite3DB db;
     db.open(g_bench->File().c_str());
     CppSQLite3Statement statement = db.compileStatement(sql);
-    benchmark::DoNotOptimize(RawPage(statement, 20));
+    benchmark::DoNotOptimize(RawPage(statement, 20, true));
     statement.finalize();
     db.close();
   }
@@ -424,21 +447,56 @@ void Register(int items) {
 
 }  // namespace
 
+// Lists `wanted` items of the store of `items` as the window does; the peak resident size.
+int MemoryCheck(int items, size_t wanted) {
+  g_bench->Use(items);
+  CKWCollectDataCenter* store = g_bench->Store();
+  size_t listed = 0;
+  CKWComPtr<IKWArray> page;
+  store->LoadDataSync(&page, TROVARY::FOLDERID_ALL, 0, CKWStringW());
+  std::vector<CKWComPtr<IKWArray>> shown;  // the window holds what it lists
+  while (page && page->GetCount() > 0 && listed < wanted) {
+    listed += page->GetCount();
+    shown.push_back(page);
+    page = nullptr;
+    store->LoadMoreSync(&page);
+  }
+  DWORD total = 0;
+  store->GetFolderLoadedCount(TROVARY::FOLDERID_ALL, &total);
+  struct rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("listed %zu of %u stored items; cache %zu entries; peak resident %ld MB\n", listed, total,
+              store->GetCachedEntryCount(), usage.ru_maxrss / 1024);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   bool million = false;
+  bool memory = false;
+  std::string cache;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--scale_1m") == 0)
       million = true;
+    else if (std::strcmp(argv[i], "--memory_1m") == 0)
+      memory = true;
+    else if (std::strncmp(argv[i], "--store_cache=", 14) == 0)
+      cache = argv[i] + 14;
     else
       args.push_back(argv[i]);
+  }
+  if (memory) {
+    g_bench = std::make_unique<ScaleBench>(cache);
+    const int rc = MemoryCheck(1000000, 10000);
+    g_bench.reset();
+    return rc;
   }
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   for (int items : {1000, 10000, 100000}) Register(items);
   if (million) Register(1000000);
-  g_bench = std::make_unique<ScaleBench>();
+  g_bench = std::make_unique<ScaleBench>(cache);
   benchmark::RunSpecifiedBenchmarks();
   g_bench.reset();
   benchmark::Shutdown();

@@ -440,34 +440,6 @@ HRESULT CKWCollectDataCenter::GetFolderLoadedCount(DWORD folderId, DWORD* count)
   return S_OK;
 }
 
-HRESULT CKWCollectDataCenter::GetFolderLimit(DWORD* limit) {
-  if (!limit) return E_POINTER;
-  *limit = m_dwFolderLimit;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetFolderLimit(DWORD limit) {
-  m_dwFolderLimit = limit;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::GetChangeTimeStamps(DWORD* movements, DWORD* foldersChange) {
-  if (!movements || !foldersChange) return E_POINTER;
-  *movements = static_cast<DWORD>(m_u64MovementsTimeStamp);
-  *foldersChange = static_cast<DWORD>(m_u64FoldersChangeTimeStamp);
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetMovementsTimeStamp(UINT64 timeStamp) {
-  m_u64MovementsTimeStamp = timeStamp;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetFoldersChangeTimeStamp(UINT64 timeStamp) {
-  m_u64FoldersChangeTimeStamp = timeStamp;
-  return S_OK;
-}
-
 void CKWCollectDataCenter::SaveFolders() {
   if (!EnsureStoreOpenForWrite()) return;
   // Copies, so that the logic loop is not kept waiting while the rows are written; records change

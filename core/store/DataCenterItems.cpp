@@ -303,7 +303,7 @@ void CKWCollectDataCenter::ClearCache(BOOL bAll) {
 
 bool CKWCollectDataCenter::FlushDataCenter() {
   if (!EnsureStoreOpenForWrite()) {
-    SettleStartTimes(false);
+    m_settings.SettleStartTimes(false);
     return false;
   }
   const bool stored = FlushItemRows([this] {
@@ -314,7 +314,7 @@ bool CKWCollectDataCenter::FlushDataCenter() {
   });
   // The pull's start times pass records only once their rows are committed; an open write batch
   // commits later.
-  if (!InWriteBatch()) SettleStartTimes(stored);
+  if (!InWriteBatch()) m_settings.SettleStartTimes(stored);
   // What the flush wrote is clean now: the cache keeps only the most recently used of it.
   TrimCleanEntries(kCleanEntryLimit);
   return stored;

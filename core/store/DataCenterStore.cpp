@@ -68,11 +68,15 @@ CKWCollectDataCenter* GetCollectDataCenter() { return CKWStoreSingleton<CKWColle
 CKWCollectDataCenter::CKWCollectDataCenter() : CKWStoreEngine(kLayout) {
   CreateTimerDelegate(m_timerDelegate, this);
   OpenAtConstruction();
+  // The settings' and folders' reads share one read transaction: one lock of the file.
+  const bool reading = IsStoreOpen() && Exec("BEGIN TRANSACTION;");
   LoadFolderLimitAndTotal();
   LoadStartTimes();
   LoadChangeTimeStamps();
   LoadAllFolders();
   LoadCapacity();
+  if (reading && !Exec("COMMIT TRANSACTION;") && IsStoreOpen() && !sqlite3_get_autocommit(m_db.getDB()))
+    Exec("ROLLBACK TRANSACTION;");
   RegisterFolderTest(TRUE);
   ConnectHandler(m_timerDelegate, &CKWCollectDataCenter::OnTimer);
   KWTimer::SetInterval(kFlushIntervalMs, GetStoreTimerCallback(), kTimerFlush);

@@ -32,6 +32,7 @@
 #include "core/async/KWTimerDelegate.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
+#include "core/store/StoreSettings.h"
 #include "core/store/StoreShared.h"
 #include "module/public/ITrovaryEvents.h"
 
@@ -202,8 +203,6 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   void LoadChangeTimeStamps();
   void LoadCapacity();
   void SaveStartTimes();
-  // After a flush: committed, the start times become the saved ones; else they go back to them.
-  void SettleStartTimes(bool committed);
   void SaveChangeTimeStamps();
   void SaveFolderLimitAndTotal();
   void SaveCapacity();
@@ -232,6 +231,10 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   // Folder bookkeeping of an added or deleted item: its folder (the unfolded one when the map
   // does not hold it) and the all-items folder.
   void AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
+  // Whether the table held rows when the settings were first read (values left by an older store
+  // of the user do not belong to a new, empty one).
+  bool HadRowsAtOpening();
+  int m_rowsAtOpening = -1;
   void RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
 
   // Collects a page of filtered items (at least 10 unless the list ends) from the list's top
@@ -253,22 +256,20 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   Relay::Lock m_loadLock;
   DWORD m_dwLoading = 0;
 
-  DWORD m_dwStartTimesLoaded = 0;
-  UINT64 m_u64StartTime3 = 0;
-  UINT64 m_u64DescStartTime3 = ~UINT64(0);
-  // The start times as last committed with the rows they stand for: what the configuration
-  // holds, and what a failed flush puts back.
-  UINT64 m_u64SavedStartTime3 = 0;
-  UINT64 m_u64SavedDescStartTime3 = ~UINT64(0);
-  DWORD m_dwTimeStampsLoaded = 0;
-  UINT64 m_u64MovementsTimeStamp = 0;
-  UINT64 m_u64FoldersChangeTimeStamp = 0;
-  DWORD m_dwFolderSettingsLoaded = 0;
-  DWORD m_dwFolderLimit = 50;
-  DWORD m_dwTotal = 0;
-  DWORD m_dwCapacityLoaded = 0;
-  UINT64 m_u64TotalCapacity = ~UINT64(0);
-  UINT64 m_u64UsedCapacity = 0;
+  // The settings (StoreSettings.h); the names are the settings' own.
+  CKWStoreSettings m_settings;
+  DWORD& m_dwStartTimesLoaded = m_settings.m_dwStartTimesLoaded;
+  UINT64& m_u64StartTime3 = m_settings.m_u64StartTime3;
+  UINT64& m_u64DescStartTime3 = m_settings.m_u64DescStartTime3;
+  DWORD& m_dwTimeStampsLoaded = m_settings.m_dwTimeStampsLoaded;
+  UINT64& m_u64MovementsTimeStamp = m_settings.m_u64MovementsTimeStamp;
+  UINT64& m_u64FoldersChangeTimeStamp = m_settings.m_u64FoldersChangeTimeStamp;
+  DWORD& m_dwFolderSettingsLoaded = m_settings.m_dwFolderSettingsLoaded;
+  DWORD& m_dwFolderLimit = m_settings.m_dwFolderLimit;
+  DWORD& m_dwTotal = m_settings.m_dwTotal;
+  DWORD& m_dwCapacityLoaded = m_settings.m_dwCapacityLoaded;
+  UINT64& m_u64TotalCapacity = m_settings.m_u64TotalCapacity;
+  UINT64& m_u64UsedCapacity = m_settings.m_u64UsedCapacity;
 
   Relay::Lock m_folderLock;
   std::map<DWORD, std::unique_ptr<DcFolder>> m_folders;

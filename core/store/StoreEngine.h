@@ -128,6 +128,9 @@ class CKWStoreEngine {
   HRESULT GetStoreFilePath(DWORD kind, const CKWStringW& fileName, CKWStringW& path);
 
   CppSQLite3DB& Db() { return m_db; }
+  // Entries in the item cache now, and the clean ones it keeps across list loads.
+  size_t GetCachedEntryCount();
+  static constexpr size_t kCleanEntryLimit = 2000;
   bool IsStoreOpen() const { return m_db.valid(); }
   // Set when the file existed but could not be opened or read at construction.
   bool IsStoreFileUnreadable() const { return m_storeFileUnreadable; }
@@ -245,9 +248,6 @@ class CKWStoreEngine {
   bool m_storeFileUnreadable = false;
   CKWStringW m_strOldStorePath;
 
-  // Clean entries the cache keeps across list loads, least recently used dropped first.
-  static constexpr size_t kCleanEntryLimit = 2000;
-
   Relay::Lock m_cacheLock;
   std::map<DWORD, std::unique_ptr<StoreItemEntry>> m_items;
   // Server id -> lid of the cached entries (a pair per entry with a non-empty cid).
@@ -278,6 +278,7 @@ class CKWStoreEngine {
   StoreItemEntry* InsertEntry(std::unique_ptr<StoreItemEntry> entry);
   // Drops the candidates that are clean and whose tree only the cache holds.
   void ForgetUnsharedCandidates();
+  void ForgetIfUnshared(DWORD lid);
   void TouchEntry(StoreItemEntry* entry) { entry->lastUse = ++m_useCounter; }
 
   // Runs the DELETE of each pending row in the open transaction; false at the first failure.

@@ -168,6 +168,11 @@ void CKWStoreEngine::NoteTreeInUse(StoreItemEntry* entry) {
     if (cached.get() == entry) m_flushCandidates.insert(lid);
 }
 
+size_t CKWStoreEngine::GetCachedEntryCount() {
+  Relay::AutoLock lock(m_cacheLock);
+  return m_items.size();
+}
+
 StoreItemEntry* CKWStoreEngine::FindEntry(DWORD lid) {
   Relay::AutoLock lock(m_cacheLock);
   auto it = m_items.find(lid);
@@ -499,19 +504,23 @@ bool CKWStoreEngine::EndWriteBatch() {
     auto it = m_items.find(lid);
     if (it != m_items.end()) it->second->dirty = 0;
   }
-  ForgetUnsharedCandidates();
+  // Only what the batch wrote can have become clean.
+  for (DWORD lid : written) ForgetIfUnshared(lid);
   return deletesApplied;
+}
+
+void CKWStoreEngine::ForgetIfUnshared(DWORD lid) {
+  auto found = m_items.find(lid);
+  const bool keep = found != m_items.end() &&
+                    (found->second->dirty || (found->second->tree && found->second->tree->IsModified()) ||
+                     IsTreeShared(found->second->tree));
+  if (!keep) m_flushCandidates.erase(lid);
 }
 
 void CKWStoreEngine::ForgetUnsharedCandidates() {
   Relay::AutoLock lock(m_cacheLock);
-  for (auto it = m_flushCandidates.begin(); it != m_flushCandidates.end();) {
-    auto found = m_items.find(*it);
-    const bool keep = found != m_items.end() &&
-                      (found->second->dirty || (found->second->tree && found->second->tree->IsModified()) ||
-                       IsTreeShared(found->second->tree));
-    it = keep ? std::next(it) : m_flushCandidates.erase(it);
-  }
+  const std::vector<DWORD> candidates(m_flushCandidates.begin(), m_flushCandidates.end());
+  for (DWORD lid : candidates) ForgetIfUnshared(lid);
 }
 
 void CKWStoreEngine::ClearItemCache(BOOL bAll) {
