@@ -24,6 +24,23 @@ constexpr char16_t kReportNotSent[] = u"0x8003C27";
 
 bool Unique(const std::vector<DWORD>& lids) { return std::set<DWORD>(lids.begin(), lids.end()).size() == lids.size(); }
 
+// A scripted page of the given records and "result".
+KWCommandReply ListPage(std::vector<KWServerRecord> records, uint32_t result) {
+  KWCommandReply reply = KWCommandReply::Ok();
+  nimbra::GetCollectionListMsgRsp_body* body = reply.body.mutable_getcollectionlistmsgrsp_body();
+  for (const KWServerRecord& r : records) KWServerItems::ToCollection(r, body->mutable_collection_list()->add_item());
+  body->set_result(result);
+  return reply;
+}
+
+KWServerRecord TimedRecord(const char* cid, uint64_t time) {
+  KWServerRecord r;
+  r.cid = cid;
+  r.modifyTime = time;
+  r.brief = std::string(cid) + "@" + std::to_string(time);
+  return r;
+}
+
 TEST_F(ListPullTest, FirstPullFillsAnEmptyStoreInDescendingPagesThenAscendingTakesOnlyNewerRecords) {
   items_.AddTexts(120);
   ASSERT_EQ(S_OK, store_->UpdateFolderTotals(120));
@@ -212,25 +229,11 @@ TEST_F(ListPullTest, DeletedAndChangedRecordsLeaveEveryServerIdOnceAndItemsWithD
 }
 
 TEST_F(ListPullTest, RecordRepeatedInAPageOrAcrossPagesIsStoredAndListedOnce) {
-  auto page = [](std::vector<KWServerRecord> records, uint32_t result) {
-    KWCommandReply reply = KWCommandReply::Ok();
-    nimbra::GetCollectionListMsgRsp_body* body = reply.body.mutable_getcollectionlistmsgrsp_body();
-    for (const KWServerRecord& r : records) KWServerItems::ToCollection(r, body->mutable_collection_list()->add_item());
-    body->set_result(result);
-    return reply;
-  };
-  auto record = [](const char* cid, uint64_t time) {
-    KWServerRecord r;
-    r.cid = cid;
-    r.modifyTime = time;
-    r.brief = std::string(cid) + "@" + std::to_string(time);
-    return r;
-  };
   // A server whose pages overlap at their edges, and one record that changed between pages.
   protocol_.QueueReply(TrovaryCmd::GetCollectionList,
-                       page({record("x1", 300), record("x2", 200), record("x2", 200)}, 0));
+                       ListPage({TimedRecord("x1", 300), TimedRecord("x2", 200), TimedRecord("x2", 200)}, 0));
   protocol_.QueueReply(TrovaryCmd::GetCollectionList,
-                       page({record("x2", 200), record("x3", 100), record("x1", 400)}, KWServerItems::kEndOfList));
+                       ListPage({TimedRecord("x2", 200), TimedRecord("x3", 100), TimedRecord("x1", 400)}, KWServerItems::kEndOfList));
   ASSERT_EQ(S_OK, store_->UpdateFolderTotals(10));
 
   ASSERT_EQ(S_OK, logic_->PullList(0, 0xFFFFFFFFu, kAll, 0, u""));
@@ -284,20 +287,6 @@ TEST_F(ListPullTest, FailedPageEndsThePullAndOnlyTheResetCodeStartsTheListOver) 
 // refused page and an absurd modify_time leave them where they were, and the next pull still
 // asks for newer items.
 TEST_F(ListPullTest, RefusedPageOrAbsurdTimeMovesNoStartTime) {
-  auto page = [](std::vector<KWServerRecord> records, uint32_t result) {
-    KWCommandReply reply = KWCommandReply::Ok();
-    nimbra::GetCollectionListMsgRsp_body* body = reply.body.mutable_getcollectionlistmsgrsp_body();
-    for (const KWServerRecord& r : records) KWServerItems::ToCollection(r, body->mutable_collection_list()->add_item());
-    body->set_result(result);
-    return reply;
-  };
-  auto record = [](const char* cid, uint64_t time) {
-    KWServerRecord r;
-    r.cid = cid;
-    r.modifyTime = time;
-    r.brief = cid;
-    return r;
-  };
   const UINT64 now = KWTestClient::kStartWallMs;
   const UINT64 kDay = 24ull * 60 * 60 * 1000;
   const struct {
@@ -307,17 +296,17 @@ TEST_F(ListPullTest, RefusedPageOrAbsurdTimeMovesNoStartTime) {
     UINT64 ascAfter;
     bool ignoredTime;  // a record's time was logged and ignored
   } kCases[] = {
-      {"absurd time", {record("a1", now - 10), record("a2", ~uint64_t(0))}, KWServerItems::kEndOfList, now - 10, true},
-      {"a day and more ahead", {record("b1", now + kDay + 1)}, KWServerItems::kEndOfList, 5000, true},
-      {"up to a day ahead counts", {record("c1", now + kDay)}, KWServerItems::kEndOfList, now + kDay, false},
-      {"refused page", {record("d1", now - 5)}, 4711, 5000, false},
+      {"absurd time", {TimedRecord("a1", now - 10), TimedRecord("a2", ~uint64_t(0))}, KWServerItems::kEndOfList, now - 10, true},
+      {"a day and more ahead", {TimedRecord("b1", now + kDay + 1)}, KWServerItems::kEndOfList, 5000, true},
+      {"up to a day ahead counts", {TimedRecord("c1", now + kDay)}, KWServerItems::kEndOfList, now + kDay, false},
+      {"refused page", {TimedRecord("d1", now - 5)}, 4711, 5000, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     events_->Clear();
     client().ClearLog();
     ASSERT_EQ(S_OK, store_->SetStartTimes(5000, 3000));
-    protocol_.QueueReply(TrovaryCmd::GetCollectionList, page(c.records, c.result));
+    protocol_.QueueReply(TrovaryCmd::GetCollectionList, ListPage(c.records, c.result));
     ASSERT_EQ(S_OK, logic_->PullList(1, 0xFFFFFFFFu, kAll, 0, u""));
     ASSERT_TRUE(WaitForListEvents(1));
     EXPECT_EQ(std::make_pair(c.ascAfter, UINT64(3000)), StartTimes());
