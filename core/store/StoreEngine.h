@@ -5,8 +5,8 @@
 // from it and gives its layout (StoreLayout: folder and file names, aliases, tables, the row's
 // columns) and its own schema steps (CreateStoreTables, UpgradeStore).
 //
-// Threads. The store is built, opened, flushed and torn down on the UI thread; page loads and
-// deferred row deletes run on the logic loop over the same connection (SQLite's serialized mode).
+// Threads. The store is built, opened, flushed and torn down on the UI thread, its one writer;
+// page loads read on the logic loop over the same connection (SQLite's serialized mode).
 // The cache lock (re-entrant) guards the item cache, the ordered id list and every entry's
 // fields; it is taken before any other lock of a store, never after one. The trees in the cache
 // are the callers' objects, changed in place on the UI thread without a lock, so the logic loop
