@@ -32,23 +32,14 @@
 #include "core/async/KWTimerDelegate.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
+#include "core/store/StoreFolders.h"
+#include "core/store/StoreRetrySets.h"
 #include "core/store/StoreSettings.h"
 #include "core/store/StoreShared.h"
 #include "module/public/ITrovaryEvents.h"
 
 // A cached item of the personal store.
 using DcItemEntry = StoreItemEntry;
-
-// One folder record: a custom folder, or one of the pseudo folders 0 and 0xFFFFFFFF.
-struct DcFolder {
-  DWORD id = 0;
-  CKWStringW name;
-  UINT64 createTime = 0;
-  UINT64 modifyTime = 0;
-  DWORD total = 0;
-  DWORD dirty = 1;
-  std::set<DWORD> lids;
-};
 
 // Table and key names of the file.
 namespace DcTables {
@@ -270,14 +261,17 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   UINT64& m_u64TotalCapacity = m_settings.m_u64TotalCapacity;
   UINT64& m_u64UsedCapacity = m_settings.m_u64UsedCapacity;
 
-  Relay::Lock m_folderLock;
-  std::map<DWORD, std::unique_ptr<DcFolder>> m_folders;
-  bool m_folderLidsLoaded = false;
-  // Lids taken out of the sets before they were read, whose rows may still be in the file.
-  std::set<DWORD> m_lidsRemovedBeforeLoad;
-  std::set<DWORD> m_reUploadSet;
-  std::set<DWORD> m_rePullSet;
-  std::set<DWORD> m_reFetchSet;
+  // The folder records (StoreFolders.h).
+  CKWStoreFolders m_folderSet{DcTables::Cid2DataTable, DcTables::FolderTable};
+  Relay::Lock& m_folderLock = m_folderSet.m_folderLock;
+  std::map<DWORD, std::unique_ptr<DcFolder>>& m_folders = m_folderSet.m_folders;
+  bool& m_folderLidsLoaded = m_folderSet.m_folderLidsLoaded;
+  std::set<DWORD>& m_lidsRemovedBeforeLoad = m_folderSet.m_lidsRemovedBeforeLoad;
+  // The retry sets (StoreRetrySets.h).
+  CKWStoreRetrySets m_retrySets;
+  std::set<DWORD>& m_reUploadSet = m_retrySets.m_reUploadSet;
+  std::set<DWORD>& m_rePullSet = m_retrySets.m_rePullSet;
+  std::set<DWORD>& m_reFetchSet = m_retrySets.m_reFetchSet;
   std::map<DWORD, CKWStringW> m_htmlFiles;
   std::vector<CKWStringW> m_filesToDelete;
   DWORD m_dwGuidePending = 0;
