@@ -142,8 +142,10 @@ class ScaleBench {
     DropStore();
     if (current_ && fs::exists(root_)) fs::rename(root_, Parked(current_));
     current_ = items;
-    if (fs::exists(Parked(items)))
+    if (fs::exists(Parked(items))) {
+      fs::create_directories(fs::path(root_).parent_path());
       fs::rename(Parked(items), root_);
+    }
     else
       Build(items);
     next_.clear();

@@ -3,14 +3,18 @@
 // a few stored settings and the HTML pages of notes. One object per process, reached through
 // GetCollectDataCenter.
 //
-// Where the operations live:
+// A facade: its methods keep the system's names and hand over to collaborators that each own
+// one job and that the group store reuses.
 //   core/store/StoreEngine.cpp, StoreEngineRows.cpp  the engine shared with the group store
+//   core/store/StoreFolders.cpp        the folder records, their lock, item sets and table rows
+//   core/store/StoreRetrySets.cpp      the retry sets of the timers' passes
+//   core/store/StoreSettings.cpp       the settings kept in the configuration section
 //   core/store/DataCenterStore.cpp     construction, teardown, the schema, opening, files, the timer
 //   core/store/DataCenterItems.cpp     lookups, adding, changing and deleting items, the flush
 //   core/store/DataCenterLoads.cpp     list queries, page loads and their tasks
-//   core/store/DataCenterFolders.cpp   the folder records and their operations
+//   core/store/DataCenterFolders.cpp   the folder operations that involve items
 //   core/store/DataCenterRetry.cpp     the timers' retry passes and the guide item
-//   core/store/DataCenterSettings.cpp  stored settings
+//   core/store/DataCenterSettings.cpp  the settings' hand-over
 //   core/store/StoreEnginePages.cpp, StorePaging.cpp  list paging shared with the group store
 //   core/store/DataCenterPages.cpp     HTML pages of notes, files deleted at teardown
 //
