@@ -37,6 +37,7 @@
 #include <atomic>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "client/basalt/KWData.h"
@@ -110,6 +111,8 @@ struct ListPullState {
   CKWHttpDownload* pRequest = nullptr;  // the page in flight
   DWORD dwEndMark = 0;
   CKWComPtr<IKWArray> arrResults;
+  // The ids of arrResults, so that a long pull tests membership in constant time.
+  std::unordered_set<DWORD> resultSet;
 
   void Reset(BOOL bAsc);
 

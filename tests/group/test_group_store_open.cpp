@@ -121,11 +121,14 @@ TEST_F(GroupStoreOpenTest, StoreWithoutItsListTimeTableGetsItWithItsVersionRow) 
   EXPECT_EQ(1, RowCount(db));
 }
 
-// A readable file without a version is no store of ours: it and its folder go, a new one comes.
-TEST_F(GroupStoreOpenTest, FolderWithoutVersionedStoreIsMovedAsideAndRemovedLater) {
+// Nothing but a version read as older moves a store aside, and no group version is older than
+// the first: a readable file without its version rows is kept and completed, and a folder
+// without its file gets a new file beside what it holds.
+TEST_F(GroupStoreOpenTest, FileOrFolderWithoutAVersionIsKeptAndCompleted) {
   const struct {
     const char* name;
     std::function<void(const std::string& root)> make;
+    bool foreignTable;
   } kCases[] = {
       {"file without version table",
        [](const std::string& root) {
@@ -133,22 +136,25 @@ TEST_F(GroupStoreOpenTest, FolderWithoutVersionedStoreIsMovedAsideAndRemovedLate
          CppSQLite3DB db;
          ASSERT_EQ(SQLITE_OK, db.open((root + "/gc3.db").c_str()));
          ASSERT_GE(db.execDML("CREATE TABLE other (x INTEGER);"), 0);
-       }},
-      {"folder without its file", [](const std::string& root) { WriteFile(root + "/Image/old.png", "png"); }},
+       },
+       true},
+      {"folder without its file", [](const std::string& root) { WriteFile(root + "/Image/old.png", "png"); }, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     c.make(Root());
     CGroupDataCenter* store = GetGroupDataCenter();
     EXPECT_TRUE(store->IsStoreOpen());
-    EXPECT_TRUE(fs::exists(Root() + "ForDel"));
-    EXPECT_FALSE(fs::exists(Root() + "/Image/old.png"));
     client().Advance(300);
     client().RunLoopsUntilIdle();
     EXPECT_FALSE(fs::exists(Root() + "ForDel"));
+    if (!c.foreignTable) {
+      EXPECT_EQ("png", ReadFile(Root() + "/Image/old.png"));
+    }
     CppSQLite3DB db;
     ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
     EXPECT_EQ(1, db.execScalar64("SELECT ver FROM GroupCollectionVerTable WHERE name = 'db';"));
+    EXPECT_EQ(c.foreignTable ? 1 : 0, db.execScalar64("SELECT COUNT(*) FROM sqlite_master WHERE name = 'other';"));
     db.close();
     RestartStore();
     fs::remove_all(Root());
