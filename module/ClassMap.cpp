@@ -2,6 +2,12 @@
 
 #include "editor/convert/KWRichText2WebFmtConvert.h"
 #include "integration/TrovaryWebService.h"
+#include "items/rows/KWCollectionGridHead.h"
+#include "items/rows/KWCollectionItem.h"
+#include "items/rows/KWCollectionTextItem.h"
+#include "items/rows/KWCollectionUnknownItem.h"
+#include "items/views/KWCollectionUnknownView.h"
+#include "items/views/KWCollectionView.h"
 #include "logic/Logic4Audio.h"
 #include "logic/Logic4File.h"
 #include "logic/Logic4HQAudio.h"
@@ -34,6 +40,12 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CTrovaryWebService),
     KW_CLASS_ENTRY(CKWCollectionUiLogic),
     KW_CLASS_ENTRY(CKWCollectItemQueryUiLogic),
+    KW_CLASS_ENTRY(CKWCollectionItem),
+    KW_CLASS_ENTRY(CKWCollectionGridHead),
+    KW_CLASS_ENTRY(CKWCollectionView),
+    KW_CLASS_ENTRY(CKWCollectionTextItem),
+    KW_CLASS_ENTRY(CKWCollectionUnknownItem),
+    KW_CLASS_ENTRY(CKWCollectionUnknownView),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

@@ -15,3 +15,5 @@ inline constexpr int kNoChatType = -1;
 inline constexpr BYTE kNoRichEditType = 0xFF;
 // A report table's mark for "no report id for any other value".
 inline constexpr DWORD kNoDataReport = 0;
+// A row's collection time when none is shown.
+inline constexpr DWORD kNoCollectionTime = 0xFFFFFFFFu;
