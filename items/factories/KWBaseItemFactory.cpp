@@ -6,8 +6,7 @@
 #include "core/records/ItemRecord.h"
 #include "items/factories/KWItemFillRules.h"
 #include "items/factories/KWItemRowKinds.h"
-#include "items/rows/IKWTextItem.h"
-#include "items/rows/IKWUnknownItem.h"
+#include "items/rows/IKWRowItems.h"
 
 namespace {
 
@@ -87,8 +86,8 @@ HRESULT CKWBaseItemFactory::RefreshItemStatus(const DWORD*, IKWData*, IKWCollect
 
 HRESULT CKWBaseItemFactory::CreateUnknownItem(IKWData* itemData, IPWFrame* parent, IKWCollectionItem** row) {
   if (!row) return S_OK;
-  CreateAndFill<IKWUnknownItem>(ItemType_Unknown, itemData, parent, row,
-                                [&](IKWUnknownItem* item) { KWItemFill::FillUnknownItem(item, itemData); });
+  CreateAndFill<IKWCollectionUnknownItem>(ItemType_Unknown, itemData, parent, row,
+                                [&](IKWCollectionUnknownItem* item) { KWItemFill::FillUnknownItem(item, itemData); });
   return S_OK;
 }
 
@@ -98,7 +97,7 @@ HRESULT CKWBaseItemFactory::CreateCollectionItem(DWORD contentType, IKWData* ite
   IKWData* d = itemData;
   switch (contentType) {
     case ItemType_Text:
-      CreateAndFill<IKWTextItem>(contentType, d, parent, row, [&](IKWTextItem* i) { KWItemFill::FillTextItem(i, d); });
+      CreateAndFill<IKWCollectionTextItem>(contentType, d, parent, row, [&](IKWCollectionTextItem* i) { KWItemFill::FillTextItem(i, d); });
       break;
     case ItemType_Link:
       CreateAndFill<IKWLinkItem>(contentType, d, parent, row,
@@ -146,7 +145,7 @@ HRESULT CKWBaseItemFactory::UpdateCollectionItem(DWORD contentType, IKWData* ite
   IKWData* d = itemData;
   switch (contentType) {
     case ItemType_Text:
-      if (auto i = As<IKWTextItem>(row)) KWItemFill::FillTextItem(i, d);
+      if (auto i = As<IKWCollectionTextItem>(row)) KWItemFill::FillTextItem(i, d);
       break;
     case ItemType_Link:
       if (auto i = As<IKWLinkItem>(row)) KWItemFill::FillLinkItem(i, d, FALSE);
@@ -234,7 +233,7 @@ HRESULT CKWBaseItemFactory::UpdateCollectionPlazaItem(DWORD contentType, IKWData
   IKWData* d = itemData;
   switch (contentType) {
     case ItemType_Text:
-      if (auto i = As<IKWTextItem>(row)) KWItemFill::FillTextItem(i, d);
+      if (auto i = As<IKWCollectionTextItem>(row)) KWItemFill::FillTextItem(i, d);
       break;
     case ItemType_Link:
       if (auto i = As<IKWLinkItem>(row)) {

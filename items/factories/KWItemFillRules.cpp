@@ -7,8 +7,7 @@
 #include "core/records/ItemRecord.h"
 #include "core/records/Summaries.h"
 #include "items/rowkit/KWItemPanelKit.h"
-#include "items/rows/IKWTextItem.h"
-#include "items/rows/IKWUnknownItem.h"
+#include "items/rows/IKWRowItems.h"
 
 namespace {
 
@@ -97,7 +96,7 @@ HRESULT FillCommonFields(IKWCollectionItem* row, IKWData* data) {
   return S_OK;
 }
 
-HRESULT FillTextItem(IKWTextItem* row, IKWData* data) {
+HRESULT FillTextItem(IKWCollectionTextItem* row, IKWData* data) {
   if (!row || !data) return E_FAIL;
   KWUpdateBracket bracket(row);
   FillCommonFields(row, data);
@@ -292,7 +291,7 @@ HRESULT FillPlazaRichTextItem(IKWCollectionItem* row, IKWData* data) {
   return E_FAIL;
 }
 
-HRESULT FillUnknownItem(IKWUnknownItem* row, IKWData* data) {
+HRESULT FillUnknownItem(IKWCollectionUnknownItem* row, IKWData* data) {
   if (!row || !data) return S_OK;
   FillCommonFields(row, data);
   row->SetImage(UnknownIconPath().c_str());

@@ -8,12 +8,12 @@
 #include "items/rowkit/IKWTypedItems.h"
 #include "module/public/IKWCollectionItem.h"
 
-struct IKWTextItem;
-struct IKWUnknownItem;
+struct IKWCollectionTextItem;
+struct IKWCollectionUnknownItem;
 
 namespace KWItemFill {
 HRESULT FillCommonFields(IKWCollectionItem* row, IKWData* data);
-HRESULT FillTextItem(IKWTextItem* row, IKWData* data);
+HRESULT FillTextItem(IKWCollectionTextItem* row, IKWData* data);
 HRESULT FillPictureItem(IKWPictureItem* row, IKWData* data);
 HRESULT FillFileItem(IKWFileItem* row, IKWData* data);
 HRESULT FillAudioItem(IKWAudioItem* row, IKWData* data);
@@ -31,7 +31,7 @@ HRESULT FillUntitledRichTextItem(IKWCollectionItem* row, IKWData* data);
 // A social-space note, on a rich-text row or on a picture row.
 HRESULT FillPlazaRichTextItem(IKWCollectionItem* row, IKWData* data);
 // The unknown row's fixed picture and summary; S_OK also without the interface.
-HRESULT FillUnknownItem(IKWUnknownItem* row, IKWData* data);
+HRESULT FillUnknownItem(IKWCollectionUnknownItem* row, IKWData* data);
 
 // The texts and pictures the fills show.
 CKWStringW PlazaLabel();

@@ -2,11 +2,10 @@
 
 #include "core/codes/ItemTypes.h"
 #include "items/rowkit/IKWTypedItems.h"
-#include "items/rows/IKWTextItem.h"
-#include "items/rows/IKWUnknownItem.h"
+#include "items/rows/IKWRowItems.h"
 
 const KWItemRowKind& GetItemRowKind(DWORD contentType) {
-  static const KWItemRowKind kText{KW_IID(IKWTextItem), 80, u"TOPLEFT,RIGHT"};
+  static const KWItemRowKind kText{KW_IID(IKWCollectionTextItem), 80, u"TOPLEFT,RIGHT"};
   static const KWItemRowKind kLink{KW_IID(IKWLinkItem), 105, u"TOPLEFT, RIGHT"};
   static const KWItemRowKind kPicture{KW_IID(IKWPictureItem), 110, u"TOPLEFT, RIGHT"};
   static const KWItemRowKind kFile{KW_IID(IKWFileItem), 110, u"TOPLEFT, RIGHT"};
@@ -14,7 +13,7 @@ const KWItemRowKind& GetItemRowKind(DWORD contentType) {
   static const KWItemRowKind kAudio{KW_IID(IKWAudioItem), 70, u"TOPLEFT,RIGHT"};
   static const KWItemRowKind kHQAudio{KW_IID(IKWHQAudioItem), 110, u"TOPLEFT,RIGHT"};
   static const KWItemRowKind kLocation{KW_IID(IKWLocationItem), 110, u"TOPLEFT,RIGHT"};
-  static const KWItemRowKind kUnknown{KW_IID(IKWUnknownItem), 110, u"TOPLEFT,RIGHT"};
+  static const KWItemRowKind kUnknown{KW_IID(IKWCollectionUnknownItem), 110, u"TOPLEFT,RIGHT"};
   switch (contentType) {
     case ItemType_Text: return kText;
     case ItemType_Link: return kLink;

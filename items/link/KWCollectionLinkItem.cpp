@@ -12,7 +12,7 @@ HRESULT CKWCollectionLinkItem::OnCreate(IKWData* attributes, IKWData* data) {
 }
 
 HRESULT CKWCollectionLinkItem::BuildPanel() {
-  if (FAILED(BuildItemPanel(static_cast<IPWElement*>(this), u"LinkItemPanel", ItemPanelMargins(), &panel_)))
+  if (FAILED(BuildItemPanel(static_cast<IPWElement*>(this), u"LinkItemPanel", ItemPanelMargins(), panel_)))
     return E_FAIL;
   CKWComPtr<IPWElement> panel = panel_.As<IPWElement>();
   FindChildPanel(panel, u"SummaryPanel", &summaryPanel_);
@@ -66,7 +66,7 @@ HRESULT CKWCollectionLinkItem::SetPictures(IKWArray* pictures) {
   CKWComPtr<IPWFrame> frame;
   PWSize size{};
   PWRect insets{};
-  if (AsFrame(image_, &frame)) {
+  if (AsFrame(image_, frame)) {
     frame->GetSize(&size);
     frame->GetPaddings(&insets);
   }
@@ -81,7 +81,7 @@ HRESULT CKWCollectionLinkItem::SetPictures(IKWArray* pictures) {
 HRESULT CKWCollectionLinkItem::ReleaseChildren() {
   if (!panel_ || !summaryPanel_) return E_FAIL;
   ReleasePanelChildren();
-  DropItemPanel(this, &panel_);
+  DropItemPanel(this, panel_);
   return CKWCollectionItemWrapper::ReleaseChildren();
 }
 
@@ -91,7 +91,7 @@ HRESULT CKWCollectionLinkItem::Refresh() {
   if (inUpdate) return S_OK;
   // A panel still in place goes first, so the row never holds two.
   ReleasePanelChildren();
-  DropItemPanel(this, &panel_);
+  DropItemPanel(this, panel_);
   BuildPanel();
   PrepareUpdate();
   BeginUpdate();

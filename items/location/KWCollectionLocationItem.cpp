@@ -23,7 +23,7 @@ HRESULT CKWCollectionLocationItem::OnCreate(IKWData* attributes, IKWData* data) 
 }
 
 HRESULT CKWCollectionLocationItem::BuildPanel() {
-  if (FAILED(BuildItemPanel(static_cast<IPWElement*>(this), u"LocationItemPanel", ItemPanelMargins(), &panel_)))
+  if (FAILED(BuildItemPanel(static_cast<IPWElement*>(this), u"LocationItemPanel", ItemPanelMargins(), panel_)))
     return E_FAIL;
   CKWComPtr<IPWElement> panel = panel_.As<IPWElement>();
   FindChildImage(panel, u"LocationImage", &locationImage_);
@@ -49,7 +49,7 @@ HRESULT CKWCollectionLocationItem::SetIcon(const char16_t* path) {
   CKWComPtr<IPWFrame> frame;
   PWSize size{};
   PWRect margins{};
-  if (AsFrame(locationImage_, &frame)) {
+  if (AsFrame(locationImage_, frame)) {
     frame->GetSize(&size);
     frame->GetMargins(&margins);
   }
@@ -84,7 +84,7 @@ HRESULT CKWCollectionLocationItem::SetLocation(const CKWStringW& note, const CKW
     ShowLine(addressText_, address_, 1);
   }
   CKWComPtr<IPWFrame> frame;
-  if (AsFrame(addressText_, &frame)) frame->SetTextColor(note_.IsEmpty() ? kItemMainTextColor : kItemSubTextColor);
+  if (AsFrame(addressText_, frame)) frame->SetTextColor(note_.IsEmpty() ? kItemMainTextColor : kItemSubTextColor);
   return S_OK;
 }
 

@@ -39,7 +39,7 @@ HRESULT CKWCollectionPictureItem::OnCreate(IKWData* attributes, IKWData* data) {
 }
 
 HRESULT CKWCollectionPictureItem::BuildPanel(IKWData* data) {
-  if (FAILED(BuildItemPanel(static_cast<IPWElement*>(this), u"ImageItemPanel", ItemPanelMargins(), &panel_)))
+  if (FAILED(BuildItemPanel(static_cast<IPWElement*>(this), u"ImageItemPanel", ItemPanelMargins(), panel_)))
     return E_FAIL;
   CKWComPtr<IPWElement> panel = panel_.As<IPWElement>();
   FindChildImage(panel, u"Image", &image_);
@@ -48,7 +48,7 @@ HRESULT CKWCollectionPictureItem::BuildPanel(IKWData* data) {
   FindChildElement(panel, u"SummaryPanel", &summaryPanel_);
   if (data && data->GetDWord(kBizId, 0) == ItemRecord::kBidPlaza) {
     CKWComPtr<IPWFrame> frame;
-    if (AsFrame(image_, &frame)) frame->SetSize(kPlazaImageSize, kPlazaImageSize);
+    if (AsFrame(image_, frame)) frame->SetSize(kPlazaImageSize, kPlazaImageSize);
     plaza_ = 1;
   }
   return S_OK;
@@ -76,7 +76,7 @@ HRESULT CKWCollectionPictureItem::SetPictures(IKWArray* pictures) {
     GetCoverPicturePath(cover, pictures);
     CKWComPtr<IPWFrame> frame;
     PWSize size{};
-    if (AsFrame(image_, &frame)) frame->GetSize(&size);
+    if (AsFrame(image_, frame)) frame->GetSize(&size);
     if (ShowItemPicture(image_, cover, size.cx, size.cy)) {
       if (frame) frame->SetStyle(0);
     } else {
@@ -110,7 +110,7 @@ HRESULT CKWCollectionPictureItem::SetSource(const char16_t* text) {
 HRESULT CKWCollectionPictureItem::ReleaseChildren() {
   if (panel_) {
     ReleasePanelChildren();
-    DropItemPanel(this, &panel_);
+    DropItemPanel(this, panel_);
   }
   return CKWCollectionItemWrapper::ReleaseChildren();
 }
@@ -121,7 +121,7 @@ HRESULT CKWCollectionPictureItem::Refresh() {
   if (inUpdate) return S_OK;
   // A panel still in place goes first, so the row never holds two.
   ReleasePanelChildren();
-  DropItemPanel(this, &panel_);
+  DropItemPanel(this, panel_);
   BuildPanel(itemData_);
   PrepareUpdate();
   BeginUpdate();
@@ -164,7 +164,7 @@ HRESULT CKWCollectionPictureItem::FireOwnerEvent(DWORD id, IPWElement* sender, P
   if (id == kPWEventClick && image_ && args && SameElement(sender, image_)) {
     CKWComPtr<IPWFrame> frame;
     PWSize size{};
-    if (AsFrame(image_, &frame) && SUCCEEDED(frame->GetSize(&size)) &&
+    if (AsFrame(image_, frame) && SUCCEEDED(frame->GetSize(&size)) &&
         PWRect{0, 0, size.cx, size.cy}.Contains(args->pt))
       OpenCoverPicture();
   }

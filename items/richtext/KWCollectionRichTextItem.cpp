@@ -4,6 +4,7 @@
 #include "items/base/KWControlHelpers.h"
 #include "items/rowkit/KWItemPanelKit.h"
 #include "items/rows/KWRowMetrics.h"
+#include "items/rows/KWRowSize.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ constexpr int32_t kPanelExtraHeight = kRowAvatarTop + kRowAvatarSize + kRowConte
 // The summary's distance from a picture shown beside it.
 constexpr int32_t kSummaryPictureGap = 10;
 
-void SetMargins(IUnknown* element, PWRect margins) {
+void SetElementMargins(IUnknown* element, PWRect margins) {
   CKWComPtr<IPWFrame> frame;
-  if (AsFrame(element, &frame)) frame->SetMargins(margins);
+  if (AsFrame(element, frame)) frame->SetMargins(margins);
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ HRESULT CKWCollectionRichTextItem::OnCreate(IKWData* attributes, IKWData* data) 
 
 HRESULT CKWCollectionRichTextItem::BuildPanel() {
   const PWRect margins{kRowPanelLeft, kPanelTop, kRowPanelRight, kRowPanelBottom};
-  if (FAILED(BuildItemPanel(static_cast<IPWElement*>(this), u"RichTextItemPanel", margins, &panel_))) return E_FAIL;
+  if (FAILED(BuildItemPanel(static_cast<IPWElement*>(this), u"RichTextItemPanel", margins, panel_))) return E_FAIL;
   CKWComPtr<IPWElement> panel = panel_.As<IPWElement>();
   FindChildStatic(panel, u"Title", &titleText_);
   FindChildStatic(panel, u"Summary", &summaryText_);
@@ -64,14 +65,14 @@ HRESULT CKWCollectionRichTextItem::ClearContent() {
     summaryText_->SetStaticText(u"");
     SetTextSingleLine(summaryText_, false);
     CKWComPtr<IPWFrame> frame;
-    if (AsFrame(summaryText_, &frame)) frame->SetTextColor(kItemMainTextColor);
+    if (AsFrame(summaryText_, frame)) frame->SetTextColor(kItemMainTextColor);
     ShowElement(summaryText_, false);
   }
   if (publisherText_) {
     publisherText_->SetStaticText(u"");
     ShowElement(publisherText_, false);
   }
-  SetMargins(summaryPanel_, PWRect{0, 0, 0, 0});
+  SetElementMargins(summaryPanel_, PWRect{0, 0, 0, 0});
   return S_OK;
 }
 
@@ -79,7 +80,7 @@ HRESULT CKWCollectionRichTextItem::SetImage(const char16_t* path) {
   if (!imageView_) return S_OK;
   CKWComPtr<IPWFrame> frame;
   PWSize size{};
-  if (AsFrame(imageView_, &frame)) frame->GetSize(&size);
+  if (AsFrame(imageView_, frame)) frame->GetSize(&size);
   if (ShowItemPicture(imageView_, CKWStringW(path), size.cx, size.cy)) {
     if (frame) frame->SetStyle(0);
     imagePath_ = CKWStringW(path);
@@ -88,7 +89,7 @@ HRESULT CKWCollectionRichTextItem::SetImage(const char16_t* path) {
     imageView_->SetImage(imagePath_.c_str());
   }
   ShowElement(imageView_, true);
-  SetMargins(summaryPanel_, PWRect{kSummaryPictureGap, 0, 0, 0});
+  SetElementMargins(summaryPanel_, PWRect{kSummaryPictureGap, 0, 0, 0});
   return S_OK;
 }
 
@@ -125,7 +126,7 @@ HRESULT CKWCollectionRichTextItem::SetSummaryLines(DWORD lines) { return SetLine
 
 HRESULT CKWCollectionRichTextItem::SetSummaryColor(DWORD argb) {
   CKWComPtr<IPWFrame> frame;
-  if (AsFrame(summaryText_, &frame)) frame->SetTextColor(argb);
+  if (AsFrame(summaryText_, frame)) frame->SetTextColor(argb);
   return S_OK;
 }
 
@@ -137,7 +138,7 @@ HRESULT CKWCollectionRichTextItem::GetTitleLineCount(int32_t* lines) {
 HRESULT CKWCollectionRichTextItem::ReleaseChildren() {
   if (!panel_) return E_FAIL;
   ReleasePanelChildren();
-  DropItemPanel(this, &panel_);
+  DropItemPanel(this, panel_);
   return CKWCollectionItemWrapper::ReleaseChildren();
 }
 
@@ -147,13 +148,13 @@ HRESULT CKWCollectionRichTextItem::Refresh() {
   if (inUpdate) return S_OK;
   // A panel still in place goes first, so the row never holds two.
   ReleasePanelChildren();
-  DropItemPanel(this, &panel_);
+  DropItemPanel(this, panel_);
   BuildPanel();
   return S_OK;
 }
 
 HRESULT CKWCollectionRichTextItem::CalcSize(int32_t, int32_t, PWSize* size) {
-  HRESULT hr = OwnSize(false, size);
+  HRESULT hr = RowSizeInParent(this, false, size);
   if (FAILED(hr)) return hr;
   ApplyPanelHeight(panel_, kPanelExtraHeight, size);
   return S_OK;

@@ -9,26 +9,25 @@
 #include "items/base/KWControlHelpers.h"
 #include "items/rows/KWRowMetrics.h"
 
-HRESULT BuildItemPanel(IPWElement* item, const char16_t* part, PWRect margins, CKWComPtr<IPWPanel>* panel) {
-  if (!panel) return E_FAIL;
-  *panel = nullptr;
+HRESULT BuildItemPanel(IPWElement* item, const char16_t* part, PWRect margins, CKWComPtr<IPWPanel>& panel) {
+  panel = nullptr;
   CKWStringW reference = GetXtmlPathPrefix() + u"Misc\\" + u"Trovary.xml|" + part;
   CKWComPtr<IPWPanel> built;
   if (FAILED(CreatePanelByXtml(reference.c_str(), &built, item, nullptr)) || !built) return E_FAIL;
   if (CKWComPtr<IPWFrame> frame = built.As<IPWFrame>()) frame->SetMargins(margins);
-  *panel = built;
+  panel = built;
   return S_OK;
 }
 
 PWRect ItemPanelMargins() { return PWRect{kRowPanelLeft, kRowPanelTop, kRowPanelRight, kRowPanelBottom}; }
 
-void DropItemPanel(IPWFrame* item, CKWComPtr<IPWPanel>* panel) {
-  if (!panel || !*panel) return;
-  if (CKWComPtr<IPWFrame> frame = panel->As<IPWFrame>()) {
+void DropItemPanel(IPWFrame* item, CKWComPtr<IPWPanel>& panel) {
+  if (!panel) return;
+  if (CKWComPtr<IPWFrame> frame = panel.As<IPWFrame>()) {
     if (item) item->RemoveChild(frame);
     frame->Destroy();
   }
-  *panel = nullptr;
+  panel = nullptr;
 }
 
 bool LoadItemPicture(const CKWStringW& path, int32_t width, int32_t height) {
@@ -50,7 +49,7 @@ namespace {
 void SetTextAttributes(IPWStatic* text, const char16_t* maxLines, bool single) {
   CKWComPtr<IPWFrame> frame;
   CKWComPtr<IKWData> attributes;
-  if (!AsFrame(text, &frame) || FAILED(Util::Data::CreateKWData(&attributes)) || !attributes) return;
+  if (!AsFrame(text, frame) || FAILED(Util::Data::CreateKWData(&attributes)) || !attributes) return;
   if (maxLines) attributes->SetString("maxlines", maxLines);
   attributes->SetString("singleline", single ? u"1" : u"0");
   frame->SetAttributes(attributes);
@@ -80,25 +79,25 @@ void ShowTextLine(IPWStatic* line, const char16_t* text, CKWStringW* kept) {
 int32_t GetTextLineCount(IPWStatic* text) {
   CKWComPtr<IPWFrame> frame;
   PWSize size{};
-  if (!AsFrame(text, &frame) || FAILED(frame->GetSize(&size))) return 0;
+  if (!AsFrame(text, frame) || FAILED(frame->GetSize(&size))) return 0;
   return size.cy / kPWLineHeight;
 }
 
 void ShowElement(IUnknown* element, bool show) {
   CKWComPtr<IPWFrame> frame;
-  if (AsFrame(element, &frame)) frame->SetHidden(show ? FALSE : TRUE);
+  if (AsFrame(element, frame)) frame->SetHidden(show ? FALSE : TRUE);
 }
 
-IPWFrame* AsFrame(IUnknown* element, CKWComPtr<IPWFrame>* holder) {
-  *holder = nullptr;
-  if (element) element->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&*holder));
-  return holder->get();
+IPWFrame* AsFrame(IUnknown* element, CKWComPtr<IPWFrame>& holder) {
+  holder = nullptr;
+  if (element) element->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&holder));
+  return holder.get();
 }
 
 void ApplyPanelHeight(IPWPanel* panel, int32_t extra, PWSize* size) {
   CKWComPtr<IPWFrame> frame;
   PWSize panelSize{};
-  if (size && AsFrame(panel, &frame) && SUCCEEDED(frame->GetSize(&panelSize))) size->cy = panelSize.cy + extra;
+  if (size && AsFrame(panel, frame) && SUCCEEDED(frame->GetSize(&panelSize))) size->cy = panelSize.cy + extra;
 }
 
 CKWStringW PictureCountText(DWORD count) {

@@ -14,11 +14,11 @@ inline constexpr DWORD kItemSubTextColor = 0xFF6E6E6D;
 
 // The skin part "Misc\Trovary.xml|<part>" built under the item, as a panel with the margins.
 // E_FAIL without a panel.
-HRESULT BuildItemPanel(IPWElement* item, const char16_t* part, PWRect margins, CKWComPtr<IPWPanel>* panel);
+HRESULT BuildItemPanel(IPWElement* item, const char16_t* part, PWRect margins, CKWComPtr<IPWPanel>& panel);
 // The panel's margins of the link, picture, file and location items.
 PWRect ItemPanelMargins();
 // Drops a panel from its item: out of the item's children, destroyed, released.
-void DropItemPanel(IPWFrame* item, CKWComPtr<IPWPanel>* panel);
+void DropItemPanel(IPWFrame* item, CKWComPtr<IPWPanel>& panel);
 
 // Whether the picture (an alias path or a plain one) decodes; it is cut to width x height.
 bool LoadItemPicture(const CKWStringW& path, int32_t width, int32_t height);
@@ -35,7 +35,7 @@ void ShowTextLine(IPWStatic* line, const char16_t* text, CKWStringW* kept);
 int32_t GetTextLineCount(IPWStatic* text);
 // Shows or hides an element (null: nothing).
 void ShowElement(IUnknown* element, bool show);
-IPWFrame* AsFrame(IUnknown* element, CKWComPtr<IPWFrame>* holder);
+IPWFrame* AsFrame(IUnknown* element, CKWComPtr<IPWFrame>& holder);
 
 // A row with a content panel is the panel's height plus `extra` high (no panel: unchanged).
 void ApplyPanelHeight(IPWPanel* panel, int32_t extra, PWSize* size);
