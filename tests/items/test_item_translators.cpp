@@ -393,3 +393,29 @@ TEST_F(ItemTranslatorsTest, VoiceClipsAndPlaces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records with none of the keys a translator reads: every sub-tree present but empty, with and
+// without drafts. What comes back has empty fields; nothing is read that is not there.
+TEST_F(ItemTranslatorsTest, ARecordWithoutTheKeysItReadsGivesEmptyFields) {
+  for (int32_t type : {0, 1, 2, 3, 4, 5, 6, 7, 8, 42}) {
+    for (bool drafts : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << (drafts ? " with drafts" : ""));
+      CKWComPtr<IKWData> item = Tree();
+      Child(item, ItemKey::Summary);
+      Child(item, ItemKey::Content);
+      if (drafts) Child(item, ItemKey::Drafts);
+      for (const CKWComPtr<IKWData>& out : {CKWItemDataTranslator::TranslateSummary(type, item),
+                                            CKWItemDataTranslator::TranslateContent(type, item)}) {
+        if (!out) continue;
+        EXPECT_FALSE(out->HasField("dwId")) << "a missing key is not made up";
+        EXPECT_EQ(out->GetString("strSummary").str().empty() || type == 5, true);
+        EXPECT_EQ(out->GetString("strTitle").str().empty() || type == 7, true);
+        EXPECT_EQ(Count(out, "arrPicInfos"), 0u);
+      }
+    }
+  }
+}
+
+}  // namespace
