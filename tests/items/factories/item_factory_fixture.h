@@ -3,9 +3,12 @@
 // framework's registered classes come before the core's).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "client/pixora/KWPicture.h"
+#include "client/pw/PWFramework.h"
 #include "core/base/KWCoreServices.h"
 #include "module/public/IKWItemFactory.h"
 #include "testing/client/KWUiFixture.h"
@@ -76,6 +79,36 @@ class ItemFactoryFixture : public KWUiFixture {
     CKWComPtr<IKWData> p;
     pics->AddNewData(&p);
     p->SetString("PicRealPath", path.c_str());
+  }
+
+  // A per-type item as the framework makes it, built from the data and laid out 400 wide.
+  template <class I>
+  CKWComPtr<I> MakeItem(IKWData* data, int32_t height) {
+    CKWComPtr<I> item;
+    EXPECT_EQ(S_OK, Util::PW::CreateObject(KW_IID(I), &item));
+    if (!item) return item;
+    item->OnCreate(nullptr, data);
+    item->SetSize(400, height);
+    rows_.push_back(CKWComPtr<IKWCollectionItem>(item.get()));
+    return item;
+  }
+  // A picture file of that size in the test's folder; its path.
+  CKWStringW WritePicture(const std::string& name, int w, int h) {
+    const std::string folder = client().PathIn("pics");
+    std::filesystem::create_directories(folder);
+    KWBitmap bitmap{w, h, std::vector<uint8_t>(static_cast<size_t>(w) * h * 4, 128)};
+    EXPECT_EQ(S_OK, KWPicture::Encode(bitmap, KWPictureFormat::Png, folder + "/" + name));
+    return CKWStringW::FromUtf8(folder + "/" + name);
+  }
+  static CKWComPtr<IKWArray> Pictures(std::initializer_list<CKWStringW> paths) {
+    CKWComPtr<IKWArray> pics;
+    Util::Data::CreateKWArray(&pics);
+    for (const CKWStringW& path : paths) {
+      CKWComPtr<IKWData> p;
+      pics->AddNewData(&p);
+      p->SetString("PicRealPath", path.c_str());
+    }
+    return pics;
   }
 
   CKWComPtr<IKWCollectionItem> Create(DWORD type, IKWData* data) {
