@@ -3,6 +3,7 @@
 #include "items/base/KWControlHelpers.h"
 #include "items/rowkit/KWItemPanelKit.h"
 #include "items/rows/KWRowMetrics.h"
+#include "items/rows/KWRowSize.h"
 
 namespace {
 
@@ -88,22 +89,10 @@ HRESULT CKWCollectionLocationItem::SetLocation(const CKWStringW& note, const CKW
   return S_OK;
 }
 
-HRESULT CKWCollectionLocationItem::CalcSize(int32_t widthLimit, int32_t heightLimit, PWSize* size) {
-  HRESULT hr = CKWCollectionItemWrapper::CalcSize(widthLimit, heightLimit, size);
+HRESULT CKWCollectionLocationItem::CalcSize(int32_t, int32_t, PWSize* size) {
+  HRESULT hr = RowSizeInParent(this, false, size);
   if (FAILED(hr)) return hr;
   ApplyPanelHeight(panel_, kRowPanelExtraHeight, size);
   return S_OK;
 }
 
-HRESULT CKWCollectionLocationItem::BeginUpdate() {
-  if (CKWComPtr<IPWFrame> frame = panel_.As<IPWFrame>()) frame->BeginUpdate();
-  return CKWCollectionItemWrapper::BeginUpdate();
-}
-HRESULT CKWCollectionLocationItem::EndUpdate() {
-  if (CKWComPtr<IPWFrame> frame = panel_.As<IPWFrame>()) frame->EndUpdate();
-  return CKWCollectionItemWrapper::EndUpdate();
-}
-HRESULT CKWCollectionLocationItem::PrepareUpdate() {
-  if (CKWComPtr<IPWFrame> frame = panel_.As<IPWFrame>()) frame->PrepareUpdate();
-  return CKWCollectionItemWrapper::PrepareUpdate();
-}

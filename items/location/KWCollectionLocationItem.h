@@ -4,10 +4,10 @@
 #pragma once
 
 #include "client/pw/IPWWidgets.h"
-#include "items/rows/KWCollectionItemWrapper.h"
+#include "items/rowkit/KWPanelBracketItem.h"
 #include "items/rowkit/IKWTypedItems.h"
 
-class CKWCollectionLocationItem : public CKWCollectionItemWrapper<IKWLocationItem>, public CKWObjectRoot {
+class CKWCollectionLocationItem : public CKWPanelBracketItem<IKWLocationItem>, public CKWObjectRoot {
  public:
   static constexpr CLSID kCLSID = KW_IID(IKWLocationItem);
 
@@ -26,14 +26,10 @@ class CKWCollectionLocationItem : public CKWCollectionItemWrapper<IKWLocationIte
   // ---- framework operations ----
   HRESULT OnCreate(IKWData* attributes, IKWData* data) override;
   HRESULT FinalDestroy() override;
-  HRESULT BeginUpdate() override;
-  HRESULT EndUpdate() override;
-  HRESULT PrepareUpdate() override;
 
  private:
   HRESULT BuildPanel();
 
-  CKWComPtr<IPWPanel> panel_;
   CKWComPtr<IPWImage> locationImage_;
   CKWComPtr<IPWStatic> addressNameText_;
   CKWComPtr<IPWStatic> addressText_;

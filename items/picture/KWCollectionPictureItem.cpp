@@ -112,7 +112,7 @@ HRESULT CKWCollectionPictureItem::ReleaseChildren() {
     ReleasePanelChildren();
     DropItemPanel(this, panel_);
   }
-  return CKWCollectionItemWrapper::ReleaseChildren();
+  return CKWPanelBracketItem::ReleaseChildren();
 }
 
 HRESULT CKWCollectionPictureItem::Refresh() {
@@ -125,7 +125,7 @@ HRESULT CKWCollectionPictureItem::Refresh() {
   BuildPanel(itemData_);
   PrepareUpdate();
   BeginUpdate();
-  CKWCollectionItemWrapper::Refresh();
+  CKWPanelBracketItem::Refresh();
   CKWComPtr<IKWArray> pictures = pictures_;
   const CKWStringW source = source_;
   SetSource(source.c_str());
@@ -135,24 +135,12 @@ HRESULT CKWCollectionPictureItem::Refresh() {
 }
 
 HRESULT CKWCollectionPictureItem::CalcSize(int32_t widthLimit, int32_t heightLimit, PWSize* size) {
-  HRESULT hr = CKWCollectionItemWrapper::CalcSize(widthLimit, heightLimit, size);
+  HRESULT hr = CKWPanelBracketItem::CalcSize(widthLimit, heightLimit, size);
   if (FAILED(hr)) return hr;
   ApplyPanelHeight(panel_, kRowPanelExtraHeight, size);
   return S_OK;
 }
 
-HRESULT CKWCollectionPictureItem::BeginUpdate() {
-  if (CKWComPtr<IPWFrame> frame = panel_.As<IPWFrame>()) frame->BeginUpdate();
-  return CKWCollectionItemWrapper::BeginUpdate();
-}
-HRESULT CKWCollectionPictureItem::EndUpdate() {
-  if (CKWComPtr<IPWFrame> frame = panel_.As<IPWFrame>()) frame->EndUpdate();
-  return CKWCollectionItemWrapper::EndUpdate();
-}
-HRESULT CKWCollectionPictureItem::PrepareUpdate() {
-  if (CKWComPtr<IPWFrame> frame = panel_.As<IPWFrame>()) frame->PrepareUpdate();
-  return CKWCollectionItemWrapper::PrepareUpdate();
-}
 
 HRESULT CKWCollectionPictureItem::GetDescriptionText(CKWStringW* text) {
   if (text) *text = ItemSelectionText(this, summaryText_);
@@ -169,7 +157,7 @@ HRESULT CKWCollectionPictureItem::FireOwnerEvent(DWORD id, IPWElement* sender, P
       OpenCoverPicture();
   }
   // The click goes on to the list whether or not a picture was opened.
-  return CKWCollectionItemWrapper::FireOwnerEvent(id, sender, args, data, handled);
+  return CKWPanelBracketItem::FireOwnerEvent(id, sender, args, data, handled);
 }
 
 void CKWCollectionPictureItem::OpenCoverPicture() {

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "client/pw/IPWWidgets.h"
-#include "items/rows/KWCollectionItemWrapper.h"
+#include "items/rowkit/KWPanelBracketItem.h"
 #include "items/rowkit/IKWTypedItems.h"
 
-class CKWCollectionPictureItem : public CKWCollectionItemWrapper<IKWPictureItem>, public CKWObjectRoot {
+class CKWCollectionPictureItem : public CKWPanelBracketItem<IKWPictureItem>, public CKWObjectRoot {
  public:
   static constexpr CLSID kCLSID = KW_IID(IKWPictureItem);
 
@@ -29,9 +29,6 @@ class CKWCollectionPictureItem : public CKWCollectionItemWrapper<IKWPictureItem>
   // ---- framework operations ----
   HRESULT OnCreate(IKWData* attributes, IKWData* data) override;
   HRESULT FinalDestroy() override;
-  HRESULT BeginUpdate() override;
-  HRESULT EndUpdate() override;
-  HRESULT PrepareUpdate() override;
   HRESULT GetDescriptionText(CKWStringW* text) override;
   HRESULT FireOwnerEvent(DWORD id, IPWElement* sender, PWEventArgs* args, IKWData* data, BOOL* handled) override;
 
@@ -50,7 +47,6 @@ class CKWCollectionPictureItem : public CKWCollectionItemWrapper<IKWPictureItem>
   CKWComPtr<IPWStatic> summaryText_;
   CKWComPtr<IPWStatic> sourceText_;
   CKWComPtr<IPWImage> image_;
-  CKWComPtr<IPWPanel> panel_;
   CKWComPtr<IPWElement> summaryPanel_;
   DWORD plaza_ = 0;
 };
