@@ -4,34 +4,24 @@
 #include "items/rows/KWRowSize.h"
 
 HRESULT CKWCollectionUnknownItem::SetImage(const char16_t* picture) {
-  if (image_) image_->SetImage(picture ? picture : u"");
+  content_.SetImage(picture);
   return S_OK;
 }
 
 HRESULT CKWCollectionUnknownItem::SetSummary(const char16_t* text) {
-  if (summary_) summary_->SetStaticText(text ? text : u"");
+  content_.SetSummary(text);
   return S_OK;
 }
 
 HRESULT CKWCollectionUnknownItem::OnCreate(IKWData* attributes, IKWData* data) {
   CKWCollectionItemWrapper::OnCreate(attributes, data);
-  CKWStringW reference = GetXtmlPathPrefix();
-  reference.str() += u"Misc\\Trovary.xml|UnknownPanel";
-  panel_.Release();
-  CreatePanelByXtml(reference.c_str(), &panel_, static_cast<IPWElement*>(this), nullptr);
-  if (panel_) {
-    CKWComPtr<IPWFrame> frame = panel_.As<IPWFrame>();
-    frame->SetMargins(PWRect{kRowPanelLeft, kRowPanelTop, kRowPanelRight, kRowPanelBottom});
-    FindChildImage(frame, u"Image", &image_);
-    FindChildStatic(frame, u"Summary", &summary_);
-  }
+  if (content_.Build(u"UnknownPanel", static_cast<IPWElement*>(this)))
+    content_.panel.As<IPWFrame>()->SetMargins(PWRect{kRowPanelLeft, kRowPanelTop, kRowPanelRight, kRowPanelBottom});
   return S_OK;
 }
 
 HRESULT CKWCollectionUnknownItem::FinalDestroy() {
-  image_.Release();
-  summary_.Release();
-  panel_.Release();
+  content_.Release();
   return CKWCollectionItemWrapper::FinalDestroy();
 }
 
@@ -39,7 +29,7 @@ HRESULT CKWCollectionUnknownItem::CalcSize(int32_t /*widthLimit*/, int32_t /*hei
   HRESULT hr = RowSizeInParent(this, false, size);
   if (FAILED(hr)) return hr;
   PWSize panel{};
-  if (panel_ && SUCCEEDED(panel_.As<IPWFrame>()->GetSize(&panel)))
+  if (content_.panel && SUCCEEDED(content_.panel.As<IPWFrame>()->GetSize(&panel)))
     size->cy = panel.cy + kRowPanelExtraHeight;
   return S_OK;
 }

@@ -2,6 +2,7 @@
 // with a picture and a line of text that the item factory fills in.
 #pragma once
 
+#include "items/base/KWPicturePanel.h"
 #include "items/rows/IKWRowItems.h"
 #include "items/rows/KWCollectionItemWrapper.h"
 
@@ -24,7 +25,5 @@ class CKWCollectionUnknownItem : public CKWCollectionItemWrapper<IKWCollectionUn
   HRESULT CalcSize(int32_t widthLimit, int32_t heightLimit, PWSize* size) override;
 
  private:
-  CKWComPtr<IPWPanel> panel_;
-  CKWComPtr<IPWImage> image_;
-  CKWComPtr<IPWStatic> summary_;
+  CKWPicturePanel content_;
 };

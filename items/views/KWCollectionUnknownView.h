@@ -2,6 +2,7 @@
 // picture and a line of text that the view factory fills in.
 #pragma once
 
+#include "items/base/KWPicturePanel.h"
 #include "items/views/IKWViewItems.h"
 #include "items/views/KWCollectionView.h"
 
@@ -22,7 +23,5 @@ class CKWCollectionUnknownView : public CKWCollectionViewWrapper<IKWCollectionUn
   HRESULT FinalDestroy() override;
 
  private:
-  CKWComPtr<IPWPanel> page_;
-  CKWComPtr<IPWImage> image_;
-  CKWComPtr<IPWStatic> summary_;
+  CKWPicturePanel page_;
 };
