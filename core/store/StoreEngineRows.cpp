@@ -543,6 +543,9 @@ void CKWStoreEngine::ClearItemCache(BOOL bAll) {
 
 void CKWStoreEngine::TrimCleanEntries(size_t keep) {
   Relay::AutoLock lock(m_cacheLock);
+  // Entries of the ordered list and flush candidates stay; when the rest cannot exceed `keep`,
+  // there is nothing to look for (a run that adds items keeps them all in the ordered list).
+  if (m_items.size() <= keep + std::max(m_orderedLidSet.size(), m_flushCandidates.size())) return;
   std::vector<std::pair<UINT64, DWORD>> clean;
   for (auto& [lid, entry] : m_items) {
     if (entry->dirty || m_orderedLidSet.count(lid) || m_flushCandidates.count(lid)) continue;

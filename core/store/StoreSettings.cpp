@@ -40,14 +40,14 @@ bool ReadU64(const char* key, UINT64* value) {
   return true;
 }
 
-void WriteU64(const char* key, UINT64 value) {
+bool WriteU64(const char* key, UINT64 value) {
   CKWComPtr<IKWData> section = OpenSection();
-  if (!section) return;
+  if (!section) return false;
   BYTE bytes[8];
   for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
   CKWComPtr<IKWBuffer> buffer;
-  if (FAILED(Util::Data::CreateKWBuffer(bytes, sizeof(bytes), &buffer)) || !buffer) return;
-  section->SetBuffer(key, buffer);
+  if (FAILED(Util::Data::CreateKWBuffer(bytes, sizeof(bytes), &buffer)) || !buffer) return false;
+  return SUCCEEDED(section->SetBuffer(key, buffer));
 }
 
 }  // namespace
@@ -111,9 +111,10 @@ void CKWStoreSettings::LoadCapacity() {
 }
 
 void CKWStoreSettings::SaveStartTimes() {
-  if (!m_dwStartTimesLoaded) return;
-  WriteU64(kStartTimeKey, m_u64SavedStartTime3);
-  WriteU64(kDescStartTimeKey, m_u64SavedDescStartTime3);
+  if (!m_dwStartTimesLoaded || m_writtenStartTimes.Holds(m_u64SavedStartTime3, m_u64SavedDescStartTime3)) return;
+  const bool first = WriteU64(kStartTimeKey, m_u64SavedStartTime3);
+  const bool second = WriteU64(kDescStartTimeKey, m_u64SavedDescStartTime3);
+  if (first && second) m_writtenStartTimes.Set(m_u64SavedStartTime3, m_u64SavedDescStartTime3);
 }
 
 void CKWStoreSettings::SettleStartTimes(bool committed) {
@@ -133,22 +134,27 @@ void CKWStoreSettings::SettleStartTimes(bool committed) {
 }
 
 void CKWStoreSettings::SaveChangeTimeStamps() {
-  if (!m_dwTimeStampsLoaded) return;
-  WriteU64(kMovementsKey, m_u64MovementsTimeStamp);
-  WriteU64(kFoldersChangeKey, m_u64FoldersChangeTimeStamp);
+  if (!m_dwTimeStampsLoaded || m_writtenTimeStamps.Holds(m_u64MovementsTimeStamp, m_u64FoldersChangeTimeStamp))
+    return;
+  const bool first = WriteU64(kMovementsKey, m_u64MovementsTimeStamp);
+  const bool second = WriteU64(kFoldersChangeKey, m_u64FoldersChangeTimeStamp);
+  if (first && second) m_writtenTimeStamps.Set(m_u64MovementsTimeStamp, m_u64FoldersChangeTimeStamp);
 }
 
 void CKWStoreSettings::SaveFolderLimitAndTotal(const DWORD* allTotal) {
   if (!m_dwFolderSettingsLoaded) return;
   if (allTotal) m_dwTotal = *allTotal;
-  ConfigSetDword(kFolderLimitKey, m_dwFolderLimit);
-  ConfigSetDword(kTotalKey, m_dwTotal);
+  if (m_writtenFolderSettings.Holds(m_dwFolderLimit, m_dwTotal)) return;
+  const bool first = ConfigSetDword(kFolderLimitKey, m_dwFolderLimit) != FALSE;
+  const bool second = ConfigSetDword(kTotalKey, m_dwTotal) != FALSE;
+  if (first && second) m_writtenFolderSettings.Set(m_dwFolderLimit, m_dwTotal);
 }
 
 void CKWStoreSettings::SaveCapacity() {
-  if (!m_dwCapacityLoaded) return;
-  WriteU64(kTotalCapacityKey, m_u64TotalCapacity);
-  WriteU64(kUsedCapacityKey, m_u64UsedCapacity);
+  if (!m_dwCapacityLoaded || m_writtenCapacity.Holds(m_u64TotalCapacity, m_u64UsedCapacity)) return;
+  const bool first = WriteU64(kTotalCapacityKey, m_u64TotalCapacity);
+  const bool second = WriteU64(kUsedCapacityKey, m_u64UsedCapacity);
+  if (first && second) m_writtenCapacity.Set(m_u64TotalCapacity, m_u64UsedCapacity);
 }
 
 HRESULT CKWStoreSettings::GetStartTimes(UINT64* ascending, UINT64* descending) {

@@ -1,9 +1,9 @@
 // The settings a store keeps from one run to the next in the configuration section
 // "TrovaryConfig": the list-pull start times, the folder sync timestamps, the server capacity,
 // the folder limit and the all-items total. 64-bit values are stored as buffers of their 8 bytes,
-// least significant first. Each group is read once and written by every flush only once it was
-// read; values left by an older store of the user do not belong to a new, empty one, so a store
-// whose table held no rows starts from the defaults.
+// least significant first. Each group is read once and written by a flush once it was read, and
+// again only once it changed; values left by an older store of the user do not belong to a new,
+// empty one, so a store whose table held no rows starts from the defaults.
 #pragma once
 
 #include <functional>
@@ -60,4 +60,22 @@ class CKWStoreSettings {
   DWORD m_dwCapacityLoaded = 0;
   UINT64 m_u64TotalCapacity = ~UINT64(0);
   UINT64 m_u64UsedCapacity = 0;
+
+ private:
+  // What the last save wrote of a group: a flush writes a group again only when it changed.
+  struct Written {
+    bool valid = false;
+    UINT64 first = 0;
+    UINT64 second = 0;
+    bool Holds(UINT64 a, UINT64 b) const { return valid && first == a && second == b; }
+    void Set(UINT64 a, UINT64 b) {
+      valid = true;
+      first = a;
+      second = b;
+    }
+  };
+  Written m_writtenStartTimes;
+  Written m_writtenTimeStamps;
+  Written m_writtenFolderSettings;
+  Written m_writtenCapacity;
 };

@@ -271,3 +271,29 @@ TEST_F(StoreCacheScaleTest, FolderItemSetsReadOnFirstUseKeepWhatChangedBeforeIt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StoreCacheScaleTest, WriteBatchCommitsItsDeletesAndFlushOnceAndClearsMarksOnlyThen) {
+  const DWORD old = Add(u"srv-old");
+  store_->FlushDataCenter();
+  CppSQLite3DB other;
+  ASSERT_EQ(SQLITE_OK, other.open(StoreFile(client().DataFolder()).c_str()));
+
+  store_->BeginWriteBatch();
+  ASSERT_EQ(S_OK, store_->DeleteItem(old, TRUE, FALSE));
+  const DWORD added = Add(u"srv-new");
+  EXPECT_EQ((std::vector<DWORD>{added}), FlushedLids());
+  // Nothing is on disk for another reader yet, and the row stays marked until the commit.
+  EXPECT_EQ(1, other.execScalar64("SELECT COUNT(*) FROM Cid2DataTable WHERE cid = 'srv-old';", -1));
+  EXPECT_EQ(0, other.execScalar64("SELECT COUNT(*) FROM Cid2DataTable WHERE cid = 'srv-new';", -1));
+  EXPECT_TRUE(store_->EndWriteBatch());
+
+  EXPECT_EQ(0, other.execScalar64("SELECT COUNT(*) FROM Cid2DataTable WHERE cid = 'srv-old';", -1));
+  EXPECT_EQ(1, other.execScalar64("SELECT COUNT(*) FROM Cid2DataTable WHERE cid = 'srv-new';", -1));
+  EXPECT_TRUE(FlushedLids().empty());
+  EXPECT_EQ(added, Lid(u"srv-new"));
+  EXPECT_EQ(0u, Lid(u"srv-old"));
+}
+
+}  // namespace
