@@ -12,7 +12,7 @@
 //   core/server/CoreRequests.cpp          the builders of the core commands
 //   core/server/CollectLogicReplies.cpp   completion, command replies and the table by command
 //   core/server/CollectLogicFailures.cpp  the failure path's entry
-//   core/server/CollectLogicPull.cpp      the server list pull
+//   core/server/ListPull.cpp              the server list pull (CKWListPull)
 //   core/server/CollectLogicDelete.cpp    deleting items on the server
 //   core/server/CollectLogicFolders.cpp   the folder commands and the movements list
 //   core/server/CollectLogicDetails.cpp   summaries, contents, compatible information, user information
@@ -38,41 +38,10 @@
 #include "client/basalt/KWString.h"
 #include "core/server/CollectNetBase.h"
 #include "core/server/CoreRequests.h"
+#include "core/server/ListPull.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/protocol/ServerPack.h"
 #include "module/public/IKWLogicCallback.h"
-
-// One direction of the server list pull.
-struct ListPullState {
-  DWORD dwKind = 0;   // "sync_policy": 0 ascending, 1 descending
-  DWORD dwOrder = 0;  // "order_type": 0 ascending, 2 descending
-  DWORD dwFolderId = 0xFFFFFFFFu;
-  DWORD dwBit = 0;
-  CKWStringW strKeyword;
-  DWORD dwWantedCount = 0xFFFFFFFFu;  // all ones: not set
-  UINT64 u64StartTime = 0;
-  DWORD bRunning = 0;
-  CKWHttpDownload* pRequest = nullptr;  // the page in flight
-  DWORD dwEndMark = 0;
-  CKWComPtr<IKWArray> arrResults;
-
-  void Reset(BOOL bAsc);
-
-  // ---- The pull's bookkeeping (CollectLogicPull.cpp) ----
-  // The last page ended normally: no end mark yet, or the end of the list.
-  BOOL IsOk() const;
-  BOOL IsKeywordEmpty() const { return strKeyword.IsEmpty(); }
-  // Appends the local ids (u32) to the results, when (folder, bit, keyword) is still this
-  // pull's query; FALSE, and nothing appended, for a batch of another query.
-  BOOL AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keyword, IKWArray* lids);
-  // Appends the local ids of the stored items of these server ids that pass the pull's filter.
-  void AddMatchingItems(IKWArray* cids);
-  // Another page is worth asking for: the list has not ended, fewer ids than wanted were
-  // collected, and the folder holds items not yet loaded.
-  BOOL NeedMore() const;
-  // Takes an item that left the store out of the results.
-  void ForgetResult(DWORD lid);
-};
 
 class CKWCollectLogicBase : public CKWCollectNetBase {
  public:
@@ -81,28 +50,7 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
 
   CKWWeakRefOwner<CKWCollectLogicBase>& WeakOwner() { return m_weakOwner; }
 
-  // ---- Building requests (CoreRequests.cpp) ----
-  // Each builder leaves `outPacket` empty and answers E_FAIL when it builds nothing. The heads
-  // take the next value of this object's request counter.
-  // kind: 0 ascending, 1 descending ("sync_policy"); order: 0 ascending, 2 descending.
-  HRESULT BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime, IKWBuffer** outPacket);
-  // Nothing without a server id for the local id.
-  HRESULT BuildGetContentRequest(DWORD dwLocalId, IKWBuffer** outPacket);
-  HRESULT BuildDelCollectionRequest(IKWArray* cids, IKWBuffer** outPacket);
-  HRESULT BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket);
-  HRESULT BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket);
-  HRESULT BuildGetSummaryRequest(const CKWStringW& cid, IKWBuffer** outPacket);
-  // Nothing without a server id for the local id.
-  HRESULT BuildGetCompatibleInfoRequest(DWORD dwLocalId, IKWBuffer** outPacket);
-  HRESULT BuildGetUserInfoRequest(IKWBuffer** outPacket);
-  HRESULT BuildGetCustomGroupRequest(IKWBuffer** outPacket);
-  HRESULT BuildAddCustomGroupRequest(const CKWStringW& name, IKWBuffer** outPacket);
-  HRESULT BuildModCustomGroupRequest(DWORD folderId, const CKWStringW& name, IKWBuffer** outPacket);
-  HRESULT BuildDelCustomGroupRequest(IKWArray* folderIds, IKWBuffer** outPacket);
-  HRESULT BuildModCollectionGroupRequest(IKWArray* cids, DWORD folderId, IKWBuffer** outPacket);
-  HRESULT BuildGetCollectionGroupListRequest(DWORD startTime, IKWBuffer** outPacket);
-
-  // Sending: the senders of CKWCollectNetBase.
+  // Building and sending: the builders and senders of CKWCollectNetBase.
 
   // ---- Replies (CollectLogicReplies.cpp) ----
   void OnDownloadComplete(CKWHttpDownload* download, DWORD code) override;
@@ -111,11 +59,13 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   virtual BOOL OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWData* customData, int32_t retcode,
                                     IKWBuffer* body, IKWData* head) = 0;
 
-  // ---- The server list pull (CollectLogicPull.cpp) ----
+  // ---- The server list pull (CKWListPull, ListPull.cpp) ----
   // Starts a pull of one direction (bAsc 0 descending, else ascending; an ascending pull of a
   // store that has seen nothing yet runs descending). S_OK when the first page was asked for,
   // S_FALSE when a pull of that direction is running, E_FAIL when the request did not go out.
-  HRESULT PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword);
+  HRESULT PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword) {
+    return m_pull.Start(bAsc, dwWantedCount, dwFolderId, dwBit, strKeyword);
+  }
 
   // ---- Delete on the server (CollectLogicDelete.cpp) ----
   // Items never on the server leave the store at once; the others are marked 7 (delete
@@ -222,7 +172,7 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // The summary, content, compatible-information and user-information replies are in
   // CollectLogicDetails.cpp.
   // A handler that gets the context owns it and frees it; for the others the table frees it.
-  // The list page's handler is the pull's (CollectLogicPull.cpp).
+  // The list page's handler is the pull's (CKWListPull).
   virtual void OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpDownload* request);
   virtual void OnContentReply(PendingRequest* context, IKWBuffer* body);
   virtual void OnDelCollectionReply(PendingRequest* context, int32_t retcode, IKWBuffer* body,
@@ -270,21 +220,23 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // A finished command: its reply file, unframed, head read, offered to the class, then the table.
   void OnCommandReply(CKWHttpDownload* download, IKWData* customData);
 
-  ListPullState& AscPull() { return m_ascPull; }
-  ListPullState& DescPull() { return m_descPull; }
+  ListPullState& AscPull() { return m_pull.Asc(); }
+  ListPullState& DescPull() { return m_pull.Desc(); }
 
-  // ---- The list pull's steps (CollectLogicPull.cpp) ----
+  // ---- The list pull's steps (CKWListPull) ----
   // A keyword pull's batch: filtered on the logic loop, the kept local ids handed back to the
   // UI loop. `items` are private copies that no other thread touches.
   void FilterListBatch(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword, IKWArray* items);
-  void OnListBatchStored(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword, IKWArray* lids);
+  void OnListBatchStored(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword, IKWArray* lids) {
+    m_pull.OnBatchStored(bAsc, dwFolderId, dwBit, strKeyword, lids);
+  }
   // Hands the pulled server ids to the manager and raises OnUpdateListEvent (1 done, 2 failed).
-  void RaiseUpdateListEvent(int eUpdate, BOOL bAsc);
+  void RaiseUpdateListEvent(int eUpdate, BOOL bAsc) { m_pull.RaiseUpdateListEvent(eUpdate, bAsc); }
   // Copies of the stored items of the server ids, in order; ids the store lacks are skipped.
-  HRESULT ItemsByCids(IKWArray* cids, IKWArray** outItems);
+  static HRESULT ItemsByCids(IKWArray* cids, IKWArray** outItems) { return CKWListPull::ItemsByCids(cids, outItems); }
   // The failure path's step for a list page: the pull that waited for `request` ends with
   // update kind 2; any other request changes nothing.
-  void ReleaseListPull(CKWHttpDownload* request);
+  void ReleaseListPull(CKWHttpDownload* request) { m_pull.Release(request); }
 
  private:
   // The core's table by command (CollectLogicReplies.cpp).
@@ -292,19 +244,8 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   struct CommandRoute;
   static const CommandRoute* FindCommandRoute(CollectCommand command);
 
-  ListPullState& PullState(BOOL bAsc) { return bAsc ? m_ascPull : m_descPull; }
-  // After a page: the next one while the pull needs more, else the pull ends.
-  void ContinueListPull(BOOL bAsc);
-  // One record of a page applied to the store; a server id that the batch must list is added.
-  void ApplyListRecord(IKWData* record, IKWArray* batch);
-  // Takes every stored copy of the server id off the server: copies with drafts stay as local
-  // items, the others leave the store (their local ids in `deleted`).
-  void DetachStoredCopies(const CKWStringW& cid, std::vector<DWORD>& deleted);
-
-  CKWComPtr<IKWArray> m_pulledCids;
-  ListPullState m_ascPull;
-  ListPullState m_descPull;
   CKWWeakRefOwner<CKWCollectLogicBase> m_weakOwner{this};
+  CKWListPull m_pull;
 };
 
 // The command that a request's custom data tree posted (its "bufPack" unframed, the head read);
