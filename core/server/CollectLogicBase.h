@@ -14,7 +14,7 @@
 //   core/server/CollectLogicFailures.cpp  the failure path's entry
 //   core/server/ListPull.cpp              the server list pull (CKWListPull)
 //   core/server/CollectLogicDelete.cpp    deleting items on the server
-//   core/server/CollectLogicFolders.cpp   the folder commands and the movements list
+//   core/server/FolderCommands.cpp        the folder commands and the movements list (CKWFolderCommands)
 //   core/server/CollectLogicDetails.cpp   summaries, contents, compatible information, user information
 //   core/server/CollectLogicFileUpload.cpp  the fast upload of chat files
 //   core/server/CollectLogicPicUpload.cpp, CollectLogicPicDownload.cpp, CollectLogicFastUpload.cpp
@@ -38,6 +38,7 @@
 #include "client/basalt/KWString.h"
 #include "core/server/CollectNetBase.h"
 #include "core/server/CoreRequests.h"
+#include "core/server/FolderCommands.h"
 #include "core/server/ListPull.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/protocol/ServerPack.h"
@@ -80,32 +81,23 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // caller's. A transfer failure passes (its code, -1).
   void FailDelCollection(PendingRequest* context, IKWData* customData, DWORD nRspCode, DWORD dwResult);
 
-  // ---- Folders on the server (CollectLogicFolders.cpp) ----
-  // The senders of 20021 to 20026. A request that does not go out is reported (usage report 3,
-  // operation error 500001) and raises its command's event as a failure.
-  void FetchFolders();
-  void AddFolder(const CKWStringW& strName);
-  void ModifyFolder(DWORD dwFolderId, const CKWStringW& strName);
-  void DelFolder(IKWArray* folderIds);
-  void MoveToFolder(IKWArray* lids, DWORD dwFolderId);
-  // 0xFFFFFFFF starts from the stored movements time.
-  void FetchMovements(DWORD dwStartTime);
-  // The ends of folder requests that brought no usable answer, each raising its command's event
-  // with `nRspCode` and nothing else (no store change, no report; contexts stay the caller's).
-  // `customData` is the sender's own sub-tree.
-  // OnRefleshFoldersInfo(nRspCode, null).
-  void FailFetchFolders(DWORD nRspCode);
-  // OnAddFolder(nRspCode, {strName}).
-  void FailAddFolder(IKWData* customData, DWORD nRspCode);
-  // OnModifyFolder(nRspCode, customData).
-  void FailModifyFolder(IKWData* customData, DWORD nRspCode);
-  // {folder id, dwResult} for every id of "arrFolderID"; OnDelFolder(0, {nRspCode, arrResult}).
-  void FailDelFolder(IKWData* customData, DWORD nRspCode, DWORD dwResult);
-  // {local id, dwResult} for every id of "arrCid" in the context's results (a new array without
-  // context); OnMoveToFolder(0, {nRspCode, dwFolderID, arrResult}).
-  void FailMoveToFolder(PendingRequest* context, IKWData* customData, DWORD nRspCode, DWORD dwResult);
-  // OnMovements(null).
-  void FailFetchMovements();
+  // ---- Folders on the server (CKWFolderCommands, FolderCommands.cpp) ----
+  void FetchFolders() { m_folders.Fetch(); }
+  void AddFolder(const CKWStringW& strName) { m_folders.Add(strName); }
+  void ModifyFolder(DWORD dwFolderId, const CKWStringW& strName) { m_folders.Modify(dwFolderId, strName); }
+  void DelFolder(IKWArray* folderIds) { m_folders.Delete(folderIds); }
+  void MoveToFolder(IKWArray* lids, DWORD dwFolderId) { m_folders.Move(lids, dwFolderId); }
+  void FetchMovements(DWORD dwStartTime) { m_folders.FetchMovements(dwStartTime); }
+  void FailFetchFolders(DWORD nRspCode) { m_folders.FailFetch(nRspCode); }
+  void FailAddFolder(IKWData* customData, DWORD nRspCode) { m_folders.FailAdd(customData, nRspCode); }
+  void FailModifyFolder(IKWData* customData, DWORD nRspCode) { m_folders.FailModify(customData, nRspCode); }
+  void FailDelFolder(IKWData* customData, DWORD nRspCode, DWORD dwResult) {
+    m_folders.FailDelete(customData, nRspCode, dwResult);
+  }
+  void FailMoveToFolder(PendingRequest* context, IKWData* customData, DWORD nRspCode, DWORD dwResult) {
+    m_folders.FailMove(context, customData, nRspCode, dwResult);
+  }
+  void FailFetchMovements() { m_folders.FailFetchMovements(); }
 
   // ---- Detail requests (CollectLogicDetails.cpp) ----
   // Each answers S_OK when the request went out. A summary, content or compatible-information
@@ -187,13 +179,21 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   virtual void OnCompatibleInfoReply(PendingRequest* context, IKWBuffer* body);
   virtual void OnUserInfoReply(PendingRequest* context, IKWBuffer* body, int32_t retcode,
                                IKWData* customData);
-  virtual void OnFoldersReply(int32_t retcode, IKWBuffer* body);
-  virtual void OnAddFolderReply(int32_t retcode, IKWBuffer* body, IKWData* customData);
-  virtual void OnModifyFolderReply(int32_t retcode, IKWBuffer* body, IKWData* customData);
-  virtual void OnDelFolderReply(int32_t retcode, IKWBuffer* body, IKWData* customData);
+  virtual void OnFoldersReply(int32_t retcode, IKWBuffer* body) { m_folders.OnFoldersReply(retcode, body); }
+  virtual void OnAddFolderReply(int32_t retcode, IKWBuffer* body, IKWData* customData) {
+    m_folders.OnAddReply(retcode, body, customData);
+  }
+  virtual void OnModifyFolderReply(int32_t retcode, IKWBuffer* body, IKWData* customData) {
+    m_folders.OnModifyReply(retcode, body, customData);
+  }
+  virtual void OnDelFolderReply(int32_t retcode, IKWBuffer* body, IKWData* customData) {
+    m_folders.OnDeleteReply(retcode, body, customData);
+  }
   virtual void OnMoveToFolderReply(PendingRequest* context, int32_t retcode, IKWBuffer* body,
-                                   IKWData* customData);
-  virtual void OnMovementsReply(int32_t retcode, IKWBuffer* body);
+                                   IKWData* customData) {
+    m_folders.OnMoveReply(context, retcode, body, customData);
+  }
+  virtual void OnMovementsReply(int32_t retcode, IKWBuffer* body) { m_folders.OnMovementsReply(retcode, body); }
   // Finished picture transfers; the request's context is still in the map for them to take.
   virtual void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData);
   virtual void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData);
@@ -246,6 +246,7 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
 
   CKWWeakRefOwner<CKWCollectLogicBase> m_weakOwner{this};
   CKWListPull m_pull;
+  CKWFolderCommands m_folders{*this};
 };
 
 // The command that a request's custom data tree posted (its "bufPack" unframed, the head read);
