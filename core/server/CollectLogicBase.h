@@ -17,8 +17,9 @@
 //   core/server/FolderCommands.cpp        the folder commands and the movements list (CKWFolderCommands)
 //   core/server/CollectLogicDetails.cpp   summaries, contents, compatible information, user information
 //   core/server/CollectLogicFileUpload.cpp  the fast upload of chat files
-//   core/server/CollectLogicPicUpload.cpp, CollectLogicPicDownload.cpp, CollectLogicFastUpload.cpp
-//                                  picture transfers and the fast-upload reply
+//   core/server/PicUploads.cpp            picture uploads (CKWPicUploads)
+//   core/server/PicDownloads.cpp          picture downloads (CKWPicDownloads)
+//   core/server/CollectLogicFastUpload.cpp  the fast-upload reply, to the picture or the file job
 //   core/server/CollectLogicFailureSteps.cpp    the failure path's store and UI step, by command
 //   core/server/CollectLogicFailureReports.cpp  the failure path's reports, by command
 //
@@ -40,6 +41,8 @@
 #include "core/server/CoreRequests.h"
 #include "core/server/FolderCommands.h"
 #include "core/server/ListPull.h"
+#include "core/server/PicDownloads.h"
+#include "core/server/PicUploads.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/protocol/ServerPack.h"
 #include "module/public/IKWLogicCallback.h"
@@ -115,32 +118,25 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // (-1, 6, customData) at once. A null customData reaches the callback as an empty tree.
   HRESULT FetchUserInfo(IKWLogicCallback* callback, IKWData* customData);
 
-  // ---- Picture upload (CollectLogicPicUpload.cpp) ----
-  // One job per call: the item's pictures without server id are asked for in fast uploads of
-  // up to 10 (20010), those with an id but no confirmation are uploaded directly; the callback
-  // hears (0, 1, item) once every picture is on the server, or (-1, 1, {dwId, bHasDraft,
-  // uBaseLocalTime, dwErrCode}) once at the first failure. Every picture of the job is counted
-  // done or failed, so the job always ends and its context goes. S_OK when the job started or
-  // nothing needed uploading (the callback heard it then); E_FAIL when the item is not stored
-  // or a request of the job could not be started (the callback heard the failure).
-  HRESULT UploadItemPictures(DWORD dwLocalId, IKWLogicCallback* callback);
-  // Starts the upload of one picture's file; 0 with "dwErrCode" set in `customData` when it did
-  // not start (500003 item gone, 500002 no file, 3 unreadable or not sent).
+  // ---- Picture upload (CKWPicUploads, PicUploads.cpp) ----
+  HRESULT UploadItemPictures(DWORD dwLocalId, IKWLogicCallback* callback) {
+    return m_picUploads.UploadItem(dwLocalId, callback);
+  }
   BOOL UploadLocalPicture(DWORD dwLocalId, const CKWStringW& picId, IKWData* picInfo, PendingRequest* context,
-                          IKWData* customData);
-  // Starts the picture of `customData` again while its "RetryCount" is below 3 (4 attempts in
-  // all); 1 when an attempt started.
-  BOOL RetryUploadPicture(PendingRequest* context, IKWData* customData);
+                          IKWData* customData) {
+    return m_picUploads.UploadLocal(dwLocalId, picId, picInfo, context, customData);
+  }
+  BOOL RetryUploadPicture(PendingRequest* context, IKWData* customData) {
+    return m_picUploads.Retry(context, customData);
+  }
 
-  // ---- Picture download (CollectLogicPicDownload.cpp) ----
-  // Fetches the item's ToDownFiles, each into its target in the store (a target outside the
-  // store gets a new store path, written back into the entry). The callback hears (0, 2, item)
-  // when all arrived or nothing was to fetch, (-1, 2, item) once at the first failure; E_FAIL
-  // and (-1, 2, null) for an item the store does not hold. With bSkipExisting an existing target
-  // counts as arrived.
-  HRESULT DownloadItemPictures(DWORD dwLocalId, IKWLogicCallback* callback, BOOL bSkipExisting);
-  // 1 when the job started (it reports its own outcome); 0 when there was nothing to fetch.
-  BOOL StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWLogicCallback* callback, BOOL bSkipExisting);
+  // ---- Picture download (CKWPicDownloads, PicDownloads.cpp) ----
+  HRESULT DownloadItemPictures(DWORD dwLocalId, IKWLogicCallback* callback, BOOL bSkipExisting) {
+    return m_picDownloads.DownloadItem(dwLocalId, callback, bSkipExisting);
+  }
+  BOOL StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWLogicCallback* callback, BOOL bSkipExisting) {
+    return m_picDownloads.Start(dwLocalId, item, callback, bSkipExisting);
+  }
 
   // ---- Fast upload of chat files (CollectLogicFileUpload.cpp) ----
   // Asks the server to take the item's chat file over from its transfer record (20010 with
@@ -173,7 +169,9 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
                                  IKWData* head);
   // The two jobs behind 20010, handed the reply's FastUploadResourceMsgRsp_body (null when the
   // body could not be read, which fails the request's entries); each owns the context.
-  void OnPicFastUploadReply(PendingRequest* context, IKWData* rspBody, IKWData* customData, IKWData* head);
+  void OnPicFastUploadReply(PendingRequest* context, IKWData* rspBody, IKWData* customData, IKWData* head) {
+    m_picUploads.OnFastUploadReply(context, rspBody, customData, head);
+  }
   void OnFileFastUploadReply(PendingRequest* context, IKWData* rspBody, IKWData* customData, IKWData* head);
   virtual void OnSummaryReply(IKWBuffer* body);
   virtual void OnCompatibleInfoReply(PendingRequest* context, IKWBuffer* body);
@@ -195,8 +193,12 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   }
   virtual void OnMovementsReply(int32_t retcode, IKWBuffer* body) { m_folders.OnMovementsReply(retcode, body); }
   // Finished picture transfers; the request's context is still in the map for them to take.
-  virtual void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData);
-  virtual void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData);
+  virtual void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) {
+    m_picUploads.OnUploadReply(request, customData);
+  }
+  virtual void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) {
+    m_picDownloads.OnDownloadReply(request, customData);
+  }
 
   // ---- Steps of the failure path (CollectLogicFailureSteps.cpp, CollectLogicFailureReports.cpp) ----
   // `requestData` is the request's whole custom data tree (may be null); cErrType 1 for a
@@ -206,16 +208,18 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
                                              DWORD dwStatCode, PendingRequest*& context,
                                              CKWHttpDownload* request);
   virtual void ReportRequestFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode);
-  // The picture jobs' step (CollectLogicPicUpload.cpp): a picture upload starts again while its
-  // retries allow, else fails its job (reports, callback with dwErrCode 2); a picture download
-  // and a picture fast upload (20010 without "bFileUpload") count their entries failed. A step
-  // that ends the job frees the context and leaves it null. Other requests are left alone.
+  // The picture jobs' step (CKWPicUploads, CKWPicDownloads): a picture upload starts again
+  // while its retries allow, else fails its job; a picture download and a picture fast upload
+  // count their entries failed. A step that ends the job frees the context and leaves it null.
+  // Other requests are left alone.
   void FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
-                         PendingRequest*& context);
-  // Counts finished pictures of a download job (CollectLogicPicDownload.cpp): the first failure
-  // tells the callback (-1, 2, item), the job that succeeded (0, 2, item); the job that is over
-  // goes with its counters and leaves the context null.
-  void CountPicDownloads(PendingRequest*& context, DWORD dwDone, DWORD dwFailed);
+                         PendingRequest*& context) {
+    m_picUploads.FailRequest(requestData, cErrType, dwErrCode, dwStatCode, context);
+    m_picDownloads.FailRequest(requestData, context);
+  }
+  void CountPicDownloads(PendingRequest*& context, DWORD dwDone, DWORD dwFailed) {
+    m_picDownloads.Count(context, dwDone, dwFailed);
+  }
 
   // A finished command: its reply file, unframed, head read, offered to the class, then the table.
   void OnCommandReply(CKWHttpDownload* download, IKWData* customData);
@@ -247,8 +251,6 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   CKWWeakRefOwner<CKWCollectLogicBase> m_weakOwner{this};
   CKWListPull m_pull;
   CKWFolderCommands m_folders{*this};
+  CKWPicUploads m_picUploads{*this};
+  CKWPicDownloads m_picDownloads{*this};
 };
-
-// The command that a request's custom data tree posted (its "bufPack" unframed, the head read);
-// FALSE when it has no readable packet.
-BOOL GetRequestCmd(IKWData* requestData, DWORD* cmd);

@@ -1,19 +1,6 @@
 // The one failure path every request ends in when it brought no usable reply.
 #include "core/server/CollectLogicBase.h"
 
-BOOL GetRequestCmd(IKWData* requestData, DWORD* cmd) {
-  if (!cmd) return FALSE;
-  CKWComPtr<IKWBuffer> packet;
-  if (!requestData || FAILED(requestData->GetBuffer(RequestKey::bufPack, &packet)) || !packet) return FALSE;
-  CKWComPtr<IKWBuffer> head;
-  CKWComPtr<IKWBuffer> body;
-  ServerRspHead fields;
-  if (UnpackServerPacket(packet, &head, &body) != kServerPack_Ok || FAILED(ParseRspHead(head, &fields)))
-    return FALSE;
-  *cmd = fields.cmd;
-  return TRUE;
-}
-
 void CKWCollectLogicBase::OnRequestFailed(CKWHttpDownload* request, DWORD dwErrCode) {
   CKWComPtr<IKWData> requestData;
   if (request) request->GetCustomData(&requestData);

@@ -152,3 +152,7 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   std::atomic<DWORD> m_requestSeq{0};
   CKWRequestTable m_table;
 };
+
+// The command that a request's custom data tree posted (its "bufPack" unframed, the head read);
+// FALSE when it has no readable packet.
+BOOL GetRequestCmd(IKWData* requestData, DWORD* cmd);
