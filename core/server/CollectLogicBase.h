@@ -11,7 +11,7 @@
 //   core/server/RequestTable.cpp          transfers in flight and the contexts held
 //   core/server/CoreRequests.cpp          the builders of the core commands
 //   core/server/CollectLogicReplies.cpp   completion, command replies and the table by command
-//   core/server/CollectLogicFailures.cpp  the failure path's entry
+//   core/server/RequestFailures.cpp       the failure path's entry (CKWRequestFailures)
 //   core/server/ListPull.cpp              the server list pull (CKWListPull)
 //   core/server/CollectLogicDelete.cpp    deleting items on the server
 //   core/server/FolderCommands.cpp        the folder commands and the movements list (CKWFolderCommands)
@@ -43,11 +43,12 @@
 #include "core/server/ListPull.h"
 #include "core/server/PicDownloads.h"
 #include "core/server/PicUploads.h"
+#include "core/server/RequestFailures.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/protocol/ServerPack.h"
 #include "module/public/IKWLogicCallback.h"
 
-class CKWCollectLogicBase : public CKWCollectNetBase {
+class CKWCollectLogicBase : public CKWCollectNetBase, private IRequestFailureSteps {
  public:
   CKWCollectLogicBase();
   ~CKWCollectLogicBase() override;
@@ -147,13 +148,13 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // it, when the item is not stored, has no Content or the request was not sent.
   HRESULT FastUploadFile(DWORD dwLocalId, IKWLogicCallback* callback);
 
-  // ---- The failure path (CollectLogicFailures.cpp) ----
+  // ---- The failure path (CKWRequestFailures, RequestFailures.cpp) ----
   // Every request that ended without a usable reply: the transfer failed (a completion code
   // other than 0 and 1), a command reply had no body, or its file, frame or head could not be
   // read (code 500000). Codes below 1000 are the transfer's
   // (the request's HTTP status is read), the others the server's. Takes the request's context
   // out of the map, runs the store and UI step and the report step, then frees the context.
-  void OnRequestFailed(CKWHttpDownload* request, DWORD dwErrCode);
+  void OnRequestFailed(CKWHttpDownload* request, DWORD dwErrCode) { m_failures.OnRequestFailed(request, dwErrCode); }
 
  protected:
   // ---- Reply handlers of the core's table ----
@@ -204,16 +205,15 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // `requestData` is the request's whole custom data tree (may be null); cErrType 1 for a
   // transfer failure, 0 for a server failure. A step that frees the context (FreeContext) leaves
   // it null, so that the entry does not free it again.
-  virtual void UpdateUIStatusByNetWorkFailed(IKWData* requestData, BYTE cErrType, DWORD dwErrCode,
-                                             DWORD dwStatCode, PendingRequest*& context,
-                                             CKWHttpDownload* request);
-  virtual void ReportRequestFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode);
+  void UpdateUIStatusByNetWorkFailed(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
+                                     PendingRequest*& context, CKWHttpDownload* request) override;
+  void ReportRequestFailure(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode) override;
   // The picture jobs' step (CKWPicUploads, CKWPicDownloads): a picture upload starts again
   // while its retries allow, else fails its job; a picture download and a picture fast upload
   // count their entries failed. A step that ends the job frees the context and leaves it null.
   // Other requests are left alone.
   void FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
-                         PendingRequest*& context) {
+                         PendingRequest*& context) override {
     m_picUploads.FailRequest(requestData, cErrType, dwErrCode, dwStatCode, context);
     m_picDownloads.FailRequest(requestData, context);
   }
@@ -240,7 +240,7 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   static HRESULT ItemsByCids(IKWArray* cids, IKWArray** outItems) { return CKWListPull::ItemsByCids(cids, outItems); }
   // The failure path's step for a list page: the pull that waited for `request` ends with
   // update kind 2; any other request changes nothing.
-  void ReleaseListPull(CKWHttpDownload* request) { m_pull.Release(request); }
+  void ReleaseListPull(CKWHttpDownload* request) override { m_pull.Release(request); }
 
  private:
   // The core's table by command (CollectLogicReplies.cpp).
@@ -253,4 +253,5 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   CKWFolderCommands m_folders{*this};
   CKWPicUploads m_picUploads{*this};
   CKWPicDownloads m_picDownloads{*this};
+  CKWRequestFailures m_failures{*this, *this};
 };
