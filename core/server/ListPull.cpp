@@ -19,6 +19,7 @@
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemSearch.h"
+#include "core/records/ItemTimes.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
@@ -26,6 +27,9 @@
 #include "module/public/ITrovaryMgr.h"
 
 namespace {
+
+// Start times never move past this far ahead of the regulated clock.
+constexpr UINT64 kMaxTimeAheadMs = 24ull * 60 * 60 * 1000;
 
 constexpr char kRspBodyName[] = "GetCollectionListMsgRsp_body";
 constexpr char kResult[] = "result";
@@ -43,16 +47,15 @@ CKWComPtr<ITrovaryMgr> Manager() {
   return mgr;
 }
 
-BOOL ArrayHasDWord(IKWArray* array, DWORD value) {
-  for (size_t i = 0; array && i < array->GetCount(); ++i)
-    if (array->GetDWord(i) == value) return TRUE;
-  return FALSE;
-}
-
 // An id listed once is enough: a record repeated in later pages must not list its item twice.
-void AppendLid(CKWComPtr<IKWArray>& results, DWORD lid) {
-  if (!results && FAILED(Util::Data::CreateKWArray(&results))) return;
-  if (!ArrayHasDWord(results, lid)) results->AddDWord(lid);
+void AppendLid(ListPullState& state, DWORD lid) {
+  if (!state.arrResults && FAILED(Util::Data::CreateKWArray(&state.arrResults))) return;
+  // The results were replaced since the set was filled.
+  if (state.resultSet.size() != state.arrResults->GetCount()) {
+    state.resultSet.clear();
+    for (size_t i = 0; i < state.arrResults->GetCount(); ++i) state.resultSet.insert(state.arrResults->GetDWord(i));
+  }
+  if (state.resultSet.insert(lid).second) state.arrResults->AddDWord(lid);
 }
 
 // The item keeps its drafts and becomes a local one: no server id, never synchronised, and so
@@ -93,7 +96,7 @@ BOOL ListPullState::IsOk() const { return dwEndMark == 0 || dwEndMark == kRetEnd
 BOOL ListPullState::AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keyword, IKWArray* lids) {
   if (folderId != dwFolderId || bit != dwBit || !(keyword == strKeyword)) return FALSE;
   if (!arrResults && FAILED(Util::Data::CreateKWArray(&arrResults))) return TRUE;
-  for (size_t i = 0; lids && i < lids->GetCount(); ++i) AppendLid(arrResults, lids->GetDWord(i));
+  for (size_t i = 0; lids && i < lids->GetCount(); ++i) AppendLid(*this, lids->GetDWord(i));
   return TRUE;
 }
 
@@ -110,7 +113,7 @@ void ListPullState::AddMatchingItems(IKWArray* cids) {
   if (FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) != S_OK || !kept) return;
   for (size_t i = 0; i < kept->GetCount(); ++i) {
     CKWComPtr<IKWData> item;
-    if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(arrResults, item->GetDWord(ItemKey::dwId));
+    if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(*this, item->GetDWord(ItemKey::dwId));
   }
 }
 
@@ -120,6 +123,7 @@ BOOL ListPullState::NeedMore() const {
 }
 
 void ListPullState::ForgetResult(DWORD lid) {
+  resultSet.erase(lid);
   for (size_t i = arrResults ? arrResults->GetCount() : 0; i > 0; --i)
     if (arrResults->GetDWord(i - 1) == lid) arrResults->RemoveAt(i - 1);
 }
@@ -203,6 +207,8 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
     return;
   ListPullState& state = State(asc);
   state.pRequest = nullptr;
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+
   if (retcode != 0) {
     if (retcode == kRetResetStartTimes) {
       m_net.Profile().SetStartTimes(m_scope, 0, ItemRecord::kNeverSynced);
@@ -237,19 +243,31 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
   Util::Data::CreateKWArray(&batch);
   UINT64 batchMin = ~UINT64(0);
   UINT64 batchMax = 0;
+  // Start times move only on a page the server accepted, and never past a day ahead of the
+  // regulated clock: one absurd time would make every later pull ask for the end of time.
+  const bool accepted = state.IsOk() != FALSE;
+  const UINT64 latestTime = static_cast<UINT64>(GetRegulatedNowMs()) + kMaxTimeAheadMs;
+  // The page's row deletes commit together.
+  store->BeginWriteBatch();
   for (size_t i = 0; i < count; ++i) {
     CKWComPtr<IKWData> record;
     if (FAILED(records->GetData(i, &record)) || !record) continue;
     const UINT64 modifyTime = record->GetTime64(ServerKey::modify_time, 0);
     TROVARY_LOG(kLogProgress, u"拉列表回包第%u项时间为:%I64d", static_cast<DWORD>(i + 1), modifyTime);
-    if (asc)
-      state.u64StartTime = std::max(state.u64StartTime, modifyTime);
-    else
-      state.u64StartTime = std::min(state.u64StartTime, modifyTime);
-    batchMin = std::min(batchMin, modifyTime);
-    batchMax = std::max(batchMax, modifyTime);
+    if (modifyTime > latestTime) {
+      TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::OnListReply!modify_time too far ahead, ignored[cid=%s][time=%I64d]",
+                  record->GetString(ServerKey::cid).c_str(), modifyTime);
+    } else if (accepted) {
+      if (asc)
+        state.u64StartTime = std::max(state.u64StartTime, modifyTime);
+      else
+        state.u64StartTime = std::min(state.u64StartTime, modifyTime);
+      batchMin = std::min(batchMin, modifyTime);
+      batchMax = std::max(batchMax, modifyTime);
+    }
     ApplyRecord(record, batch);
   }
+  store->EndWriteBatch();
 
   UINT64 storedAsc = 0;
   UINT64 storedDesc = ~UINT64(0);

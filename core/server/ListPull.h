@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "client/basalt/KWData.h"
@@ -26,6 +27,8 @@ struct ListPullState {
   CKWHttpDownload* pRequest = nullptr;  // the page in flight
   DWORD dwEndMark = 0;
   CKWComPtr<IKWArray> arrResults;
+  // The ids of arrResults, so that a long pull tests membership in constant time.
+  std::unordered_set<DWORD> resultSet;
 
   void Reset(BOOL bAsc);
 

@@ -107,21 +107,23 @@ KWCommandReply KWServerItems::AnswerFrom(const State& state, const KWDecodedComm
   uint32_t pageSize = query.page_size();
   if (pageSize == 0 || pageSize > kMaxPageSize) pageSize = kMaxPageSize;
 
-  std::vector<KWServerRecord> matching;
-  {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    for (const KWServerRecord& r : state.records)
-      if (newer ? r.modifyTime > start : r.modifyTime < start) matching.push_back(r);
-  }
-  std::stable_sort(matching.begin(), matching.end(), [&](const KWServerRecord& a, const KWServerRecord& b) {
-    return newestFirst ? a.modifyTime > b.modifyTime : a.modifyTime < b.modifyTime;
-  });
-
   KWCommandReply reply = KWCommandReply::Ok();
   nimbra::GetCollectionListMsgRsp_body* page = reply.body.mutable_getcollectionlistmsgrsp_body();
   nimbra::CollectionList* list = page->mutable_collection_list();
+  // Only the page is ordered, records of one time in the order they were added: a long pull
+  // asks for many pages of a large collection.
+  std::lock_guard<std::mutex> lock(state.mutex);
+  std::vector<const KWServerRecord*> matching;
+  for (const KWServerRecord& r : state.records)
+    if (newer ? r.modifyTime > start : r.modifyTime < start) matching.push_back(&r);
   const size_t taken = std::min<size_t>(pageSize, matching.size());
-  for (size_t i = 0; i < taken; ++i) ToCollection(matching[i], list->add_item());
+  std::partial_sort(matching.begin(), matching.begin() + static_cast<std::ptrdiff_t>(taken), matching.end(),
+                    [&](const KWServerRecord* a, const KWServerRecord* b) {
+                      if (a->modifyTime != b->modifyTime)
+                        return newestFirst ? a->modifyTime > b->modifyTime : a->modifyTime < b->modifyTime;
+                      return a < b;
+                    });
+  for (size_t i = 0; i < taken; ++i) ToCollection(*matching[i], list->add_item());
   page->set_result(taken == matching.size() ? kEndOfList : 0);
   return reply;
 }
