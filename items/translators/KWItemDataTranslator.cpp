@@ -8,13 +8,20 @@
 #include "core/records/FileNames.h"
 #include "core/records/ItemReads.h"
 #include "core/records/ItemRecord.h"
+#include "core/records/ItemTrees.h"
 #include "core/records/ItemTimes.h"
 #include "core/records/ShowNames.h"
 #include "core/records/Summaries.h"
 
 namespace {
 
+using ItemTrees::NewArray;
+using ItemTrees::NewTree;
+using ItemTrees::SubArray;
 using Util::Data::CopyKWDataField;
+
+// A sub-tree of a tree (none for a null tree).
+CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) { return ItemTrees::SubTree(tree, key); }
 
 // Keys of the display trees (the rows and views read these names).
 constexpr char kBizId[] = "dwBizId";
@@ -42,30 +49,6 @@ constexpr const char* kPictureFields[][2] = {
     {"Type", "cImageType"},    {"Tip", "strTip"},        {"CoreName", "strCoreName"},
     {"LinkInfo", "linkInfo"},  {"PicRealPath", "PicRealPath"}, {"CustomeData", "CustomeData"},
 };
-
-CKWComPtr<IKWData> NewTree() {
-  CKWComPtr<IKWData> tree;
-  if (FAILED(Util::Data::CreateKWData(&tree))) tree = nullptr;
-  return tree;
-}
-
-CKWComPtr<IKWArray> NewArray() {
-  CKWComPtr<IKWArray> array;
-  if (FAILED(Util::Data::CreateKWArray(&array))) array = nullptr;
-  return array;
-}
-
-CKWComPtr<IKWData> Sub(IKWData* tree, const char* key) {
-  CKWComPtr<IKWData> sub;
-  if (!tree || FAILED(tree->GetData(key, &sub))) sub = nullptr;
-  return sub;
-}
-
-CKWComPtr<IKWArray> SubArray(IKWData* tree, const char* key) {
-  CKWComPtr<IKWArray> array;
-  if (!tree || FAILED(tree->GetArray(key, &array))) array = nullptr;
-  return array;
-}
 
 CKWStringW LoadText(const char16_t* key) { return KWLoadString(key, GetPlatformModuleName().c_str()); }
 
