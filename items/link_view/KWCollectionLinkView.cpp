@@ -7,6 +7,7 @@
 #include "core/base/KWNamedEvents.h"
 #include "core/base/KWResources.h"
 #include "core/records/CoverPicture.h"
+#include "items/link_view/KWCardViewParts.h"
 #include "items/link_view/KWLinkViewCodes.h"
 #include "module/public/IKWUiLogic.h"
 
@@ -150,19 +151,8 @@ HRESULT CKWCollectionLinkView::OnCreate(IKWData* attributes, IKWData* data) {
 
 HRESULT CKWCollectionLinkView::Build(IKWData* data) {
   const DWORD linkType = data ? data->GetDWord("nLinkType", 0) : 0;
-  CKWComPtr<IPWPanel> panel;
-  if (!CreatePanelObject(&panel) || !panel) return E_FAIL;
-  CKWComPtr<IPWFrame> panelFrame = panel.As<IPWFrame>();
-  panelFrame->OnCreate(nullptr, nullptr);
-  AddChild(panelFrame);
-  panelFrame->SetAnchor(u"fill");
-  panelFrame->SetAutoLayout(TRUE);
-  CKWStringW reference = GetXtmlPathPrefix();
-  reference.str() += u"Misc\\Trovary.xml|UrlStatic";
-  CreateStaticByXtml(reference.c_str(), &urlLine_, panelFrame.As<IPWElement>(), nullptr);
-  if (!urlLine_) return E_FAIL;
-  urlLine_.As<IPWFrame>()->SetName(u"UrlStatic");
-  urlLine_.As<IPWFrame>()->SetMargins(PWRect{19, 12, 15, 1});
+  CKWComPtr<IPWFrame> panelFrame;
+  if (FAILED(BuildViewLinePanel(static_cast<IPWFrame*>(this), u"UrlStatic", panelFrame, urlLine_))) return E_FAIL;
   if (linkType == kLinkTypeRichCard1 || linkType == kLinkTypeRichCard2) {
     if (!CreateElementObject(&cardHost_) || !cardHost_) return E_FAIL;
     CKWComPtr<IPWFrame> host = cardHost_.As<IPWFrame>();
@@ -172,14 +162,8 @@ HRESULT CKWCollectionLinkView::Build(IKWData* data) {
     host->SetMargins(PWRect{15, 4, 15, 1});
     return S_OK;
   }
-  CKWComPtr<IKWWebCard> card;
-  if (FAILED(Util::PW::CreateObject(KW_IID(IKWWebCard), &card)) || !card) return E_FAIL;
-  panelFrame->AddChild(card);
-  card->OnCreate(nullptr, nullptr);
-  card->SetAnchor(u"TOPLEFT");
-  card->SetMargins(PWRect{15, 4, 15, 1});
-  card->SetHidden(TRUE);
-  card_ = card;
+  if (FAILED(CreateWebCardOn(panelFrame, card_))) return E_FAIL;
+  card_->SetHidden(TRUE);
   if (!CreateImageElement(&measure_) || !measure_) return E_FAIL;
   CKWComPtr<IPWFrame> measure = measure_.As<IPWFrame>();
   measure->SetHidden(TRUE);

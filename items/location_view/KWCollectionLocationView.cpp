@@ -1,6 +1,7 @@
 #include "items/location_view/KWCollectionLocationView.h"
 
 #include "core/reports/DataReport.h"
+#include "items/link_view/KWCardViewParts.h"
 #include "items/link_view/KWLinkViewCodes.h"
 
 CKWCollectionLocationView::~CKWCollectionLocationView() { eventMap_.UnadviseAll(); }
@@ -38,29 +39,11 @@ HRESULT CKWCollectionLocationView::OnCreate(IKWData* attributes, IKWData* data) 
 }
 
 HRESULT CKWCollectionLocationView::Build() {
-  CKWComPtr<IPWPanel> panel;
-  if (!CreatePanelObject(&panel) || !panel) return E_FAIL;
-  CKWComPtr<IPWFrame> panelFrame = panel.As<IPWFrame>();
-  panelFrame->OnCreate(nullptr, nullptr);
-  AddChild(panelFrame);
-  panelFrame->SetAnchor(u"fill");
-  panelFrame->SetAutoLayout(TRUE);
-  CKWStringW reference = GetXtmlPathPrefix();
-  reference.str() += u"Misc\\Trovary.xml|NoteStatic";
-  CreateStaticByXtml(reference.c_str(), &noteLine_, panelFrame.As<IPWElement>(), nullptr);
-  if (!noteLine_) return E_FAIL;
-  CKWComPtr<IPWFrame> note = noteLine_.As<IPWFrame>();
-  note->SetName(u"NoteStatic");
-  note->SetHidden(FALSE);
-  note->SetMargins(PWRect{19, 12, 15, 1});
-  CKWComPtr<IKWWebCard> card;
-  if (FAILED(Util::PW::CreateObject(KW_IID(IKWWebCard), &card)) || !card) return E_FAIL;
-  panelFrame->AddChild(card);
-  card->OnCreate(nullptr, nullptr);
-  card->SetAnchor(u"TOPLEFT");
-  card->SetMargins(PWRect{15, 4, 15, 1});
-  card_ = card;
-  CKWComPtr<IPWElement> cardElement = card.As<IPWElement>();
+  CKWComPtr<IPWFrame> panel;
+  if (FAILED(BuildViewLinePanel(static_cast<IPWFrame*>(this), u"NoteStatic", panel, noteLine_))) return E_FAIL;
+  noteLine_.As<IPWFrame>()->SetHidden(FALSE);
+  if (FAILED(CreateWebCardOn(panel, card_))) return E_FAIL;
+  CKWComPtr<IPWElement> cardElement = card_.As<IPWElement>();
   eventMap_.Advise(cardElement, kLinkEventCardOpen, &CKWCollectionLocationView::OnCardOpen);
   eventMap_.Advise(cardElement, kLinkEventCardExhibit, &CKWCollectionLocationView::OnCardExhibit);
   return S_OK;
