@@ -14,6 +14,12 @@
 #include "items/rows/KWCollectionUnknownItem.h"
 #include "items/views/KWCollectionUnknownView.h"
 #include "items/views/KWCollectionView.h"
+#include "items/link_view/KWCollectionLinkLogic.h"
+#include "items/link_view/KWCollectionLinkView.h"
+#include "items/link_view/KWCollectionRichObj.h"
+#include "items/location_view/KWCollectionLocationView.h"
+#include "items/richtext_view/KWCollectionRichEdit.h"
+#include "items/richtext_view/KWCollectionRichTextView.h"
 #include "logic/Logic4Audio.h"
 #include "logic/Logic4File.h"
 #include "logic/Logic4HQAudio.h"
@@ -59,6 +65,12 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWCollectionLinkItem),
     KW_CLASS_ENTRY(CKWCollectionPictureItem),
     KW_CLASS_ENTRY(CKWCollectionLocationItem),
+    KW_CLASS_ENTRY(CKWCollectionLinkLogic),
+    KW_CLASS_ENTRY(CKWCollectionRichObj),
+    KW_CLASS_ENTRY(CKWCollectionLinkView),
+    KW_CLASS_ENTRY(CKWCollectionLocationView),
+    KW_CLASS_ENTRY(CKWCollectionRichEdit),
+    KW_CLASS_ENTRY(CKWCollectionRichTextView),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

@@ -252,7 +252,18 @@ HRESULT CPWElement::GetFrameworkCore(void** core) {
 }
 
 // ---- life ----
+HRESULT PWCreateElementOfKind(DWORD kind, IPWFrame** out);
+
 HRESULT CPWElement::OnCreate(IKWData* attributes, IKWData* /*data*/) {
+  if (kind_ == kPWKindRichEdit && !created_) {
+    // The rich edit's own vertical scroll bar, shown while the text is taller than the control.
+    CKWComPtr<IPWFrame> bar;
+    if (SUCCEEDED(PWCreateElementOfKind(kPWKindScrollBar, &bar)) && bar) {
+      bar->SetName(u"re_vscroll");
+      bar->SetHidden(TRUE);
+      AddChild(bar);
+    }
+  }
   created_ = true;
   if (attributes) return SetAttributes(attributes);
   return S_OK;

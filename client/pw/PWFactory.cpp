@@ -227,6 +227,11 @@ DWORD g_cursor = kPWCursorArrow;
 }
 void SetCursor(DWORD cursor) { g_cursor = cursor; }
 DWORD GetCursor() { return g_cursor; }
+namespace {
+PWPoint g_cursorPos{};
+}
+PWPoint GetCursorPos() { return g_cursorPos; }
+void SetCursorPos(PWPoint pt) { g_cursorPos = pt; }
 
 DWORD GetLayoutCount(IPWElement* element) {
   CPWElement* core = CPWElement::FromElement(element);

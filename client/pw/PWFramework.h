@@ -77,6 +77,9 @@ std::vector<DWORD> GetWindowHandles();
 
 void SetCursor(DWORD cursor);
 DWORD GetCursor();
+// The mouse cursor's screen position (the driver and tests move it).
+PWPoint GetCursorPos();
+void SetCursorPos(PWPoint pt);
 
 // How many layouts an element has run (tests count the update brackets by it).
 DWORD GetLayoutCount(IPWElement* element);

@@ -65,7 +65,38 @@ HRESULT CPWMsgBox::DoModal(DWORD ownerHwnd, int32_t* answer) {
 }
 
 CPWPopupMenu::CPWPopupMenu() : id_(g_nextMenuId.fetch_add(1)) {}
-CPWPopupMenu::~CPWPopupMenu() = default;
+CPWPopupMenu::~CPWPopupMenu() {
+  for (auto& e : elements_) e->Destroy();
+}
+
+HRESULT PWCreateElementOfKind(DWORD kind, IPWFrame** out);
+
+HRESULT CPWPopupMenu::CreateMenuWindow(IPWElement* /*parent*/, IKWData* /*data*/) { return S_OK; }
+HRESULT CPWPopupMenu::CreateMenuItem(IPWFrame** item) {
+  if (!item) return E_POINTER;
+  HRESULT hr = PWCreateElementOfKind(kPWKindListItem, item);
+  if (SUCCEEDED(hr) && *item) (*item)->OnCreate(nullptr, nullptr);
+  return hr;
+}
+HRESULT CPWPopupMenu::AppendItem(IPWFrame* item) {
+  if (!item) return E_INVALIDARG;
+  elements_.emplace_back(item);
+  return S_OK;
+}
+HRESULT CPWPopupMenu::ShowMenu(DWORD /*flags*/, int32_t x, int32_t y) {
+  shownAt_ = PWPoint{x, y};
+  OpenMenu() = static_cast<IPWPopupMenu*>(this);
+  return S_OK;
+}
+HRESULT CPWPopupMenu::GetItemElement(DWORD index, IPWFrame** item) {
+  if (!item) return E_POINTER;
+  if (index >= elements_.size()) return E_INVALIDARG;
+  return elements_[index].CopyTo(item);
+}
+HRESULT CPWPopupMenu::GetItemElementCount(DWORD* count) {
+  return PWGive(count, static_cast<DWORD>(elements_.size()));
+}
+HRESULT CPWPopupMenu::GetShownAt(PWPoint* pt) { return PWGive(pt, shownAt_); }
 
 HRESULT CPWPopupMenu::AppendMenuItem(DWORD command, const char16_t* text, DWORD flags) {
   items_.push_back({command, text ? text : u"", flags});
@@ -76,7 +107,7 @@ HRESULT CPWPopupMenu::AppendSeparator() {
   return S_OK;
 }
 HRESULT CPWPopupMenu::GetMenuItemCount(DWORD* count) {
-  return PWGive(count, static_cast<DWORD>(items_.size()));
+  return PWGive(count, static_cast<DWORD>(items_.size() + elements_.size()));
 }
 HRESULT CPWPopupMenu::SetMenuSink(IPWElementEventSink* sink) {
   sink_ = sink;
@@ -87,6 +118,25 @@ HRESULT CPWPopupMenu::TrackPopup(PWPoint /*screenPt*/, DWORD /*ownerHwnd*/) {
   return S_OK;
 }
 HRESULT CPWPopupMenu::Choose(const std::u16string& text) {
+  for (const auto& element : elements_) {
+    CKWStringW itemText;
+    BOOL enabled = FALSE;
+    element->GetText(&itemText);
+    element->IsEnabled(&enabled);
+    if (itemText.str() != text || !enabled) continue;
+    CKWComPtr<IUnknown> keep = OpenMenu();
+    OpenMenu() = nullptr;
+    CKWComPtr<IPWFrame> chosen = element;
+    CKWStringW name;
+    chosen->GetName(&name);
+    CKWComPtr<IKWData> data;
+    Util::Data::CreateKWData(&data);
+    data->SetString("name", name.c_str());
+    PWEventArgs args;
+    args.id = kPWEventMenuCommand;
+    args.data = data;
+    return chosen->RaiseEvent(&args);
+  }
   for (const Item& item : items_) {
     if (item.text != text || (item.flags & kPWMenuGrayed)) continue;
     CKWComPtr<IUnknown> keep = OpenMenu();

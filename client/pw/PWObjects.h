@@ -39,6 +39,13 @@ class CPWPopupMenu : public IPWPopupMenu, public IPWElement, public CKWObjectRoo
   HRESULT GetMenuItemCount(DWORD* count) override;
   HRESULT SetMenuSink(IPWElementEventSink* sink) override;
   HRESULT TrackPopup(PWPoint screenPt, DWORD ownerHwnd) override;
+  HRESULT CreateMenuWindow(IPWElement* parent, IKWData* data) override;
+  HRESULT CreateMenuItem(IPWFrame** item) override;
+  HRESULT AppendItem(IPWFrame* item) override;
+  HRESULT ShowMenu(DWORD flags, int32_t x, int32_t y) override;
+  HRESULT GetItemElement(DWORD index, IPWFrame** item) override;
+  HRESULT GetItemElementCount(DWORD* count) override;
+  HRESULT GetShownAt(PWPoint* pt) override;
 
   HRESULT GetElementId(DWORD* id) override;
   HRESULT GetKind(DWORD* kind) override;
@@ -62,5 +69,8 @@ class CPWPopupMenu : public IPWPopupMenu, public IPWElement, public CKWObjectRoo
   DWORD id_;
   std::u16string name_;
   std::vector<Item> items_;
+  // Item elements; the menu destroys them when it goes, so that their subscribers forget them.
+  std::vector<CKWComPtr<IPWFrame>> elements_;
   CKWComPtr<IPWElementEventSink> sink_;
+  PWPoint shownAt_{};
 };

@@ -7,6 +7,9 @@
 
 void CPWElement::DefaultAction(PWEventArgs* args) {
   switch (kind_) {
+    case kPWKindRichEdit:
+      RichDefaultAction(args);
+      break;
     case kPWKindButton:
       if (args->id == kPWEventClick && parent_ && parent_->kind_ == kPWKindSelectGroup)
         parent_->SelectIndex(static_cast<DWORD>(parent_->IndexOf(this)));
@@ -97,7 +100,7 @@ HRESULT CPWElement::SetLimitText(DWORD limit) {
   return S_OK;
 }
 HRESULT CPWElement::SetSel(int32_t start, int32_t end) {
-  const int32_t n = static_cast<int32_t>(text_.size());
+  const int32_t n = kind_ == kPWKindRichEdit ? RichLength() : static_cast<int32_t>(text_.size());
   if (end < 0 || end > n) end = n;
   start = std::clamp(start, 0, end);
   selStart_ = start;
@@ -122,40 +125,6 @@ HRESULT CPWElement::ReplaceSel(const char16_t* text) {
   RaiseSimple(kPWEventTextChanged, 0);
   return S_OK;
 }
-
-// ---- rich edit ----
-HRESULT CPWElement::Clear() {
-  runs_.clear();
-  return S_OK;
-}
-HRESULT CPWElement::AppendText(const char16_t* text) {
-  runs_.push_back({text ? text : u"", u"", u""});
-  return S_OK;
-}
-HRESULT CPWElement::AppendLink(const char16_t* text, const char16_t* url) {
-  runs_.push_back({text ? text : u"", url ? url : u"", u""});
-  return S_OK;
-}
-HRESULT CPWElement::InsertPicture(const char16_t* picture) {
-  if (!picture || !*picture) return E_INVALIDARG;
-  runs_.push_back({u"", u"", picture});
-  return S_OK;
-}
-HRESULT CPWElement::GetTextLength(DWORD* length) {
-  if (!length) return E_POINTER;
-  DWORD n = 0;
-  // A picture counts as one character, as in a rich edit.
-  for (const RichRun& r : runs_) n += r.picture.empty() ? static_cast<DWORD>(r.text.size()) : 1;
-  *length = n;
-  return S_OK;
-}
-HRESULT CPWElement::GetPlainText(CKWStringW* text) {
-  std::u16string t;
-  for (const RichRun& r : runs_) t += r.text;
-  return PWGive(text, t);
-}
-HRESULT CPWElement::SetRichReadOnly(BOOL readOnly) { return SetReadOnly(readOnly); }
-HRESULT CPWElement::GetRichReadOnly(BOOL* readOnly) { return GetReadOnly(readOnly); }
 
 // ---- scrolling ----
 HRESULT CPWElement::GetScrollRange(int32_t* range) {
