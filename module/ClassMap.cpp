@@ -2,6 +2,12 @@
 
 #include "editor/convert/KWRichText2WebFmtConvert.h"
 #include "integration/TrovaryWebService.h"
+#include "items/factories/KWBaseItemFactory.h"
+#include "items/factories/KWItemFactoryWrappers.h"
+#include "items/link/KWCollectionLinkItem.h"
+#include "items/location/KWCollectionLocationItem.h"
+#include "items/picture/KWCollectionPictureItem.h"
+#include "items/richtext/KWCollectionRichTextItem.h"
 #include "items/rows/KWCollectionGridHead.h"
 #include "items/rows/KWCollectionItem.h"
 #include "items/rows/KWCollectionTextItem.h"
@@ -46,6 +52,13 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWCollectionTextItem),
     KW_CLASS_ENTRY(CKWCollectionUnknownItem),
     KW_CLASS_ENTRY(CKWCollectionUnknownView),
+    KW_CLASS_ENTRY(CKWBaseItemFactory),
+    KW_CLASS_ENTRY(CKWCollectItemFactory),
+    KW_CLASS_ENTRY(CKWGroupItemFactory),
+    KW_CLASS_ENTRY(CKWCollectionRichTextItem),
+    KW_CLASS_ENTRY(CKWCollectionLinkItem),
+    KW_CLASS_ENTRY(CKWCollectionPictureItem),
+    KW_CLASS_ENTRY(CKWCollectionLocationItem),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

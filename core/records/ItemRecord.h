@@ -145,6 +145,8 @@ inline constexpr DWORD kBidPlaza = 2;
 inline constexpr DWORD kCategoryChat = 1;
 inline constexpr DWORD kCategoryNote = 2;
 inline constexpr DWORD kCategoryZippedNote = 3;
+// dwCategory of a note shown without title or line counts.
+inline constexpr DWORD kCategoryUntitled = 0xFFFFFFFFu;
 
 // dwItemType, any value outside 0..8 read as unknown.
 DWORD GetItemType(IKWData* item);
