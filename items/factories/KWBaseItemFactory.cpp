@@ -28,15 +28,67 @@ void SetRowSkinStyle(IPWFrame* row) {
   row->SetAttributes(attributes);
 }
 
-// Creates the row, fills it through its interface I and hands it out; a row without I is let go.
-template <class I, class Fill>
-void CreateAndFill(DWORD contentType, IKWData* data, IPWFrame* parent, IKWCollectionItem** out, Fill fill) {
+// The fill of the item's own content type through the row's interface; false when the type is
+// not one of the eight or the row does not answer its interface. `creating` is the creating
+// flag of the rich-text fills; `linkIcon` the add-icon flag of the link fill.
+bool FillOwnRow(DWORD type, IKWCollectionItem* row, IKWData* d, BOOL creating, BOOL linkIcon) {
+  switch (type) {
+    case ItemType_Text:
+      if (auto i = As<IKWCollectionTextItem>(row)) return KWItemFill::FillTextItem(i, d), true;
+      return false;
+    case ItemType_Link:
+      if (auto i = As<IKWLinkItem>(row)) return KWItemFill::FillLinkItem(i, d, linkIcon), true;
+      return false;
+    case ItemType_Pic:
+      if (auto i = As<IKWPictureItem>(row)) return KWItemFill::FillPictureItem(i, d), true;
+      return false;
+    case ItemType_File:
+      if (auto i = As<IKWFileItem>(row)) return KWItemFill::FillFileItem(i, d), true;
+      return false;
+    case ItemType_RichText: {
+      auto i = As<IKWRichTextItem>(row);
+      if (!i) return false;
+      const DWORD category = d->GetDWord(ItemKey::dwCategory, ItemRecord::kCategoryChat);
+      if (category == ItemRecord::kCategoryChat || category == ItemRecord::kCategoryNote)
+        KWItemFill::FillRichTextItem(i, d, creating);
+      else if (category != ItemRecord::kCategoryUntitled)
+        KWItemFill::FillPublishedRichTextItem(i, d, creating);
+      else if (creating)  // an untitled note is filled once, when its row is made
+        KWItemFill::FillUntitledRichTextItem(i, d);
+      return true;
+    }
+    case ItemType_Audio:
+      if (auto i = As<IKWAudioItem>(row)) return KWItemFill::FillAudioItem(i, d), true;
+      return false;
+    case ItemType_HQAudio:
+      if (auto i = As<IKWHQAudioItem>(row)) return KWItemFill::FillHQAudioItem(i, d), true;
+      return false;
+    case ItemType_Location:
+      if (auto i = As<IKWLocationItem>(row)) return KWItemFill::FillLocationItem(i, d), true;
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool IsOwnType(DWORD type) { return type >= ItemType_Text && type <= ItemType_Location; }
+
+// Creates the row of the type and fills it; a row that does not answer its interface is let go.
+void CreateOwnRow(DWORD type, IKWData* d, IPWFrame* parent, IKWCollectionItem** out, BOOL linkIcon) {
   CKWComPtr<IKWCollectionItem> row;
-  if (FAILED(CKWBaseItemFactory::CreateItemRow(contentType, data, parent, &row)) || !row) return;
-  CKWComPtr<I> typed = row.As<I>();
-  if (!typed) return;
-  fill(typed.get());
-  *out = row.Detach();
+  if (FAILED(CKWBaseItemFactory::CreateItemRow(type, d, parent, &row)) || !row) return;
+  if (FillOwnRow(type, row, d, TRUE, linkIcon)) *out = row.Detach();
+}
+
+// A social-space link or picture row carries the label as its source.
+HRESULT SetPlazaSource(DWORD type, IKWCollectionItem* row) {
+  const CKWStringW label = KWItemFill::PlazaLabel();
+  if (type == ItemType_Link) {
+    if (auto i = As<IKWLinkItem>(row)) return i->SetSource(label.c_str());
+  } else if (auto i = As<IKWPictureItem>(row)) {
+    return i->SetSource(label.c_str());
+  }
+  return E_FAIL;
 }
 
 }  // namespace
@@ -86,143 +138,62 @@ HRESULT CKWBaseItemFactory::RefreshItemStatus(const DWORD*, IKWData*, IKWCollect
 
 HRESULT CKWBaseItemFactory::CreateUnknownItem(IKWData* itemData, IPWFrame* parent, IKWCollectionItem** row) {
   if (!row) return S_OK;
-  CreateAndFill<IKWCollectionUnknownItem>(ItemType_Unknown, itemData, parent, row,
-                                [&](IKWCollectionUnknownItem* item) { KWItemFill::FillUnknownItem(item, itemData); });
+  CKWComPtr<IKWCollectionItem> made;
+  if (FAILED(CreateItemRow(ItemType_Unknown, itemData, parent, &made)) || !made) return S_OK;
+  if (auto unknown = As<IKWCollectionUnknownItem>(made)) {
+    KWItemFill::FillUnknownItem(unknown, itemData);
+    *row = made.Detach();
+  }
   return S_OK;
 }
 
 HRESULT CKWBaseItemFactory::CreateCollectionItem(DWORD contentType, IKWData* itemData, IPWFrame* parent,
                                                  IKWCollectionItem** row) {
   if (!itemData || !row) return E_FAIL;
-  IKWData* d = itemData;
-  switch (contentType) {
-    case ItemType_Text:
-      CreateAndFill<IKWCollectionTextItem>(contentType, d, parent, row, [&](IKWCollectionTextItem* i) { KWItemFill::FillTextItem(i, d); });
-      break;
-    case ItemType_Link:
-      CreateAndFill<IKWLinkItem>(contentType, d, parent, row,
-                                 [&](IKWLinkItem* i) { KWItemFill::FillLinkItem(i, d, TRUE); });
-      break;
-    case ItemType_Pic:
-      CreateAndFill<IKWPictureItem>(contentType, d, parent, row,
-                                    [&](IKWPictureItem* i) { KWItemFill::FillPictureItem(i, d); });
-      break;
-    case ItemType_File:
-      CreateAndFill<IKWFileItem>(contentType, d, parent, row, [&](IKWFileItem* i) { KWItemFill::FillFileItem(i, d); });
-      break;
-    case ItemType_RichText:
-      CreateAndFill<IKWRichTextItem>(contentType, d, parent, row, [&](IKWRichTextItem* i) {
-        const DWORD category = d->GetDWord(ItemKey::dwCategory, ItemRecord::kCategoryChat);
-        if (category == ItemRecord::kCategoryChat || category == ItemRecord::kCategoryNote)
-          KWItemFill::FillRichTextItem(i, d, TRUE);
-        else if (category == ItemRecord::kCategoryUntitled)
-          KWItemFill::FillUntitledRichTextItem(i, d);
-        else
-          KWItemFill::FillPublishedRichTextItem(i, d, TRUE);
-      });
-      break;
-    case ItemType_Audio:
-      CreateAndFill<IKWAudioItem>(contentType, d, parent, row, [&](IKWAudioItem* i) { KWItemFill::FillAudioItem(i, d); });
-      break;
-    case ItemType_HQAudio:
-      CreateAndFill<IKWHQAudioItem>(contentType, d, parent, row,
-                                    [&](IKWHQAudioItem* i) { KWItemFill::FillHQAudioItem(i, d); });
-      break;
-    case ItemType_Location:
-      CreateAndFill<IKWLocationItem>(contentType, d, parent, row,
-                                     [&](IKWLocationItem* i) { KWItemFill::FillLocationItem(i, d); });
-      break;
-    default:
-      CreateUnknownItem(d, parent, row);
-      TROVARY_LOG(kLogDetail, u"CKWBaseItemFactory::CreateCollectionItem!暂不支持的类型??[type=%d]", contentType);
-      break;
+  if (IsOwnType(contentType)) {
+    CreateOwnRow(contentType, itemData, parent, row, TRUE);
+  } else {
+    CreateUnknownItem(itemData, parent, row);
+    TROVARY_LOG(kLogDetail, u"CKWBaseItemFactory::CreateCollectionItem!暂不支持的类型??[type=%d]", contentType);
   }
   return S_OK;
 }
 
 HRESULT CKWBaseItemFactory::UpdateCollectionItem(DWORD contentType, IKWData* itemData, IKWCollectionItem* row) {
   if (!itemData || !row) return E_FAIL;
-  IKWData* d = itemData;
-  switch (contentType) {
-    case ItemType_Text:
-      if (auto i = As<IKWCollectionTextItem>(row)) KWItemFill::FillTextItem(i, d);
-      break;
-    case ItemType_Link:
-      if (auto i = As<IKWLinkItem>(row)) KWItemFill::FillLinkItem(i, d, FALSE);
-      break;
-    case ItemType_Pic:
-      if (auto i = As<IKWPictureItem>(row)) KWItemFill::FillPictureItem(i, d);
-      break;
-    case ItemType_File:
-      if (auto i = As<IKWFileItem>(row)) KWItemFill::FillFileItem(i, d);
-      break;
-    case ItemType_RichText:
-      if (auto i = As<IKWRichTextItem>(row)) {
-        const DWORD category = d->GetDWord(ItemKey::dwCategory, ItemRecord::kCategoryChat);
-        // An untitled note is filled once, when its row is made.
-        if (category == ItemRecord::kCategoryChat || category == ItemRecord::kCategoryNote)
-          KWItemFill::FillRichTextItem(i, d, FALSE);
-        else if (category != ItemRecord::kCategoryUntitled)
-          KWItemFill::FillPublishedRichTextItem(i, d, FALSE);
-      }
-      break;
-    case ItemType_Audio:
-      if (auto i = As<IKWAudioItem>(row)) KWItemFill::FillAudioItem(i, d);
-      break;
-    case ItemType_HQAudio:
-      if (auto i = As<IKWHQAudioItem>(row)) KWItemFill::FillHQAudioItem(i, d);
-      break;
-    case ItemType_Location:
-      if (auto i = As<IKWLocationItem>(row)) KWItemFill::FillLocationItem(i, d);
-      break;
-    default:
-      TROVARY_LOG(kLogDetail, u"CKWBaseItemFactory::UpdateCollectionItem!暂不支持的类型??[type=%d]", contentType);
-      break;
-  }
+  if (IsOwnType(contentType))
+    FillOwnRow(contentType, row, itemData, FALSE, FALSE);
+  else
+    TROVARY_LOG(kLogDetail, u"CKWBaseItemFactory::UpdateCollectionItem!暂不支持的类型??[type=%d]", contentType);
   return S_OK;
 }
 
 HRESULT CKWBaseItemFactory::CreateCollectionPlazaItem(DWORD contentType, IKWData* itemData, IPWFrame* parent,
                                                       IKWCollectionItem** row) {
   if (!itemData || !row) return E_FAIL;
-  IKWData* d = itemData;
-  const CKWStringW label = KWItemFill::PlazaLabel();
   switch (contentType) {
     case ItemType_Text:
-      return CreateCollectionItem(contentType, d, parent, row);
-    case ItemType_Link: {
-      CKWComPtr<IKWCollectionItem> made;
-      CreateAndFill<IKWLinkItem>(contentType, d, parent, &made,
-                                 [&](IKWLinkItem* i) { KWItemFill::FillLinkItem(i, d, TRUE); });
-      if (!made) return S_OK;
-      CKWComPtr<IKWLinkItem> link = made.As<IKWLinkItem>();
-      if (!link) return E_FAIL;
-      link->SetSource(label.c_str());
-      *row = made.Detach();
-      return S_OK;
-    }
+      return CreateCollectionItem(contentType, itemData, parent, row);
+    case ItemType_Link:
     case ItemType_Pic: {
       CKWComPtr<IKWCollectionItem> made;
-      CreateAndFill<IKWPictureItem>(contentType, d, parent, &made,
-                                    [&](IKWPictureItem* i) { KWItemFill::FillPictureItem(i, d); });
+      CreateOwnRow(contentType, itemData, parent, &made, TRUE);
       if (!made) return S_OK;
-      CKWComPtr<IKWPictureItem> picture = made.As<IKWPictureItem>();
-      if (!picture) return E_FAIL;
-      picture->SetSource(label.c_str());
+      if (FAILED(SetPlazaSource(contentType, made))) return E_FAIL;
       *row = made.Detach();
       return S_OK;
     }
     case ItemType_RichText: {
       // A note without a summary is shown by its pictures.
-      const DWORD shownAs = d->GetString(kSummary).IsEmpty() ? ItemType_Pic : ItemType_RichText;
+      const DWORD shownAs = itemData->GetString(kSummary).IsEmpty() ? ItemType_Pic : ItemType_RichText;
       CKWComPtr<IKWCollectionItem> made;
-      if (FAILED(CreateItemRow(shownAs, d, parent, &made)) || !made) return S_OK;
-      KWItemFill::FillPlazaRichTextItem(made, d);
+      if (FAILED(CreateItemRow(shownAs, itemData, parent, &made)) || !made) return S_OK;
+      KWItemFill::FillPlazaRichTextItem(made, itemData);
       *row = made.Detach();
       return S_OK;
     }
     default:
-      CreateUnknownItem(d, parent, row);
+      CreateUnknownItem(itemData, parent, row);
       TROVARY_LOG(kLogDetail, u"CKWBaseItemFactory::CreateCollectionPlazaItem!不认识的类型[type=%d]", contentType);
       return S_OK;
   }
@@ -230,25 +201,16 @@ HRESULT CKWBaseItemFactory::CreateCollectionPlazaItem(DWORD contentType, IKWData
 
 HRESULT CKWBaseItemFactory::UpdateCollectionPlazaItem(DWORD contentType, IKWData* itemData, IKWCollectionItem* row) {
   if (!itemData || !row) return S_OK;
-  IKWData* d = itemData;
   switch (contentType) {
     case ItemType_Text:
-      if (auto i = As<IKWCollectionTextItem>(row)) KWItemFill::FillTextItem(i, d);
+      FillOwnRow(contentType, row, itemData, FALSE, FALSE);
       break;
     case ItemType_Link:
-      if (auto i = As<IKWLinkItem>(row)) {
-        KWItemFill::FillLinkItem(i, d, TRUE);
-        i->SetSource(KWItemFill::PlazaLabel().c_str());
-      }
-      break;
     case ItemType_Pic:
-      if (auto i = As<IKWPictureItem>(row)) {
-        KWItemFill::FillPictureItem(i, d);
-        i->SetSource(KWItemFill::PlazaLabel().c_str());
-      }
+      if (FillOwnRow(contentType, row, itemData, FALSE, TRUE)) SetPlazaSource(contentType, row);
       break;
     case ItemType_RichText:
-      KWItemFill::FillPlazaRichTextItem(row, d);
+      KWItemFill::FillPlazaRichTextItem(row, itemData);
       break;
     default:
       TROVARY_LOG(kLogDetail, u"CKWBaseItemFactory::UpdateCollectionPlazaItem!不认识的类型[type=%d]", contentType);

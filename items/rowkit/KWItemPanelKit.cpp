@@ -115,5 +115,5 @@ CKWStringW ItemSelectionText(IKWCollectionItem* row, IPWStatic* tail) {
   if (tail) tail->GetStaticText(&text);
   CFmtString fmt;
   fmt.PropertyString(u"CoolectinText", (name + u"  " + time + text).c_str());
-  return fmt.DoFormat(KWLoadString(u"Trovary_ItemSel", u"platform").c_str());
+  return fmt.DoFormat(KWLoadString(u"Trovary_ItemSel", GetPlatformModuleName().c_str()).c_str());
 }

@@ -64,3 +64,29 @@ TEST_F(LinkItemTest, IsFortyTallerThanItsPanel) {
 }
 
 }  // namespace
+
+namespace {
+
+using rowtest::Child;
+
+int Panels(IPWFrame* item) {
+  DWORD count = 0;
+  item->GetChildCount(&count);
+  int panels = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    CKWComPtr<IPWFrame> child;
+    if (SUCCEEDED(item->GetChild(i, &child)) && child && child.As<IPWPanel>()) ++panels;
+  }
+  return panels;
+}
+
+TEST_F(LinkItemTest, ARefreshWithItsPanelInPlaceKeepsOnePanel) {
+  auto item = Make();
+  item->SetTitle(u"A page");
+  EXPECT_EQ(1, Panels(item));
+  ASSERT_EQ(S_OK, item->Refresh());
+  EXPECT_EQ(1, Panels(item));
+  EXPECT_EQ(u"A page", rowtest::TextOf(item, u"Summary"));
+}
+
+}  // namespace

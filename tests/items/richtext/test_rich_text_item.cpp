@@ -96,8 +96,13 @@ TEST_F(RichTextItemTest, RefreshInsideAnOpenUpdateChangesNothing) {
   EXPECT_EQ(u"kept", TextOf(item, u"Title"));
   item->EndUpdate();
 
-  // Outside an update the panel is built anew, empty, for the factory to fill again.
+  // Outside an update the panel is built anew, empty, for the factory to fill again, in place
+  // of the old one rather than over it.
+  DWORD beforeRefresh = 0, afterRefresh = 0;
+  item->GetChildCount(&beforeRefresh);
   EXPECT_EQ(S_OK, item->Refresh());
+  item->GetChildCount(&afterRefresh);
+  EXPECT_EQ(beforeRefresh, afterRefresh);
   EXPECT_NE(before.get(), Child(item, u"Title").get());
   EXPECT_EQ(u"", TextOf(item, u"Title"));
   DWORD children = 0;
