@@ -32,6 +32,27 @@ RichKind RichKindOf(IKWData* item) {
   return RichKind::Editor;
 }
 
+// The view of a rich-text note from the window's editor or the shared web view; false when the
+// note is a rich text the base factory shows. A page-file note opens in an editor without image
+// scaling where the window can open page files, and nowhere else.
+bool CreateRichTextView(IKWData* item, IPWFrame* parent, IKWCollectionView** view, CKWViewHolder* editors,
+                        bool opensPageFiles) {
+  switch (RichKindOf(item)) {
+    case RichKind::Editor:
+      editors->Get(parent, item, view, TRUE);
+      return true;
+    case RichKind::EditorNoScale:
+      if (opensPageFiles) editors->Get(parent, item, view, FALSE);
+      return true;
+    case RichKind::WebPage:
+      CKWWebViewHolder::GetInstance()->Get(parent, item, view);
+      return true;
+    case RichKind::RichText:
+      return false;
+  }
+  return false;
+}
+
 DWORD BizOf(IKWData* item) { return item->GetDWord(kBizId, 0); }
 
 }  // namespace
@@ -104,22 +125,21 @@ HRESULT CKWBaseViewFactory::UpdateView(const DWORD* itemType, IKWData* item, IKW
     case ItemType_Location:
       UpdateLocationView(item, view);
       break;
-    case ItemType_RichText: {
-      const DWORD category = item->GetDWord(ItemKey::dwCategory, ItemRecord::kCategoryChat);
-      if (IsFormedCategory(category)) {
-        if (IsHtmlForm(item))
+    case ItemType_RichText:
+      switch (RichKindOf(item)) {
+        case RichKind::Editor:
           UpdateHtmlView(item, view);
-        else
+          break;
+        case RichKind::EditorNoScale:
+          break;  // the personal factory opens these from their page file
+        case RichKind::WebPage:
+          UpdateUrlView(item, view);
+          break;
+        case RichKind::RichText:
           UpdateRichTextView(item, view);
-      } else if (category == ItemRecord::kCategoryZippedNote) {
-        // The collect factory opens these from their page file.
-      } else if (category == ItemRecord::kCategoryUntitled) {
-        UpdateUrlView(item, view);
-      } else {
-        UpdateHtmlView(item, view);
+          break;
       }
       break;
-    }
     default:
       UpdateUnknownView(item, view);
       break;
@@ -133,27 +153,18 @@ HRESULT CKWCollectViewFactory::CreateView(const DWORD* itemType, IKWData* item, 
                                           IKWCollectionView** view) {
   if (!item || !view) return E_FAIL;
   const DWORD biz = BizOf(item);
-  if (biz == ItemRecord::kBidPlaza) return CKWWebViewHolder::GetInstance()->Get(parent, item, view), S_OK;
+  if (biz == ItemRecord::kBidPlaza) {
+    CKWWebViewHolder::GetInstance()->Get(parent, item, view);
+    return S_OK;
+  }
   if (biz > ItemRecord::kBidPlaza) return Forward(&IKWViewFactory::CreateView, itemType, item, parent, view);
   const DWORD type = itemType ? *itemType : ItemType_Unknown;
   if (type == ItemType_HQAudio) {
     KWViewRecipe::CreateHQAudioView(parent, item, view);
     return S_OK;
   }
-  if (type != ItemType_RichText) return Forward(&IKWViewFactory::CreateView, itemType, item, parent, view);
-  switch (RichKindOf(item)) {
-    case RichKind::Editor:
-      CKWEmbedViewHolder::GetInstance()->Get(parent, item, view, TRUE);
-      break;
-    case RichKind::EditorNoScale:
-      CKWEmbedViewHolder::GetInstance()->Get(parent, item, view, FALSE);
-      break;
-    case RichKind::WebPage:
-      CKWWebViewHolder::GetInstance()->Get(parent, item, view);
-      break;
-    case RichKind::RichText:
-      return Forward(&IKWViewFactory::CreateView, itemType, item, parent, view);
-  }
+  if (type != ItemType_RichText || !CreateRichTextView(item, parent, view, CKWEmbedViewHolder::GetInstance(), true))
+    return Forward(&IKWViewFactory::CreateView, itemType, item, parent, view);
   return S_OK;
 }
 
@@ -187,20 +198,9 @@ HRESULT CKWGroupViewFactory::CreateView(const DWORD* itemType, IKWData* item, IP
   const DWORD biz = BizOf(item);
   if (biz == ItemRecord::kBidPlaza) return S_OK;
   const DWORD type = itemType ? *itemType : ItemType_Unknown;
-  if (biz > ItemRecord::kBidPlaza || type != ItemType_RichText)
+  if (biz > ItemRecord::kBidPlaza || type != ItemType_RichText ||
+      !CreateRichTextView(item, parent, view, CKWGroupEmbedViewHolder::GetInstance(), false))
     return Forward(&IKWViewFactory::CreateView, itemType, item, parent, view);
-  switch (RichKindOf(item)) {
-    case RichKind::Editor:
-      CKWGroupEmbedViewHolder::GetInstance()->Get(parent, item, view, TRUE);
-      break;
-    case RichKind::EditorNoScale:
-      break;
-    case RichKind::WebPage:
-      CKWWebViewHolder::GetInstance()->Get(parent, item, view);
-      break;
-    case RichKind::RichText:
-      return Forward(&IKWViewFactory::CreateView, itemType, item, parent, view);
-  }
   return S_OK;
 }
 

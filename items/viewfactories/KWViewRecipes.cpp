@@ -243,18 +243,8 @@ void CreateGroupEmbedView(IPWFrame* parent, IKWData* item, IKWCollectionView** o
                       query.DoFormat(u"?embed=$EMBED$&grp=$GROUP$"));
 }
 
-void CreateLinkCardView(IPWFrame* parent, IKWData* item, IKWCollectionView** out) {
-  if (!out) return;
-  CKWComPtr<IKWLinkView> view = NewView<IKWLinkView>();
-  CKWComPtr<IKWLinkLogic> logic = NewLogic<IKWLinkLogic>();
-  if (!view || !logic) return;
-  SetItem(logic, item);
-  view->SetLogic(logic);
-  Build(parent, view, item);
-  view->SetAutoLayout(TRUE);
-  logic->SetContext(view);
-  *out = CKWComPtr<IKWCollectionView>(view.get()).Detach();
-}
+// A card view is built as any link view; only the cache that keeps it differs.
+void CreateLinkCardView(IPWFrame* parent, IKWData* item, IKWCollectionView** out) { CreateLinkView(parent, item, out); }
 
 void RebindViewLogic(IKWData* item, IKWCollectionView* view) {
   if (!view) return;

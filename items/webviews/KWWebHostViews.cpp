@@ -123,30 +123,25 @@ HRESULT CKWEmbedRichEditor::SetContentEditable(BOOL editable) {
   return ScriptFlag(u"SetContentEditable", editable_);
 }
 
-HRESULT CKWEmbedRichEditor::LoadHTMLData(const char16_t* title, const char16_t* html, BOOL flag) {
+HRESULT CKWEmbedRichEditor::LoadContent(const char16_t* function, const char16_t* title, const char* key,
+                                        const char16_t* value, BOOL flag) {
   CKWComPtr<IKWData> args = NewTree();
   if (!args) return E_OUTOFMEMORY;
-  args->SetString("strFunction", u"LoadHTMLData");
+  args->SetString("strFunction", function);
   args->SetString("strTitle", title ? title : u"");
-  args->SetString("strHtml", html ? html : u"");
+  args->SetString(key, value ? value : u"");
   args->SetBool("bFlag", flag != FALSE);
   if (!loaded_) {
     pending_ = args;
     return S_OK;
   }
-  return Script(u"LoadHTMLData", args);
+  return Script(function, args);
+}
+
+HRESULT CKWEmbedRichEditor::LoadHTMLData(const char16_t* title, const char16_t* html, BOOL flag) {
+  return LoadContent(u"LoadHTMLData", title, "strHtml", html, flag);
 }
 
 HRESULT CKWEmbedRichEditor::LoadHTMLDataByURL(const char16_t* title, const char16_t* url, BOOL flag) {
-  CKWComPtr<IKWData> args = NewTree();
-  if (!args) return E_OUTOFMEMORY;
-  args->SetString("strFunction", u"LoadHTMLDataByURL");
-  args->SetString("strTitle", title ? title : u"");
-  args->SetString("strUrl", url ? url : u"");
-  args->SetBool("bFlag", flag != FALSE);
-  if (!loaded_) {
-    pending_ = args;
-    return S_OK;
-  }
-  return Script(u"LoadHTMLDataByURL", args);
+  return LoadContent(u"LoadHTMLDataByURL", title, "strUrl", url, flag);
 }

@@ -49,6 +49,9 @@ class CKWEmbedRichEditor : public CKWCollectionViewWrapper<IKWEmbedRichEditor>,
  private:
   HRESULT Script(const char16_t* function, IKWData* args);
   HRESULT ScriptFlag(const char16_t* function, BOOL value);
+  // Loads a note's content now, or keeps it until the page is open.
+  HRESULT LoadContent(const char16_t* function, const char16_t* title, const char* key, const char16_t* value,
+                      BOOL flag);
 
   CKWComPtr<IPWFrame> web_;
   bool loaded_ = false;
