@@ -2,6 +2,7 @@
 
 #include "editor/convert/KWRichText2WebFmtConvert.h"
 #include "integration/TrovaryWebService.h"
+#include "items/containers/KWViewContainerLogic.h"
 #include "items/factories/KWBaseItemFactory.h"
 #include "items/factories/KWItemFactoryWrappers.h"
 #include "items/link/KWCollectionLinkItem.h"
@@ -13,6 +14,7 @@
 #include "items/rows/KWCollectionTextItem.h"
 #include "items/rows/KWCollectionUnknownItem.h"
 #include "items/views/KWCollectionUnknownView.h"
+#include "items/viewfactories/KWViewFactories.h"
 #include "items/views/KWCollectionView.h"
 #include "items/link_view/KWCollectionLinkLogic.h"
 #include "items/link_view/KWCollectionLinkView.h"
@@ -20,6 +22,8 @@
 #include "items/location_view/KWCollectionLocationView.h"
 #include "items/richtext_view/KWCollectionRichEdit.h"
 #include "items/richtext_view/KWCollectionRichTextView.h"
+#include "items/webviews/KWEntityLogics.h"
+#include "items/webviews/KWWebHostViews.h"
 #include "logic/Logic4Audio.h"
 #include "logic/Logic4File.h"
 #include "logic/Logic4HQAudio.h"
@@ -71,6 +75,17 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWCollectionLocationView),
     KW_CLASS_ENTRY(CKWCollectionRichEdit),
     KW_CLASS_ENTRY(CKWCollectionRichTextView),
+    KW_CLASS_ENTRY(CKWEmbedRichEditorLogic),
+    KW_CLASS_ENTRY(CKWGroupEmbedEditorLogic),
+    KW_CLASS_ENTRY(CKWCollectionWebkitLogic),
+    KW_CLASS_ENTRY(CKWCollectionWebView),
+    KW_CLASS_ENTRY(CKWEmbedRichEditor),
+    KW_CLASS_ENTRY(CKWBaseViewFactory),
+    KW_CLASS_ENTRY(CKWCollectViewFactory),
+    KW_CLASS_ENTRY(CKWGroupViewFactory),
+    KW_CLASS_ENTRY(CKWBaseViewContainerLogic),
+    KW_CLASS_ENTRY(CKWCollectViewContainerLogic),
+    KW_CLASS_ENTRY(CKWGroupViewContainerLogic),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

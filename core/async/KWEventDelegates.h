@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/async/KWDelegate.h"
+#include "module/public/IGroupCollectionEvents.h"
 #include "module/public/ITrovaryEvents.h"
 #include "module/public/ITrovaryFileEvents.h"
 
@@ -116,9 +117,38 @@ class CKWDelegate10 final : public CKWDelegate<ITrovaryFileEvents, KWTrovaryFile
   }
 };
 
+// IGroupCollectionEvents: the n-th operation calls handler n - 1.
+using KWGroupCollectionEventSlots = KWDelegateSlots<&IGroupCollectionEvents::CloseGroupCollectWnd,
+                                                    &IGroupCollectionEvents::DestroyGroupCollectWnd,
+                                                    &IGroupCollectionEvents::SelectCollectionCategory,
+                                                    &IGroupCollectionEvents::OnSyncServerDataEvent,
+                                                    &IGroupCollectionEvents::OnUpdateListEvent,
+                                                    &IGroupCollectionEvents::OnLoadDataEvent,
+                                                    &IGroupCollectionEvents::OnDelCollectionResultEvent>;
+
+template <class Owner>
+class CKWDelegate7 final : public CKWDelegate<IGroupCollectionEvents, KWGroupCollectionEventSlots, Owner> {
+  using Base = CKWDelegate<IGroupCollectionEvents, KWGroupCollectionEventSlots, Owner>;
+
+ public:
+  using Base::Base;
+
+  HRESULT CloseGroupCollectWnd() override { return this->template Call<0>(); }
+  HRESULT DestroyGroupCollectWnd() override { return this->template Call<1>(); }
+  HRESULT SelectCollectionCategory(DWORD c) override { return this->template Call<2>(c); }
+  HRESULT OnSyncServerDataEvent(DWORD g, IKWData* p) override { return this->template Call<3>(g, p); }
+  HRESULT OnUpdateListEvent(DWORD g, int e, IKWData* p) override { return this->template Call<4>(g, e, p); }
+  HRESULT OnLoadDataEvent(DWORD g, int e, IKWData* p) override { return this->template Call<5>(g, e, p); }
+  HRESULT OnDelCollectionResultEvent(DWORD g, int b, IKWData* p) override { return this->template Call<6>(g, b, p); }
+};
+
 // Each creator makes the delegate with no handler bound, one reference held by the holder.
 template <class Owner>
 HRESULT CreateDelegate27(CKWComPtr<CKWDelegate27<Owner>>& holder, Owner* owner) {
+  return KWCreateDelegate(holder, owner);
+}
+template <class Owner>
+HRESULT CreateDelegate7(CKWComPtr<CKWDelegate7<Owner>>& holder, Owner* owner) {
   return KWCreateDelegate(holder, owner);
 }
 template <class Owner>

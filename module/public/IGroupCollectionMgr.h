@@ -23,6 +23,8 @@ struct IGroupCollectionMgr : IUnknown {
   virtual HRESULT FetchItemSummary(const char16_t* pszCid) = 0;
   // dwChangeKind: GROUPCOLLECTION::ItemChangeKind.
   virtual HRESULT NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) = 0;
+  // Hands the fetch of the item's content to the group logic of the item's type.
+  virtual HRESULT FetchDetail(DWORD dwGroupID, DWORD dwLocalID) = 0;
 
  protected:
   ~IGroupCollectionMgr() = default;

@@ -55,6 +55,11 @@ HRESULT KWRecordingGroupMgr::NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID,
   return S_OK;
 }
 
+HRESULT KWRecordingGroupMgr::FetchDetail(DWORD dwGroupID, DWORD dwLocalID) {
+  Record("FetchDetail", {dwGroupID, dwLocalID});
+  return S_OK;
+}
+
 void KWRecordingGroupMgr::SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup) {
   std::lock_guard<std::mutex> lock(mutex_);
   lookup_ = std::move(lookup);

@@ -33,6 +33,7 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   HRESULT GetItemsToSync(DWORD dwGroupID, IKWArray** ppLids, BOOL bLoadFromDb) override;
   HRESULT FetchItemSummary(const char16_t* pszCid) override;
   HRESULT NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) override;
+  HRESULT FetchDetail(DWORD dwGroupID, DWORD dwLocalID) override;
 
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);

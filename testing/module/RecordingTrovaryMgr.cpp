@@ -131,8 +131,9 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT GetPlazaDetailUrl(DWORD dwLocalId, CKWStringW* pstrUrl) override {
-    (void)pstrUrl;
     Record("GetPlazaDetailUrl", dwLocalId, 0, u"", nullptr);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (pstrUrl && !state_->htmlFile.empty()) *pstrUrl = CKWStringW(state_->htmlFile);
     return S_OK;
   }
   HRESULT GetItemByCid(CKWStringW strCid, IKWData** ppItem) override {
@@ -185,8 +186,9 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT GetItemHtmlFile(DWORD dwLocalId, CKWStringW* pstrPath) override {
-    (void)pstrPath;
     Record("GetItemHtmlFile", dwLocalId, 0, u"", nullptr);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (pstrPath && !state_->htmlFile.empty()) *pstrPath = CKWStringW(state_->htmlFile);
     return S_OK;
   }
   HRESULT RefreshItemHtmlFile(DWORD dwLocalId, DWORD dwParam) override {
@@ -481,6 +483,11 @@ void RecordingTrovaryMgr::SetHttpServerAnswer(HRESULT result, DWORD port) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->httpServerResult = result;
   state_->httpServerPort = port;
+}
+
+void RecordingTrovaryMgr::SetHtmlFileAnswer(const std::u16string& path) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->htmlFile = path;
 }
 
 void RecordingTrovaryMgr::SetHasFreeCapacityHook(HasFreeCapacityHook hook) {

@@ -47,6 +47,7 @@ class RecordingTrovaryMgr {
     HasFreeCapacityHook hasFreeCapacity;
     HRESULT httpServerResult = S_OK;
     DWORD httpServerPort = 0;  // 0: the port argument is left as it was
+    std::u16string htmlFile;   // what GetItemHtmlFile and GetPlazaDetailUrl answer
   };
 
   RecordingTrovaryMgr();
@@ -75,6 +76,8 @@ class RecordingTrovaryMgr {
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
   // What StartHttpServer answers from now on: the result, and the port it writes on success.
   void SetHttpServerAnswer(HRESULT result, DWORD port);
+  // The path GetItemHtmlFile answers (and the address GetPlazaDetailUrl answers) from now on.
+  void SetHtmlFileAnswer(const std::u16string& path);
 
  private:
   std::shared_ptr<State> state_;
