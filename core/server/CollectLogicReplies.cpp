@@ -89,8 +89,6 @@ const CKWCollectLogicBase::CommandRoute* CKWCollectLogicBase::FindCommandRoute(D
 }
 
 void CKWCollectLogicBase::OnDownloadComplete(CKWHttpDownload* download, DWORD code) {
-  // Contexts of failed sends are done with by now: their callers returned to the loop.
-  FreeUnsentContexts();
   if (!download) {
     TROVARY_LOG(kLogDetail, u"OnDownloadComplete发现错误：pDownload为NULL！");
     ReportCollectOpError(kOpNone, kErrTypeNotMade, code, CKWStringW(u"pDownload nil"));

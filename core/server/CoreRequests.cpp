@@ -39,10 +39,6 @@ HRESULT Frame(CKWCollectLogicBase& logic, DWORD cmd, IKWData* request, IKWBuffer
 
 }  // namespace
 
-int32_t CKWCollectLogicBase::PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid) {
-  return PackRequestPacket(m_requestSeq, cmd, body, outPacket, appid);
-}
-
 HRESULT CKWCollectLogicBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime,
                                                  IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;

@@ -1,15 +1,17 @@
 // The senders: framed commands, picture uploads and picture downloads, each one transfer object
 // with this object as its sink and the request's custom data tree on it.
+#include "core/server/CollectNetBase.h"
+
 #include <cstring>
 #include <memory>
 
 #include "client/basalt/KWStringTable.h"
 #include "client/granite/KWContact.h"
 #include "client/services/IKWLoginKeyService.h"
-#include "core/server/CollectLogicBase.h"
-#include "core/stored/ItemHelpers.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
+#include "core/protocol/ServerPack.h"
+#include "core/stored/ItemHelpers.h"
 
 namespace {
 
@@ -30,8 +32,16 @@ CKWComPtr<IKWData> NewRequestData(DWORD httpType, IKWData* customData) {
 
 }  // namespace
 
-CKWHttpDownload* CKWCollectLogicBase::StartRequest(bool post, const CKWStringW& url, const CKWStringW* cookie,
-                                                   IKWData* requestData, const void* data, size_t size) {
+void CKWCollectNetBase::ReleaseTaskRef() {
+  if (m_taskRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+int32_t CKWCollectNetBase::PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid) {
+  return PackRequestPacket(m_requestSeq, cmd, body, outPacket, appid);
+}
+
+CKWHttpDownload* CKWCollectNetBase::StartRequest(bool post, const CKWStringW& url, const CKWStringW* cookie,
+                                                 IKWData* requestData, const void* data, size_t size) {
   if (!requestData) return nullptr;
   // A transfer that does not start is gone again when this returns.
   std::unique_ptr<CKWHttpDownload> request(new (std::nothrow) CKWHttpDownload());
@@ -53,19 +63,15 @@ CKWHttpDownload* CKWCollectLogicBase::StartRequest(bool post, const CKWStringW& 
   }
   const BOOL started = post ? request->Upload(url.c_str(), data, size) : request->Download(url.c_str());
   if (!started) return nullptr;
-  AddRunningRequest(request.get());
-  return request.release();
+  return m_table.AddRunning(std::move(request));
 }
 
-void CKWCollectLogicBase::OnSendFailed(PendingRequest* context, IKWData* customData, bool endUpload) {
-  if (!context) return;
-  if (endUpload)
+void CKWCollectNetBase::OnSendFailed(PendingRequest* context, IKWData* customData, bool endUpload) {
+  if (context && endUpload)
     UploadFinish(context->dwLocalId, customData ? customData->GetTime64(RequestKey::uBaseLocalTime, 0) : 0);
-  KeepUnsentContext(context);
 }
 
-BOOL CKWCollectLogicBase::SendCommand(IKWBuffer* packet, PendingRequest* context, IKWData* customData,
-                                      CKWHttpDownload** outRequest) {
+CKWHttpDownload* CKWCollectNetBase::StartCommand(IKWBuffer* packet, PendingRequest* context, IKWData* customData) {
   CKWHttpDownload* request = nullptr;
   if (packet) {
     const CKWStringW cookie = CKWStringW::Formatted(u"uin=%u;vt=%u;vi=%s", Util::Contact::GetSelfUin(),
@@ -78,15 +84,12 @@ BOOL CKWCollectLogicBase::SendCommand(IKWBuffer* packet, PendingRequest* context
   if (!request) {
     OnSendFailed(context, customData, true);
     TROVARY_LOG(kLogDetail, u"发送请求失败！");
-    return FALSE;
   }
-  if (context) AddPendingRequest(request, context);
-  if (outRequest) *outRequest = request;
-  return TRUE;
+  return request;
 }
 
-BOOL CKWCollectLogicBase::SendPictureUpload(const CKWStringW& picId, IKWBuffer* picture,
-                                            PendingRequest* context, IKWData* customData) {
+CKWHttpDownload* CKWCollectNetBase::StartPictureUpload(const CKWStringW& picId, IKWBuffer* picture,
+                                                       PendingRequest* context, IKWData* customData) {
   CKWHttpDownload* request = nullptr;
   if (picture) {
     const CKWStringW cookie =
@@ -99,20 +102,61 @@ BOOL CKWCollectLogicBase::SendPictureUpload(const CKWStringW& picId, IKWBuffer* 
   if (!request) {
     OnSendFailed(context, customData, true);
     TROVARY_LOG(kLogDetail, u"发送本地图片数据!");
-    return FALSE;
   }
-  if (context) AddPendingRequest(request, context);
+  return request;
+}
+
+CKWHttpDownload* CKWCollectNetBase::StartDownload(const CKWStringW& url, IKWData* customData) {
+  CKWComPtr<IKWData> requestData = NewRequestData(kHttpTypePicDownload, customData);
+  CKWHttpDownload* request = StartRequest(false, url, nullptr, requestData, nullptr, 0);
+  if (!request) TROVARY_LOG(kLogDetail, u"发送下载数据请求失败！");
+  return request;
+}
+
+BOOL CKWCollectNetBase::SendCommand(IKWBuffer* packet, RequestContext& context, IKWData* customData,
+                                    CKWHttpDownload** outRequest) {
+  CKWHttpDownload* request = StartCommand(packet, context.get(), customData);
+  if (!request) return FALSE;
+  AddPendingRequest(request, std::move(context));
+  if (outRequest) *outRequest = request;
   return TRUE;
 }
 
-BOOL CKWCollectLogicBase::SendDownload(const CKWStringW& url, PendingRequest* context, IKWData* customData) {
-  CKWComPtr<IKWData> requestData = NewRequestData(kHttpTypePicDownload, customData);
-  CKWHttpDownload* request = StartRequest(false, url, nullptr, requestData, nullptr, 0);
-  if (!request) {
-    OnSendFailed(context, customData, false);
-    TROVARY_LOG(kLogDetail, u"发送下载数据请求失败！");
-    return FALSE;
-  }
-  if (context) AddPendingRequest(request, context);
+BOOL CKWCollectNetBase::SendCommand(IKWBuffer* packet, PendingRequest* heldContext, IKWData* customData,
+                                    CKWHttpDownload** outRequest) {
+  CKWHttpDownload* request = StartCommand(packet, heldContext, customData);
+  if (!request) return FALSE;
+  m_table.Link(request, heldContext);
+  if (outRequest) *outRequest = request;
+  return TRUE;
+}
+
+BOOL CKWCollectNetBase::SendPictureUpload(const CKWStringW& picId, IKWBuffer* picture, RequestContext& context,
+                                          IKWData* customData) {
+  CKWHttpDownload* request = StartPictureUpload(picId, picture, context.get(), customData);
+  if (!request) return FALSE;
+  AddPendingRequest(request, std::move(context));
+  return TRUE;
+}
+
+BOOL CKWCollectNetBase::SendPictureUpload(const CKWStringW& picId, IKWBuffer* picture, PendingRequest* heldContext,
+                                          IKWData* customData) {
+  CKWHttpDownload* request = StartPictureUpload(picId, picture, heldContext, customData);
+  if (!request) return FALSE;
+  m_table.Link(request, heldContext);
+  return TRUE;
+}
+
+BOOL CKWCollectNetBase::SendDownload(const CKWStringW& url, RequestContext& context, IKWData* customData) {
+  CKWHttpDownload* request = StartDownload(url, customData);
+  if (!request) return FALSE;
+  AddPendingRequest(request, std::move(context));
+  return TRUE;
+}
+
+BOOL CKWCollectNetBase::SendDownload(const CKWStringW& url, PendingRequest* heldContext, IKWData* customData) {
+  CKWHttpDownload* request = StartDownload(url, customData);
+  if (!request) return FALSE;
+  m_table.Link(request, heldContext);
   return TRUE;
 }
