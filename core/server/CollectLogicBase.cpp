@@ -14,7 +14,7 @@ void ListPullState::Reset(BOOL bAsc) {
   arrResults = nullptr;
 }
 
-CKWCollectLogicBase::CKWCollectLogicBase() {
+CKWCollectLogicBase::CKWCollectLogicBase() : CKWCollectNetBase(PersonalCollectProfile()) {
   m_ascPull.Reset(TRUE);
   m_descPull.Reset(FALSE);
 }

@@ -290,7 +290,7 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // The core's table by command (CollectLogicReplies.cpp).
   struct CommandReply;
   struct CommandRoute;
-  static const CommandRoute* FindCommandRoute(DWORD cmd);
+  static const CommandRoute* FindCommandRoute(CollectCommand command);
 
   ListPullState& PullState(BOOL bAsc) { return bAsc ? m_ascPull : m_descPull; }
   // After a page: the next one while the pull needs more, else the pull ends.

@@ -11,7 +11,6 @@
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/protocol/ServerPack.h"
-#include "core/stored/ItemHelpers.h"
 
 namespace {
 
@@ -36,8 +35,14 @@ void CKWCollectNetBase::ReleaseTaskRef() {
   if (m_taskRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
-int32_t CKWCollectNetBase::PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid) {
-  return PackRequestPacket(m_requestSeq, cmd, body, outPacket, appid);
+int32_t CKWCollectNetBase::PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket) {
+  return PackRequest(cmd, body, outPacket, m_profile.AppId());
+}
+
+int32_t CKWCollectNetBase::PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid,
+                                       DWORD scope) {
+  CKWComPtr<IKWData> extras = m_profile.HeadExtras(scope);
+  return PackRequestPacket(m_requestSeq, cmd, body, outPacket, appid, extras);
 }
 
 CKWHttpDownload* CKWCollectNetBase::StartRequest(bool post, const CKWStringW& url, const CKWStringW* cookie,
@@ -68,7 +73,8 @@ CKWHttpDownload* CKWCollectNetBase::StartRequest(bool post, const CKWStringW& ur
 
 void CKWCollectNetBase::OnSendFailed(PendingRequest* context, IKWData* customData, bool endUpload) {
   if (context && endUpload)
-    UploadFinish(context->dwLocalId, customData ? customData->GetTime64(RequestKey::uBaseLocalTime, 0) : 0);
+    m_profile.UploadFinish(context->dwLocalId,
+                           customData ? customData->GetTime64(RequestKey::uBaseLocalTime, 0) : 0);
 }
 
 CKWHttpDownload* CKWCollectNetBase::StartCommand(IKWBuffer* packet, PendingRequest* context, IKWData* customData) {
@@ -94,7 +100,7 @@ CKWHttpDownload* CKWCollectNetBase::StartPictureUpload(const CKWStringW& picId, 
   if (picture) {
     const CKWStringW cookie =
         CKWStringW::Formatted(u"uin=%u;vt=%u;vi=%s;pid=%s;appid=%u", Util::Contact::GetSelfUin(), kCookieVt,
-                              GetLoginSKey().c_str(), picId.c_str(), static_cast<DWORD>(kTrovaryAppId));
+                              GetLoginSKey().c_str(), picId.c_str(), static_cast<DWORD>(m_profile.AppId()));
     CKWComPtr<IKWData> requestData = NewRequestData(kHttpTypePicUpload, customData);
     request = StartRequest(true, KWLoadString(kUploadUrlKey, kStringModule), &cookie, requestData,
                            picture->GetData(), picture->GetSize());

@@ -18,7 +18,7 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWHttpDownload.h"
 #include "client/basalt/KWString.h"
-#include "core/server/CoreRequests.h"
+#include "core/server/CollectProfile.h"
 #include "core/server/RequestContext.h"
 #include "core/server/RequestTable.h"
 
@@ -45,7 +45,7 @@ inline constexpr DWORD kServerFailureCodes = 1000;
 
 class CKWCollectNetBase : public CKWHttpDownloadSink {
  public:
-  CKWCollectNetBase() = default;
+  explicit CKWCollectNetBase(const ICollectProfile& profile) : m_profile(profile) {}
   ~CKWCollectNetBase() override = default;
   CKWCollectNetBase(const CKWCollectNetBase&) = delete;
   CKWCollectNetBase& operator=(const CKWCollectNetBase&) = delete;
@@ -75,9 +75,14 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   size_t PendingRequestCount() const { return m_table.PendingCount(); }
   size_t RunningRequestCount() const { return m_table.RunningCount(); }
 
+  // What this conversation speaks.
+  const ICollectProfile& Profile() const { return m_profile; }
+
   // ---- Packing ----
-  // Head, body and frame of one request; the head takes the next value of this object's counter.
-  int32_t PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid = kTrovaryAppId);
+  // Head, body and frame of one request; the head takes the next value of this object's counter
+  // and the profile's extra fields for `scope`. Without `appid`, the profile's.
+  int32_t PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket);
+  int32_t PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid, DWORD scope = 0);
 
   // ---- Sending ----
   // 1 when the client's HTTP class took the request; its completion then arrives at
@@ -122,6 +127,7 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   CKWHttpDownload* StartRequest(bool post, const CKWStringW& url, const CKWStringW* cookie,
                                 IKWData* requestData, const void* data, size_t size);
 
+  const ICollectProfile& m_profile;
   std::atomic<DWORD> m_requestSeq{0};
   CKWRequestTable m_table;
 };
