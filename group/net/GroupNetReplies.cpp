@@ -106,8 +106,6 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
                 returnCode);
     return;
   }
-  PendingRequest* context = TakePendingRequest(request);
-
   CKWComPtr<IKWBuffer> packet = ReadReplyFile(path);
   CKWComPtr<IKWBuffer> headBytes;
   CKWComPtr<IKWBuffer> body;
@@ -115,13 +113,13 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
   ServerRspHead fields;
   if (!packet || UnpackServerPacket(packet, &headBytes, &body) != kServerPack_Ok ||
       FAILED(ParseRspHead(headBytes, &fields, &head)) || !head) {
-    if (context) {
-      GroupUploadFinish(context->dwLocalId, BaseLocalTime(customData));
-      FreeContext(context);
-    }
+    // A reply that cannot be read ends its request as a failed transfer does, so that the job
+    // behind it (an upload, a delete, a picture batch) hears of the end.
     TROVARY_LOG(kLogProgress, u"无法反串行化包，估计包不完整！");
+    OnRequestFailed(request, kOpErrPacketIncomplete);
     return;
   }
+  PendingRequest* context = TakePendingRequest(request);
   const DWORD groupCode = static_cast<DWORD>(head->GetTime64("group_code", 0));
   const int32_t retcode = fields.retcode;
   if (OnCollectionCmdReply(fields.cmd, context, customData, retcode, body, head)) return;
