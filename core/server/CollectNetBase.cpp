@@ -35,6 +35,19 @@ void CKWCollectNetBase::ReleaseTaskRef() {
   if (m_taskRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
+BOOL GetRequestCmd(IKWData* requestData, DWORD* cmd) {
+  if (!cmd) return FALSE;
+  CKWComPtr<IKWBuffer> packet;
+  if (!requestData || FAILED(requestData->GetBuffer(RequestKey::bufPack, &packet)) || !packet) return FALSE;
+  CKWComPtr<IKWBuffer> head;
+  CKWComPtr<IKWBuffer> body;
+  ServerRspHead fields;
+  if (UnpackServerPacket(packet, &head, &body) != kServerPack_Ok || FAILED(ParseRspHead(head, &fields)))
+    return FALSE;
+  *cmd = fields.cmd;
+  return TRUE;
+}
+
 int32_t CKWCollectNetBase::PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket) {
   return PackRequest(cmd, body, outPacket, m_profile.AppId());
 }

@@ -78,24 +78,20 @@ void CKWCollectDataCenter::LoadAllFolders() {
       customs.push_back(std::move(folder));
     }
   }
-  for (auto& folder : customs) folder->lids = ReadFolderLids(m_db, folder->id);
 
   auto all =
       MakeFolder(kAll, KWLoadString(u"Trovary_Folder_All", GetPlatformModuleName()), 0, 0, m_dwTotal, 0);
-  all->lids = ReadFolderLids(m_db, kAll);
-
   auto unfolded =
       MakeFolder(kUnfolded, KWLoadString(u"Trovary_Folder_Default", GetPlatformModuleName()), 0, 0, 0, 0);
-  unfolded->lids = all->lids;
   DWORD customTotal = 0;
-  for (auto& folder : customs) {
-    for (DWORD lid : folder->lids) unfolded->lids.erase(lid);
-    customTotal += folder->total;
-  }
+  for (auto& folder : customs) customTotal += folder->total;
   unfolded->total = LessOrZero(all->total, customTotal);
 
+  // The item sets are read on first use (EnsureFolderLids): an opening reads no item row.
   Relay::AutoLock lock(m_folderLock);
   m_folders.clear();
+  m_folderLidsLoaded = false;
+  m_lidsRemovedBeforeLoad.clear();
   for (auto& folder : customs) {
     const DWORD id = folder->id;
     m_folders[id] = std::move(folder);
@@ -104,7 +100,47 @@ void CKWCollectDataCenter::LoadAllFolders() {
   m_folders[kUnfolded] = std::move(unfolded);
 }
 
+void CKWCollectDataCenter::EnsureFolderLids() {
+  {
+    Relay::AutoLock lock(m_folderLock);
+    if (m_folderLidsLoaded) return;
+  }
+  // One pass over the folder index, without a lock; what the store changed since it opened is
+  // in the sets already and stays as it is.
+  std::vector<std::pair<DWORD, DWORD>> rows;  // lid, folder
+  if (m_db.valid()) {
+    CppSQLite3Buffer sql;
+    sql.format("SELECT lid, folder FROM %s;", Cid2DataTable);
+    for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow())
+      rows.emplace_back(static_cast<DWORD>(q.getInt64Field(0)), static_cast<DWORD>(q.getInt64Field(1, 0)));
+  }
+  Relay::AutoLock lock(m_folderLock);
+  if (m_folderLidsLoaded) return;
+  m_folderLidsLoaded = true;
+  DcFolder* all = FindFolder(kAll);
+  DcFolder* unfolded = FindFolder(kUnfolded);
+  if (!all || !unfolded) return;
+  std::vector<DcFolder*> filed;
+  for (auto& [id, folder] : m_folders)
+    if (!IsPseudoFolder(id)) filed.push_back(folder.get());
+  auto placed = [&](DWORD lid) {
+    if (unfolded->lids.count(lid)) return true;
+    for (DcFolder* folder : filed)
+      if (folder->lids.count(lid)) return true;
+    return false;
+  };
+  for (const auto& [lid, folderId] : rows) {
+    if (m_lidsRemovedBeforeLoad.count(lid)) continue;
+    all->lids.insert(lid);
+    if (placed(lid)) continue;
+    DcFolder* folder = IsPseudoFolder(folderId) ? nullptr : FindFolder(folderId);
+    (folder ? folder : unfolded)->lids.insert(lid);
+  }
+  m_lidsRemovedBeforeLoad.clear();
+}
+
 void CKWCollectDataCenter::LoadFolderLids(DWORD folderId) {
+  EnsureFolderLids();
   const std::set<DWORD> lids = ReadFolderLids(m_db, folderId);
   Relay::AutoLock lock(m_folderLock);
   if (DcFolder* folder = FindFolder(folderId)) folder->lids.insert(lids.begin(), lids.end());
@@ -170,6 +206,7 @@ HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name
 
 HRESULT CKWCollectDataCenter::RefileUnfoldedItems(DWORD folderId) {
   if (IsPseudoFolder(folderId)) return S_OK;
+  EnsureFolderLids();
   size_t moved = 0;
   {
     Relay::AutoLock cacheLock(m_cacheLock);
@@ -225,6 +262,7 @@ HRESULT CKWCollectDataCenter::MoveItemToFolder(DWORD lid, DWORD newFolderId, BOO
     Relay::AutoLock lock(m_cacheLock);
     if (DcItemEntry* entry = FindEntry(lid)) {
       cached = true;
+      NoteTreeInUse(entry);
       if (entry->tree) entry->tree->SetDWord(ItemKey::dwFolderId, newFolderId);
     }
   }
@@ -243,6 +281,7 @@ HRESULT CKWCollectDataCenter::MoveItemToFolderByCid(const CKWStringW& cid, DWORD
 HRESULT CKWCollectDataCenter::DeleteFolder(DWORD folderId) {
   // Without the pseudo folders every later count and move would find no record.
   if (IsPseudoFolder(folderId)) return S_OK;
+  EnsureFolderLids();
   {
     Relay::AutoLock lock(m_folderLock);
     auto it = m_folders.find(folderId);
@@ -393,38 +432,11 @@ HRESULT CKWCollectDataCenter::GetFolderTotal(DWORD folderId, DWORD* total) {
 
 HRESULT CKWCollectDataCenter::GetFolderLoadedCount(DWORD folderId, DWORD* count) {
   if (!count) return E_POINTER;
+  EnsureFolderLids();
   Relay::AutoLock lock(m_folderLock);
   DcFolder* folder = FindFolder(folderId);
   if (!folder) return E_FAIL;
   *count = static_cast<DWORD>(folder->lids.size());
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::GetFolderLimit(DWORD* limit) {
-  if (!limit) return E_POINTER;
-  *limit = m_dwFolderLimit;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetFolderLimit(DWORD limit) {
-  m_dwFolderLimit = limit;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::GetChangeTimeStamps(DWORD* movements, DWORD* foldersChange) {
-  if (!movements || !foldersChange) return E_POINTER;
-  *movements = static_cast<DWORD>(m_u64MovementsTimeStamp);
-  *foldersChange = static_cast<DWORD>(m_u64FoldersChangeTimeStamp);
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetMovementsTimeStamp(UINT64 timeStamp) {
-  m_u64MovementsTimeStamp = timeStamp;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetFoldersChangeTimeStamp(UINT64 timeStamp) {
-  m_u64FoldersChangeTimeStamp = timeStamp;
   return S_OK;
 }
 

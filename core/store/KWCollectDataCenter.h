@@ -32,6 +32,7 @@
 #include "core/async/KWTimerDelegate.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
+#include "core/store/StoreSettings.h"
 #include "core/store/StoreShared.h"
 #include "module/public/ITrovaryEvents.h"
 
@@ -114,10 +115,11 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
     return CKWStoreEngine::LoadItemFromRow(lid, folder, data, size, privateCopy);
   }
   void ClearCache(BOOL bAll);
-  void FlushDataCenter();
+  // True when every change is on disk.
+  bool FlushDataCenter();
   void InitNextLid() { CKWStoreEngine::InitNextLid(); }
-  // The deferred row delete (a task on the logic loop).
-  void DeleteItemRow(DWORD lid);
+  // The deferred row deletes (a task on the UI loop).
+  void WritePendingRowDeletes();
 
   // ---- Queries and loads (DataCenterLoads.cpp) ----
   CKWStringA BuildItemFilterWhere(BOOL bFirstPage, DWORD folderId, DWORD dwBit, UINT64 pagingTime);
@@ -153,6 +155,8 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
 
   // ---- Folders (DataCenterFolders.cpp) ----
   void LoadAllFolders();
+  // Reads the folders' item sets once, on their first use.
+  void EnsureFolderLids();
   void LoadFolderLids(DWORD folderId);
   HRESULT AddOrUpdateFolder(DWORD id, const CKWStringW& name, DWORD createTime, DWORD modifyTime,
                             DWORD serverCount);
@@ -227,6 +231,10 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   // Folder bookkeeping of an added or deleted item: its folder (the unfolded one when the map
   // does not hold it) and the all-items folder.
   void AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
+  // Whether the table held rows when the settings were first read (values left by an older store
+  // of the user do not belong to a new, empty one).
+  bool HadRowsAtOpening();
+  int m_rowsAtOpening = -1;
   void RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
 
   // Collects a page of filtered items (at least 10 unless the list ends) from the list's top
@@ -248,21 +256,26 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   Relay::Lock m_loadLock;
   DWORD m_dwLoading = 0;
 
-  DWORD m_dwStartTimesLoaded = 0;
-  UINT64 m_u64StartTime3 = 0;
-  UINT64 m_u64DescStartTime3 = ~UINT64(0);
-  DWORD m_dwTimeStampsLoaded = 0;
-  UINT64 m_u64MovementsTimeStamp = 0;
-  UINT64 m_u64FoldersChangeTimeStamp = 0;
-  DWORD m_dwFolderSettingsLoaded = 0;
-  DWORD m_dwFolderLimit = 50;
-  DWORD m_dwTotal = 0;
-  DWORD m_dwCapacityLoaded = 0;
-  UINT64 m_u64TotalCapacity = ~UINT64(0);
-  UINT64 m_u64UsedCapacity = 0;
+  // The settings (StoreSettings.h); the names are the settings' own.
+  CKWStoreSettings m_settings;
+  DWORD& m_dwStartTimesLoaded = m_settings.m_dwStartTimesLoaded;
+  UINT64& m_u64StartTime3 = m_settings.m_u64StartTime3;
+  UINT64& m_u64DescStartTime3 = m_settings.m_u64DescStartTime3;
+  DWORD& m_dwTimeStampsLoaded = m_settings.m_dwTimeStampsLoaded;
+  UINT64& m_u64MovementsTimeStamp = m_settings.m_u64MovementsTimeStamp;
+  UINT64& m_u64FoldersChangeTimeStamp = m_settings.m_u64FoldersChangeTimeStamp;
+  DWORD& m_dwFolderSettingsLoaded = m_settings.m_dwFolderSettingsLoaded;
+  DWORD& m_dwFolderLimit = m_settings.m_dwFolderLimit;
+  DWORD& m_dwTotal = m_settings.m_dwTotal;
+  DWORD& m_dwCapacityLoaded = m_settings.m_dwCapacityLoaded;
+  UINT64& m_u64TotalCapacity = m_settings.m_u64TotalCapacity;
+  UINT64& m_u64UsedCapacity = m_settings.m_u64UsedCapacity;
 
   Relay::Lock m_folderLock;
   std::map<DWORD, std::unique_ptr<DcFolder>> m_folders;
+  bool m_folderLidsLoaded = false;
+  // Lids taken out of the sets before they were read, whose rows may still be in the file.
+  std::set<DWORD> m_lidsRemovedBeforeLoad;
   std::set<DWORD> m_reUploadSet;
   std::set<DWORD> m_rePullSet;
   std::set<DWORD> m_reFetchSet;
