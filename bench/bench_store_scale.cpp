@@ -142,8 +142,10 @@ class ScaleBench {
     DropStore();
     if (current_ && fs::exists(root_)) fs::rename(root_, Parked(current_));
     current_ = items;
-    if (fs::exists(Parked(items)))
+    if (fs::exists(Parked(items))) {
+      fs::create_directories(fs::path(root_).parent_path());
       fs::rename(Parked(items), root_);
+    }
     else
       Build(items);
     next_.clear();
@@ -319,24 +321,35 @@ void BM_RawMergePage(benchmark::State& state) {
   CppSQLite3Statement byLid = db.compileStatement("SELECT folder, data FROM Cid2DataTable WHERE lid = ?;");
   CppSQLite3Statement remove = db.compileStatement("DELETE FROM Cid2DataTable WHERE lid = ?;");
   CppSQLite3Statement replace = db.compileStatement(kReplaceSql);
+  // As the pull does, a changed record's stored row goes and its new version is a new row; the
+  // raw side's new rows take lids of their own, and the stored rows it moved are put back after
+  // the run, so that the store's file holds what it held.
+  long long nextLid = kRawLidBase;
+  std::map<std::string, std::pair<long long, CKWComPtr<IKWData>>> moved;  // cid -> stored lid, record
   for (auto _ : state) {
     state.PauseTiming();
     const int round = g_bench->Next("raw-merge");
     MergePage page = MakeMergePage(g_bench->Items(), round);
     std::vector<RawRow> rows;
-    long long lid = kRawLidBase;
-    for (auto& r : page.added) rows.push_back(RowOf(lid++, r));
-    // A changed record's row is deleted and written again in its place (its lid looked up now,
-    // outside the timing), so that the raw side touches the same pages of the file as the store.
-    for (auto& r : page.changed) {
-      byCid.reset();
-      byCid.bind(1, r->GetString(ItemKey::uuidId).ToUtf8());
-      CppSQLite3Query q = byCid.execQuery();
-      rows.push_back(RowOf(q.eof() ? lid++ : q.getInt64Field(0), r));
-    }
     std::vector<std::string> cids;
-    for (auto& r : page.added) cids.push_back(r->GetString(ItemKey::uuidId).ToUtf8());
-    for (auto& r : page.changed) cids.push_back(r->GetString(ItemKey::uuidId).ToUtf8());
+    for (auto& r : page.added) {
+      rows.push_back(RowOf(nextLid++, r));
+      cids.push_back(r->GetString(ItemKey::uuidId).ToUtf8());
+    }
+    for (auto& r : page.changed) {
+      const std::string cid = r->GetString(ItemKey::uuidId).ToUtf8();
+      byCid.reset();
+      byCid.bind(1, cid);
+      long long stored = 0;
+      {
+        CppSQLite3Query q = byCid.execQuery();
+        if (!q.eof()) stored = q.getInt64Field(0);
+      }
+      auto [it, first] = moved.emplace(cid, std::make_pair(stored, r));
+      if (!first) it->second.second = r;
+      rows.push_back(RowOf(nextLid++, r));
+      cids.push_back(cid);
+    }
     state.ResumeTiming();
 
     db.execDML("BEGIN TRANSACTION;");
@@ -351,9 +364,11 @@ void BM_RawMergePage(benchmark::State& state) {
       if (found) {
         byLid.reset();
         byLid.bind(1, found);
-        CppSQLite3Query q = byLid.execQuery();
-        int size = 0;
-        if (!q.eof()) benchmark::DoNotOptimize(q.getBlobField(1, size));
+        {
+          CppSQLite3Query q = byLid.execQuery();
+          int size = 0;
+          if (!q.eof()) benchmark::DoNotOptimize(q.getBlobField(1, size));
+        }
         remove.reset();
         remove.bind(1, found);
         remove.execDML();
@@ -364,7 +379,15 @@ void BM_RawMergePage(benchmark::State& state) {
     }
     db.execDML("COMMIT TRANSACTION;");
   }
+  db.execDML("BEGIN TRANSACTION;");
+  for (auto& [cid, stored] : moved) {
+    if (stored.first == 0 || stored.first >= kRawLidBase) continue;
+    replace.reset();
+    BindRow(replace, RowOf(stored.first, stored.second));
+    replace.execDML();
+  }
   db.execDML("DELETE FROM Cid2DataTable WHERE lid >= 1879048192;");
+  db.execDML("COMMIT TRANSACTION;");
 }
 
 // ---- A flush of 1,000 changes ----

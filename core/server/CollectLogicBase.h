@@ -1,27 +1,28 @@
 // The logic base of every personal logic class: the conversation with the collection server.
-// It builds and frames the commands, posts them and the picture transfers through the client's
-// HTTP class, keeps one context per request until its reply, and hands each finished request to
-// its handler: a command reply first to the logic class that sent it (OnCollectionCmdReply), then
-// to the core's table by command number; every request that ends without a usable reply to the
-// one failure path (OnRequestFailed).
+// It is a facade over collaborators that each own one job, so that the group network base can
+// reuse them with its own profile; the logic classes and the window see one class and its
+// handlers, which they may override. A command reply goes first to the logic class that sent it
+// (OnCollectionCmdReply), then to the reply table by command; every request that ends without a
+// usable reply goes to the one failure path (OnRequestFailed).
 //
-// Where it lives:
-//   core/server/CollectLogicBase.cpp      construction and teardown
-//   core/server/CollectNetBase.cpp        packing and the senders (CKWCollectNetBase)
-//   core/server/RequestTable.cpp          transfers in flight and the contexts held
-//   core/server/CoreRequests.cpp          the builders of the core commands
-//   core/server/CollectLogicReplies.cpp   completion, command replies and the table by command
-//   core/server/RequestFailures.cpp       the failure path's entry (CKWRequestFailures)
-//   core/server/ListPull.cpp              the server list pull (CKWListPull)
-//   core/server/CollectLogicDelete.cpp    deleting items on the server
-//   core/server/FolderCommands.cpp        the folder commands and the movements list (CKWFolderCommands)
-//   core/server/CollectLogicDetails.cpp   summaries, contents, compatible information, user information
-//   core/server/CollectLogicFileUpload.cpp  the fast upload of chat files
-//   core/server/PicUploads.cpp            picture uploads (CKWPicUploads)
-//   core/server/PicDownloads.cpp          picture downloads (CKWPicDownloads)
-//   core/server/CollectLogicFastUpload.cpp  the fast-upload reply, to the picture or the file job
-//   core/server/CollectLogicFailureSteps.cpp    the failure path's store and UI step, by command
-//   core/server/CollectLogicFailureReports.cpp  the failure path's reports, by command
+// The collaborators, each in its own file:
+//   CKWCollectNetBase   CollectNetBase.cpp, CoreRequests.cpp  packing, the builders, the senders
+//   CKWRequestTable     RequestTable.cpp      transfers in flight and the contexts held
+//   ICollectProfile     CollectProfile.h, PersonalProfile.cpp  what differs between collections
+//   CKWListPull         ListPull.cpp          the server list pull
+//   CKWFolderCommands   FolderCommands.cpp    the folder commands and the movements list
+//   CKWPicUploads       PicUploads.cpp        picture uploads
+//   CKWPicDownloads     PicDownloads.cpp      picture downloads
+//   CKWRequestFailures  RequestFailures.cpp   the failure path's entry and its steps' order
+// The logic base's own parts:
+//   CollectLogicBase.cpp          construction, teardown, the keyword pull's loop hop
+//   CollectLogicReplies.cpp       completion, command replies and the reply table
+//   CollectLogicDelete.cpp        deleting items on the server
+//   CollectLogicDetails.cpp       summaries, contents, compatible information, user information
+//   CollectLogicFileUpload.cpp    the fast upload of chat files
+//   CollectLogicFastUpload.cpp    the fast-upload reply, to the picture or the file job
+//   CollectLogicFailureSteps.cpp  the failure path's store and UI step, by command
+//   CollectLogicFailureReports.cpp  the failure path's reports, by command
 //
 // Everything runs on the UI thread: the senders are called there and the client's HTTP class
 // calls the sink there. No lock.
@@ -29,9 +30,6 @@
 // Ownership of contexts and transfers: see CKWCollectNetBase (CollectNetBase.h).
 #pragma once
 
-#include <atomic>
-#include <map>
-#include <set>
 #include <vector>
 
 #include "client/basalt/KWData.h"

@@ -143,6 +143,9 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   CKWHttpDownload* StartDownload(const CKWStringW& url, IKWData* customData);
   // The end of a send that did not start.
   void OnSendFailed(PendingRequest* context, IKWData* customData, bool endUpload);
+  // A started request refers to its context from now on; FALSE for a request that did not start.
+  BOOL Keep(CKWHttpDownload* request, RequestContext& context);
+  BOOL Keep(CKWHttpDownload* request, PendingRequest* heldContext);
   // A new transfer object with this object as its sink and the request's custom data; started
   // with a POST of `data` (post) or a GET. Null, and no object left, when it did not start.
   CKWHttpDownload* StartRequest(bool post, const CKWStringW& url, const CKWStringW* cookie,

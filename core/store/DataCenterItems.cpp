@@ -325,47 +325,16 @@ void CKWCollectDataCenter::FireRefleshFolder(DWORD folderId) {
                    [&](ITrovaryEvents* listener) { listener->OnRefleshFolder(folderId); });
 }
 
-DcFolder* CKWCollectDataCenter::FindFolder(DWORD folderId) {
-  Relay::AutoLock lock(m_folderLock);
-  auto it = m_folders.find(folderId);
-  return it == m_folders.end() ? nullptr : it->second.get();
-}
+DcFolder* CKWCollectDataCenter::FindFolder(DWORD folderId) { return m_folderSet.FindFolder(folderId); }
 
 void CKWCollectDataCenter::AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals) {
-  // The all-items folder is no folder an item can be filed in: such an item counts as unfolded.
-  DWORD target = TROVARY::FOLDERID_UNFOLDED;
-  {
-    Relay::AutoLock lock(m_folderLock);
-    if (folderId != TROVARY::FOLDERID_ALL && FindFolder(folderId)) target = folderId;
-    for (DWORD id : {target, TROVARY::FOLDERID_ALL}) {
-      DcFolder* folder = FindFolder(id);
-      if (!folder) continue;
-      folder->lids.insert(lid);
-      if (bCountTotals) {
-        ++folder->total;
-        folder->dirty = 1;
-      }
-    }
-  }
+  const DWORD target = m_folderSet.AddLid(lid, folderId, bCountTotals);
   FireRefleshFolder(target);
   FireRefleshFolder(TROVARY::FOLDERID_ALL);
 }
 
 void CKWCollectDataCenter::RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals) {
-  {
-    Relay::AutoLock lock(m_folderLock);
-    for (DWORD id : {folderId, TROVARY::FOLDERID_ALL}) {
-      DcFolder* folder = FindFolder(id);
-      if (!folder) continue;
-      folder->lids.erase(lid);
-      if (!m_folderLidsLoaded) m_lidsRemovedBeforeLoad.insert(lid);
-      // A total never wraps below 0.
-      if (bCountTotals && folder->total > 0) {
-        --folder->total;
-        folder->dirty = 1;
-      }
-    }
-  }
+  m_folderSet.RemoveLid(lid, folderId, bCountTotals);
   FireRefleshFolder(folderId);
   if (folderId != TROVARY::FOLDERID_ALL) FireRefleshFolder(TROVARY::FOLDERID_ALL);
 }

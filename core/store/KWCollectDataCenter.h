@@ -3,14 +3,18 @@
 // a few stored settings and the HTML pages of notes. One object per process, reached through
 // GetCollectDataCenter.
 //
-// Where the operations live:
+// A facade: its methods keep the system's names and hand over to collaborators that each own
+// one job and that the group store reuses.
 //   core/store/StoreEngine.cpp, StoreEngineRows.cpp  the engine shared with the group store
+//   core/store/StoreFolders.cpp        the folder records, their lock, item sets and table rows
+//   core/store/StoreRetrySets.cpp      the retry sets of the timers' passes
+//   core/store/StoreSettings.cpp       the settings kept in the configuration section
 //   core/store/DataCenterStore.cpp     construction, teardown, the schema, opening, files, the timer
 //   core/store/DataCenterItems.cpp     lookups, adding, changing and deleting items, the flush
 //   core/store/DataCenterLoads.cpp     list queries, page loads and their tasks
-//   core/store/DataCenterFolders.cpp   the folder records and their operations
+//   core/store/DataCenterFolders.cpp   the folder operations that involve items
 //   core/store/DataCenterRetry.cpp     the timers' retry passes and the guide item
-//   core/store/DataCenterSettings.cpp  stored settings
+//   core/store/DataCenterSettings.cpp  the settings' hand-over
 //   core/store/StoreEnginePages.cpp, StorePaging.cpp  list paging shared with the group store
 //   core/store/DataCenterPages.cpp     HTML pages of notes, files deleted at teardown
 //
@@ -32,23 +36,14 @@
 #include "core/async/KWTimerDelegate.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
+#include "core/store/StoreFolders.h"
+#include "core/store/StoreRetrySets.h"
 #include "core/store/StoreSettings.h"
 #include "core/store/StoreShared.h"
 #include "module/public/ITrovaryEvents.h"
 
 // A cached item of the personal store.
 using DcItemEntry = StoreItemEntry;
-
-// One folder record: a custom folder, or one of the pseudo folders 0 and 0xFFFFFFFF.
-struct DcFolder {
-  DWORD id = 0;
-  CKWStringW name;
-  UINT64 createTime = 0;
-  UINT64 modifyTime = 0;
-  DWORD total = 0;
-  DWORD dirty = 1;
-  std::set<DWORD> lids;
-};
 
 // Table and key names of the file.
 namespace DcTables {
@@ -271,14 +266,17 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   UINT64& m_u64TotalCapacity = m_settings.m_u64TotalCapacity;
   UINT64& m_u64UsedCapacity = m_settings.m_u64UsedCapacity;
 
-  Relay::Lock m_folderLock;
-  std::map<DWORD, std::unique_ptr<DcFolder>> m_folders;
-  bool m_folderLidsLoaded = false;
-  // Lids taken out of the sets before they were read, whose rows may still be in the file.
-  std::set<DWORD> m_lidsRemovedBeforeLoad;
-  std::set<DWORD> m_reUploadSet;
-  std::set<DWORD> m_rePullSet;
-  std::set<DWORD> m_reFetchSet;
+  // The folder records (StoreFolders.h).
+  CKWStoreFolders m_folderSet{DcTables::Cid2DataTable, DcTables::FolderTable};
+  Relay::Lock& m_folderLock = m_folderSet.m_folderLock;
+  std::map<DWORD, std::unique_ptr<DcFolder>>& m_folders = m_folderSet.m_folders;
+  bool& m_folderLidsLoaded = m_folderSet.m_folderLidsLoaded;
+  std::set<DWORD>& m_lidsRemovedBeforeLoad = m_folderSet.m_lidsRemovedBeforeLoad;
+  // The retry sets (StoreRetrySets.h).
+  CKWStoreRetrySets m_retrySets;
+  std::set<DWORD>& m_reUploadSet = m_retrySets.m_reUploadSet;
+  std::set<DWORD>& m_rePullSet = m_retrySets.m_rePullSet;
+  std::set<DWORD>& m_reFetchSet = m_retrySets.m_reFetchSet;
   std::map<DWORD, CKWStringW> m_htmlFiles;
   std::vector<CKWStringW> m_filesToDelete;
   DWORD m_dwGuidePending = 0;
