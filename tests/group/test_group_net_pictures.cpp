@@ -205,7 +205,9 @@ TEST_F(GroupDownloadTest, FailedTransferFailsTheJobOnceAndEndsIt) {
   const DWORD lid = StoreDownloadItem({{server_.PictureUrl("p1"), 0xFFFFFFFF}, {refusing.Url("/nothing/"), 0xFFFFFFFF}});
   std::shared_ptr<CRecordingCallback::Log> log;
   ASSERT_EQ(S_OK, net_->DownloadItemPictures(lid, NewCallback(log), TRUE));
-  ASSERT_TRUE(WaitForEnd(log));
+  // The failure call lets the callback go at once; the job ends with its last answer.
+  ASSERT_TRUE(PumpUntilCompleted(2));
+  EXPECT_EQ(1, log->ended);
   ASSERT_EQ(1u, log->calls.size());
   EXPECT_EQ(-1, log->calls[0].result);
   EXPECT_EQ("first", logictest::ReadFile(Target(0)));
