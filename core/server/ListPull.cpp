@@ -15,7 +15,6 @@
 #include "core/server/CoreRequests.h"
 #include "core/protocol/ServerPack.h"
 #include "core/base/ConfigAccess.h"
-#include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemSearch.h"
@@ -39,7 +38,6 @@ constexpr char kDescEndKey[] = "bDescEnd";
 
 const char16_t* DirectionText(BOOL bAsc) { return bAsc ? u"升序" : u"降序"; }
 
-void ReportPullResult(int nResult) { CKWDataReport::GetInstance()->ReportPullListResult(nResult); }
 
 CKWComPtr<ITrovaryMgr> Manager() {
   CKWComPtr<ITrovaryMgr> mgr;
@@ -142,8 +140,10 @@ CKWListPull::~CKWListPull() {
   m_pulledCids = nullptr;
 }
 
+void CKWListPull::ReportResult(int nResult) { m_net.Profile().ReportResult(CollectCommand::List, nResult); }
+
 void CKWListPull::ReportNotSent() {
-  ReportPullResult(kReportNotSent);
+  ReportResult(kReportNotSent);
   m_net.Profile().ReportOpError(m_net.Profile().Command(CollectCommand::List).opType, kErrTypeNotMade,
                                 kOpErrNotSent, CKWStringW());
 }
@@ -212,9 +212,9 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
   if (retcode != 0) {
     if (retcode == kRetResetStartTimes) {
       m_net.Profile().SetStartTimes(m_scope, 0, ItemRecord::kNeverSynced);
-      ReportPullResult(kReportOk);
+      ReportResult(kReportOk);
     } else {
-      ReportPullResult(kReportServerFailure);
+      ReportResult(kReportServerFailure);
     }
     state.bRunning = 0;
     RaiseUpdateListEvent(2, asc);
@@ -230,11 +230,11 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
       FAILED(page->GetArray(kCollectionList, &records)) || !records) {
     state.bRunning = 0;
     RaiseUpdateListEvent(2, asc);
-    ReportPullResult(kReportServerFailure);
+    ReportResult(kReportServerFailure);
     return;
   }
   state.dwEndMark = page->GetDWord(kResult, 0xFFFFFFFFu);
-  ReportPullResult(state.IsOk() ? kReportOk : kReportServerFailure);
+  ReportResult(state.IsOk() ? kReportOk : kReportServerFailure);
 
   const size_t count = records->GetCount();
   TROVARY_LOG(kLogProgress, u"列表%s拉取成功 总共 = %u条,拉取采用的时间为=%I64d", DirectionText(asc), static_cast<DWORD>(count),

@@ -94,6 +94,7 @@ class CKWListPull {
   void Continue(BOOL bAsc);
   // One record of a page applied to the store; a server id that the batch must list is added.
   void ApplyRecord(IKWData* record, IKWArray* batch);
+  void ReportResult(int nResult);
   void ReportNotSent();
 
   CKWCollectNetBase& m_net;
