@@ -132,6 +132,17 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   // object itself.
   void DeleteRequest(CKWHttpDownload* request) { m_table.Delete(request); }
 
+  // ---- Completion (CollectNetBase.cpp) ----
+  // Hands a finished request to the handler of its kind ("dwHttpType") with the sender's own
+  // data, or one that ended without a usable transfer (a completion code other than 0 and 1) to
+  // the failure path. FALSE, after the profile's report, when the client gave no request; the
+  // caller deletes the request otherwise.
+  BOOL DispatchCompletion(CKWHttpDownload* request, DWORD code);
+  virtual void OnCommandReply(CKWHttpDownload* request, IKWData* customData) = 0;
+  virtual void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) = 0;
+  virtual void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) = 0;
+  virtual void OnRequestFailed(CKWHttpDownload* request, DWORD code) = 0;
+
   std::atomic<LONG> m_taskRefs{0};
 
  private:

@@ -116,7 +116,8 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
  protected:
   // A finished command: its reply file unframed and its head read, offered to the class, then
   // read by command. A reply that cannot be read takes the failure path.
-  void OnCommandReply(CKWHttpDownload* request, IKWData* customData);
+  void OnCommandReply(CKWHttpDownload* request, IKWData* customData) override;
+  void OnRequestFailed(CKWHttpDownload* request, DWORD code) override { m_failures.OnRequestFailed(request, code); }
 
   // ---- Steps of the shared failure path ----
   // A list page's pull ends as failed.
@@ -138,8 +139,8 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   void OnDeleteReply(DWORD groupCode, PendingRequest*& context, int32_t retcode, IKWBuffer* body,
                      IKWData* customData);
   void OnFastUploadPicsReply(PendingRequest*& context, IKWData* rspBody, IKWData* customData, IKWData* head);
-  void OnPictureUploadReply(CKWHttpDownload* request, IKWData* customData);
-  void OnPictureDownloadReply(CKWHttpDownload* request, IKWData* customData);
+  void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) override;
+  void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) override;
 
  private:
   using PullMap = std::map<DWORD, std::unique_ptr<GroupPullState>>;

@@ -291,7 +291,7 @@ void CGroupCollectionNet::OnFastUploadPicsReply(PendingRequest*& job, IKWData* r
   }
 }
 
-void CGroupCollectionNet::OnPictureUploadReply(CKWHttpDownload* request, IKWData* custom) {
+void CGroupCollectionNet::OnPicUploadReply(CKWHttpDownload* request, IKWData* custom) {
   PendingRequest* job = TakePendingRequest(request);
   if (!job || !custom) return;
   CKWComPtr<IKWData> stored;
