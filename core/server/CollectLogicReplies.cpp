@@ -10,16 +10,6 @@
 
 namespace {
 
-
-CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path) {
-  CKWComPtr<IKWFile> file;
-  CKWComPtr<IKWBuffer> content;
-  if (!FS::CreateFileW(path.c_str(), FS::kFileRead, &file) || !file) return nullptr;
-  if (FAILED(file->ReadAll(&content))) content = nullptr;
-  file->Close();
-  return content;
-}
-
 // The reply head as a tree (the logic classes get it) and its fields the logic base reads.
 bool ParseReplyHead(IKWBuffer* head, CKWComPtr<IKWData>& tree, ServerRspHead* fields) {
   return SUCCEEDED(ParseRspHead(head, fields, &tree)) && tree;

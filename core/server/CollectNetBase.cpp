@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/granite/KWContact.h"
 #include "client/services/IKWLoginKeyService.h"
@@ -211,4 +212,13 @@ BOOL CKWCollectNetBase::DispatchCompletion(CKWHttpDownload* request, DWORD code)
       break;
   }
   return TRUE;
+}
+
+CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path) {
+  CKWComPtr<IKWFile> file;
+  CKWComPtr<IKWBuffer> content;
+  if (!FS::CreateFileW(path.c_str(), FS::kFileRead, &file) || !file) return nullptr;
+  if (FAILED(file->ReadAll(&content))) content = nullptr;
+  file->Close();
+  return content;
 }

@@ -170,3 +170,6 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
 // The command that a request's custom data tree posted (its "bufPack" unframed, the head read);
 // FALSE when it has no readable packet.
 BOOL GetRequestCmd(IKWData* requestData, DWORD* cmd);
+
+// A file's whole content (a reply file, a picture to upload); null when it cannot be opened or read.
+CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path);

@@ -244,12 +244,7 @@ BOOL CKWPicUploads::UploadLocal(DWORD dwLocalId, const CKWStringW& picId, IKWDat
                 item->GetString(ItemKey::uuidId).c_str(), path.c_str());
     return FALSE;
   }
-  CKWComPtr<IKWFile> file;
-  CKWComPtr<IKWBuffer> bytes;
-  if (FS::CreateFileW(path, FS::kFileRead, &file) && file) {
-    if (FAILED(file->ReadAll(&bytes))) bytes = nullptr;
-    file->Close();
-  }
+  CKWComPtr<IKWBuffer> bytes = ReadWholeFile(path);
   if (!bytes) {
     customData->SetDWord(kErrCode, kPicUploadNotSent);
     return FALSE;

@@ -185,12 +185,7 @@ BOOL CGroupCollectionNet::UploadLocalPicture(DWORD lid, const CKWStringW& picId,
                 item->GetString(ItemKey::uuidId).c_str());
     return FALSE;
   }
-  CKWComPtr<IKWFile> file;
-  CKWComPtr<IKWBuffer> bytes;
-  if (FS::CreateFileW(path.c_str(), FS::kFileRead, &file) && file) {
-    if (FAILED(file->ReadAll(&bytes))) bytes = nullptr;
-    file->Close();
-  }
+  CKWComPtr<IKWBuffer> bytes = ReadWholeFile(path);
   if (bytes && bytes->GetSize() > 0 && SendPictureUpload(picId, bytes, job, custom)) return TRUE;
   custom->SetDWord(kErrCode, kPicUploadNotSent);
   return FALSE;

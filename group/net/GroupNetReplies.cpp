@@ -21,15 +21,6 @@
 
 namespace {
 
-CKWComPtr<IKWBuffer> ReadReplyFile(const CKWStringW& path) {
-  CKWComPtr<IKWFile> file;
-  CKWComPtr<IKWBuffer> content;
-  if (!FS::CreateFileW(path.c_str(), FS::kFileRead, &file) || !file) return nullptr;
-  if (FAILED(file->ReadAll(&content))) content = nullptr;
-  file->Close();
-  return content;
-}
-
 // The command and group code of the packet a request sent; FALSE without a readable packet.
 BOOL SentCommand(IKWData* requestData, DWORD* cmd, DWORD* groupCode) {
   CKWComPtr<IKWBuffer> packet;
@@ -74,7 +65,7 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
                 returnCode);
     return;
   }
-  CKWComPtr<IKWBuffer> packet = ReadReplyFile(path);
+  CKWComPtr<IKWBuffer> packet = ReadWholeFile(path);
   CKWComPtr<IKWBuffer> headBytes;
   CKWComPtr<IKWBuffer> body;
   CKWComPtr<IKWData> head;
