@@ -37,6 +37,19 @@ inline constexpr char uBaseLocalTime[] = "uBaseLocalTime";
 inline constexpr char bFileUpload[] = "bFileUpload";
 }  // namespace RequestKey
 
+// What the picture upload jobs of both conversations share: the batch of a fast upload, the
+// retries of a direct upload, and the keys of their requests' data and of the failure tree.
+namespace PicJob {
+inline constexpr DWORD kFastUploadBatch = 10;
+inline constexpr DWORD kMaxRetries = 3;
+inline constexpr char kArray[] = "Array";
+inline constexpr char kHasDraft[] = "bHasDraft";
+inline constexpr char kRetryCount[] = "RetryCount";
+inline constexpr char kPicId[] = "PicId";
+inline constexpr char kPicInfo[] = "PicInfo";
+inline constexpr char kErrCode[] = "dwErrCode";
+}  // namespace PicJob
+
 // A command or upload that moves no byte for this long (ms) has failed.
 inline constexpr DWORD kRequestStallTimeoutMs = 30000;
 

@@ -19,15 +19,7 @@
 
 namespace {
 
-constexpr size_t kFastUploadBatch = 10;
-constexpr DWORD kMaxRetries = 3;
-
-constexpr char kArray[] = "Array";
-constexpr char kHasDraft[] = "bHasDraft";
-constexpr char kRetryCount[] = "RetryCount";
-constexpr char kPicId[] = "PicId";
-constexpr char kPicInfo[] = "PicInfo";
-constexpr char kErrCode[] = "dwErrCode";
+using namespace PicJob;
 
 using ItemTrees::EntryAt;
 using ItemTrees::NewArray;
