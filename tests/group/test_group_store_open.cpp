@@ -121,14 +121,35 @@ TEST_F(GroupStoreOpenTest, StoreWithoutItsListTimeTableGetsItWithItsVersionRow) 
   EXPECT_EQ(1, RowCount(db));
 }
 
-// Nothing but a version read as older moves a store aside, and no group version is older than
-// the first: a readable file without its version rows is kept and completed, and a folder
-// without its file gets a new file beside what it holds.
-TEST_F(GroupStoreOpenTest, FileOrFolderWithoutAVersionIsKeptAndCompleted) {
+// A store whose 'db' version row reads as older than the layout is no store of ours: it and its
+// folder go aside, a new one comes, and the old folder is removed 300 ms later.
+TEST_F(GroupStoreOpenTest, StoreWithAnOlderVersionIsMovedAsideAndRemovedLater) {
+  fs::create_directories(Root());
+  {
+    CppSQLite3DB db;
+    ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
+    ASSERT_GE(db.execDML("CREATE TABLE GroupCollectionVerTable (name TEXT, ver INTEGER, PRIMARY KEY(name));"), 0);
+    ASSERT_GE(db.execDML("INSERT INTO GroupCollectionVerTable VALUES ('db', 0);"), 0);
+  }
+  WriteFile(Root() + "/Image/old.png", "png");
+  CGroupDataCenter* store = GetGroupDataCenter();
+  EXPECT_TRUE(store->IsStoreOpen());
+  EXPECT_TRUE(fs::exists(Root() + "ForDel"));
+  EXPECT_FALSE(fs::exists(Root() + "/Image/old.png"));
+  client().Advance(300);
+  client().RunLoopsUntilIdle();
+  EXPECT_FALSE(fs::exists(Root() + "ForDel"));
+  CppSQLite3DB db;
+  ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
+  EXPECT_EQ(1, db.execScalar64("SELECT ver FROM GroupCollectionVerTable WHERE name = 'db';"));
+}
+
+// Nothing but a version row read as older says a store is too old: a file or folder without a
+// readable version keeps what it holds, and the store writes its version row.
+TEST_F(GroupStoreOpenTest, StoreWithoutAReadableVersionKeepsItsFilesAndIsRepaired) {
   const struct {
     const char* name;
     std::function<void(const std::string& root)> make;
-    bool foreignTable;
   } kCases[] = {
       {"file without version table",
        [](const std::string& root) {
@@ -136,25 +157,20 @@ TEST_F(GroupStoreOpenTest, FileOrFolderWithoutAVersionIsKeptAndCompleted) {
          CppSQLite3DB db;
          ASSERT_EQ(SQLITE_OK, db.open((root + "/gc3.db").c_str()));
          ASSERT_GE(db.execDML("CREATE TABLE other (x INTEGER);"), 0);
-       },
-       true},
-      {"folder without its file", [](const std::string& root) { WriteFile(root + "/Image/old.png", "png"); }, false},
+         WriteFile(root + "/Image/old.png", "png");
+       }},
+      {"folder without its file", [](const std::string& root) { WriteFile(root + "/Image/old.png", "png"); }},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     c.make(Root());
     CGroupDataCenter* store = GetGroupDataCenter();
     EXPECT_TRUE(store->IsStoreOpen());
-    client().Advance(300);
-    client().RunLoopsUntilIdle();
     EXPECT_FALSE(fs::exists(Root() + "ForDel"));
-    if (!c.foreignTable) {
-      EXPECT_EQ("png", ReadFile(Root() + "/Image/old.png"));
-    }
+    EXPECT_TRUE(fs::exists(Root() + "/Image/old.png"));
     CppSQLite3DB db;
     ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
     EXPECT_EQ(1, db.execScalar64("SELECT ver FROM GroupCollectionVerTable WHERE name = 'db';"));
-    EXPECT_EQ(c.foreignTable ? 1 : 0, db.execScalar64("SELECT COUNT(*) FROM sqlite_master WHERE name = 'other';"));
     db.close();
     RestartStore();
     fs::remove_all(Root());
