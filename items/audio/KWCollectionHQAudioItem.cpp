@@ -9,33 +9,28 @@ HRESULT CKWCollectionHQAudioItem::OnCreate(IKWData* attributes, IKWData* data) {
   if (FAILED(hr)) return hr;
   if (FAILED(BuildItemPanel(static_cast<IPWElement*>(this), u"HQAudioItemPanel", ItemPanelMargins(), panel_)))
     return E_FAIL;
-  CKWComPtr<IPWElement> panel = panel_.As<IPWElement>();
-  FindChildImage(panel, u"Image", &image_);
-  FindChildStatic(panel, u"Title", &title_);
-  FindChildStatic(panel, u"Summary", &summary_);
+  face_.Find(panel_.As<IPWElement>());
   return S_OK;
 }
 
 HRESULT CKWCollectionHQAudioItem::FinalDestroy() {
-  title_.Release();
-  summary_.Release();
-  image_.Release();
+  face_.Release();
   panel_.Release();
   return CKWCollectionItemWrapper::FinalDestroy();
 }
 
 HRESULT CKWCollectionHQAudioItem::SetImage(const char16_t* path) {
-  if (image_) image_->SetImage(path ? path : u"");
+  face_.SetImage(path);
   return S_OK;
 }
 
 HRESULT CKWCollectionHQAudioItem::SetTitle(const char16_t* text) {
-  if (title_) title_->SetStaticText(text ? text : u"");
+  face_.SetTitle(text);
   return S_OK;
 }
 
 HRESULT CKWCollectionHQAudioItem::SetSummary(const char16_t* text) {
-  if (summary_) summary_->SetStaticText(text ? text : u"");
+  face_.SetSummary(text);
   return S_OK;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/pw/IPWWidgets.h"
+#include "items/audio/KWHQAudioFace.h"
 #include "items/rowkit/IKWTypedItems.h"
 #include "items/rows/KWCollectionItemWrapper.h"
 
@@ -28,7 +29,5 @@ class CKWCollectionHQAudioItem : public CKWCollectionItemWrapper<IKWHQAudioItem>
 
  private:
   CKWComPtr<IPWPanel> panel_;
-  CKWComPtr<IPWImage> image_;
-  CKWComPtr<IPWStatic> title_;
-  CKWComPtr<IPWStatic> summary_;
+  CKWHQAudioFace face_;
 };

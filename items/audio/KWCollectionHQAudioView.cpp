@@ -22,9 +22,7 @@ HRESULT CKWCollectionHQAudioView::OnCreate(IKWData* attributes, IKWData* data) {
   if (FAILED(CreateFrameByXtml((prefix + u"Trovary.xml|HQAudioTipObj").c_str(), &tipObj_, self, nullptr)) ||
       !tipObj_)
     return E_FAIL;
-  FindChildImage(richObj_, u"Image", &image_);
-  FindChildStatic(richObj_, u"Title", &title_);
-  FindChildStatic(richObj_, u"Summary", &summary_);
+  face_.Find(richObj_);
   FindChildStatic(richObj_, u"DownLoadButton", &downloadButton_);
   FindChildStatic(tipObj_, u"OpenFileFolderButton", &openFolderButton_);
   if (downloadButton_)
@@ -37,9 +35,7 @@ HRESULT CKWCollectionHQAudioView::OnCreate(IKWData* attributes, IKWData* data) {
 HRESULT CKWCollectionHQAudioView::FinalDestroy() {
   richObj_.Release();
   tipObj_.Release();
-  image_.Release();
-  title_.Release();
-  summary_.Release();
+  face_.Release();
   downloadButton_.Release();
   openFolderButton_.Release();
   // A result that arrives later reaches nothing.
@@ -49,17 +45,17 @@ HRESULT CKWCollectionHQAudioView::FinalDestroy() {
 }
 
 HRESULT CKWCollectionHQAudioView::SetImage(const char16_t* path) {
-  if (image_) image_->SetImage(path ? path : u"");
+  face_.SetImage(path);
   return S_OK;
 }
 
 HRESULT CKWCollectionHQAudioView::SetTitle(const char16_t* text) {
-  if (title_) title_->SetStaticText(text ? text : u"");
+  face_.SetTitle(text);
   return S_OK;
 }
 
 HRESULT CKWCollectionHQAudioView::SetSummary(const char16_t* text) {
-  if (summary_) summary_->SetStaticText(text ? text : u"");
+  face_.SetSummary(text);
   return S_OK;
 }
 

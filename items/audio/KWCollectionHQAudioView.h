@@ -6,6 +6,7 @@
 #include "client/pw/IPWWidgets.h"
 #include "core/async/KWSafeDelegate.h"
 #include "items/audio/IKWAudioViews.h"
+#include "items/audio/KWHQAudioFace.h"
 #include "items/base/KWElementEventMap.h"
 #include "items/views/KWCollectionView.h"
 
@@ -41,9 +42,7 @@ class CKWCollectionHQAudioView : public CKWCollectionViewWrapper<IKWHQAudioView>
 
   CKWComPtr<IPWFrame> richObj_;
   CKWComPtr<IPWFrame> tipObj_;
-  CKWComPtr<IPWImage> image_;
-  CKWComPtr<IPWStatic> title_;
-  CKWComPtr<IPWStatic> summary_;
+  CKWHQAudioFace face_;
   CKWComPtr<IPWStatic> downloadButton_;
   CKWComPtr<IPWStatic> openFolderButton_;
   CKWComPtr<CKWSafeDelegate<CKWCollectionHQAudioView>> result_;
