@@ -67,6 +67,7 @@ HRESULT CKWCollectionFileItem::FinalDestroy() {
   nameStatic_.Release();
   sizeStatic_.Release();
   image_.Release();
+  fileData_.Release();
   return CKWPanelBracketItem::FinalDestroy();
 }
 
@@ -79,12 +80,29 @@ HRESULT CKWCollectionFileItem::ReleaseChildren() {
   return CKWPanelBracketItem::ReleaseChildren();
 }
 
+HRESULT CKWCollectionFileItem::Refresh() {
+  BOOL inUpdate = FALSE;
+  IsInUpdate(&inUpdate);
+  if (inUpdate) return S_OK;
+  const bool rebuilt = !panel_ && SUCCEEDED(BuildPanel());
+  PrepareUpdate();
+  BeginUpdate();
+  CKWPanelBracketItem::Refresh();
+  if (rebuilt && fileData_) {
+    CKWComPtr<IKWData> kept = fileData_;
+    SetFileData(kept);
+  }
+  EndUpdate();
+  return S_OK;
+}
+
 void CKWCollectionFileItem::ShowPicture(const CKWStringW& path) {
   if (image_) image_->SetImage(path.c_str());
 }
 
 HRESULT CKWCollectionFileItem::SetFileData(IKWData* itemData) {
   if (!itemData) return S_OK;
+  fileData_ = itemData;
   localId_ = itemData->GetDWord("dwId");
   fileName_ = itemData->GetString("name");
   FormatFileSize(sizeText_, itemData->GetUin64("size"));

@@ -24,6 +24,8 @@ class CKWCollectionFileItem : public CKWPanelBracketItem<IKWFileItem>, public CK
   // ---- IKWFileItem and the row ----
   HRESULT SetFileData(IKWData* itemData) override;
   HRESULT ReleaseChildren() override;
+  // A row whose panel was released builds it again and shows the kept file once more.
+  HRESULT Refresh() override;
 
   // ---- framework operations ----
   HRESULT OnCreate(IKWData* attributes, IKWData* data) override;
@@ -47,6 +49,7 @@ class CKWCollectionFileItem : public CKWPanelBracketItem<IKWFileItem>, public CK
   CKWComPtr<IPWStatic> sizeStatic_;
   CKWComPtr<IPWImage> image_;
   DWORD localId_ = 0;
+  CKWComPtr<IKWData> fileData_;
   CKWComPtr<CKWDelegate10<CKWCollectionFileItem>> fileEvents_;
   CKWComPtr<CKWTimerDelegate<CKWCollectionFileItem>> timer_;
 };

@@ -153,6 +153,16 @@ TEST_F(FileRowTest, TheRowIsItsPanelPlusFortyHighAndReleasesItsPanel) {
   EXPECT_NE(S_OK, row->FindChild(u"FileName", &name));
   EXPECT_EQ(E_FAIL, row->ReleaseChildren()) << "no panel left to release";
   EXPECT_EQ(S_OK, row->SetFileData(Data(5, u"a.txt", 1)));
+  EXPECT_EQ(u"", Text(row, u"FileName")) << "without a panel the data is only kept";
+
+  // A refresh builds the panel again and shows the kept file.
+  ASSERT_EQ(S_OK, row->Refresh());
+  EXPECT_EQ(u"a.txt", Text(row, u"FileName"));
+  EXPECT_EQ(u"1B", Text(row, u"FileSize"));
+  ASSERT_EQ(S_OK, row->Refresh());
+  EXPECT_EQ(S_OK, row->ReleaseChildren());
+  CKWComPtr<IPWElement> again;
+  EXPECT_NE(S_OK, row->FindChild(u"FileName", &again)) << "a refresh with the panel in place keeps one panel";
 }
 
 }  // namespace
