@@ -281,6 +281,34 @@ TEST_F(FileViewTest, NamesAboveTwentyNineCharactersAreShortenedAndTheTipHoldsThe
   EXPECT_EQ(name30, tip.str());
 }
 
+TEST_F(FileViewTest, APictureShowsItsThumbnailOnceTheFileLogicHasIt) {
+  const DWORD lid = StoreFile(u"photo.png", 5);
+  auto view = MakeView(lid);
+  CKWComPtr<IPWImage> icon;
+  ASSERT_TRUE(FindChildImage(view, u"FileIcon", &icon));
+  CKWStringW shown;
+  icon->GetImage(&shown);
+  EXPECT_EQ(u"sysres:FileIcon\\png_70.png", shown.str()) << "the client's icon at size 70";
+  const CKWStringW thumb = CKWStringW::FromUtf8(WriteFile("thumbs/p.png", "png"));
+  FireTrovaryFileEvent(u"OnFileThumbnailsDownload(dwLocalID, bsPath)",
+                       [&](ITrovaryFileEvents* l) { l->OnFileThumbnailsDownload(lid + 1, thumb.c_str()); });
+  icon->GetImage(&shown);
+  EXPECT_EQ(u"sysres:FileIcon\\png_70.png", shown.str());
+  FireTrovaryFileEvent(u"OnFileThumbnailsDownload(dwLocalID, bsPath)",
+                       [&](ITrovaryFileEvents* l) { l->OnFileThumbnailsDownload(lid, thumb.c_str()); });
+  icon->GetImage(&shown);
+  EXPECT_EQ(u"OSRoot:" + thumb.str(), shown.str());
+
+  // A view made when the thumbnail is on disk shows it at once.
+  CKWComPtr<IKWData> data = Translated(lid);
+  data->SetString("FileThumbnailPath", thumb.c_str());
+  auto second = Make<IKWFileView>(data, 500, 300);
+  CKWComPtr<IPWImage> secondIcon;
+  ASSERT_TRUE(FindChildImage(second, u"FileIcon", &secondIcon));
+  secondIcon->GetImage(&shown);
+  EXPECT_EQ(u"OSRoot:" + thumb.str(), shown.str());
+}
+
 TEST_F(FileViewTest, TheClosingQuestionIsAskedForItsOwnFileOnly) {
   const DWORD lid = StoreFile(u"a.zip", 10);
   auto view = MakeView(lid);
