@@ -9,6 +9,13 @@
 #include "items/location/KWCollectionLocationItem.h"
 #include "items/picture/KWCollectionPictureItem.h"
 #include "items/richtext/KWCollectionRichTextItem.h"
+#include "items/audio/KWCollectionAudioItem.h"
+#include "items/audio/KWCollectionAudioView.h"
+#include "items/audio/KWCollectionHQAudioItem.h"
+#include "items/audio/KWCollectionHQAudioLogic.h"
+#include "items/audio/KWCollectionHQAudioView.h"
+#include "items/file/KWCollectionFileItem.h"
+#include "items/file/KWCollectionFileView.h"
 #include "items/rows/KWCollectionGridHead.h"
 #include "items/rows/KWCollectionItem.h"
 #include "items/rows/KWCollectionTextItem.h"
@@ -86,6 +93,13 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWBaseViewContainerLogic),
     KW_CLASS_ENTRY(CKWCollectViewContainerLogic),
     KW_CLASS_ENTRY(CKWGroupViewContainerLogic),
+    KW_CLASS_ENTRY(CKWCollectionAudioItem),
+    KW_CLASS_ENTRY(CKWCollectionAudioView),
+    KW_CLASS_ENTRY(CKWCollectionHQAudioItem),
+    KW_CLASS_ENTRY(CKWCollectionHQAudioLogic),
+    KW_CLASS_ENTRY(CKWCollectionHQAudioView),
+    KW_CLASS_ENTRY(CKWCollectionFileItem),
+    KW_CLASS_ENTRY(CKWCollectionFileView),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

@@ -19,6 +19,8 @@ void SetSelfUin(DWORD uin);
 CKWStringW GetPublicName(DWORD uin);
 // The user's online status as the client reports it (20 = offline, 10 = online); 0 when unknown.
 DWORD GetStatus(DWORD uin);
+inline constexpr DWORD kContactStatusOnline = 10;
+inline constexpr DWORD kContactStatusOffline = 20;
 
 namespace Head {
 // The path of the user's head picture file; empty when unknown.

@@ -18,6 +18,10 @@ inline constexpr int kCallbackFailed = -1;   // the step failed; the data says w
 inline constexpr int kCallbackStored = -2;   // kept locally (a draft) instead of sent
 inline constexpr int kCallbackDropped = -3;  // nothing was done
 
+// What a view logic's file job (save a copy, show it in its folder) tells its view.
+inline constexpr int kViewJobSucceeded = -2;
+inline constexpr int kViewJobFailed = -3;
+
 // "dwReasonCode" of a dropped answer.
 inline constexpr DWORD kDropReasonNone = 0;
 inline constexpr DWORD kDropReasonDeleted = 1;

@@ -5,7 +5,10 @@
 
 enum KWUiTimerId : DWORD {
   kUiTimerRowSendingAnimation = 101,  // the list row's "being sent" icon, every 200 ms
+  kUiTimerFileThumbnail = 101,        // the file row asks once for its picture's thumbnail
 };
 
 // The interval of the sending animation, in milliseconds.
 inline constexpr DWORD kRowSendingAnimationMs = 200;
+// How long the file row waits before it asks for a missing thumbnail, in milliseconds.
+inline constexpr DWORD kFileThumbnailDelayMs = 2000;

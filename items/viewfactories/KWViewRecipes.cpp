@@ -13,6 +13,7 @@
 #include "core/ui/EditorPage.h"
 #include "items/base/KWLogicBaseObject.h"
 #include "items/views/IKWViewItems.h"
+#include "module/public/IKWEntityLogic.h"
 #include "module/public/ITrovaryMgr.h"
 
 namespace KWViewRecipe {
@@ -65,6 +66,16 @@ void SetItem(IKWItemQueryUiLogic* logic, IKWData* item) {
   logic->SetQuery(id, uuid.c_str());
 }
 
+// Logics of the entity kind (the high-quality voice logic) take the item and view by those names.
+void SetItem(IKWEntityLogic* logic, IKWData* item) {
+  const DWORD id = item ? item->GetDWord(ItemKey::dwId) : 0;
+  const CKWStringW uuid = item ? item->GetString(ItemKey::uuidId) : CKWStringW();
+  logic->SetItem(id, uuid.c_str());
+}
+
+void SetView(IKWItemQueryUiLogic* logic, IUnknown* view) { logic->SetContext(view); }
+void SetView(IKWEntityLogic* logic, IUnknown* view) { logic->SetEntity(view); }
+
 // The common order: view, build, layout, logic, item, entity, logic on the view.
 template <class View, class Logic>
 void CreateCommon(IPWFrame* parent, IKWData* item, IKWCollectionView** out, CKWComPtr<Logic> (*newLogic)()) {
@@ -77,8 +88,8 @@ void CreateCommon(IPWFrame* parent, IKWData* item, IKWCollectionView** out, CKWC
     view->Destroy();
     return;
   }
-  SetItem(logic, item);
-  logic->SetContext(view);
+  SetItem(logic.get(), item);
+  SetView(logic.get(), view.get());
   view->SetLogic(logic);
   *out = CKWComPtr<IKWCollectionView>(view.get()).Detach();
 }
@@ -248,8 +259,11 @@ void CreateLinkCardView(IPWFrame* parent, IKWData* item, IKWCollectionView** out
 
 void RebindViewLogic(IKWData* item, IKWCollectionView* view) {
   if (!view) return;
-  CKWComPtr<IKWItemQueryUiLogic> logic = LogicOf<IKWItemQueryUiLogic>(view);
-  if (logic) SetItem(logic, item);
+  if (CKWComPtr<IKWItemQueryUiLogic> logic = LogicOf<IKWItemQueryUiLogic>(view)) {
+    SetItem(logic.get(), item);
+  } else if (CKWComPtr<IKWEntityLogic> entity = LogicOf<IKWEntityLogic>(view)) {
+    SetItem(entity.get(), item);
+  }
 }
 
 void UpdateRichTextView(IKWData* item, IKWCollectionView* view) {

@@ -9,42 +9,16 @@
 #include "module/public/IKWCollectionView.h"
 #include "module/public/IKWUiLogic.h"
 
-// The views built with their own issues: the link view, its logic and the web card, the location
-// view and the rich-text view of chat messages.
+// The views built with their own issues: the voice, high-quality voice and file views, the link
+// view, its logic and the web card, the location view and the rich-text view of chat messages.
+#include "items/audio/IKWAudioViews.h"
+#include "items/file/IKWFileView.h"
 #include "items/link_view/IKWLinkViews.h"
 #include "items/location_view/IKWLocationView.h"
 #include "items/richtext_view/IKWRichTextView.h"
 
 // The recipes name the rich-text view by the role it plays among the collection's views.
 using IKWCollectionRichTextView = IKWRichTextView;
-
-struct IKWAudioView : IKWCollectionView {
-  KW_DECLARE_IID("DBB783E8-D7DB-45DF-B085-3F7C38198286");
-  virtual HRESULT SetContent(IKWData* item) = 0;
-  virtual HRESULT SetNote(const char16_t* note) = 0;
-
- protected:
-  ~IKWAudioView() = default;
-};
-
-struct IKWHQAudioView : IKWCollectionView {
-  KW_DECLARE_IID("6F91F363-AD59-4194-96FD-2855636100C8");
-  virtual HRESULT SetImage(const char16_t* path) = 0;
-  virtual HRESULT SetTitle(const char16_t* title) = 0;
-  virtual HRESULT SetSummary(const char16_t* summary) = 0;
-  virtual HRESULT RefreshSavedState() = 0;
-
- protected:
-  ~IKWHQAudioView() = default;
-};
-
-struct IKWFileView : IKWCollectionView {
-  KW_DECLARE_IID("F0FA0705-FB9F-4495-998C-FE610794B29E");
-  virtual HRESULT SetContent(IKWData* item) = 0;
-
- protected:
-  ~IKWFileView() = default;
-};
 
 // The detail view that hosts a web window, made on the first navigation.
 struct IKWCollectionWebView : IKWCollectionView {
@@ -79,14 +53,6 @@ struct IKWEmbedRichEditor : IKWCollectionView {
 
  protected:
   ~IKWEmbedRichEditor() = default;
-};
-
-struct IKWHQAudioLogic : IKWItemQueryUiLogic {
-  KW_DECLARE_IID("0F3E8757-AF4C-4FB8-BAA7-99F1F83FBE28");
-  virtual HRESULT SetFilePath(const char16_t* path) = 0;
-
- protected:
-  ~IKWHQAudioLogic() = default;
 };
 
 struct IKWCollectionWebkitLogic : IKWItemQueryUiLogic {

@@ -146,15 +146,45 @@ class CRecLinkLogic : public CRecLogicBase<IKWLinkLogic>, public CKWObjectRoot {
   HRESULT SetUrl(const char16_t* url) override { return Note("logic:Url(" + U8(url) + ")"); }
 };
 
-class CRecHQAudioLogic : public CRecLogicBase<IKWHQAudioLogic>, public CKWObjectRoot {
+// The high-quality voice logic is of the entity kind: the item and view by those names.
+class CRecHQAudioLogic : public IKWHQAudioLogic, public CKWObjectRoot {
  public:
   KW_BEGIN_INTERFACE_MAP()
     KW_INTERFACE_ENTRY(IKWHQAudioLogic)
-    KW_INTERFACE_ENTRY(IKWItemQueryUiLogic)
-    KW_INTERFACE_ENTRY(IKWUiLogic)
+    KW_INTERFACE_ENTRY(IKWEntityLogic)
     KW_INTERFACE_ENTRY(IKWLogic)
   KW_END_INTERFACE_MAP()
+  HRESULT AttachOuter(IUnknown*) override { return S_OK; }
+  HRESULT GetOuter(IUnknown** out) override { return QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(out)); }
+  HRESULT SetEntity(IUnknown* entity) override {
+    entity_ = entity;
+    return S_OK;
+  }
+  HRESULT GetEntity(IUnknown** entity) override {
+    if (!entity) return E_FAIL;
+    *entity = CKWComPtr<IUnknown>(entity_.get()).Detach();
+    return S_OK;
+  }
+  HRESULT SetItem(DWORD id, const char16_t* cid) override {
+    id_ = id;
+    return Note("logic:Item(" + std::to_string(id) + ")");
+  }
+  HRESULT GetItemId(DWORD* id) override {
+    if (id) *id = id_;
+    return S_OK;
+  }
+  HRESULT GetItemCid(CKWStringW*) override { return S_OK; }
   HRESULT SetFilePath(const char16_t* path) override { return Note("logic:File(" + U8(path) + ")"); }
+  HRESULT ValidateFile(BOOL* saved) override {
+    if (saved) *saved = FALSE;
+    return S_OK;
+  }
+  HRESULT SaveAs(IKWCallback*) override { return S_OK; }
+  HRESULT OpenFolder(IKWCallback*) override { return S_OK; }
+
+ private:
+  CKWComPtr<IUnknown> entity_;
+  DWORD id_ = 0;
 };
 
 // The editor page: logs the address it opens and every script call with its main argument.
