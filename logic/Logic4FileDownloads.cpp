@@ -146,12 +146,10 @@ HRESULT CLogic4File::InitDownLoadFile(DWORD dwLocalId, DWORD bThumbnail) {
     return S_OK;
   }
   CKWComPtr<IKWBuffer> packet = ApplyPacket(*this, fileInfo, cid, bThumbnail != 0);
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = dwLocalId;
+  RequestContext context = NewRequestContext(dwLocalId, callback_.get());
   context->dwThumbnail = bThumbnail ? 1 : 0;
-  context->pCallback = callback_.get();
   if (packet && SendCommand(packet, context, nullptr)) return S_OK;
-  FreeContext(context);
+  context.reset();
   TROVARY_LOG_TAG(kCollectTag, kLogDetail, u"下载SendRequest找不到本地数据DATA,localId=%d", dwLocalId);
   return E_FAIL;
 }
@@ -191,11 +189,10 @@ HRESULT CLogic4File::DownloadCollectionFile(IKWData* pFileRecord, CKWStringW str
     return E_FAIL;
   }
   CKWComPtr<IKWBuffer> packet = ApplyPacket(*this, fileInfo, cid, false);
-  PendingRequest* context = new PendingRequest();
+  RequestContext context = NewRequestContext(0, callback_.get());
   context->dwDownloadCookie = cookie;
-  context->pCallback = callback_.get();
   if (packet && SendCommand(packet, context, nullptr)) return S_OK;
-  FreeContext(context);
+  context.reset();
   TROVARY_LOG_TAG(kCollectTag, kLogDetail, u"下载SendRequest失败cid:%s", cid.c_str());
   DropApplyEntry(cookie);
   return E_FAIL;

@@ -211,9 +211,8 @@ BOOL CLogic4RichText::SendAdd(IKWData* pItem) {
     UploadFinish(lid, pItem->GetTime64(ItemKey::u64LocalTime, 0));
     return FALSE;
   }
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = lid;
-  // A send that fails ends the upload itself and keeps the context until it frees it.
+  RequestContext context = NewRequestContext(lid);
+  // A send that fails ends the upload itself; the context goes with this scope.
   if (SendCommand(packet, context, CustomDataOf(pItem))) return TRUE;
   TROVARY_LOG(kLogProgress, u"RichText项添加发包失败,dwLocalId = %u", lid);
   return FALSE;
@@ -229,8 +228,7 @@ BOOL CLogic4RichText::SendModify(IKWData* pItem) {
   }
   CKWComPtr<IKWBuffer> packet;
   if (SUCCEEDED(PackModCollectionReq(pItem, &packet)) && packet) {
-    PendingRequest* context = new PendingRequest();
-    context->dwLocalId = lid;
+    RequestContext context = NewRequestContext(lid);
     if (SendCommand(packet, context, CustomDataOf(pItem))) return TRUE;
     TROVARY_LOG(kLogProgress, u"ModifRichText项发包失败,dwLocalId = %u", lid);
   } else {

@@ -89,11 +89,9 @@ CKWComPtr<IKWData> StoreServerRecord(IKWCollectionLogic& logic, DWORD type, IKWD
 }
 
 BOOL SendAddCommand(CKWCollectLogicBase& base, DWORD lid, IKWBuffer* packet, IKWLogicCallback* callback) {
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = lid;
-  context->pCallback = callback;
+  RequestContext context = NewRequestContext(lid, callback);
   if (packet && base.SendCommand(packet, context, nullptr)) return TRUE;
-  base.FreeContext(context);
+  context.reset();
   SetItemStatus(lid, ItemStatus_UploadFailed);
   RefreshItem(lid, kRefreshStatus);
   return FALSE;

@@ -129,11 +129,12 @@ int32_t UnpackServerPacket(IKWBuffer* packet, IKWBuffer** outHead, IKWBuffer** o
   return kServerPack_Ok;
 }
 
-HRESULT BuildMsgHead(std::atomic<DWORD>& requestSeq, DWORD cmd, IKWBuffer** out, int32_t appid) {
+HRESULT BuildMsgHead(std::atomic<DWORD>& requestSeq, DWORD cmd, IKWBuffer** out, int32_t appid,
+                     IKWData* extras) {
   if (!out) return E_POINTER;
   if (*out) return S_FALSE;
   CKWComPtr<IKWData> head;
-  if (FAILED(Util::Data::CreateKWData(&head))) return E_OUTOFMEMORY;
+  if (extras ? FAILED(extras->Clone(&head)) || !head : FAILED(Util::Data::CreateKWData(&head))) return E_OUTOFMEMORY;
   head->SetUin64("uin", Util::Contact::GetSelfUin());
   head->SetDWord("seq", requestSeq.fetch_add(1) + 1);
   head->SetDWord("type", kHeadTypeRequest);
@@ -160,9 +161,9 @@ HRESULT WrapReqBody(IKWData* body, IKWBuffer** out) {
 }
 
 int32_t PackRequestPacket(std::atomic<DWORD>& requestSeq, DWORD cmd, IKWData* body, IKWBuffer** outPacket,
-                          int32_t appid) {
+                          int32_t appid, IKWData* headExtras) {
   CKWComPtr<IKWBuffer> head;
-  BuildMsgHead(requestSeq, cmd, &head, appid);
+  BuildMsgHead(requestSeq, cmd, &head, appid, headExtras);
   CKWComPtr<IKWBuffer> wrapped;
   WrapReqBody(body, &wrapped);
   return PackServerPacket(outPacket, head, wrapped);

@@ -68,8 +68,10 @@ CKWStringW GetLoginSKey();
 // The head of a request from a personal logic object: takes the next value of `requestSeq`
 // (the object's counter, so the first request carries 1) and packs the head as
 // "nimbra.MsgHead" into `out`. S_FALSE and nothing taken when `out` is already set; E_FAIL
-// (out left empty) when there is no serialiser or it cannot pack the head.
-HRESULT BuildMsgHead(std::atomic<DWORD>& requestSeq, DWORD cmd, IKWBuffer** out, int32_t appid);
+// (out left empty) when there is no serialiser or it cannot pack the head. `extras` (may be
+// null) holds the fields a collection adds to the common ones (the group's code).
+HRESULT BuildMsgHead(std::atomic<DWORD>& requestSeq, DWORD cmd, IKWBuffer** out, int32_t appid,
+                     IKWData* extras = nullptr);
 
 // Packs {"ReqMsg_body": body} as "nimbra.MsgBody"; `body` holds the command's named request
 // sub-tree.
@@ -78,7 +80,7 @@ HRESULT WrapReqBody(IKWData* body, IKWBuffer** out);
 // Head, body and frame of one request, into `outPacket`. The frame's status; a head or body
 // that could not be packed gives kServerPack_BadArgs and no packet.
 int32_t PackRequestPacket(std::atomic<DWORD>& requestSeq, DWORD cmd, IKWData* body, IKWBuffer** outPacket,
-                          int32_t appid);
+                          int32_t appid, IKWData* headExtras = nullptr);
 
 // Parses a reply body as "nimbra.MsgBody" and hands out its "RspMsg_body" tree (counted).
 // E_FAIL and `out` empty when the buffer does not parse or has no such tree.

@@ -6,9 +6,10 @@
 // one failure path (OnRequestFailed).
 //
 // Where it lives:
-//   core/server/CollectLogicBase.cpp      construction, teardown, context bookkeeping
+//   core/server/CollectLogicBase.cpp      construction and teardown
+//   core/server/CollectNetBase.cpp        packing and the senders (CKWCollectNetBase)
+//   core/server/RequestTable.cpp          transfers in flight and the contexts held
 //   core/server/CoreRequests.cpp          the builders of the core commands
-//   core/server/CollectLogicRequests.cpp  the senders
 //   core/server/CollectLogicReplies.cpp   completion, command replies and the table by command
 //   core/server/CollectLogicFailures.cpp  the failure path's entry
 //   core/server/CollectLogicPull.cpp      the server list pull
@@ -24,14 +25,7 @@
 // Everything runs on the UI thread: the senders are called there and the client's HTTP class
 // calls the sink there. No lock.
 //
-// Ownership. A sender creates no transfer object that outlives a failed send. A context handed to
-// a sender belongs to the logic base from then on: after a successful send it waits in the
-// pending-request map until the reply handler or the failure path frees it; after a failed send
-// the caller may still use it (send it again, read it, free it) until it returns to the loop,
-// and the logic base frees it later unless a request holds it by then. Contexts are only ever
-// freed through FreeContext, which leaves alone a context that a pending request still refers
-// to, so each one goes exactly once. The logic base deletes every transfer object it created:
-// after its completion, or at its own teardown, which cancels what is still running.
+// Ownership of contexts and transfers: see CKWCollectNetBase (CollectNetBase.h).
 #pragma once
 
 #include <atomic>
@@ -42,60 +36,11 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWHttpDownload.h"
 #include "client/basalt/KWString.h"
+#include "core/server/CollectNetBase.h"
 #include "core/server/CoreRequests.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/protocol/ServerPack.h"
 #include "module/public/IKWLogicCallback.h"
-
-// Transfer kinds ("dwHttpType" of a request's custom data).
-inline constexpr DWORD kHttpTypeCommand = 1;
-inline constexpr DWORD kHttpTypePicUpload = 2;
-inline constexpr DWORD kHttpTypePicDownload = 3;
-
-// Keys of a request's custom data tree.
-namespace RequestKey {
-inline constexpr char dwHttpType[] = "dwHttpType";
-inline constexpr char bufPack[] = "bufPack";
-inline constexpr char customData[] = "customData";
-// Keys of the sender's own sub-tree that the logic base itself reads.
-inline constexpr char uBaseLocalTime[] = "uBaseLocalTime";
-inline constexpr char bFileUpload[] = "bFileUpload";
-}  // namespace RequestKey
-
-// A command or upload that moves no byte for this long (ms) has failed.
-inline constexpr DWORD kRequestStallTimeoutMs = 30000;
-
-// Failure codes below this come from the transfer, the others from the server.
-inline constexpr DWORD kServerFailureCodes = 1000;
-
-// The context of one request (or of several that share it, like the pictures of one item). Made
-// zeroed with new by the sender; freed only by the logic base (FreeContext).
-struct PendingRequest {
-  DWORD dwLocalId = 0;
-  // The file logic keeps its thumbnail flag here.
-  DWORD dwThumbnail = 0;
-  DWORD dwDownloadCookie = 0;
-  // An IKWArray of results or an IKWData, as the command needs.
-  CKWComPtr<IUnknown> pData;
-  CKWComPtr<IKWLogicCallback> pCallback;
-
-  // pData read as a result array or as a tree (counted; null when it is something else).
-  CKWComPtr<IKWArray> GetResults() const { return pData.As<IKWArray>(); }
-  CKWComPtr<IKWData> GetData() const { return pData.As<IKWData>(); }
-
- private:
-  friend class CKWCollectNetBase;
-  ~PendingRequest() = default;
-};
-
-// The counters of a job of several transfers that share one context.
-struct TransferCounter {
-  DWORD dwTotal = 0;
-  DWORD dwSucceeded = 0;
-  DWORD dwFailed = 0;
-  BOOL IsAllDone() const { return dwSucceeded >= dwTotal && dwFailed == 0; }
-};
-using TransferCounters = TransferCounter;
 
 // One direction of the server list pull.
 struct ListPullState {
@@ -129,59 +74,6 @@ struct ListPullState {
   void ForgetResult(DWORD lid);
 };
 
-// The request bookkeeping: the weak-bound tasks' count, the pending-request map, the transfer
-// counters and the transfer objects in flight.
-class CKWCollectNetBase : public CKWHttpDownloadSink {
- public:
-  CKWCollectNetBase() = default;
-  // Cancels and deletes the transfers still running and frees every context left.
-  ~CKWCollectNetBase() override;
-  CKWCollectNetBase(const CKWCollectNetBase&) = delete;
-  CKWCollectNetBase& operator=(const CKWCollectNetBase&) = delete;
-
-  // The count of the weak-bound tasks made by this object; at 0 the object is deleted, so an
-  // object that posts tasks takes one count for itself.
-  void AddTaskRef() { m_taskRefs.fetch_add(1, std::memory_order_relaxed); }
-  void ReleaseTaskRef();
-
-  // Removes the request's entry and hands out its context, or null.
-  PendingRequest* TakePendingRequest(CKWHttpDownload* request);
-  // 1 while some request in the map refers to the context.
-  BOOL IsContextPending(const PendingRequest* context) const;
-  // Frees the context (its references, its transfer counters) unless a pending request still
-  // refers to it; a freed context's pointer is cleared. TRUE when freed.
-  BOOL FreeContext(PendingRequest*& context);
-  // The job counters of the context, created as zeros.
-  TransferCounters& GetTransferCounters(PendingRequest* context) { return m_transferCounters[context]; }
-  void EraseTransferCounters(PendingRequest* context) { m_transferCounters.erase(context); }
-
-  size_t PendingRequestCount() const { return m_pendingRequests.size(); }
-  size_t RunningRequestCount() const { return m_requests.size(); }
-
- protected:
-  // A transfer object made here, running until its completion.
-  void AddRunningRequest(CKWHttpDownload* request) { m_requests.insert(request); }
-  // A completed transfer object goes: its map entry (and the context, unless shared) and the
-  // object itself.
-  void DeleteRequest(CKWHttpDownload* request);
-  void AddPendingRequest(CKWHttpDownload* request, PendingRequest* context) {
-    m_pendingRequests[request] = context;
-  }
-  // The context of a failed send, freed by FreeUnsentContexts unless a request holds it by then.
-  void KeepUnsentContext(PendingRequest* context);
-  void FreeUnsentContexts();
-
-  std::atomic<LONG> m_taskRefs{0};
-
- private:
-  void Delete(PendingRequest* context);
-
-  std::map<CKWHttpDownload*, PendingRequest*> m_pendingRequests;
-  std::map<PendingRequest*, TransferCounters> m_transferCounters;
-  std::set<CKWHttpDownload*> m_requests;
-  std::set<PendingRequest*> m_unsentContexts;
-};
-
 class CKWCollectLogicBase : public CKWCollectNetBase {
  public:
   CKWCollectLogicBase();
@@ -192,7 +84,6 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // ---- Building requests (CoreRequests.cpp) ----
   // Each builder leaves `outPacket` empty and answers E_FAIL when it builds nothing. The heads
   // take the next value of this object's request counter.
-  int32_t PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid = kTrovaryAppId);
   // kind: 0 ascending, 1 descending ("sync_policy"); order: 0 ascending, 2 descending.
   HRESULT BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime, IKWBuffer** outPacket);
   // Nothing without a server id for the local id.
@@ -211,18 +102,7 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   HRESULT BuildModCollectionGroupRequest(IKWArray* cids, DWORD folderId, IKWBuffer** outPacket);
   HRESULT BuildGetCollectionGroupListRequest(DWORD startTime, IKWBuffer** outPacket);
 
-  // ---- Sending (CollectLogicRequests.cpp) ----
-  // 1 when the client's HTTP class took the request; its completion then arrives at
-  // OnDownloadComplete. 0 otherwise: a request with a context ends its item's upload
-  // (UploadFinish with the custom data's "uBaseLocalTime"), and reporting is the caller's.
-  // A framed command to "URL_Trovary_CMD"; `outRequest` (may be null) names the transfer object.
-  BOOL SendCommand(IKWBuffer* packet, PendingRequest* context, IKWData* customData,
-                   CKWHttpDownload** outRequest = nullptr);
-  // A picture's bytes, unframed, to "URL_Trovary_Upload".
-  BOOL SendPictureUpload(const CKWStringW& picId, IKWBuffer* picture, PendingRequest* context,
-                         IKWData* customData);
-  // A GET of `url` with the client's own cookies; no UploadFinish when it does not start.
-  BOOL SendDownload(const CKWStringW& url, PendingRequest* context, IKWData* customData);
+  // Sending: the senders of CKWCollectNetBase.
 
   // ---- Replies (CollectLogicReplies.cpp) ----
   void OnDownloadComplete(CKWHttpDownload* download, DWORD code) override;
@@ -410,14 +290,8 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // The core's table by command (CollectLogicReplies.cpp).
   struct CommandReply;
   struct CommandRoute;
-  static const CommandRoute* FindCommandRoute(DWORD cmd);
+  static const CommandRoute* FindCommandRoute(CollectCommand command);
 
-  // A new transfer object with this object as its sink and the request's custom data; started
-  // with a POST of `data` (post) or a GET. Null, and no object left, when it did not start.
-  CKWHttpDownload* StartRequest(bool post, const CKWStringW& url, const CKWStringW* cookie,
-                                IKWData* requestData, const void* data, size_t size);
-  // The end of a send that did not start.
-  void OnSendFailed(PendingRequest* context, IKWData* customData, bool endUpload);
   ListPullState& PullState(BOOL bAsc) { return bAsc ? m_ascPull : m_descPull; }
   // After a page: the next one while the pull needs more, else the pull ends.
   void ContinueListPull(BOOL bAsc);
@@ -427,7 +301,6 @@ class CKWCollectLogicBase : public CKWCollectNetBase {
   // items, the others leave the store (their local ids in `deleted`).
   void DetachStoredCopies(const CKWStringW& cid, std::vector<DWORD>& deleted);
 
-  std::atomic<DWORD> m_requestSeq{0};
   CKWComPtr<IKWArray> m_pulledCids;
   ListPullState m_ascPull;
   ListPullState m_descPull;

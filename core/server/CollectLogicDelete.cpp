@@ -163,14 +163,14 @@ void CKWCollectLogicBase::DeleteItems(IKWArray* lids) {
     custom->SetArray(kArrCid, cids);
     custom->SetArray(kArrPrevStatus, previous);
   }
-  PendingRequest* context = new PendingRequest();
+  RequestContext context = NewRequestContext();
   context->pData = results.get();
   CKWComPtr<IKWBuffer> packet;
   if (custom && SUCCEEDED(BuildDelCollectionRequest(cids, &packet)) && SendCommand(packet, context, custom)) return;
 
   CKWDataReport::GetInstance()->ReportDeleteResult(kReportNotSent);
   ReportCollectOpError(kOpDelete, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
-  FreeContext(context);
+  context.reset();
   FailAll(results, custom, nullptr, kNoAnswer);
 }
 

@@ -73,13 +73,6 @@ CKWComPtr<IKWData> TreeOrEmpty(IKWData* data) {
   return tree;
 }
 
-PendingRequest* NewContext(DWORD dwLocalId, IKWLogicCallback* callback) {
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = dwLocalId;
-  context->pCallback = callback;
-  return context;
-}
-
 }  // namespace
 
 // ---- Senders ----
@@ -96,7 +89,7 @@ HRESULT CKWCollectLogicBase::FetchDetail(DWORD dwLocalId, IKWLogicCallback* call
   CKWComPtr<IKWBuffer> packet;
   CKWHttpDownload* request = nullptr;
   if (SUCCEEDED(BuildGetContentRequest(dwLocalId, &packet)) && SendCommand(packet, nullptr, nullptr, &request)) {
-    AddPendingRequest(request, NewContext(dwLocalId, callback));
+    AddPendingRequest(request, NewRequestContext(dwLocalId, callback));
     return S_OK;
   }
   CKWDataReport::GetInstance()->ReportGetContentResult(kReportNotSent);
@@ -109,7 +102,7 @@ HRESULT CKWCollectLogicBase::FetchCompatibleInfo(DWORD dwLocalId, IKWLogicCallba
   CKWHttpDownload* request = nullptr;
   if (SUCCEEDED(BuildGetCompatibleInfoRequest(dwLocalId, &packet)) &&
       SendCommand(packet, nullptr, nullptr, &request)) {
-    AddPendingRequest(request, NewContext(dwLocalId, callback));
+    AddPendingRequest(request, NewRequestContext(dwLocalId, callback));
     return S_OK;
   }
   ReportCollectOpError(kOpCompatible, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
@@ -120,7 +113,7 @@ HRESULT CKWCollectLogicBase::FetchUserInfo(IKWLogicCallback* callback, IKWData* 
   CKWComPtr<IKWBuffer> packet;
   CKWHttpDownload* request = nullptr;
   if (SUCCEEDED(BuildGetUserInfoRequest(&packet)) && SendCommand(packet, nullptr, customData, &request)) {
-    AddPendingRequest(request, NewContext(0, callback));
+    AddPendingRequest(request, NewRequestContext(0, callback));
     return S_OK;
   }
   // The caller waits for this answer before it goes on (an upload held for the capacity).

@@ -1,6 +1,7 @@
 // The report step of a failed request: one usage report, one operation-error report and one log
 // line per command, and the same for a picture download. A picture upload reports in its job's
 // step, since only a failure that is not retried is reported.
+#include "core/codes/ItemTypes.h"
 #include "core/codes/OpTypes.h"
 #include "core/codes/ReportResults.h"
 #include "core/server/CollectLogicBase.h"
@@ -10,8 +11,6 @@
 #include "core/reports/OpErrorReport.h"
 
 namespace {
-
-
 
 constexpr char kStrCid[] = "strCid";
 constexpr char kStrDownUrl[] = "strDownUrl";
@@ -39,49 +38,49 @@ HRESULT AddItem(int nResult) {
 }
 
 const FailureReport kReports[] = {
-    {TrovaryCmd::GetCollectionList, &Plain<&CKWDataReport::ReportPullListResult>, 3, u"",
+    {TrovaryCmd::GetCollectionList, &Plain<&CKWDataReport::ReportPullListResult>, kOpPullList, u"",
      u"拉取列表,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::GetCollectionContent, &Plain<&CKWDataReport::ReportGetContentResult>, 5, u"",
+    {TrovaryCmd::GetCollectionContent, &Plain<&CKWDataReport::ReportGetContentResult>, kOpContent, u"",
      u"拉取详情,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::DelCollection, &Plain<&CKWDataReport::ReportDeleteResult>, 2, u"",
+    {TrovaryCmd::DelCollection, &Plain<&CKWDataReport::ReportDeleteResult>, kOpDelete, u"",
      u"删除列表项,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::AddText, &AddItem<1>, 1, u"text",
+    {TrovaryCmd::AddText, &AddItem<ItemType_Text>, kOpAddItem, u"text",
      u"文本类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::AddLink, &AddItem<2>, 1, u"link",
+    {TrovaryCmd::AddLink, &AddItem<ItemType_Link>, kOpAddItem, u"link",
      u"Link类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::AddGallery, &AddItem<3>, 1, u"gallery",
+    {TrovaryCmd::AddGallery, &AddItem<ItemType_Pic>, kOpAddItem, u"gallery",
      u"图片类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::AddAudio, &AddItem<6>, 1, u"audio",
+    {TrovaryCmd::AddAudio, &AddItem<ItemType_Audio>, kOpAddItem, u"audio",
      u"Audio类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::AddLocation, &AddItem<8>, 1, u"location",
+    {TrovaryCmd::AddLocation, &AddItem<ItemType_Location>, kOpAddItem, u"location",
      u"LOCATION类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::AddRichMedia, &AddItem<5>, 1, u"richmedia",
+    {TrovaryCmd::AddRichMedia, &AddItem<ItemType_RichText>, kOpAddItem, u"richmedia",
      u"RichText类型保存到服务器,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::ModCollection, &Plain<&CKWDataReport::ReportModifyItemResult>, 10, u"",
+    {TrovaryCmd::ModCollection, &Plain<&CKWDataReport::ReportModifyItemResult>, kOpModify, u"",
      u"修改收藏,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::ApplyDownloadFile, &Plain<&CKWDataReport::ReportFileDownloadResult>, 18, u"", nullptr},
-    {TrovaryCmd::GetCollectionSummary, &Plain<&CKWDataReport::ReportGetSummaryResult>, 4, u"",
+    {TrovaryCmd::ApplyDownloadFile, &Plain<&CKWDataReport::ReportFileDownloadResult>, kOpFileDownload, u"", nullptr},
+    {TrovaryCmd::GetCollectionSummary, &Plain<&CKWDataReport::ReportGetSummaryResult>, kOpSummary, u"",
      u"主动拉取摘要,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::GetCustomGroup, &Plain<&CKWDataReport::ReportGetFoldersResult>, 12, u"",
+    {TrovaryCmd::GetCustomGroup, &Plain<&CKWDataReport::ReportGetFoldersResult>, kOpGetFolders, u"",
      u"获取分组列表,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::AddCustomGroup, &Plain<&CKWDataReport::ReportAddFolderResult>, 13, u"",
+    {TrovaryCmd::AddCustomGroup, &Plain<&CKWDataReport::ReportAddFolderResult>, kOpAddFolder, u"",
      u"增加分组,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::ModCustomGroup, &Plain<&CKWDataReport::ReportModifyFolderResult>, 14, u"",
+    {TrovaryCmd::ModCustomGroup, &Plain<&CKWDataReport::ReportModifyFolderResult>, kOpModifyFolder, u"",
      u"修改分组,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::DelCustomGroup, &Plain<&CKWDataReport::ReportDeleteFolderResult>, 15, u"",
+    {TrovaryCmd::DelCustomGroup, &Plain<&CKWDataReport::ReportDeleteFolderResult>, kOpDeleteFolder, u"",
      u"删除分组,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::ModCollectionGroup, &Plain<&CKWDataReport::ReportMoveToFolderResult>, 16, u"",
+    {TrovaryCmd::ModCollectionGroup, &Plain<&CKWDataReport::ReportMoveToFolderResult>, kOpMoveToFolder, u"",
      u"移动收藏到分组,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
-    {TrovaryCmd::GetCollectionGroupList, &Plain<&CKWDataReport::ReportGetMovementsResult>, 17, u"",
+    {TrovaryCmd::GetCollectionGroupList, &Plain<&CKWDataReport::ReportGetMovementsResult>, kOpGetMovements, u"",
      u"获取移动信息,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"},
 };
 
 // One command serves the pictures of an item and the chat files: the sender's flag tells which.
 const FailureReport kPicFastUpload = {TrovaryCmd::FastUploadResource,
-                                      &Plain<&CKWDataReport::ReportPicFastUploadResult>, 9, u"",
+                                      &Plain<&CKWDataReport::ReportPicFastUploadResult>, kOpPicFastUpload, u"",
                                       u"图片妙传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"};
 const FailureReport kFileFastUpload = {TrovaryCmd::FastUploadResource,
-                                       &Plain<&CKWDataReport::ReportFileFastUploadResult>, 19, u"",
+                                       &Plain<&CKWDataReport::ReportFileFastUploadResult>, kOpFileUpload, u"",
                                        u"文件妙传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！"};
 
 const FailureReport* FindReport(DWORD cmd, IKWData* customData) {

@@ -92,14 +92,14 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
     return E_FAIL;
   }
 
-  PendingRequest* context = new (std::nothrow) PendingRequest();
+  RequestContext context(new (std::nothrow) PendingRequest());
   CKWComPtr<IKWData> record = NewFileRecord(content);
   CKWComPtr<IKWBuffer> packet;
   CKWComPtr<IKWData> customData;
   if (context && record) {
     context->dwLocalId = dwLocalId;
     context->pCallback = callback;
-    TransferCounters& counters = GetTransferCounters(context);
+    TransferCounters& counters = context->counters;
     counters = TransferCounters{1, 0, 0};
     TROVARY_LOG_TAG(kLogTag, kLogProgress, u"申请秒传文件 UID:%u,BID:%d,FID:%s,SRC:%d,NAME:%s,SIZE:%u",
                     static_cast<DWORD>(record->GetUin64("uid")), record->GetDWord("bid"),
@@ -112,8 +112,8 @@ HRESULT CKWCollectLogicBase::FastUploadFile(DWORD dwLocalId, IKWLogicCallback* c
   }
   if (context && packet && customData && SendCommand(packet, context, customData)) return S_OK;
 
-  // The context is the logic base's from the send on; it goes now, nothing refers to it.
-  if (context) FreeContext(context);
+  // Not sent: the context is still ours and goes now.
+  context.reset();
   TROVARY_LOG_TAG(kLogTag, kLogDetail, u"妙传离线文件发送请求失败");
   Notify(notify, -1, item);
   CKWDataReport::GetInstance()->ReportFileFastUploadResult(kReportNotSent);

@@ -244,7 +244,7 @@ void CKWCollectLogicBase::MoveToFolder(IKWArray* lids, DWORD dwFolderId) {
     custom->SetDWord(kDwFolderID, dwFolderId);
     custom->SetArray(kArrCid, cids);
   }
-  PendingRequest* context = new PendingRequest();
+  RequestContext context = NewRequestContext();
   context->pData = results.get();
   CKWComPtr<IKWBuffer> packet;
   if (custom && SUCCEEDED(BuildModCollectionGroupRequest(cids, dwFolderId, &packet)) &&
@@ -252,7 +252,7 @@ void CKWCollectLogicBase::MoveToFolder(IKWArray* lids, DWORD dwFolderId) {
     return;
   Reports()->ReportMoveToFolderResult(kReportNotSent);
   ReportNotSent(kOpMoveToFolder);
-  FreeContext(context);
+  context.reset();
   CKWComPtr<IKWData> sent = custom ? custom : NewData();
   if (sent && !custom) {
     sent->SetDWord(kDwFolderID, dwFolderId);

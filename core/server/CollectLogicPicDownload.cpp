@@ -94,10 +94,9 @@ BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWL
   if (!item || FAILED(item->GetArray(ItemKey::ToDownFiles, &files)) || !files || files->GetCount() == 0)
     return FALSE;
   const DWORD total = static_cast<DWORD>(files->GetCount());
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = dwLocalId;
+  // The job's requests share the context: the table holds it from the start.
+  PendingRequest* context = HoldContext(NewRequestContext(dwLocalId, callback));
   context->pData = files;
-  context->pCallback = callback;
   GetTransferCounters(context) = TransferCounters{total, 0, 0};
 
   CKWStringW cid;

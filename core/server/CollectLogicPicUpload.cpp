@@ -162,9 +162,8 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
   JobInfo info;
   info.baseTime = item->GetTime64(ItemKey::u64LocalTime, 0);
   info.hasDraft = item->HasField(ItemKey::Drafts);
-  PendingRequest* context = new PendingRequest();
-  context->dwLocalId = dwLocalId;
-  context->pCallback = callback;
+  // The job's requests share the context: the table holds it from the start.
+  PendingRequest* context = HoldContext(NewRequestContext(dwLocalId, callback));
 
   if (total == 0) {
     TROVARY_LOG(kLogProgress, u"没有上传的图片，直接成功!");

@@ -3,12 +3,10 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/services/IKWMsgSchemaService.h"
 #include "core/codes/OpErrors.h"
-#include "core/codes/OpTypes.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
-#include "core/reports/OpErrorReport.h"
 
 namespace {
 
@@ -41,10 +39,7 @@ struct CKWCollectLogicBase::CommandReply {
 };
 
 struct CKWCollectLogicBase::CommandRoute {
-  DWORD cmd;
-  DWORD opType;
-  // The operation type when the sender's data has "bFileUpload" set (0: the same).
-  DWORD fileOpType;
+  CollectCommand command;
   // Logged with the retcode after the handler, or null.
   const char16_t* doneLog;
   // Whether the handler takes the context (and frees it).
@@ -52,48 +47,46 @@ struct CKWCollectLogicBase::CommandRoute {
   void (*run)(CKWCollectLogicBase& self, const CommandReply& r);
 };
 
-const CKWCollectLogicBase::CommandRoute* CKWCollectLogicBase::FindCommandRoute(DWORD cmd) {
+const CKWCollectLogicBase::CommandRoute* CKWCollectLogicBase::FindCommandRoute(CollectCommand command) {
   using Self = CKWCollectLogicBase;
   using R = const CommandReply&;
   static const CommandRoute kRoutes[] = {
-      {TrovaryCmd::GetCollectionList, 3, 0, nullptr, false,
+      {CollectCommand::List, nullptr, false,
        [](Self& s, R r) { s.OnListReply(r.body, r.retcode, r.request); }},
-      {TrovaryCmd::GetCollectionContent, 5, 0, u"拉取详情已回包,nRspCode = %u", true,
+      {CollectCommand::Content, u"拉取详情已回包,nRspCode = %u", true,
        [](Self& s, R r) { s.OnContentReply(r.context, r.body); }},
-      {TrovaryCmd::DelCollection, 2, 0, u"删除项已回包,nRspCode = %u", true,
+      {CollectCommand::Delete, u"删除项已回包,nRspCode = %u", true,
        [](Self& s, R r) { s.OnDelCollectionReply(r.context, r.retcode, r.body, r.customData); }},
-      {TrovaryCmd::FastUploadResource, 9, 19, u"秒传已回包,nRspCode = %u", true,
+      {CollectCommand::FastUpload, u"秒传已回包,nRspCode = %u", true,
        [](Self& s, R r) { s.OnFastUploadReply(r.context, r.body, r.customData, r.head); }},
-      {TrovaryCmd::GetCollectionSummary, 4, 0, nullptr, false,
+      {CollectCommand::Summary, nullptr, false,
        [](Self& s, R r) { s.OnSummaryReply(r.body); }},
-      {TrovaryCmd::GetCompatibleCollectionInfo, 6, 0, nullptr, true,
+      {CollectCommand::CompatibleInfo, nullptr, true,
        [](Self& s, R r) { s.OnCompatibleInfoReply(r.context, r.body); }},
-      {TrovaryCmd::GetCollectorUserInfo, 11, 0, nullptr, true,
+      {CollectCommand::UserInfo, nullptr, true,
        [](Self& s, R r) { s.OnUserInfoReply(r.context, r.body, r.retcode, r.customData); }},
-      {TrovaryCmd::GetCustomGroup, 12, 0, nullptr, false,
+      {CollectCommand::Folders, nullptr, false,
        [](Self& s, R r) { s.OnFoldersReply(r.retcode, r.body); }},
-      {TrovaryCmd::AddCustomGroup, 13, 0, nullptr, false,
+      {CollectCommand::AddFolder, nullptr, false,
        [](Self& s, R r) { s.OnAddFolderReply(r.retcode, r.body, r.customData); }},
-      {TrovaryCmd::ModCustomGroup, 14, 0, nullptr, false,
+      {CollectCommand::ModifyFolder, nullptr, false,
        [](Self& s, R r) { s.OnModifyFolderReply(r.retcode, r.body, r.customData); }},
-      {TrovaryCmd::DelCustomGroup, 15, 0, nullptr, false,
+      {CollectCommand::DelFolder, nullptr, false,
        [](Self& s, R r) { s.OnDelFolderReply(r.retcode, r.body, r.customData); }},
-      {TrovaryCmd::ModCollectionGroup, 16, 0, nullptr, true,
+      {CollectCommand::MoveToFolder, nullptr, true,
        [](Self& s, R r) { s.OnMoveToFolderReply(r.context, r.retcode, r.body, r.customData); }},
-      {TrovaryCmd::GetCollectionGroupList, 17, 0, nullptr, false,
+      {CollectCommand::Movements, nullptr, false,
        [](Self& s, R r) { s.OnMovementsReply(r.retcode, r.body); }},
   };
   for (const CommandRoute& route : kRoutes)
-    if (route.cmd == cmd) return &route;
+    if (route.command == command) return &route;
   return nullptr;
 }
 
 void CKWCollectLogicBase::OnDownloadComplete(CKWHttpDownload* download, DWORD code) {
-  // Contexts of failed sends are done with by now: their callers returned to the loop.
-  FreeUnsentContexts();
   if (!download) {
     TROVARY_LOG(kLogDetail, u"OnDownloadComplete发现错误：pDownload为NULL！");
-    ReportCollectOpError(kOpNone, kErrTypeNotMade, code, CKWStringW(u"pDownload nil"));
+    Profile().ReportOpError(Profile().OpTypeNoRequest(), kErrTypeNotMade, code, CKWStringW(u"pDownload nil"));
     return;
   }
   if (code == KWHTTP_RESULT_OK || code == KWHTTP_RESULT_HTTP_ERROR) {
@@ -155,7 +148,8 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
       !ParseReplyHead(headBytes, head, &fields)) {
     OnRequestFailed(download, kOpErrPacketIncomplete);
     TROVARY_LOG(kLogDetail, u"无法反串行化包，估计包不完整！");
-    ReportCollectOpError(kOpNone, kErrTypeServer, kOpErrPacketIncomplete, CKWStringW(u"pbcmd:packet uncomplete"));
+    Profile().ReportOpError(Profile().OpTypeNoRequest(), kErrTypeServer, kOpErrPacketIncomplete,
+                            CKWStringW(u"pbcmd:packet uncomplete"));
     return;
   }
 
@@ -165,7 +159,8 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
 
   if (OnCollectionCmdReply(fields.cmd, context, customData, fields.retcode, body, head)) return;
 
-  const CommandRoute* route = FindCommandRoute(fields.cmd);
+  const CollectCommandSpec* spec = Profile().FindCommand(fields.cmd);
+  const CommandRoute* route = spec ? FindCommandRoute(spec->command) : nullptr;
   if (!route) {
     FreeContext(context);
     return;
@@ -183,7 +178,7 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
   if (route->doneLog) TROVARY_LOG(kLogProgress, route->doneLog, static_cast<DWORD>(fields.retcode));
   if (fields.retcode != 0) {
     const bool fileUpload = customData && customData->GetBool(RequestKey::bFileUpload, false);
-    const DWORD opType = fileUpload && route->fileOpType ? route->fileOpType : route->opType;
-    ReportCollectOpError(opType, kErrTypeServer, static_cast<DWORD>(fields.retcode), CKWStringW());
+    const DWORD opType = fileUpload && spec->fileOpType ? spec->fileOpType : spec->opType;
+    Profile().ReportOpError(opType, kErrTypeServer, static_cast<DWORD>(fields.retcode), CKWStringW());
   }
 }

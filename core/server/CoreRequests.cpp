@@ -8,10 +8,12 @@
 
 namespace {
 
-// A new request tree holding one empty body named `bodyName`, handed out in `outBody`.
-CKWComPtr<IKWData> NewRequestBody(const char* bodyName, CKWComPtr<IKWData>& outBody) {
+// A new request tree holding the command's one empty body, handed out in `outBody`.
+CKWComPtr<IKWData> NewRequestBody(const CKWCollectNetBase& net, CollectCommand command,
+                                  CKWComPtr<IKWData>& outBody) {
   CKWComPtr<IKWData> request;
   outBody = nullptr;
+  const char* bodyName = net.Profile().Command(command).bodyName;
   if (FAILED(Util::Data::CreateKWData(&request)) || FAILED(request->GetOrCreateData(bodyName, &outBody)))
     return nullptr;
   return request;
@@ -31,22 +33,19 @@ CKWStringW ServerIdOf(DWORD dwLocalId) {
 }
 
 // The request is framed only when every step worked; the out packet stays empty otherwise.
-HRESULT Frame(CKWCollectLogicBase& logic, DWORD cmd, IKWData* request, IKWBuffer** outPacket) {
+HRESULT Frame(CKWCollectNetBase& net, CollectCommand command, IKWData* request, IKWBuffer** outPacket) {
   if (!outPacket) return E_POINTER;
   if (!request) return E_FAIL;
-  return logic.PackRequest(cmd, request, outPacket) == kServerPack_Ok && *outPacket ? S_OK : E_FAIL;
+  const DWORD cmd = net.Profile().Command(command).cmd;
+  return net.PackRequest(cmd, request, outPacket) == kServerPack_Ok && *outPacket ? S_OK : E_FAIL;
 }
 
 }  // namespace
 
-int32_t CKWCollectLogicBase::PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid) {
-  return PackRequestPacket(m_requestSeq, cmd, body, outPacket, appid);
-}
-
 HRESULT CKWCollectLogicBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime,
                                                  IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectionList, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::List, body);
   if (body) {
     body->SetDWord("type", 0);
     body->SetDWord("bid", 0);
@@ -57,7 +56,7 @@ HRESULT CKWCollectLogicBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64
     body->SetDWord("page_size", kServerPageSize);
     body->SetDWord("sync_policy", kind);
   }
-  return Frame(*this, TrovaryCmd::GetCollectionList, request, outPacket);
+  return Frame(*this, CollectCommand::List, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildGetContentRequest(DWORD dwLocalId, IKWBuffer** outPacket) {
@@ -65,26 +64,26 @@ HRESULT CKWCollectLogicBase::BuildGetContentRequest(DWORD dwLocalId, IKWBuffer**
   const CKWStringW cid = ServerIdOf(dwLocalId);
   if (cid.IsEmpty()) return E_FAIL;
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectionContent, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::Content, body);
   if (body) body->SetArray("cid_list", OneStringArray(cid));
-  return Frame(*this, TrovaryCmd::GetCollectionContent, request, outPacket);
+  return Frame(*this, CollectCommand::Content, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildDelCollectionRequest(IKWArray* cids, IKWBuffer** outPacket) {
   if (!cids) return E_FAIL;
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::DelCollection, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::Delete, body);
   if (body) body->SetArray("cid_list", cids);
-  return Frame(*this, TrovaryCmd::DelCollection, request, outPacket);
+  return Frame(*this, CollectCommand::Delete, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket) {
   CKWComPtr<IKWArray> records;
   if (!picInfos || FAILED(PicInfosToFastUploadList(picInfos, &records)) || !records) return E_FAIL;
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::FastUploadResource, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::FastUpload, body);
   if (body) body->SetArray("pic_info_list", records);
-  return Frame(*this, TrovaryCmd::FastUploadResource, request, outPacket);
+  return Frame(*this, CollectCommand::FastUpload, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket) {
@@ -92,16 +91,16 @@ HRESULT CKWCollectLogicBase::BuildFileFastUploadRequest(IKWData* fileRecord, IKW
   if (!fileRecord || FAILED(Util::Data::CreateKWArray(&records)) || FAILED(records->AddData(fileRecord)))
     return E_FAIL;
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::FastUploadResource, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::FastUpload, body);
   if (body) body->SetArray("file_info_list", records);
-  return Frame(*this, TrovaryCmd::FastUploadResource, request, outPacket);
+  return Frame(*this, CollectCommand::FastUpload, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildGetSummaryRequest(const CKWStringW& cid, IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectionSummary, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::Summary, body);
   if (body) body->SetArray("cid_list", OneStringArray(cid));
-  return Frame(*this, TrovaryCmd::GetCollectionSummary, request, outPacket);
+  return Frame(*this, CollectCommand::Summary, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildGetCompatibleInfoRequest(DWORD dwLocalId, IKWBuffer** outPacket) {
@@ -109,20 +108,20 @@ HRESULT CKWCollectLogicBase::BuildGetCompatibleInfoRequest(DWORD dwLocalId, IKWB
   const CKWStringW cid = ServerIdOf(dwLocalId);
   if (cid.IsEmpty()) return E_FAIL;
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCompatibleCollectionInfo, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::CompatibleInfo, body);
   if (body) {
     body->SetString("cid", cid);
     body->SetBool("need_resource_list", true);
     body->SetBool("need_summary", true);
     body->SetDWord("clean_level", 0);
   }
-  return Frame(*this, TrovaryCmd::GetCompatibleCollectionInfo, request, outPacket);
+  return Frame(*this, CollectCommand::CompatibleInfo, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildGetUserInfoRequest(IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectorUserInfo, body);
-  return Frame(*this, TrovaryCmd::GetCollectorUserInfo, request, outPacket);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::UserInfo, body);
+  return Frame(*this, CollectCommand::UserInfo, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildGetCustomGroupRequest(IKWBuffer** outPacket) {
@@ -130,59 +129,59 @@ HRESULT CKWCollectLogicBase::BuildGetCustomGroupRequest(IKWBuffer** outPacket) {
   DWORD foldersChange = 0;
   GetCollectDataCenter()->GetChangeTimeStamps(&movements, &foldersChange);
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCustomGroup, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::Folders, body);
   if (body) {
     body->SetDWord("modi_groupid_time", movements);
     body->SetDWord("modi_group_time", foldersChange);
   }
-  return Frame(*this, TrovaryCmd::GetCustomGroup, request, outPacket);
+  return Frame(*this, CollectCommand::Folders, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildAddCustomGroupRequest(const CKWStringW& name, IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::AddCustomGroup, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::AddFolder, body);
   if (body) body->SetString("name", name);
-  return Frame(*this, TrovaryCmd::AddCustomGroup, request, outPacket);
+  return Frame(*this, CollectCommand::AddFolder, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildModCustomGroupRequest(DWORD folderId, const CKWStringW& name,
                                                         IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::ModCustomGroup, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::ModifyFolder, body);
   if (body) {
     body->SetDWord("custom_group_id", folderId);
     body->SetString("name", name);
   }
-  return Frame(*this, TrovaryCmd::ModCustomGroup, request, outPacket);
+  return Frame(*this, CollectCommand::ModifyFolder, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildDelCustomGroupRequest(IKWArray* folderIds, IKWBuffer** outPacket) {
   if (!folderIds) return E_FAIL;
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::DelCustomGroup, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::DelFolder, body);
   if (body) body->SetArray("custom_group_id_list", folderIds);
-  return Frame(*this, TrovaryCmd::DelCustomGroup, request, outPacket);
+  return Frame(*this, CollectCommand::DelFolder, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildModCollectionGroupRequest(IKWArray* cids, DWORD folderId,
                                                             IKWBuffer** outPacket) {
   if (!cids) return E_FAIL;
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::ModCollectionGroup, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::MoveToFolder, body);
   if (body) {
     body->SetArray("cid_list", cids);
     body->SetDWord("custom_group_id", folderId);
   }
-  return Frame(*this, TrovaryCmd::ModCollectionGroup, request, outPacket);
+  return Frame(*this, CollectCommand::MoveToFolder, request, outPacket);
 }
 
 HRESULT CKWCollectLogicBase::BuildGetCollectionGroupListRequest(DWORD startTime, IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> request = NewRequestBody(ReqBodyName::GetCollectionGroupList, body);
+  CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::Movements, body);
   if (body) {
     body->SetDWord("start_time", startTime);
     body->SetDWord("order_type", 0);
     body->SetDWord("page_size", kServerPageSize);
   }
-  return Frame(*this, TrovaryCmd::GetCollectionGroupList, request, outPacket);
+  return Frame(*this, CollectCommand::Movements, request, outPacket);
 }

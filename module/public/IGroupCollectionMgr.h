@@ -23,6 +23,15 @@ struct IGroupCollectionMgr : IUnknown {
   virtual HRESULT FetchItemSummary(const char16_t* pszCid) = 0;
   // dwChangeKind: GROUPCOLLECTION::ItemChangeKind.
   virtual HRESULT NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) = 0;
+  // The logic of the item type adds the item from a server record (a list or summary entry).
+  virtual HRESULT AddFromServer(DWORD dwGroupID, DWORD dwItemType, IKWData* pRecord, DWORD dwFlags) = 0;
+  virtual HRESULT RemoveItemFromGroupWindow(DWORD dwGroupID, DWORD dwLocalID) = 0;
+  // A server item took the place of a stored one: the window swaps the row.
+  virtual HRESULT ForwardToGroupWindow(DWORD dwGroupID, DWORD dwOldLocalID, DWORD dwNewLocalID, IKWData* pItem) = 0;
+  virtual HRESULT NotifyItemAdded(DWORD dwGroupID, DWORD dwItemType, DWORD dwLocalID, IKWData* pItem) = 0;
+  // The server ids a list pull added or changed, whose preview pictures the manager fetches.
+  virtual HRESULT QueuePreviewDownloads(IKWArray* pCids) = 0;
+  virtual HRESULT DownloadPreviewPictures(DWORD dwLocalID) = 0;
 
  protected:
   ~IGroupCollectionMgr() = default;

@@ -62,19 +62,27 @@ class CCountingCallback : public IKWLogicCallback, public CKWObjectRoot {
   std::shared_ptr<int> destroyed_;
 };
 
-// A context whose callback reports when the context is gone.
+// A context whose callback reports when the context is gone. It is the test's until a sender
+// takes it (or Held hands it to a logic base's table first, for a context shared by requests).
 struct TracedContext {
-  PendingRequest* context = nullptr;
+  RequestContext context;
   std::shared_ptr<int> destroyed = std::make_shared<int>(0);
 
   explicit TracedContext(DWORD lid = 0) {
-    context = new PendingRequest();
-    context->dwLocalId = lid;
+    context = NewRequestContext(lid);
+    address = context.get();
     CKWObject<CCountingCallback>* callback = nullptr;
     CKWObject<CCountingCallback>::Create(&callback, destroyed);
     context->pCallback = callback;
     callback->Release();
   }
+  PendingRequest* Held(CKWCollectNetBase& base) {
+    if (context) held = base.HoldContext(std::move(context));
+    return held;
+  }
+  PendingRequest* held = nullptr;
+  // Where the context lives, to compare with what handlers got.
+  PendingRequest* address = nullptr;
   bool Freed() const { return *destroyed > 0; }
   int Frees() const { return *destroyed; }
 };

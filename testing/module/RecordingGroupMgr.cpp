@@ -55,6 +55,56 @@ HRESULT KWRecordingGroupMgr::NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID,
   return S_OK;
 }
 
+HRESULT KWRecordingGroupMgr::AddFromServer(DWORD dwGroupID, DWORD dwItemType, IKWData* pRecord, DWORD dwFlags) {
+  const CKWStringW cid = pRecord ? pRecord->GetString("cid") : CKWStringW();
+  Record("AddFromServer", {dwGroupID, dwItemType, dwFlags}, cid.c_str());
+  std::function<void(DWORD, DWORD, IKWData*)> add;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    add = addFromServer_;
+  }
+  if (add) add(dwGroupID, dwItemType, pRecord);
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::RemoveItemFromGroupWindow(DWORD dwGroupID, DWORD dwLocalID) {
+  Record("RemoveItemFromGroupWindow", {dwGroupID, dwLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ForwardToGroupWindow(DWORD dwGroupID, DWORD dwOldLocalID, DWORD dwNewLocalID,
+                                                  IKWData*) {
+  Record("ForwardToGroupWindow", {dwGroupID, dwOldLocalID, dwNewLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::NotifyItemAdded(DWORD dwGroupID, DWORD dwItemType, DWORD dwLocalID, IKWData*) {
+  Record("NotifyItemAdded", {dwGroupID, dwItemType, dwLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::QueuePreviewDownloads(IKWArray* pCids) {
+  Record("QueuePreviewDownloads", {static_cast<DWORD>(pCids ? pCids->GetCount() : 0)});
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t i = 0; pCids && i < pCids->GetCount(); ++i) queuedPreviews_.push_back(pCids->GetString(i).c_str());
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::DownloadPreviewPictures(DWORD dwLocalID) {
+  Record("DownloadPreviewPictures", {dwLocalID});
+  return S_OK;
+}
+
+void KWRecordingGroupMgr::SetAddFromServer(std::function<void(DWORD, DWORD, IKWData*)> add) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  addFromServer_ = std::move(add);
+}
+
+std::vector<std::u16string> KWRecordingGroupMgr::QueuedPreviews() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queuedPreviews_;
+}
+
 void KWRecordingGroupMgr::SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup) {
   std::lock_guard<std::mutex> lock(mutex_);
   lookup_ = std::move(lookup);

@@ -33,6 +33,17 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   HRESULT GetItemsToSync(DWORD dwGroupID, IKWArray** ppLids, BOOL bLoadFromDb) override;
   HRESULT FetchItemSummary(const char16_t* pszCid) override;
   HRESULT NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) override;
+  HRESULT AddFromServer(DWORD dwGroupID, DWORD dwItemType, IKWData* pRecord, DWORD dwFlags) override;
+  HRESULT RemoveItemFromGroupWindow(DWORD dwGroupID, DWORD dwLocalID) override;
+  HRESULT ForwardToGroupWindow(DWORD dwGroupID, DWORD dwOldLocalID, DWORD dwNewLocalID, IKWData* pItem) override;
+  HRESULT NotifyItemAdded(DWORD dwGroupID, DWORD dwItemType, DWORD dwLocalID, IKWData* pItem) override;
+  HRESULT QueuePreviewDownloads(IKWArray* pCids) override;
+  HRESULT DownloadPreviewPictures(DWORD dwLocalID) override;
+
+  // AddFromServer runs this after recording the call (the test adds the record to a store).
+  void SetAddFromServer(std::function<void(DWORD group, DWORD itemType, IKWData* record)> add);
+  // The server ids of every QueuePreviewDownloads call, in order.
+  std::vector<std::u16string> QueuedPreviews() const;
 
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
@@ -46,4 +57,6 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   mutable std::mutex mutex_;
   std::vector<KWGroupMgrCall> calls_;
   std::function<HRESULT(DWORD, IKWData**)> lookup_;
+  std::function<void(DWORD, DWORD, IKWData*)> addFromServer_;
+  std::vector<std::u16string> queuedPreviews_;
 };

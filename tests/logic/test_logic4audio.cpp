@@ -255,13 +255,14 @@ TEST_F(Logic4AudioTest, ReUploadSendsTheStoredClipAgainAndReportsOnlyTheServersA
 
 TEST_F(Logic4AudioTest, TheReplyHookTakesOnlyAddAudioAndIgnoresItemsTheStoreLost) {
   TracedContext other(1);
-  EXPECT_FALSE(Audio().OnCollectionCmdReply(TrovaryCmd::AddText, other.context, nullptr, 0, nullptr, nullptr));
-  EXPECT_FALSE(Audio().OnCollectionCmdReply(TrovaryCmd::AddHQAudio, other.context, nullptr, 0, nullptr, nullptr));
+  PendingRequest* held = other.Held(Audio());
+  EXPECT_FALSE(Audio().OnCollectionCmdReply(TrovaryCmd::AddText, held, nullptr, 0, nullptr, nullptr));
+  EXPECT_FALSE(Audio().OnCollectionCmdReply(TrovaryCmd::AddHQAudio, held, nullptr, 0, nullptr, nullptr));
   EXPECT_FALSE(other.Freed());
-  Audio().FreeContext(other.context);
+  Audio().FreeContext(held);
 
   TracedContext lost(424242);
-  EXPECT_TRUE(Audio().OnCollectionCmdReply(TrovaryCmd::AddAudio, lost.context, nullptr, 1000, nullptr, nullptr));
+  EXPECT_TRUE(Audio().OnCollectionCmdReply(TrovaryCmd::AddAudio, lost.Held(Audio()), nullptr, 1000, nullptr, nullptr));
   EXPECT_EQ(1, lost.Frees());
   EXPECT_EQ(0u, events_->Count("OnReport"));
   EXPECT_TRUE(OpReports().empty());

@@ -321,6 +321,28 @@ TEST_F(ServerEnvelopeTest, RequestHeadCarriesTheClientsFieldsWithTheirKinds) {
     EXPECT_EQ(std::string::npos, line.text.find("k3y-Secret"));
 }
 
+TEST_F(ServerEnvelopeTest, HeadExtrasComeBesideTheCommonFieldsAndStayTheCallers) {
+  std::atomic<DWORD> seq{0};
+  CKWComPtr<IKWData> extras;
+  Util::Data::CreateKWData(&extras);
+  // A group code with its top bit set travels unchanged, upper half 0.
+  extras->SetTime64("group_code", 0x80000001ull);
+  CKWComPtr<IKWBuffer> buf;
+  ASSERT_EQ(S_OK, BuildMsgHead(seq, 20100, &buf, 30243, extras));
+  CKWComPtr<IKWData> head = ParseHead(buf);
+  ASSERT_TRUE(head);
+  EXPECT_EQ(0x80000001ull, head->GetTime64("group_code", 0));
+  EXPECT_EQ(20100u, head->GetDWord("cmd"));
+  EXPECT_EQ(1u, head->GetDWord("seq"));
+  EXPECT_EQ(30243, head->GetInt("appid"));
+  // The profile's tree is copied, never filled with the common fields.
+  EXPECT_EQ(1u, extras->GetCount());
+
+  CKWComPtr<IKWBuffer> plain;
+  ASSERT_EQ(S_OK, BuildMsgHead(seq, 20000, &plain, 30243));
+  EXPECT_FALSE(ParseHead(plain)->HasField("group_code"));
+}
+
 TEST_F(ServerEnvelopeTest, LoginKeyIsTextUpToItsFirstNulAndEmptyWhenMissing) {
   struct Case {
     bool present;

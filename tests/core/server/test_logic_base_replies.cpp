@@ -73,7 +73,7 @@ TEST_F(LogicBaseRepliesTest, TableCommandGoesToItsHandlerAndAFailedOneToOneOpErr
       const HandlerCall& handled = logic.calls[1];
       EXPECT_EQ(c.handler, handled.name);
       EXPECT_TRUE(handled.body);
-      EXPECT_EQ(c.takesContext ? traced.context : nullptr, handled.context);
+      EXPECT_EQ(c.takesContext ? traced.address : nullptr, handled.context);
       if (c.cmd == TrovaryCmd::GetCollectionList) {
         EXPECT_EQ(request, handled.request);
       }
@@ -118,7 +118,7 @@ TEST_F(LogicBaseRepliesTest, ClaimedReplyNeverReachesTheTableAndAnUnknownCommand
     ASSERT_TRUE(PumpUntilCompleted(logic, 1));
     ASSERT_EQ(1u, logic.calls.size());
     EXPECT_EQ("OnCollectionCmdReply", logic.calls[0].name);
-    EXPECT_EQ(traced.context, logic.calls[0].context);
+    EXPECT_EQ(traced.address, logic.calls[0].context);
     EXPECT_EQ(1, traced.Frees());
     EXPECT_EQ(reportsBefore, OpReports().size());
   }
@@ -160,7 +160,7 @@ TEST_F(LogicBaseRepliesTest, UndecodableReplyTakesTheFailurePathAndReportsPacket
     EXPECT_EQ("UpdateUIStatusByNetWorkFailed", logic.calls[0].name);
     EXPECT_EQ(500000u, logic.calls[0].code);
     EXPECT_EQ(0, logic.calls[0].cErrType);
-    EXPECT_EQ(traced.context, logic.calls[0].context);
+    EXPECT_EQ(traced.address, logic.calls[0].context);
     EXPECT_EQ("ReportRequestFailure", logic.calls[1].name);
     EXPECT_EQ(1, traced.Frees());
     EXPECT_TRUE(client().HasLogLine("无法反串行化包，估计包不完整！"));
@@ -218,7 +218,7 @@ TEST_F(LogicBaseRepliesTest, RequestWithoutUsableReplyTakesTheFailurePathOfItsCo
       EXPECT_EQ(kHttpTypeCommand, step.requestData->GetDWord(RequestKey::dwHttpType));
     }
     EXPECT_EQ("UpdateUIStatusByNetWorkFailed", logic.calls[0].name);
-    EXPECT_EQ(traced.context, logic.calls[0].context);
+    EXPECT_EQ(traced.address, logic.calls[0].context);
     EXPECT_EQ("ReportRequestFailure", logic.calls[1].name);
     EXPECT_EQ(1, traced.Frees());
     EXPECT_TRUE(client().HasLogLine(c.log));
@@ -245,7 +245,7 @@ TEST_F(LogicBaseRepliesTest, RefusedPictureTransfersTakeTheFailurePathWithTheirK
     DWORD cmd = 0;
     EXPECT_FALSE(GetRequestCmd(step.requestData, &cmd));
     EXPECT_EQ(
-        step.requestData->GetDWord(RequestKey::dwHttpType) == kHttpTypePicUpload ? traced.context : nullptr,
+        step.requestData->GetDWord(RequestKey::dwHttpType) == kHttpTypePicUpload ? traced.address : nullptr,
         step.context);
   }
   EXPECT_EQ((1u << kHttpTypePicUpload) | (1u << kHttpTypePicDownload), kinds);
@@ -284,13 +284,14 @@ TEST_F(LogicBaseRepliesTest, ContextSharedByTwoRequestsGoesWithTheSecondReply) {
   protocol_.QueueReply(TrovaryCmd::DelCollection, KWCommandReply::Ok().Held());
   CTestLogic& logic = NewLogic();
   TracedContext traced(9);
-  ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::GetCollectionContent), traced.context, nullptr));
-  ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::DelCollection), traced.context, nullptr));
+  PendingRequest* shared = traced.Held(logic);
+  ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::GetCollectionContent), shared, nullptr));
+  ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::DelCollection), shared, nullptr));
   EXPECT_EQ(2u, logic.PendingRequestCount());
   ASSERT_TRUE(server_.WaitForHeld(1));
   ASSERT_TRUE(PumpUntilCompleted(logic, 1));
   EXPECT_FALSE(traced.Freed());
-  EXPECT_TRUE(logic.IsContextPending(traced.context));
+  EXPECT_TRUE(logic.IsContextPending(shared));
   server_.ReleaseHeld();
   ASSERT_TRUE(PumpUntilCompleted(logic, 2));
   EXPECT_EQ(1, traced.Frees());

@@ -154,29 +154,29 @@ struct FailedSendCase {
   const char* name;
   bool endsUpload;
   const char* log;
-  std::function<BOOL(LogicBaseTest*, CTestLogic&, PendingRequest*, IKWData*)> send;
+  std::function<BOOL(LogicBaseTest*, CTestLogic&, RequestContext&, IKWData*)> send;
 };
 
 std::vector<FailedSendCase> FailedSendCases() {
   return {
       {"command", true, "发送请求失败！",
-       [](LogicBaseTest*, CTestLogic& logic, PendingRequest* context, IKWData* custom) {
+       [](LogicBaseTest*, CTestLogic& logic, RequestContext& context, IKWData* custom) {
          KWStringTable::Set(u"URL_Trovary_CMD", u"");
          CKWComPtr<IKWBuffer> packet;
          logic.BuildGetUserInfoRequest(&packet);
          return logic.SendCommand(packet, context, custom);
        }},
       {"command without packet", true, "发送请求失败！",
-       [](LogicBaseTest*, CTestLogic& logic, PendingRequest* context, IKWData* custom) {
+       [](LogicBaseTest*, CTestLogic& logic, RequestContext& context, IKWData* custom) {
          return logic.SendCommand(nullptr, context, custom);
        }},
       {"picture upload", true, "发送本地图片数据!",
-       [](LogicBaseTest*, CTestLogic& logic, PendingRequest* context, IKWData* custom) {
+       [](LogicBaseTest*, CTestLogic& logic, RequestContext& context, IKWData* custom) {
          KWStringTable::Set(u"URL_Trovary_Upload", u"");
          return logic.SendPictureUpload(u"p", BufferOf("bytes"), context, custom);
        }},
       {"download", false, "发送下载数据请求失败！",
-       [](LogicBaseTest*, CTestLogic& logic, PendingRequest* context, IKWData* custom) {
+       [](LogicBaseTest*, CTestLogic& logic, RequestContext& context, IKWData* custom) {
          return logic.SendDownload(u"not a url", context, custom);
        }},
   };
@@ -203,26 +203,30 @@ TEST_F(LogicBaseRequestsTest, FailedSendEndsTheUploadAndLeavesNoTransferOrContex
       if (c.endsUpload) {
         EXPECT_EQ(31, finished[0].Number(0));
       }
-      // Still the caller's to use while it has not returned to the loop.
+      // Still the caller's: it outlives the logic base and goes with the caller's scope.
       EXPECT_FALSE(traced.Freed());
       EXPECT_EQ(31u, traced.context->dwLocalId);
     }
+    EXPECT_FALSE(traced.Freed());
+    traced.context.reset();
     EXPECT_EQ(1, traced.Frees());
     EXPECT_TRUE(server_.Requests().empty());
   }
 }
 
-TEST_F(LogicBaseRequestsTest, ContextOfAFailedSendGoesAtTheNextCompletionUnlessARequestHoldsIt) {
+TEST_F(LogicBaseRequestsTest, ContextOfAFailedSendStaysTheCallersAndARetriedOneGoesWithItsReply) {
   CTestLogic& logic = NewLogic();
 
-  // Freed by the caller at once: the logic base does not free it again.
+  // Freed by the caller at once: the logic base neither took nor frees it.
   TracedContext freedByCaller;
   EXPECT_FALSE(logic.SendCommand(nullptr, freedByCaller.context, nullptr));
-  EXPECT_TRUE(logic.FreeContext(freedByCaller.context));
-  EXPECT_EQ(nullptr, freedByCaller.context);
+  ASSERT_TRUE(freedByCaller.context);
+  PendingRequest* unknown = freedByCaller.context.get();
+  EXPECT_FALSE(logic.FreeContext(unknown));
+  freedByCaller.context.reset();
   EXPECT_EQ(1, freedByCaller.Frees());
 
-  // Left alone by the caller: it goes with the next completion.
+  // Left alone by the caller: a completion does not touch it.
   TracedContext left;
   EXPECT_FALSE(logic.SendCommand(nullptr, left.context, nullptr));
 
@@ -230,13 +234,16 @@ TEST_F(LogicBaseRequestsTest, ContextOfAFailedSendGoesAtTheNextCompletionUnlessA
   TracedContext retried;
   EXPECT_FALSE(logic.SendCommand(nullptr, retried.context, nullptr));
   ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::GetCollectionContent), retried.context, nullptr));
+  EXPECT_FALSE(retried.context);
   EXPECT_FALSE(left.Freed());
   EXPECT_FALSE(retried.Freed());
 
   ASSERT_TRUE(PumpUntilCompleted(logic, 1));
-  EXPECT_EQ(1, left.Frees());
+  EXPECT_FALSE(left.Freed());
   EXPECT_EQ(1, retried.Frees());
   ASSERT_EQ(1u, logic.Named("OnContentReply").size());
+  left.context.reset();
+  EXPECT_EQ(1, left.Frees());
   EXPECT_EQ(1, freedByCaller.Frees());
 }
 
@@ -246,13 +253,17 @@ TEST_F(LogicBaseRequestsTest, TeardownCancelsRunningRequestsAndFreesTheirContext
   TracedContext unsent;
   {
     CTestLogic logic;
-    ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::DelCollection), shared.context, nullptr));
-    ASSERT_TRUE(logic.SendPictureUpload(u"p", BufferOf("x"), shared.context, nullptr));
+    PendingRequest* held = shared.Held(logic);
+    ASSERT_TRUE(logic.SendCommand(Packet(logic, TrovaryCmd::DelCollection), held, nullptr));
+    ASSERT_TRUE(logic.SendPictureUpload(u"p", BufferOf("x"), held, nullptr));
     EXPECT_FALSE(logic.SendCommand(nullptr, unsent.context, nullptr));
     ASSERT_TRUE(server_.WaitForHeld(1));
     EXPECT_EQ(2u, logic.RunningRequestCount());
   }
   EXPECT_EQ(1, shared.Frees());
+  // The unsent one is still the test's.
+  EXPECT_FALSE(unsent.Freed());
+  unsent.context.reset();
   EXPECT_EQ(1, unsent.Frees());
   server_.ReleaseHeld();
   client().RunLoopsUntilIdle();

@@ -73,7 +73,7 @@ class RequestFailureTest : public serverops::ServerOpsTest {
 
   // Sends `cmd` with a context, as a per-type logic does (any body: the server and the failure
   // path go by the head).
-  BOOL SendPerType(DWORD cmd, PendingRequest* context, IKWData* customData) {
+  BOOL SendPerType(DWORD cmd, RequestContext context, IKWData* customData) {
     CKWComPtr<IKWData> request;
     CKWComPtr<IKWData> body;
     Util::Data::CreateKWData(&request);
@@ -82,11 +82,8 @@ class RequestFailureTest : public serverops::ServerOpsTest {
     EXPECT_EQ(kServerPack_Ok, logic_->PackRequest(cmd, request, &packet));
     return logic_->SendCommand(packet, context, customData);
   }
-  static PendingRequest* NewContext(DWORD lid, IKWLogicCallback* callback) {
-    PendingRequest* context = new PendingRequest();
-    context->dwLocalId = lid;
-    context->pCallback = callback;
-    return context;
+  static RequestContext NewContext(DWORD lid, IKWLogicCallback* callback) {
+    return NewRequestContext(lid, callback);
   }
   static CKWComPtr<IKWData> BaseTime(UINT64 time) {
     CKWComPtr<IKWData> custom;

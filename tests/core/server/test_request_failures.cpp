@@ -172,9 +172,9 @@ class RequestFailuresTest : public RequestFailureTest {
     rows.push_back({"apply download of a file", 18, u"", u"0x80055F4", nullptr, {{-1, 5}}, false,
                     [this](RowRun& r) {
                       r.lid = AddItem(Cid("cid-file").c_str());
-                      PendingRequest* context = NewContext(r.lid, r.cb.Hand());
+                      RequestContext context = NewContext(r.lid, r.cb.Hand());
                       context->dwDownloadCookie = 33;
-                      ASSERT_TRUE(SendPerType(TrovaryCmd::ApplyDownloadFile, context, nullptr));
+                      ASSERT_TRUE(SendPerType(TrovaryCmd::ApplyDownloadFile, std::move(context), nullptr));
                     },
                     [this](RowRun& r, const Mode&) {
                       IKWData* data = r.cb.Outcomes()[0].data;

@@ -191,7 +191,7 @@ TEST_F(ServerDeleteTest, FailureStepEndsTheJobWithItsCodeForEveryId) {
   results->AddNewData(&first);
   first->SetDWord("dwID", local);
   first->SetDWord("dwResult", 0);
-  PendingRequest* context = new PendingRequest();
+  RequestContext context = NewRequestContext();
   context->pData = results.get();
   CKWComPtr<IKWData> custom;
   Util::Data::CreateKWData(&custom);
@@ -202,7 +202,7 @@ TEST_F(ServerDeleteTest, FailureStepEndsTheJobWithItsCodeForEveryId) {
   custom->GetOrCreateArray("arrPrevStatus", &previous);
   previous->AddDWord(ItemStatus_ChangedSinceUpload);
 
-  Logic().FailDelCollection(context, custom, 7, kNoAnswer);
+  Logic().FailDelCollection(context.get(), custom, 7, kNoAnswer);
 
   const std::vector<KWRecordedEvent> done = events_->Named("OnDelCollectionResultEvent");
   ASSERT_EQ(1u, done.size());
@@ -211,8 +211,9 @@ TEST_F(ServerDeleteTest, FailureStepEndsTheJobWithItsCodeForEveryId) {
   EXPECT_EQ((ResultRecords{{local, 0}, {synced, kNoAnswer}}), RecordsOf(done[0].Data(1)));
   EXPECT_EQ(ItemStatus_ChangedSinceUpload, Status(synced));
   EXPECT_TRUE(Stored(synced));
-  // The context stays the caller's.
-  EXPECT_TRUE(Logic().FreeContext(context));
+  // The context stays the caller's: the logic base neither holds nor freed it.
+  EXPECT_FALSE(Logic().IsContextPending(context.get()));
+  EXPECT_EQ(results.get(), context->GetResults().get());
 }
 
 }  // namespace

@@ -630,7 +630,7 @@ TEST_F(ServerFoldersTest, FailureEndsRaiseTheEventOfTheirCommandWithTheCode) {
   CKWComPtr<IKWArray> cids;
   moveData->GetOrCreateArray("arrCid", &cids);
   cids->AddString(u"cid-9");
-  PendingRequest* context = new PendingRequest();
+  RequestContext context = NewRequestContext();
   CKWComPtr<IKWArray> results;
   Util::Data::CreateKWArray(&results);
   context->pData = results.get();
@@ -639,7 +639,7 @@ TEST_F(ServerFoldersTest, FailureEndsRaiseTheEventOfTheirCommandWithTheCode) {
   Logic().FailAddFolder(addData, 1002);
   Logic().FailModifyFolder(addData, 1003);
   Logic().FailDelFolder(folderIds, 1004, kNoAnswer);
-  Logic().FailMoveToFolder(context, moveData, 1005, kNoAnswer);
+  Logic().FailMoveToFolder(context.get(), moveData, 1005, kNoAnswer);
   Logic().FailFetchMovements();
 
   EXPECT_EQ(1001, events_->Named("OnRefleshFoldersInfo").at(0).Number(0));
@@ -660,7 +660,8 @@ TEST_F(ServerFoldersTest, FailureEndsRaiseTheEventOfTheirCommandWithTheCode) {
   EXPECT_EQ((ResultRecords{{synced, kNoAnswer}}), RecordsOf(move.Data(1)));
   EXPECT_EQ((ResultRecords{{synced, kNoAnswer}}), RecordsOf(results));
   EXPECT_EQ(nullptr, events_->Named("OnMovements").at(0).Array(0));
-  EXPECT_TRUE(Logic().FreeContext(context));
+  // The context stays the caller's.
+  EXPECT_EQ(results.get(), context->GetResults().get());
 }
 
 }  // namespace
