@@ -3,11 +3,11 @@
 #include "logic/TrovaryMgr.h"
 
 #include <new>
-#include <vector>
 
 #include "client/basalt/KWCore.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreServices.h"
+#include "logic/LogicProviders.h"
 #include "module/public/ITrovaryLogicProvider.h"
 
 CTrovaryMgr::CTrovaryMgr()
@@ -58,31 +58,7 @@ HRESULT CTrovaryMgr::Uninit() {
 }
 
 void CTrovaryMgr::BuildLogicMap() {
-  CKWComPtr<IKWExtensionPoint> point;
-  if (!CoreGetExtensionPoint(KW_IID(ITrovaryLogicProvider), &point) || !point) return;
-  CKWComPtr<IKWArray> entries;
-  if (FAILED(point->QueryExtensions(0, nullptr, &entries)) || !entries) return;
-
-  std::vector<CKWComPtr<ITrovaryLogicProvider>> providers;
-  const size_t count = entries->GetCount();
-  for (size_t i = 0; i < count; ++i) {
-    CKWComPtr<IKWExtension> entry;
-    if (FAILED(entries->GetInterface(i, KW_IID(IKWExtension), reinterpret_cast<void**>(&entry))) || !entry)
-      break;
-    CKWComPtr<ITrovaryLogicProvider> provider;
-    if (FAILED(entry->GetExtension(KW_IID(ITrovaryLogicProvider), 0, 0, reinterpret_cast<void**>(&provider))) ||
-        !provider)
-      continue;
-    providers.push_back(provider);
-  }
-
-  for (const CKWComPtr<ITrovaryLogicProvider>& provider : providers) {
-    DWORD type = 0;
-    IKWCollectionLogic* logic = nullptr;
-    if (FAILED(provider->Invoke(&type, &logic))) continue;
-    // The first provider of a type wins; a null logic still takes the type's place.
-    if (m_logics.find(type) == m_logics.end()) m_logics.emplace(type, CKWComPtr<IKWCollectionLogic>(logic));
-  }
+  BuildLogicMapFromProviders<ITrovaryLogicProvider, IKWCollectionLogic>(m_logics, false);
 }
 
 IKWCollectionLogic* CTrovaryMgr::LogicOfType(DWORD dwType) const {

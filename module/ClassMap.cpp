@@ -1,6 +1,11 @@
 #include "module/ClassMap.h"
 
 #include "editor/convert/KWRichText2WebFmtConvert.h"
+#include "group/logic/GroupLogic4Audio.h"
+#include "group/logic/GroupLogic4Link.h"
+#include "group/logic/GroupLogic4Unknown.h"
+#include "group/logic/GroupLogicBase.h"
+#include "group/mgr/GroupCollectionMgr.h"
 #include "integration/TrovaryWebService.h"
 #include "logic/Logic4Audio.h"
 #include "logic/Logic4File.h"
@@ -34,6 +39,11 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CTrovaryWebService),
     KW_CLASS_ENTRY(CKWCollectionUiLogic),
     KW_CLASS_ENTRY(CKWCollectItemQueryUiLogic),
+    KW_CLASS_ENTRY(CGroupCollectionMgr),
+    KW_CLASS_ENTRY(CGroupLogicBase),
+    KW_CLASS_ENTRY(CGroupLogic4Unknown),
+    KW_CLASS_ENTRY(CGroupLogic4Link),
+    KW_CLASS_ENTRY(CGroupLogic4Audio),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 
