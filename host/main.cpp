@@ -339,9 +339,16 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       if (ok && options.localService) ok = RunLocalService(session.Manager());
       if (pull || !options.collectLink.empty() || options.collectVoice || options.collectPlace ||
           options.collectFile || options.collectNote || !options.collectLinkViaService.empty()) {
-        PrintStoredItems(session.Manager());
-        // The store's cache goes to its file now, so the next run starts from it.
-        session.Manager()->FlushAndReset();
+        // The store's cache goes to its file now, so the next run starts from it; a store that
+        // cannot keep it (its file unreadable, locked or refusing writes) is no success.
+        const HRESULT stored = session.Manager()->FlushAndReset();
+        if (FAILED(stored)) {
+          Fail("store: the store file ty3.db cannot be read or written; it is kept as it is and nothing of this "
+               "run was stored (see the module's log for SQLite's reason) " + HrText(stored));
+          ok = false;
+        } else {
+          PrintStoredItems(session.Manager());
+        }
       }
     }
     session.Stop();

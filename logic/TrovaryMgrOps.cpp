@@ -186,8 +186,8 @@ HRESULT CTrovaryMgr::LoadMore() {
 }
 
 HRESULT CTrovaryMgr::FlushAndReset() {
-  if (m_store) m_store->FlushAndReset();
-  return S_OK;
+  // A store that could not write what it holds reports it (the host tells its user).
+  return m_store ? m_store->FlushAndReset() : S_OK;
 }
 
 HRESULT CTrovaryMgr::GetItem(DWORD dwLocalId, IKWData** ppItem) {

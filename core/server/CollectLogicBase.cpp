@@ -1,28 +1,26 @@
 #include "core/server/CollectLogicBase.h"
 
-void ListPullState::Reset(BOOL bAsc) {
-  dwKind = bAsc ? 0 : 1;
-  dwOrder = bAsc ? 0 : 2;
-  dwFolderId = 0xFFFFFFFFu;
-  dwBit = 0;
-  strKeyword.Empty();
-  dwWantedCount = bAsc ? 0xFFFFFFFFu : kServerPageSize;
-  u64StartTime = bAsc ? 0 : ~UINT64(0);
-  bRunning = 0;
-  pRequest = nullptr;
-  dwEndMark = 0;
-  arrResults = nullptr;
-}
+#include "core/async/KWLoops.h"
 
-CKWCollectLogicBase::CKWCollectLogicBase() : CKWCollectNetBase(PersonalCollectProfile()) {
-  m_ascPull.Reset(TRUE);
-  m_descPull.Reset(FALSE);
-}
+CKWCollectLogicBase::CKWCollectLogicBase()
+    : CKWCollectNetBase(PersonalCollectProfile()),
+      m_pull(*this, [this](BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword, IKWArray* items) {
+        PostLogicTask(m_weakOwner.MakeTask(&CKWCollectLogicBase::FilterListBatch, bAsc, dwFolderId, dwBit,
+                                           strKeyword, items));
+      }) {}
 
 CKWCollectLogicBase::~CKWCollectLogicBase() {
   // First, so that tasks posted to this object do nothing from here on.
   m_weakOwner.Invalidate();
-  m_ascPull.Reset(TRUE);
-  m_descPull.Reset(FALSE);
-  m_pulledCids = nullptr;
+}
+
+void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpDownload* request) {
+  m_pull.OnPage(body, retcode, request);
+}
+
+void CKWCollectLogicBase::FilterListBatch(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
+                                          IKWArray* items) {
+  CKWComPtr<IKWArray> lids = CKWListPull::FilterBatch(dwFolderId, dwBit, strKeyword, items);
+  PostMainTask(m_weakOwner.MakeTask(&CKWCollectLogicBase::OnListBatchStored, bAsc, dwFolderId, dwBit, strKeyword,
+                                    lids.get()));
 }

@@ -140,7 +140,7 @@ void CKWCollectLogicBase::OnSummaryReply(IKWBuffer* body) {
     }
     // Copies with drafts stay as local items; the others make way for the server's version.
     std::vector<DWORD> deleted;
-    DetachStoredCopies(cid, deleted);
+    m_pull.DetachStoredCopies(cid, deleted);
     for (DWORD lid : deleted) mgr->NotifyItemDeleted(lid);
     if (record->GetDWord(kStatus, 0) != kServerStatusPresent) continue;
 

@@ -35,6 +35,19 @@ void CKWCollectNetBase::ReleaseTaskRef() {
   if (m_taskRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
+BOOL GetRequestCmd(IKWData* requestData, DWORD* cmd) {
+  if (!cmd) return FALSE;
+  CKWComPtr<IKWBuffer> packet;
+  if (!requestData || FAILED(requestData->GetBuffer(RequestKey::bufPack, &packet)) || !packet) return FALSE;
+  CKWComPtr<IKWBuffer> head;
+  CKWComPtr<IKWBuffer> body;
+  ServerRspHead fields;
+  if (UnpackServerPacket(packet, &head, &body) != kServerPack_Ok || FAILED(ParseRspHead(head, &fields)))
+    return FALSE;
+  *cmd = fields.cmd;
+  return TRUE;
+}
+
 int32_t CKWCollectNetBase::PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket) {
   return PackRequest(cmd, body, outPacket, m_profile.AppId());
 }
@@ -119,50 +132,46 @@ CKWHttpDownload* CKWCollectNetBase::StartDownload(const CKWStringW& url, IKWData
   return request;
 }
 
+BOOL CKWCollectNetBase::Keep(CKWHttpDownload* request, RequestContext& context) {
+  if (!request) return FALSE;
+  AddPendingRequest(request, std::move(context));
+  return TRUE;
+}
+
+BOOL CKWCollectNetBase::Keep(CKWHttpDownload* request, PendingRequest* heldContext) {
+  if (!request) return FALSE;
+  m_table.Link(request, heldContext);
+  return TRUE;
+}
+
 BOOL CKWCollectNetBase::SendCommand(IKWBuffer* packet, RequestContext& context, IKWData* customData,
                                     CKWHttpDownload** outRequest) {
   CKWHttpDownload* request = StartCommand(packet, context.get(), customData);
-  if (!request) return FALSE;
-  AddPendingRequest(request, std::move(context));
-  if (outRequest) *outRequest = request;
-  return TRUE;
+  if (request && outRequest) *outRequest = request;
+  return Keep(request, context);
 }
 
 BOOL CKWCollectNetBase::SendCommand(IKWBuffer* packet, PendingRequest* heldContext, IKWData* customData,
                                     CKWHttpDownload** outRequest) {
   CKWHttpDownload* request = StartCommand(packet, heldContext, customData);
-  if (!request) return FALSE;
-  m_table.Link(request, heldContext);
-  if (outRequest) *outRequest = request;
-  return TRUE;
+  if (request && outRequest) *outRequest = request;
+  return Keep(request, heldContext);
 }
 
 BOOL CKWCollectNetBase::SendPictureUpload(const CKWStringW& picId, IKWBuffer* picture, RequestContext& context,
                                           IKWData* customData) {
-  CKWHttpDownload* request = StartPictureUpload(picId, picture, context.get(), customData);
-  if (!request) return FALSE;
-  AddPendingRequest(request, std::move(context));
-  return TRUE;
+  return Keep(StartPictureUpload(picId, picture, context.get(), customData), context);
 }
 
 BOOL CKWCollectNetBase::SendPictureUpload(const CKWStringW& picId, IKWBuffer* picture, PendingRequest* heldContext,
                                           IKWData* customData) {
-  CKWHttpDownload* request = StartPictureUpload(picId, picture, heldContext, customData);
-  if (!request) return FALSE;
-  m_table.Link(request, heldContext);
-  return TRUE;
+  return Keep(StartPictureUpload(picId, picture, heldContext, customData), heldContext);
 }
 
 BOOL CKWCollectNetBase::SendDownload(const CKWStringW& url, RequestContext& context, IKWData* customData) {
-  CKWHttpDownload* request = StartDownload(url, customData);
-  if (!request) return FALSE;
-  AddPendingRequest(request, std::move(context));
-  return TRUE;
+  return Keep(StartDownload(url, customData), context);
 }
 
 BOOL CKWCollectNetBase::SendDownload(const CKWStringW& url, PendingRequest* heldContext, IKWData* customData) {
-  CKWHttpDownload* request = StartDownload(url, customData);
-  if (!request) return FALSE;
-  m_table.Link(request, heldContext);
-  return TRUE;
+  return Keep(StartDownload(url, customData), heldContext);
 }

@@ -84,6 +84,27 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   int32_t PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket);
   int32_t PackRequest(DWORD cmd, IKWData* body, IKWBuffer** outPacket, int32_t appid, DWORD scope = 0);
 
+  // ---- Building the core commands (CoreRequests.cpp) ----
+  // Each builder takes the command's number and body name from the profile, leaves `outPacket`
+  // empty and answers E_FAIL when it builds nothing.
+  // kind: 0 ascending, 1 descending ("sync_policy"); order: 0 ascending, 2 descending.
+  HRESULT BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime, IKWBuffer** outPacket);
+  // Nothing without a server id for the local id.
+  HRESULT BuildGetContentRequest(DWORD dwLocalId, IKWBuffer** outPacket);
+  HRESULT BuildDelCollectionRequest(IKWArray* cids, IKWBuffer** outPacket);
+  HRESULT BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket);
+  HRESULT BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket);
+  HRESULT BuildGetSummaryRequest(const CKWStringW& cid, IKWBuffer** outPacket);
+  // Nothing without a server id for the local id.
+  HRESULT BuildGetCompatibleInfoRequest(DWORD dwLocalId, IKWBuffer** outPacket);
+  HRESULT BuildGetUserInfoRequest(IKWBuffer** outPacket);
+  HRESULT BuildGetCustomGroupRequest(IKWBuffer** outPacket);
+  HRESULT BuildAddCustomGroupRequest(const CKWStringW& name, IKWBuffer** outPacket);
+  HRESULT BuildModCustomGroupRequest(DWORD folderId, const CKWStringW& name, IKWBuffer** outPacket);
+  HRESULT BuildDelCustomGroupRequest(IKWArray* folderIds, IKWBuffer** outPacket);
+  HRESULT BuildModCollectionGroupRequest(IKWArray* cids, DWORD folderId, IKWBuffer** outPacket);
+  HRESULT BuildGetCollectionGroupListRequest(DWORD startTime, IKWBuffer** outPacket);
+
   // ---- Sending ----
   // 1 when the client's HTTP class took the request; its completion then arrives at
   // OnDownloadComplete. 0 otherwise: a request with a context ends its item's upload
@@ -122,6 +143,9 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   CKWHttpDownload* StartDownload(const CKWStringW& url, IKWData* customData);
   // The end of a send that did not start.
   void OnSendFailed(PendingRequest* context, IKWData* customData, bool endUpload);
+  // A started request refers to its context from now on; FALSE for a request that did not start.
+  BOOL Keep(CKWHttpDownload* request, RequestContext& context);
+  BOOL Keep(CKWHttpDownload* request, PendingRequest* heldContext);
   // A new transfer object with this object as its sink and the request's custom data; started
   // with a POST of `data` (post) or a GET. Null, and no object left, when it did not start.
   CKWHttpDownload* StartRequest(bool post, const CKWStringW& url, const CKWStringW* cookie,
@@ -131,3 +155,7 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   std::atomic<DWORD> m_requestSeq{0};
   CKWRequestTable m_table;
 };
+
+// The command that a request's custom data tree posted (its "bufPack" unframed, the head read);
+// FALSE when it has no readable packet.
+BOOL GetRequestCmd(IKWData* requestData, DWORD* cmd);

@@ -58,6 +58,8 @@ class ICollectProfile {
   // The operation type of a completion that came without a request object.
   virtual DWORD OpTypeNoRequest() const = 0;
   virtual void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const = 0;
+  // The usage report of a command's outcome (ReportResults.h); nothing for a command without one.
+  virtual void ReportResult(CollectCommand command, int nResult) const = 0;
 
   // ---- Pull times ----
   virtual void GetStartTimes(DWORD scope, UINT64* ascending, UINT64* descending) const = 0;

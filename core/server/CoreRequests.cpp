@@ -2,7 +2,8 @@
 // frames it with this object's next head.
 #include "core/server/CoreRequests.h"
 
-#include "core/server/CollectLogicBase.h"
+#include "core/server/CollectNetBase.h"
+#include "core/protocol/ServerPack.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/protocol/ServerRecordMap.h"
 
@@ -42,7 +43,7 @@ HRESULT Frame(CKWCollectNetBase& net, CollectCommand command, IKWData* request, 
 
 }  // namespace
 
-HRESULT CKWCollectLogicBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime,
+HRESULT CKWCollectNetBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime,
                                                  IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::List, body);
@@ -59,7 +60,7 @@ HRESULT CKWCollectLogicBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64
   return Frame(*this, CollectCommand::List, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildGetContentRequest(DWORD dwLocalId, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildGetContentRequest(DWORD dwLocalId, IKWBuffer** outPacket) {
   if (!outPacket) return E_POINTER;
   const CKWStringW cid = ServerIdOf(dwLocalId);
   if (cid.IsEmpty()) return E_FAIL;
@@ -69,7 +70,7 @@ HRESULT CKWCollectLogicBase::BuildGetContentRequest(DWORD dwLocalId, IKWBuffer**
   return Frame(*this, CollectCommand::Content, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildDelCollectionRequest(IKWArray* cids, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildDelCollectionRequest(IKWArray* cids, IKWBuffer** outPacket) {
   if (!cids) return E_FAIL;
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::Delete, body);
@@ -77,7 +78,7 @@ HRESULT CKWCollectLogicBase::BuildDelCollectionRequest(IKWArray* cids, IKWBuffer
   return Frame(*this, CollectCommand::Delete, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket) {
   CKWComPtr<IKWArray> records;
   if (!picInfos || FAILED(PicInfosToFastUploadList(picInfos, &records)) || !records) return E_FAIL;
   CKWComPtr<IKWData> body;
@@ -86,7 +87,7 @@ HRESULT CKWCollectLogicBase::BuildPicFastUploadRequest(IKWArray* picInfos, IKWBu
   return Frame(*this, CollectCommand::FastUpload, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket) {
   CKWComPtr<IKWArray> records;
   if (!fileRecord || FAILED(Util::Data::CreateKWArray(&records)) || FAILED(records->AddData(fileRecord)))
     return E_FAIL;
@@ -96,14 +97,14 @@ HRESULT CKWCollectLogicBase::BuildFileFastUploadRequest(IKWData* fileRecord, IKW
   return Frame(*this, CollectCommand::FastUpload, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildGetSummaryRequest(const CKWStringW& cid, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildGetSummaryRequest(const CKWStringW& cid, IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::Summary, body);
   if (body) body->SetArray("cid_list", OneStringArray(cid));
   return Frame(*this, CollectCommand::Summary, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildGetCompatibleInfoRequest(DWORD dwLocalId, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildGetCompatibleInfoRequest(DWORD dwLocalId, IKWBuffer** outPacket) {
   if (!outPacket) return E_POINTER;
   const CKWStringW cid = ServerIdOf(dwLocalId);
   if (cid.IsEmpty()) return E_FAIL;
@@ -118,13 +119,13 @@ HRESULT CKWCollectLogicBase::BuildGetCompatibleInfoRequest(DWORD dwLocalId, IKWB
   return Frame(*this, CollectCommand::CompatibleInfo, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildGetUserInfoRequest(IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildGetUserInfoRequest(IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::UserInfo, body);
   return Frame(*this, CollectCommand::UserInfo, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildGetCustomGroupRequest(IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildGetCustomGroupRequest(IKWBuffer** outPacket) {
   DWORD movements = 0;
   DWORD foldersChange = 0;
   GetCollectDataCenter()->GetChangeTimeStamps(&movements, &foldersChange);
@@ -137,14 +138,14 @@ HRESULT CKWCollectLogicBase::BuildGetCustomGroupRequest(IKWBuffer** outPacket) {
   return Frame(*this, CollectCommand::Folders, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildAddCustomGroupRequest(const CKWStringW& name, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildAddCustomGroupRequest(const CKWStringW& name, IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::AddFolder, body);
   if (body) body->SetString("name", name);
   return Frame(*this, CollectCommand::AddFolder, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildModCustomGroupRequest(DWORD folderId, const CKWStringW& name,
+HRESULT CKWCollectNetBase::BuildModCustomGroupRequest(DWORD folderId, const CKWStringW& name,
                                                         IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::ModifyFolder, body);
@@ -155,7 +156,7 @@ HRESULT CKWCollectLogicBase::BuildModCustomGroupRequest(DWORD folderId, const CK
   return Frame(*this, CollectCommand::ModifyFolder, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildDelCustomGroupRequest(IKWArray* folderIds, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildDelCustomGroupRequest(IKWArray* folderIds, IKWBuffer** outPacket) {
   if (!folderIds) return E_FAIL;
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::DelFolder, body);
@@ -163,7 +164,7 @@ HRESULT CKWCollectLogicBase::BuildDelCustomGroupRequest(IKWArray* folderIds, IKW
   return Frame(*this, CollectCommand::DelFolder, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildModCollectionGroupRequest(IKWArray* cids, DWORD folderId,
+HRESULT CKWCollectNetBase::BuildModCollectionGroupRequest(IKWArray* cids, DWORD folderId,
                                                             IKWBuffer** outPacket) {
   if (!cids) return E_FAIL;
   CKWComPtr<IKWData> body;
@@ -175,7 +176,7 @@ HRESULT CKWCollectLogicBase::BuildModCollectionGroupRequest(IKWArray* cids, DWOR
   return Frame(*this, CollectCommand::MoveToFolder, request, outPacket);
 }
 
-HRESULT CKWCollectLogicBase::BuildGetCollectionGroupListRequest(DWORD startTime, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildGetCollectionGroupListRequest(DWORD startTime, IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::Movements, body);
   if (body) {

@@ -1,5 +1,5 @@
 // The numbered commands of the collection server and the names of the request bodies that the
-// logic base builds itself. The builders are members of CKWCollectLogicBase (CollectLogicBase.h),
+// logic base builds itself. The builders are members of CKWCollectNetBase (CollectNetBase.h),
 // written in CoreRequests.cpp; the add and modify bodies belong to the logic classes of their
 // content types.
 #pragma once

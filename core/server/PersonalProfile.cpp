@@ -1,35 +1,58 @@
 // The personal collection's profile: the personal command numbers and bodies, the personal
 // operation types, the store's start times and the collection manager's window.
+#include "core/base/KWCoreServices.h"
+#include "core/base/KWNamedEvents.h"
 #include "core/codes/OpTypes.h"
+#include "core/reports/DataReport.h"
 #include "core/reports/OpErrorReport.h"
 #include "core/server/CollectProfile.h"
 #include "core/server/CoreRequests.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/stored/ItemHelpers.h"
-#include "core/base/KWCoreServices.h"
-#include "core/base/KWNamedEvents.h"
 #include "module/public/ITrovaryMgr.h"
 
 namespace {
 
-constexpr CollectCommandSpec kPersonalCommands[] = {
-    {CollectCommand::List, TrovaryCmd::GetCollectionList, ReqBodyName::GetCollectionList, kOpPullList, 0},
-    {CollectCommand::Content, TrovaryCmd::GetCollectionContent, ReqBodyName::GetCollectionContent, kOpContent, 0},
-    {CollectCommand::Delete, TrovaryCmd::DelCollection, ReqBodyName::DelCollection, kOpDelete, 0},
-    {CollectCommand::FastUpload, TrovaryCmd::FastUploadResource, ReqBodyName::FastUploadResource, kOpPicFastUpload,
-     kOpFileUpload},
-    {CollectCommand::Summary, TrovaryCmd::GetCollectionSummary, ReqBodyName::GetCollectionSummary, kOpSummary, 0},
-    {CollectCommand::CompatibleInfo, TrovaryCmd::GetCompatibleCollectionInfo,
-     ReqBodyName::GetCompatibleCollectionInfo, kOpCompatible, 0},
-    {CollectCommand::UserInfo, TrovaryCmd::GetCollectorUserInfo, ReqBodyName::GetCollectorUserInfo, kOpUserInfo, 0},
-    {CollectCommand::Folders, TrovaryCmd::GetCustomGroup, ReqBodyName::GetCustomGroup, kOpGetFolders, 0},
-    {CollectCommand::AddFolder, TrovaryCmd::AddCustomGroup, ReqBodyName::AddCustomGroup, kOpAddFolder, 0},
-    {CollectCommand::ModifyFolder, TrovaryCmd::ModCustomGroup, ReqBodyName::ModCustomGroup, kOpModifyFolder, 0},
-    {CollectCommand::DelFolder, TrovaryCmd::DelCustomGroup, ReqBodyName::DelCustomGroup, kOpDeleteFolder, 0},
-    {CollectCommand::MoveToFolder, TrovaryCmd::ModCollectionGroup, ReqBodyName::ModCollectionGroup,
-     kOpMoveToFolder, 0},
-    {CollectCommand::Movements, TrovaryCmd::GetCollectionGroupList, ReqBodyName::GetCollectionGroupList,
-     kOpGetMovements, 0},
+// The usage report of a command's outcome, or null for none.
+using UsageReport = HRESULT (CKWDataReport::*)(int nResult);
+
+struct PersonalCommand {
+  CollectCommandSpec spec;
+  UsageReport usage;
+};
+
+// In the order of CollectCommand.
+constexpr PersonalCommand kPersonalCommands[] = {
+    {{CollectCommand::List, TrovaryCmd::GetCollectionList, ReqBodyName::GetCollectionList, kOpPullList, 0},
+     &CKWDataReport::ReportPullListResult},
+    {{CollectCommand::Content, TrovaryCmd::GetCollectionContent, ReqBodyName::GetCollectionContent, kOpContent, 0},
+     &CKWDataReport::ReportGetContentResult},
+    {{CollectCommand::Delete, TrovaryCmd::DelCollection, ReqBodyName::DelCollection, kOpDelete, 0},
+     &CKWDataReport::ReportDeleteResult},
+    {{CollectCommand::FastUpload, TrovaryCmd::FastUploadResource, ReqBodyName::FastUploadResource, kOpPicFastUpload,
+      kOpFileUpload},
+     &CKWDataReport::ReportPicFastUploadResult},
+    {{CollectCommand::Summary, TrovaryCmd::GetCollectionSummary, ReqBodyName::GetCollectionSummary, kOpSummary, 0},
+     &CKWDataReport::ReportGetSummaryResult},
+    {{CollectCommand::CompatibleInfo, TrovaryCmd::GetCompatibleCollectionInfo, ReqBodyName::GetCompatibleCollectionInfo,
+      kOpCompatible, 0},
+     nullptr},
+    {{CollectCommand::UserInfo, TrovaryCmd::GetCollectorUserInfo, ReqBodyName::GetCollectorUserInfo, kOpUserInfo, 0},
+     nullptr},
+    {{CollectCommand::Folders, TrovaryCmd::GetCustomGroup, ReqBodyName::GetCustomGroup, kOpGetFolders, 0},
+     &CKWDataReport::ReportGetFoldersResult},
+    {{CollectCommand::AddFolder, TrovaryCmd::AddCustomGroup, ReqBodyName::AddCustomGroup, kOpAddFolder, 0},
+     &CKWDataReport::ReportAddFolderResult},
+    {{CollectCommand::ModifyFolder, TrovaryCmd::ModCustomGroup, ReqBodyName::ModCustomGroup, kOpModifyFolder, 0},
+     &CKWDataReport::ReportModifyFolderResult},
+    {{CollectCommand::DelFolder, TrovaryCmd::DelCustomGroup, ReqBodyName::DelCustomGroup, kOpDeleteFolder, 0},
+     &CKWDataReport::ReportDeleteFolderResult},
+    {{CollectCommand::MoveToFolder, TrovaryCmd::ModCollectionGroup, ReqBodyName::ModCollectionGroup, kOpMoveToFolder,
+      0},
+     &CKWDataReport::ReportMoveToFolderResult},
+    {{CollectCommand::Movements, TrovaryCmd::GetCollectionGroupList, ReqBodyName::GetCollectionGroupList,
+      kOpGetMovements, 0},
+     &CKWDataReport::ReportGetMovementsResult},
 };
 static_assert(std::size(kPersonalCommands) == static_cast<size_t>(CollectCommand::Count));
 
@@ -39,16 +62,20 @@ class CPersonalCollectProfile final : public ICollectProfile {
   CKWComPtr<IKWData> HeadExtras(DWORD) const override { return nullptr; }
 
   const CollectCommandSpec& Command(CollectCommand command) const override {
-    return kPersonalCommands[static_cast<size_t>(command)];
+    return kPersonalCommands[static_cast<size_t>(command)].spec;
   }
   const CollectCommandSpec* FindCommand(DWORD cmd) const override {
-    for (const CollectCommandSpec& spec : kPersonalCommands)
-      if (spec.cmd == cmd) return &spec;
+    for (const PersonalCommand& entry : kPersonalCommands)
+      if (entry.spec.cmd == cmd) return &entry.spec;
     return nullptr;
   }
   DWORD OpTypeNoRequest() const override { return kOpNone; }
   void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const override {
     ReportCollectOpError(opType, errType, code, desc);
+  }
+  void ReportResult(CollectCommand command, int nResult) const override {
+    const UsageReport report = kPersonalCommands[static_cast<size_t>(command)].usage;
+    if (report) (CKWDataReport::GetInstance()->*report)(nResult);
   }
 
   void GetStartTimes(DWORD, UINT64* ascending, UINT64* descending) const override {
@@ -57,16 +84,12 @@ class CPersonalCollectProfile final : public ICollectProfile {
   void SetStartTimes(DWORD, UINT64 ascending, UINT64 descending) const override {
     GetCollectDataCenter()->SetStartTimes(ascending, descending);
   }
-  void SetAscStartTime(DWORD, UINT64 ascending) const override {
-    GetCollectDataCenter()->SetAscStartTime(ascending);
-  }
+  void SetAscStartTime(DWORD, UINT64 ascending) const override { GetCollectDataCenter()->SetAscStartTime(ascending); }
   void SetDescStartTime(DWORD, UINT64 descending) const override {
     GetCollectDataCenter()->SetDescStartTime(descending);
   }
 
-  void UploadFinish(DWORD dwLocalId, UINT64 baseLocalTime) const override {
-    ::UploadFinish(dwLocalId, baseLocalTime);
-  }
+  void UploadFinish(DWORD dwLocalId, UINT64 baseLocalTime) const override { ::UploadFinish(dwLocalId, baseLocalTime); }
   void RaiseUpdateList(DWORD, int eUpdate, IKWData* data) const override {
     FireTrovaryEvent(u"OnUpdateListEvent(eUpdate, pData)",
                      [&](ITrovaryEvents* listener) { listener->OnUpdateListEvent(eUpdate, data); });

@@ -6,10 +6,8 @@
 // called, a statement runs or the cache lock is taken (lock order: cache, then folder).
 #include <vector>
 
-#include "client/basalt/KWStringTable.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
-#include "core/base/KWResources.h"
 
 using namespace DcTables;
 
@@ -19,96 +17,15 @@ constexpr DWORD kAll = TROVARY::FOLDERID_ALL;
 constexpr DWORD kUnfolded = TROVARY::FOLDERID_UNFOLDED;
 
 bool IsPseudoFolder(DWORD id) { return id == kAll || id == kUnfolded; }
-
-// Totals count items: a decrement or difference below zero stops at zero instead of wrapping
-// to four billion items.
 DWORD LessOrZero(DWORD a, DWORD b) { return a > b ? a - b : 0; }
-
-std::unique_ptr<DcFolder> MakeFolder(DWORD id, const CKWStringW& name, UINT64 createTime, UINT64 modifyTime,
-                                     DWORD total, DWORD dirty) {
-  auto folder = std::make_unique<DcFolder>();
-  folder->id = id;
-  folder->name = name;
-  folder->createTime = createTime;
-  folder->modifyTime = modifyTime;
-  folder->total = total;
-  folder->dirty = dirty;
-  return folder;
-}
-
-HRESULT MakeFolderData(const DcFolder& folder, IKWData** out) {
-  CKWComPtr<IKWData> data;
-  if (FAILED(Util::Data::CreateKWData(&data)) || !data) return E_OUTOFMEMORY;
-  data->SetDWord("dwFolderID", folder.id);
-  data->SetString("strName", folder.name);
-  data->SetDWord("dwCreateTime", static_cast<DWORD>(folder.createTime));
-  data->SetDWord("dwModifyTime", static_cast<DWORD>(folder.modifyTime));
-  data->SetDWord("dwTotal", folder.total);
-  *out = data.Detach();
-  return S_OK;
-}
-
-// Reads the lids of a folder's rows (every row for the all-items folder) without holding a lock.
-std::set<DWORD> ReadFolderLids(CppSQLite3DB& db, DWORD folderId) {
-  std::set<DWORD> lids;
-  if (!db.valid()) return lids;
-  CppSQLite3Buffer where;
-  if (folderId != kAll) where.format("WHERE folder = %u", folderId);
-  CppSQLite3Buffer sql;
-  sql.format("SELECT lid FROM %s %s;", Cid2DataTable, static_cast<const char*>(where));
-  for (CppSQLite3Query q = db.execQuery(sql); !q.eof(); q.nextRow())
-    lids.insert(static_cast<DWORD>(q.getInt64Field("lid")));
-  return lids;
-}
 
 }  // namespace
 
-void CKWCollectDataCenter::LoadAllFolders() {
-  std::vector<std::unique_ptr<DcFolder>> customs;
-  if (m_db.valid()) {
-    CppSQLite3Buffer sql;
-    sql.format("SELECT * FROM %s;", FolderTable);
-    for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow()) {
-      const DWORD id = static_cast<DWORD>(q.getInt64Field("id"));
-      if (IsPseudoFolder(id)) continue;
-      auto folder = MakeFolder(id, CKWStringW::FromUtf8(q.getStringField("name", "")),
-                               static_cast<UINT64>(q.getInt64Field("createTime")),
-                               static_cast<UINT64>(q.getInt64Field("modifyTime")),
-                               static_cast<DWORD>(q.getInt64Field("total")), 0);
-      customs.push_back(std::move(folder));
-    }
-  }
-  for (auto& folder : customs) folder->lids = ReadFolderLids(m_db, folder->id);
+void CKWCollectDataCenter::LoadAllFolders() { m_folderSet.Load(m_db, m_dwTotal); }
 
-  auto all =
-      MakeFolder(kAll, KWLoadString(u"Trovary_Folder_All", GetPlatformModuleName()), 0, 0, m_dwTotal, 0);
-  all->lids = ReadFolderLids(m_db, kAll);
+void CKWCollectDataCenter::EnsureFolderLids() { m_folderSet.EnsureLids(m_db); }
 
-  auto unfolded =
-      MakeFolder(kUnfolded, KWLoadString(u"Trovary_Folder_Default", GetPlatformModuleName()), 0, 0, 0, 0);
-  unfolded->lids = all->lids;
-  DWORD customTotal = 0;
-  for (auto& folder : customs) {
-    for (DWORD lid : folder->lids) unfolded->lids.erase(lid);
-    customTotal += folder->total;
-  }
-  unfolded->total = LessOrZero(all->total, customTotal);
-
-  Relay::AutoLock lock(m_folderLock);
-  m_folders.clear();
-  for (auto& folder : customs) {
-    const DWORD id = folder->id;
-    m_folders[id] = std::move(folder);
-  }
-  m_folders[kAll] = std::move(all);
-  m_folders[kUnfolded] = std::move(unfolded);
-}
-
-void CKWCollectDataCenter::LoadFolderLids(DWORD folderId) {
-  const std::set<DWORD> lids = ReadFolderLids(m_db, folderId);
-  Relay::AutoLock lock(m_folderLock);
-  if (DcFolder* folder = FindFolder(folderId)) folder->lids.insert(lids.begin(), lids.end());
-}
+void CKWCollectDataCenter::LoadFolderLids(DWORD folderId) { m_folderSet.LoadLids(m_db, folderId); }
 
 HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name, DWORD createTime,
                                                 DWORD modifyTime, DWORD serverCount) {
@@ -133,7 +50,7 @@ HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name
         folder->dirty = 1;
       }
     } else {
-      m_folders[id] = MakeFolder(id, name, createTime, modifyTime, serverCount, 1);
+      m_folders[id] = CKWStoreFolders::MakeFolder(id, name, createTime, modifyTime, serverCount, 1);
     }
   }
 
@@ -170,6 +87,7 @@ HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name
 
 HRESULT CKWCollectDataCenter::RefileUnfoldedItems(DWORD folderId) {
   if (IsPseudoFolder(folderId)) return S_OK;
+  EnsureFolderLids();
   size_t moved = 0;
   {
     Relay::AutoLock cacheLock(m_cacheLock);
@@ -225,6 +143,7 @@ HRESULT CKWCollectDataCenter::MoveItemToFolder(DWORD lid, DWORD newFolderId, BOO
     Relay::AutoLock lock(m_cacheLock);
     if (DcItemEntry* entry = FindEntry(lid)) {
       cached = true;
+      NoteTreeInUse(entry);
       if (entry->tree) entry->tree->SetDWord(ItemKey::dwFolderId, newFolderId);
     }
   }
@@ -243,6 +162,7 @@ HRESULT CKWCollectDataCenter::MoveItemToFolderByCid(const CKWStringW& cid, DWORD
 HRESULT CKWCollectDataCenter::DeleteFolder(DWORD folderId) {
   // Without the pseudo folders every later count and move would find no record.
   if (IsPseudoFolder(folderId)) return S_OK;
+  EnsureFolderLids();
   {
     Relay::AutoLock lock(m_folderLock);
     auto it = m_folders.find(folderId);
@@ -359,111 +279,19 @@ HRESULT CKWCollectDataCenter::GetFolderSyncedCount(DWORD folderId, DWORD* count)
 }
 
 HRESULT CKWCollectDataCenter::GetFolderInfo(DWORD folderId, IKWData** info) {
-  if (!info) return E_POINTER;
-  *info = nullptr;
-  Relay::AutoLock lock(m_folderLock);
-  DcFolder* folder = FindFolder(folderId);
-  if (!folder) return E_FAIL;
-  return MakeFolderData(*folder, info);
+  return m_folderSet.GetFolderInfo(folderId, info);
 }
 
-HRESULT CKWCollectDataCenter::GetFolderList(IKWArray** folders) {
-  if (!folders) return E_POINTER;
-  *folders = nullptr;
-  Relay::AutoLock lock(m_folderLock);
-  if (m_folders.empty()) return S_OK;
-  CKWComPtr<IKWArray> list;
-  if (FAILED(Util::Data::CreateKWArray(&list)) || !list) return S_OK;
-  for (auto& [id, folder] : m_folders) {
-    CKWComPtr<IKWData> data;
-    if (SUCCEEDED(MakeFolderData(*folder, &data))) list->AddData(data);
-  }
-  *folders = list.Detach();
-  return S_OK;
-}
+HRESULT CKWCollectDataCenter::GetFolderList(IKWArray** folders) { return m_folderSet.GetFolderList(folders); }
 
 HRESULT CKWCollectDataCenter::GetFolderTotal(DWORD folderId, DWORD* total) {
-  if (!total) return E_POINTER;
-  Relay::AutoLock lock(m_folderLock);
-  DcFolder* folder = FindFolder(folderId);
-  if (!folder) return E_FAIL;
-  *total = folder->total;
-  return S_OK;
+  return m_folderSet.GetFolderTotal(folderId, total);
 }
 
 HRESULT CKWCollectDataCenter::GetFolderLoadedCount(DWORD folderId, DWORD* count) {
-  if (!count) return E_POINTER;
-  Relay::AutoLock lock(m_folderLock);
-  DcFolder* folder = FindFolder(folderId);
-  if (!folder) return E_FAIL;
-  *count = static_cast<DWORD>(folder->lids.size());
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::GetFolderLimit(DWORD* limit) {
-  if (!limit) return E_POINTER;
-  *limit = m_dwFolderLimit;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetFolderLimit(DWORD limit) {
-  m_dwFolderLimit = limit;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::GetChangeTimeStamps(DWORD* movements, DWORD* foldersChange) {
-  if (!movements || !foldersChange) return E_POINTER;
-  *movements = static_cast<DWORD>(m_u64MovementsTimeStamp);
-  *foldersChange = static_cast<DWORD>(m_u64FoldersChangeTimeStamp);
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetMovementsTimeStamp(UINT64 timeStamp) {
-  m_u64MovementsTimeStamp = timeStamp;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetFoldersChangeTimeStamp(UINT64 timeStamp) {
-  m_u64FoldersChangeTimeStamp = timeStamp;
-  return S_OK;
+  return m_folderSet.GetFolderLoadedCount(m_db, folderId, count);
 }
 
 void CKWCollectDataCenter::SaveFolders() {
-  if (!EnsureStoreOpenForWrite()) return;
-  // Copies, so that the logic loop is not kept waiting while the rows are written; records change
-  // on the UI thread only, which is this one.
-  struct Row {
-    DWORD id;
-    CKWStringW name;
-    UINT64 createTime;
-    UINT64 modifyTime;
-    DWORD total;
-  };
-  std::vector<Row> dirty;
-  {
-    Relay::AutoLock lock(m_folderLock);
-    for (auto& [id, folder] : m_folders)
-      if (!IsPseudoFolder(id) && folder->dirty)
-        dirty.push_back({id, folder->name, folder->createTime, folder->modifyTime, folder->total});
-  }
-  if (dirty.empty()) return;
-
-  CppSQLite3Buffer sql;
-  sql.format("REPLACE INTO %s(id, name, createTime, modifyTime, total) VALUES (?, ?, ?, ?, ?);", FolderTable);
-  CppSQLite3Statement stmt = m_db.compileStatement(sql);
-  if (!stmt.valid()) return;
-  std::vector<DWORD> written;
-  for (const Row& folder : dirty) {
-    stmt.bind(1, static_cast<sqlite3_int64>(folder.id));
-    stmt.bind(2, folder.name.ToUtf8());
-    stmt.bind(3, static_cast<sqlite3_int64>(folder.createTime));
-    stmt.bind(4, static_cast<sqlite3_int64>(folder.modifyTime));
-    stmt.bind(5, static_cast<sqlite3_int64>(folder.total));
-    // A record whose row could not be written stays dirty for the next flush.
-    if (stmt.execDML() >= 0) written.push_back(folder.id);
-    stmt.reset();
-  }
-  Relay::AutoLock lock(m_folderLock);
-  for (DWORD id : written)
-    if (DcFolder* folder = FindFolder(id)) folder->dirty = 0;
+  if (EnsureStoreOpenForWrite()) m_folderSet.Save(m_db);
 }

@@ -25,6 +25,7 @@ HRESULT CKWCollectDataCenter::GetItemData(DWORD lid, IKWData** data) {
   DcItemEntry* entry = GetItemEntry(lid);
   if (!entry) return E_FAIL;
   Relay::AutoLock lock(m_cacheLock);
+  NoteTreeInUse(entry);
   return HandOutTree(entry->tree, data);
 }
 
@@ -34,6 +35,7 @@ HRESULT CKWCollectDataCenter::GetItemDataByCid(const CKWStringW& cid, IKWData** 
   DcItemEntry* entry = GetItemEntryByCid(cid);
   if (!entry) return E_FAIL;
   Relay::AutoLock lock(m_cacheLock);
+  NoteTreeInUse(entry);
   return HandOutTree(entry->tree, data);
 }
 
@@ -41,23 +43,10 @@ HRESULT CKWCollectDataCenter::GetLidByCid(const CKWStringW& cid, DWORD* lid) {
   if (!lid) return E_POINTER;
   *lid = 0;
   if (cid.IsEmpty()) return E_FAIL;
-  {
-    Relay::AutoLock lock(m_cacheLock);
-    for (auto& [id, entry] : m_items)
-      if (entry->cid == cid) {
-        *lid = id;
-        return S_OK;
-      }
-  }
-  if (!m_db.valid()) return E_FAIL;
-  CppSQLite3Buffer sql;
-  sql.format("SELECT lid FROM %s WHERE cid = ?;", Cid2DataTable);
-  CppSQLite3Statement stmt = m_db.compileStatement(sql);
-  if (!stmt.valid()) return E_FAIL;
-  stmt.bind(1, cid.ToUtf8());
-  CppSQLite3Query q = stmt.execQuery();
-  if (q.eof()) return E_FAIL;
-  *lid = static_cast<DWORD>(q.getInt64Field(0));
+  DWORD found = FindCachedLidByCid(cid);
+  if (!found) found = ReadLidByCid(cid);
+  if (!found) return E_FAIL;
+  *lid = found;
   return S_OK;
 }
 
@@ -70,7 +59,7 @@ HRESULT CKWCollectDataCenter::GetCidByLid(DWORD lid, CKWStringW& cid) {
       return S_OK;
     }
   }
-  if (!m_db.valid()) return E_FAIL;
+  if (!m_db.valid() || IsRowDeletePending(lid)) return E_FAIL;
   CppSQLite3Buffer sql;
   sql.format("SELECT cid FROM %s WHERE lid = %u;", Cid2DataTable, lid);
   CppSQLite3Query q = m_db.execQuery(sql);
@@ -91,7 +80,7 @@ HRESULT CKWCollectDataCenter::GetItemFolder(DWORD lid, DWORD* folderId) {
     }
   }
   if (!found) {
-    if (!m_db.valid()) return E_FAIL;
+    if (!m_db.valid() || IsRowDeletePending(lid)) return E_FAIL;
     CppSQLite3Buffer sql;
     sql.format("SELECT folder FROM %s WHERE lid = %u;", Cid2DataTable, lid);
     CppSQLite3Query q = m_db.execQuery(sql);
@@ -160,6 +149,7 @@ HRESULT CKWCollectDataCenter::GetAllItems(IKWArray** items, BOOL* hasType0) {
         continue;
       }
       kept.push_back(lid);
+      NoteTreeInUse(entry);
       if (entry->tree) array->AddData(entry->tree);
       if (entry->itemType == 0) type0 = TRUE;
     }
@@ -192,12 +182,13 @@ HRESULT CKWCollectDataCenter::AddItemToDc(DWORD dwItemType, IKWData* record, BOO
   {
     Relay::AutoLock lock(m_cacheLock);
     if (DcItemEntry* entry = FindEntry(lid)) {
-      entry->cid = cid;
+      SetEntryCid(entry, cid);
       entry->bid = bid;
       entry->localTime = localTime;
       entry->serverTime = serverTime;
       entry->dirty = 1;
       entry->tree = record;
+      NoteTreeInUse(entry);
     }
   }
   AddLidToFolders(lid, folderId, bCountTotals);
@@ -213,26 +204,23 @@ HRESULT CKWCollectDataCenter::DeleteItem(DWORD lid, BOOL bCountTotals, BOOL bAsy
   std::unique_ptr<StoreItemEntry> removed;
   {
     Relay::AutoLock lock(m_cacheLock);
-    auto it = m_items.find(lid);
-    if (it != m_items.end()) {
-      removed = std::move(it->second);
-      m_items.erase(it);
-    }
+    removed = TakeEntry(lid);
     RemoveOrderedLid(lid);
   }
   if (removed && removed->tree) QueueRelatedFiles(removed->tree);
   removed.reset();
 
+  // The UI thread is the store's one writer: a deferred delete runs there after the caller's
+  // turn, and one that fails is tried again by the next flush.
+  QueueRowDelete(lid);
   if (bAsync)
-    PostLogicTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::DeleteItemRow, lid));
+    PostMainTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::WritePendingRowDeletes));
   else
-    DeleteItemRow(lid);
+    WritePendingDeletes();
   return S_OK;
 }
 
-void CKWCollectDataCenter::DeleteItemRow(DWORD lid) {
-  if (m_db.valid()) ExecFormat("DELETE FROM %s WHERE lid = %u;", Cid2DataTable, lid);
-}
+void CKWCollectDataCenter::WritePendingRowDeletes() { WritePendingDeletes(); }
 
 HRESULT CKWCollectDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidId, UINT64 serverTime,
                                               DWORD dwStatus) {
@@ -243,7 +231,7 @@ HRESULT CKWCollectDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidI
     Relay::AutoLock lock(m_cacheLock);
     if (!entry->tree) return E_FAIL;
     if (!uuidId.IsEmpty()) {
-      entry->cid = uuidId;
+      SetEntryCid(entry, uuidId);
       entry->tree->SetString(ItemKey::uuidId, uuidId);
       changed = true;
     }
@@ -258,7 +246,10 @@ HRESULT CKWCollectDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidI
         status->SetDWord(ItemKey::dwStatus, dwStatus);
       changed = true;
     }
-    if (changed) entry->dirty = 1;
+    if (changed) {
+      entry->dirty = 1;
+      NoteTreeInUse(entry);
+    }
   }
   if (changed) WriteItemRowNow(entry);
   return S_OK;
@@ -270,7 +261,8 @@ HRESULT CKWCollectDataCenter::SetItemData(DWORD lid, IKWData* record) {
   if (!entry) return E_FAIL;
   {
     Relay::AutoLock lock(m_cacheLock);
-    entry->cid = record->GetString(ItemKey::uuidId);
+    SetEntryCid(entry, record->GetString(ItemKey::uuidId));
+    NoteTreeInUse(entry);
     entry->lid = record->GetDWord(ItemKey::dwId, 0);
     entry->bid = record->GetDWord(ItemKey::dwBid, 0);
     entry->itemType = record->GetDWord(ItemKey::dwItemType, 0);
@@ -287,6 +279,7 @@ HRESULT CKWCollectDataCenter::SetItemLocalTime(DWORD lid, UINT64 localTime) {
   DcItemEntry* entry = GetItemEntry(lid);
   if (!entry) return E_FAIL;
   Relay::AutoLock lock(m_cacheLock);
+  NoteTreeInUse(entry);
   entry->localTime = localTime;
   if (entry->tree) entry->tree->SetTime64(ItemKey::u64LocalTime, localTime);
   return S_OK;
@@ -296,6 +289,7 @@ HRESULT CKWCollectDataCenter::SetAutoReUploadCount(DWORD lid, DWORD count) {
   DcItemEntry* entry = GetItemEntry(lid);
   if (!entry) return S_OK;
   Relay::AutoLock lock(m_cacheLock);
+  NoteTreeInUse(entry);
   if (entry->tree) entry->tree->SetDWord(ItemKey::dwAutoReUploadCount, count);
   return S_OK;
 }
@@ -307,15 +301,23 @@ void CKWCollectDataCenter::ClearCache(BOOL bAll) {
   m_folders.clear();
 }
 
-void CKWCollectDataCenter::FlushDataCenter() {
-  if (!EnsureStoreOpenForWrite()) return;
-  FlushItemRows([this] {
-    SaveStartTimes();
+bool CKWCollectDataCenter::FlushDataCenter() {
+  if (!EnsureStoreOpenForWrite()) {
+    m_settings.SettleStartTimes(false);
+    return false;
+  }
+  const bool stored = FlushItemRows([this] {
     SaveChangeTimeStamps();
     SaveFolders();
     SaveFolderLimitAndTotal();
     SaveCapacity();
   });
+  // The pull's start times pass records only once their rows are committed; an open write batch
+  // commits later.
+  if (!InWriteBatch()) m_settings.SettleStartTimes(stored);
+  // What the flush wrote is clean now: the cache keeps only the most recently used of it.
+  TrimCleanEntries(kCleanEntryLimit);
+  return stored;
 }
 
 void CKWCollectDataCenter::FireRefleshFolder(DWORD folderId) {
@@ -323,46 +325,16 @@ void CKWCollectDataCenter::FireRefleshFolder(DWORD folderId) {
                    [&](ITrovaryEvents* listener) { listener->OnRefleshFolder(folderId); });
 }
 
-DcFolder* CKWCollectDataCenter::FindFolder(DWORD folderId) {
-  Relay::AutoLock lock(m_folderLock);
-  auto it = m_folders.find(folderId);
-  return it == m_folders.end() ? nullptr : it->second.get();
-}
+DcFolder* CKWCollectDataCenter::FindFolder(DWORD folderId) { return m_folderSet.FindFolder(folderId); }
 
 void CKWCollectDataCenter::AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals) {
-  // The all-items folder is no folder an item can be filed in: such an item counts as unfolded.
-  DWORD target = TROVARY::FOLDERID_UNFOLDED;
-  {
-    Relay::AutoLock lock(m_folderLock);
-    if (folderId != TROVARY::FOLDERID_ALL && FindFolder(folderId)) target = folderId;
-    for (DWORD id : {target, TROVARY::FOLDERID_ALL}) {
-      DcFolder* folder = FindFolder(id);
-      if (!folder) continue;
-      folder->lids.insert(lid);
-      if (bCountTotals) {
-        ++folder->total;
-        folder->dirty = 1;
-      }
-    }
-  }
+  const DWORD target = m_folderSet.AddLid(lid, folderId, bCountTotals);
   FireRefleshFolder(target);
   FireRefleshFolder(TROVARY::FOLDERID_ALL);
 }
 
 void CKWCollectDataCenter::RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals) {
-  {
-    Relay::AutoLock lock(m_folderLock);
-    for (DWORD id : {folderId, TROVARY::FOLDERID_ALL}) {
-      DcFolder* folder = FindFolder(id);
-      if (!folder) continue;
-      folder->lids.erase(lid);
-      // A total never wraps below 0.
-      if (bCountTotals && folder->total > 0) {
-        --folder->total;
-        folder->dirty = 1;
-      }
-    }
-  }
+  m_folderSet.RemoveLid(lid, folderId, bCountTotals);
   FireRefleshFolder(folderId);
   if (folderId != TROVARY::FOLDERID_ALL) FireRefleshFolder(TROVARY::FOLDERID_ALL);
 }

@@ -237,9 +237,10 @@ HRESULT CKWCollectDataCenter::LoadMoreSync(IKWArray** items) {
 }
 
 HRESULT CKWCollectDataCenter::FlushAndReset() {
-  FlushDataCenter();
+  // A store that cannot keep what it holds says so.
+  const bool stored = FlushDataCenter();
   ResetLoad();
-  return S_OK;
+  return stored ? S_OK : E_FAIL;
 }
 
 void CKWCollectDataCenter::ResetLoad() {
@@ -251,7 +252,8 @@ void CKWCollectDataCenter::ResetLoad() {
     m_orderedLids.clear();
     m_orderedLidSet.clear();
   }
-  ClearCache(FALSE);
+  // Clean entries stay decoded for the next load, up to the cache's bound.
+  TrimCleanEntries(kCleanEntryLimit);
 }
 
 void CKWCollectDataCenter::SetLoadState(DWORD folderId, DWORD dwBit, const CKWStringW& keyword) {
@@ -390,7 +392,8 @@ HRESULT CKWCollectDataCenter::GetUnsyncedDraftLids(IKWArray** lids, BOOL bLoadFr
 void CKWCollectDataCenter::CreateListIndexes() {
   CKWStringA statements[2];
   const size_t count = StorePaging::ListIndexStatements(kListOrder, statements);
-  for (size_t i = 0; i < count; ++i) Exec(statements[i]);
+  const char* names[2] = {kListOrder.index, kListOrder.scopedIndex};
+  for (size_t i = 0; i < count; ++i) CreateIndexOnce(names[i], statements[i]);
 }
 
 void CKWCollectDataCenter::RegisterFolderTest(BOOL bRegister) {

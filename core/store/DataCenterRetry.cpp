@@ -1,9 +1,9 @@
-// The retry work of the personal store's timers: the three retry sets that hand items back to the
-// collection manager in passes 15 s apart, and the guide item of a new store.
+// The retry work of the personal store's timers: the passes, 15 s apart, that hand the items of
+// the retry sets (StoreRetrySets.h) back to the collection manager, and the guide item of a new
+// store.
 #include <utility>
 #include <vector>
 
-#include "client/basalt/KWFileSystem.h"
 #include "core/records/ItemRecord.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
@@ -14,34 +14,6 @@ namespace {
 
 constexpr DWORD kBuildRetrySetsDelayMs = 30000;
 constexpr DWORD kRetryPassIntervalMs = 15000;
-constexpr size_t kReUploadsPerPass = 5;
-constexpr size_t kRePullsPerPass = 10;
-constexpr size_t kReFetchesPerPass = 10;
-
-// Takes up to `most` lids out of the set, smallest first.
-std::vector<DWORD> TakeSmallest(std::set<DWORD>& set, size_t most) {
-  std::vector<DWORD> taken;
-  while (taken.size() < most && !set.empty()) {
-    taken.push_back(*set.begin());
-    set.erase(set.begin());
-  }
-  return taken;
-}
-
-// True when an entry of the record's ToDownFiles names a local file that is not there (any
-// more).
-bool MissesDownloadedFile(IKWData* record) {
-  CKWComPtr<IKWArray> files;
-  if (!record || FAILED(record->GetArray(ItemKey::ToDownFiles, &files)) || !files) return false;
-  const size_t count = files->GetCount();
-  for (size_t i = 0; i < count; ++i) {
-    CKWComPtr<IKWData> file;
-    if (FAILED(files->GetData(i, &file)) || !file) continue;
-    const CKWStringW path = file->GetString(ItemKey::strLocalPathToSave);
-    if (!path.IsEmpty() && !FS::IsFileExist(path)) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -62,10 +34,7 @@ void CKWCollectDataCenter::RunGuideItemAction() {
 HRESULT CKWCollectDataCenter::BuildRetrySets() {
   {
     Relay::AutoLock lock(m_cacheLock);
-    for (auto& [lid, entry] : m_items) {
-      if (MissesDownloadedFile(entry->tree)) m_rePullSet.insert(lid);
-      if (entry->itemType == 0) m_reFetchSet.insert(lid);
-    }
+    for (auto& [lid, entry] : m_items) m_retrySets.Collect(lid, entry->tree, entry->itemType);
   }
   return RetryPass();
 }
@@ -74,7 +43,7 @@ HRESULT CKWCollectDataCenter::RetryPass() {
   ReUploadPass();
   RePullPicturesPass();
   ReFetchSummaryPass();
-  if (!m_reUploadSet.empty() || !m_rePullSet.empty() || !m_reFetchSet.empty())
+  if (!m_retrySets.IsEmpty())
     KWTimer::SetTimeout(kRetryPassIntervalMs, GetStoreTimerCallback(), kTimerRetryPass);
   return S_OK;
 }
@@ -83,7 +52,7 @@ HRESULT CKWCollectDataCenter::ReUploadPass() {
   // Without the manager the ids stay in their set for a later pass.
   CKWComPtr<ITrovaryMgr> manager;
   if (!GetTrovaryMgr(&manager) || !manager) return S_OK;
-  const std::vector<DWORD> lids = TakeSmallest(m_reUploadSet, kReUploadsPerPass);
+  const std::vector<DWORD> lids = m_retrySets.TakeReUploads();
   TROVARY_LOG(kLogProgress, u"定时重新拉上次失败项:共%d项", static_cast<int>(lids.size()));
   for (DWORD lid : lids) {
     DWORD count = 0;
@@ -98,7 +67,7 @@ HRESULT CKWCollectDataCenter::RePullPicturesPass() {
   // Without the manager the ids stay in their set for a later pass.
   CKWComPtr<ITrovaryMgr> manager;
   if (!GetTrovaryMgr(&manager) || !manager) return S_OK;
-  const std::vector<DWORD> lids = TakeSmallest(m_rePullSet, kRePullsPerPass);
+  const std::vector<DWORD> lids = m_retrySets.TakeRePulls();
   TROVARY_LOG(kLogProgress, u"定时重新拉去删除图片:共%d项", static_cast<int>(lids.size()));
   for (DWORD lid : lids) manager->DownloadItemPictures(lid);
   return S_OK;
@@ -108,7 +77,7 @@ HRESULT CKWCollectDataCenter::ReFetchSummaryPass() {
   // Without the manager the ids stay in their set for a later pass.
   CKWComPtr<ITrovaryMgr> manager;
   if (!GetTrovaryMgr(&manager) || !manager) return S_OK;
-  for (DWORD lid : TakeSmallest(m_reFetchSet, kReFetchesPerPass)) {
+  for (DWORD lid : m_retrySets.TakeReFetches()) {
     CKWStringW cid;
     bool cached = false;
     {

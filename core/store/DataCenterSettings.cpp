@@ -1,182 +1,61 @@
-// The personal store's settings kept from one run to the next in the configuration section
-// "TrovaryConfig": the list-pull start times, the folder sync timestamps, the server capacity,
-// the folder limit and the all-items total. 64-bit values are stored as buffers of their 8 bytes,
-// least significant first. Each group is read once at construction and written by every flush
-// only once it was read.
-#include "client/services/IKWConfigService.h"
-#include "core/base/ConfigAccess.h"
+// The personal store's settings: the facade's part, over CKWStoreSettings (StoreSettings.h).
 #include "core/store/KWCollectDataCenter.h"
-#include "core/base/KWCoreLog.h"
-#include "core/base/KWCoreServices.h"
 
 using namespace DcTables;
 
-namespace {
-
-constexpr DWORD kDefaultFolderLimit = 50;
-constexpr UINT64 kAllOnes = ~UINT64(0);
-
-constexpr char kFolderLimitKey[] = "dwFolderLimit";
-constexpr char kTotalKey[] = "dwTotal";
-constexpr char kStartTimeKey[] = "StartTime3";
-constexpr char kDescStartTimeKey[] = "DescStartTime3";
-constexpr char kMovementsKey[] = "MovementsTimeStamp";
-constexpr char kFoldersChangeKey[] = "FoldersChangeTimeStamp";
-constexpr char kTotalCapacityKey[] = "TotalCapacity";
-constexpr char kUsedCapacityKey[] = "UsedCapacity";
-
-CKWComPtr<IKWData> OpenSection() {
-  CKWComPtr<IKWConfigService> config;
-  CKWComPtr<IKWData> section;
-  if (!GetConfigService(&config) || !config) return nullptr;
-  if (FAILED(config->OpenSection(kTrovaryConfigSection, &section))) return nullptr;
-  return section;
+bool CKWCollectDataCenter::HadRowsAtOpening() {
+  if (m_rowsAtOpening < 0) m_rowsAtOpening = HasItemRows() ? 1 : 0;
+  return m_rowsAtOpening > 0;
 }
 
-// Only a stored buffer of at least 8 bytes counts.
-bool ReadU64(const char* key, UINT64* value) {
-  CKWComPtr<IKWData> section = OpenSection();
-  CKWComPtr<IKWBuffer> buffer;
-  if (!section || FAILED(section->GetBuffer(key, &buffer)) || !buffer || buffer->GetSize() < 8) return false;
-  const BYTE* bytes = buffer->GetData();
-  UINT64 v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | bytes[i];
-  *value = v;
-  return true;
-}
-
-void WriteU64(const char* key, UINT64 value) {
-  CKWComPtr<IKWData> section = OpenSection();
-  if (!section) return;
-  BYTE bytes[8];
-  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<BYTE>(value >> (8 * i));
-  CKWComPtr<IKWBuffer> buffer;
-  if (FAILED(Util::Data::CreateKWBuffer(bytes, sizeof(bytes), &buffer)) || !buffer) return;
-  section->SetBuffer(key, buffer);
-}
-
-}  // namespace
-
-void CKWCollectDataCenter::LoadFolderLimitAndTotal() {
-  if (m_dwFolderSettingsLoaded) return;
-  m_dwFolderSettingsLoaded = 1;
-  // Values left by an older store of the same user do not belong to a new, empty one.
-  if (CountItemRows() == 0) {
-    m_dwFolderLimit = kDefaultFolderLimit;
-    m_dwTotal = 0;
-    return;
-  }
-  ConfigGetDword(kFolderLimitKey, &m_dwFolderLimit);
-  ConfigGetDword(kTotalKey, &m_dwTotal);
-}
+void CKWCollectDataCenter::LoadFolderLimitAndTotal() { m_settings.LoadFolderLimitAndTotal(HadRowsAtOpening()); }
 
 void CKWCollectDataCenter::LoadStartTimes() {
-  if (m_dwStartTimesLoaded) return;
-  m_dwStartTimesLoaded = 1;
-  if (CountItemRows() == 0) {
-    m_u64StartTime3 = 0;
-    m_u64DescStartTime3 = kAllOnes;
-    return;
-  }
-  // The range of the rows of a real category that the server stored.
-  CppSQLite3Buffer sql;
-  sql.format(
-      "SELECT Min(serverTime), MAX(serverTime) FROM %s WHERE category!=%u AND serverTime!=%d AND "
-      "serverTime!=%u AND serverTime!=%lld;",
-      Cid2DataTable, 4294967295u, 0, 4294967295u, static_cast<long long>(kNeverSynced));
-  CppSQLite3Query q = m_db.execQuery(sql);
-  m_u64DescStartTime3 = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(0, 0));
-  m_u64StartTime3 = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(1, 0));
-  ReadU64(kStartTimeKey, &m_u64StartTime3);
-  ReadU64(kDescStartTimeKey, &m_u64DescStartTime3);
+  m_settings.LoadStartTimes(HadRowsAtOpening(), [this](UINT64* lowest, UINT64* highest) {
+    // The range of the rows of a real category that the server stored.
+    CppSQLite3Buffer sql;
+    sql.format(
+        "SELECT Min(serverTime), MAX(serverTime) FROM %s WHERE category!=%u AND serverTime!=%d AND "
+        "serverTime!=%u AND serverTime!=%lld;",
+        Cid2DataTable, 4294967295u, 0, 4294967295u, static_cast<long long>(kNeverSynced));
+    CppSQLite3Query q = m_db.execQuery(sql);
+    *lowest = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(0, 0));
+    *highest = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(1, 0));
+  });
 }
 
-void CKWCollectDataCenter::LoadChangeTimeStamps() {
-  if (m_dwTimeStampsLoaded) return;
-  m_dwTimeStampsLoaded = 1;
-  m_u64MovementsTimeStamp = 0;
-  m_u64FoldersChangeTimeStamp = 0;
-  if (CountItemRows() == 0) return;
-  ReadU64(kMovementsKey, &m_u64MovementsTimeStamp);
-  ReadU64(kFoldersChangeKey, &m_u64FoldersChangeTimeStamp);
-}
-
-void CKWCollectDataCenter::LoadCapacity() {
-  if (m_dwCapacityLoaded) return;
-  m_dwCapacityLoaded = 1;
-  UINT64 total = 0;
-  UINT64 used = 0;
-  if (!ReadU64(kTotalCapacityKey, &total) || !ReadU64(kUsedCapacityKey, &used)) return;
-  m_u64TotalCapacity = total;
-  m_u64UsedCapacity = used;
-}
-
-void CKWCollectDataCenter::SaveStartTimes() {
-  if (!m_dwStartTimesLoaded) return;
-  WriteU64(kStartTimeKey, m_u64StartTime3);
-  WriteU64(kDescStartTimeKey, m_u64DescStartTime3);
-}
-
-void CKWCollectDataCenter::SaveChangeTimeStamps() {
-  if (!m_dwTimeStampsLoaded) return;
-  WriteU64(kMovementsKey, m_u64MovementsTimeStamp);
-  WriteU64(kFoldersChangeKey, m_u64FoldersChangeTimeStamp);
-}
+void CKWCollectDataCenter::LoadChangeTimeStamps() { m_settings.LoadChangeTimeStamps(HadRowsAtOpening()); }
+void CKWCollectDataCenter::LoadCapacity() { m_settings.LoadCapacity(); }
+void CKWCollectDataCenter::SaveStartTimes() { m_settings.SaveStartTimes(); }
+void CKWCollectDataCenter::SaveChangeTimeStamps() { m_settings.SaveChangeTimeStamps(); }
 
 void CKWCollectDataCenter::SaveFolderLimitAndTotal() {
-  if (!m_dwFolderSettingsLoaded) return;
   DWORD total = 0;
-  if (SUCCEEDED(GetFolderTotal(TROVARY::FOLDERID_ALL, &total))) m_dwTotal = total;
-  ConfigSetDword(kFolderLimitKey, m_dwFolderLimit);
-  ConfigSetDword(kTotalKey, m_dwTotal);
+  const bool known = SUCCEEDED(GetFolderTotal(TROVARY::FOLDERID_ALL, &total));
+  m_settings.SaveFolderLimitAndTotal(known ? &total : nullptr);
 }
 
-void CKWCollectDataCenter::SaveCapacity() {
-  if (!m_dwCapacityLoaded) return;
-  WriteU64(kTotalCapacityKey, m_u64TotalCapacity);
-  WriteU64(kUsedCapacityKey, m_u64UsedCapacity);
-}
+void CKWCollectDataCenter::SaveCapacity() { m_settings.SaveCapacity(); }
 
 HRESULT CKWCollectDataCenter::GetStartTimes(UINT64* ascending, UINT64* descending) {
-  if (!ascending || !descending) return E_POINTER;
-  *ascending = m_u64StartTime3;
-  *descending = m_u64DescStartTime3;
-  return S_OK;
+  return m_settings.GetStartTimes(ascending, descending);
 }
-
 HRESULT CKWCollectDataCenter::SetStartTimes(UINT64 ascending, UINT64 descending) {
-  m_u64StartTime3 = ascending;
-  m_u64DescStartTime3 = descending;
-  return S_OK;
+  return m_settings.SetStartTimes(ascending, descending);
 }
-
-HRESULT CKWCollectDataCenter::SetAscStartTime(UINT64 ascending) {
-  m_u64StartTime3 = ascending;
-  return S_OK;
+HRESULT CKWCollectDataCenter::SetAscStartTime(UINT64 ascending) { return m_settings.SetAscStartTime(ascending); }
+HRESULT CKWCollectDataCenter::SetDescStartTime(UINT64 descending) { return m_settings.SetDescStartTime(descending); }
+HRESULT CKWCollectDataCenter::GetCapacity(UINT64* used, UINT64* total) { return m_settings.GetCapacity(used, total); }
+HRESULT CKWCollectDataCenter::HasFreeCapacity(BOOL* hasFree) { return m_settings.HasFreeCapacity(hasFree); }
+HRESULT CKWCollectDataCenter::SetCapacity(UINT64 used, UINT64 total) { return m_settings.SetCapacity(used, total); }
+HRESULT CKWCollectDataCenter::GetFolderLimit(DWORD* limit) { return m_settings.GetFolderLimit(limit); }
+HRESULT CKWCollectDataCenter::SetFolderLimit(DWORD limit) { return m_settings.SetFolderLimit(limit); }
+HRESULT CKWCollectDataCenter::GetChangeTimeStamps(DWORD* movements, DWORD* foldersChange) {
+  return m_settings.GetChangeTimeStamps(movements, foldersChange);
 }
-
-HRESULT CKWCollectDataCenter::SetDescStartTime(UINT64 descending) {
-  m_u64DescStartTime3 = descending;
-  return S_OK;
+HRESULT CKWCollectDataCenter::SetMovementsTimeStamp(UINT64 timeStamp) {
+  return m_settings.SetMovementsTimeStamp(timeStamp);
 }
-
-HRESULT CKWCollectDataCenter::GetCapacity(UINT64* used, UINT64* total) {
-  if (!used || !total) return E_POINTER;
-  *used = m_u64UsedCapacity;
-  *total = m_u64TotalCapacity;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::HasFreeCapacity(BOOL* hasFree) {
-  if (!hasFree) return E_POINTER;
-  *hasFree = m_u64TotalCapacity > m_u64UsedCapacity ? TRUE : FALSE;
-  return S_OK;
-}
-
-HRESULT CKWCollectDataCenter::SetCapacity(UINT64 used, UINT64 total) {
-  m_u64UsedCapacity = used;
-  m_u64TotalCapacity = total;
-  TROVARY_LOG(kLogProgress, u"流量总共 = %I64d,流量使用=%I64d", static_cast<long long>(total),
-              static_cast<long long>(used));
-  return S_OK;
+HRESULT CKWCollectDataCenter::SetFoldersChangeTimeStamp(UINT64 timeStamp) {
+  return m_settings.SetFoldersChangeTimeStamp(timeStamp);
 }

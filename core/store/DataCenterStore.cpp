@@ -68,11 +68,15 @@ CKWCollectDataCenter* GetCollectDataCenter() { return CKWStoreSingleton<CKWColle
 CKWCollectDataCenter::CKWCollectDataCenter() : CKWStoreEngine(kLayout) {
   CreateTimerDelegate(m_timerDelegate, this);
   OpenAtConstruction();
+  // The settings' and folders' reads share one read transaction: one lock of the file.
+  const bool reading = IsStoreOpen() && Exec("BEGIN TRANSACTION;");
   LoadFolderLimitAndTotal();
   LoadStartTimes();
   LoadChangeTimeStamps();
   LoadAllFolders();
   LoadCapacity();
+  if (reading && !Exec("COMMIT TRANSACTION;") && IsStoreOpen() && !sqlite3_get_autocommit(m_db.getDB()))
+    Exec("ROLLBACK TRANSACTION;");
   RegisterFolderTest(TRUE);
   ConnectHandler(m_timerDelegate, &CKWCollectDataCenter::OnTimer);
   KWTimer::SetInterval(kFlushIntervalMs, GetStoreTimerCallback(), kTimerFlush);
@@ -128,6 +132,7 @@ BOOL CKWCollectDataCenter::CreateItemTable() {
   for (const char* index : kIndexes)
     if (!ExecFormat(index, Cid2DataTable)) return FALSE;
   CreateListIndexes();
+  CreateCidIndex();
   return TRUE;
 }
 
@@ -153,22 +158,23 @@ BOOL CKWCollectDataCenter::CreateFolderTable() {
 void CKWCollectDataCenter::UpgradeStore() {
   if (!m_db.valid()) return;
 
-  const bool itemTableExists = TableExists(m_db, Cid2DataTable) != FALSE;
+  const bool itemTableExists = SchemaHas(Cid2DataTable);
   const DWORD itemVersion = itemTableExists ? GetTableVersion(Cid2DataTable) : 0;
   if (itemTableExists && itemVersion < kCid2DataTableVersion)
     ExecFormat("ALTER TABLE %s ADD COLUMN folder INTEGER DEFAULT 0;", Cid2DataTable);
   if (!itemTableExists) CreateItemTable();
   CreateListIndexes();
+  CreateCidIndex();
   if (!itemTableExists || itemVersion < kCid2DataTableVersion)
     ExecFormat(kReplaceVersionSql, VerTable, Cid2DataTable, kCid2DataTableVersion);
 
-  const bool versionTableExists = TableExists(m_db, VerTable) != FALSE;
+  const bool versionTableExists = SchemaHas(VerTable);
   const DWORD versionVersion = versionTableExists ? GetTableVersion(VerTable) : 0;
   if (!versionTableExists) CreateVersionTable();
   if (!versionTableExists || versionVersion < kVerTableVersion)
     ExecFormat(kReplaceVersionSql, VerTable, VerTable, kVerTableVersion);
 
-  const bool folderTableExists = TableExists(m_db, FolderTable) != FALSE;
+  const bool folderTableExists = SchemaHas(FolderTable);
   if (folderTableExists && GetTableVersion(FolderTable) >= kFolderTableVersion) return;
   if (!folderTableExists) CreateFolderTable();
   ExecFormat(kReplaceVersionSql, VerTable, FolderTable, kFolderTableVersion);

@@ -3,14 +3,18 @@
 // a few stored settings and the HTML pages of notes. One object per process, reached through
 // GetCollectDataCenter.
 //
-// Where the operations live:
+// A facade: its methods keep the system's names and hand over to collaborators that each own
+// one job and that the group store reuses.
 //   core/store/StoreEngine.cpp, StoreEngineRows.cpp  the engine shared with the group store
+//   core/store/StoreFolders.cpp        the folder records, their lock, item sets and table rows
+//   core/store/StoreRetrySets.cpp      the retry sets of the timers' passes
+//   core/store/StoreSettings.cpp       the settings kept in the configuration section
 //   core/store/DataCenterStore.cpp     construction, teardown, the schema, opening, files, the timer
 //   core/store/DataCenterItems.cpp     lookups, adding, changing and deleting items, the flush
 //   core/store/DataCenterLoads.cpp     list queries, page loads and their tasks
-//   core/store/DataCenterFolders.cpp   the folder records and their operations
+//   core/store/DataCenterFolders.cpp   the folder operations that involve items
 //   core/store/DataCenterRetry.cpp     the timers' retry passes and the guide item
-//   core/store/DataCenterSettings.cpp  stored settings
+//   core/store/DataCenterSettings.cpp  the settings' hand-over
 //   core/store/StoreEnginePages.cpp, StorePaging.cpp  list paging shared with the group store
 //   core/store/DataCenterPages.cpp     HTML pages of notes, files deleted at teardown
 //
@@ -32,22 +36,14 @@
 #include "core/async/KWTimerDelegate.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
+#include "core/store/StoreFolders.h"
+#include "core/store/StoreRetrySets.h"
+#include "core/store/StoreSettings.h"
 #include "core/store/StoreShared.h"
 #include "module/public/ITrovaryEvents.h"
 
 // A cached item of the personal store.
 using DcItemEntry = StoreItemEntry;
-
-// One folder record: a custom folder, or one of the pseudo folders 0 and 0xFFFFFFFF.
-struct DcFolder {
-  DWORD id = 0;
-  CKWStringW name;
-  UINT64 createTime = 0;
-  UINT64 modifyTime = 0;
-  DWORD total = 0;
-  DWORD dirty = 1;
-  std::set<DWORD> lids;
-};
 
 // Table and key names of the file.
 namespace DcTables {
@@ -114,10 +110,11 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
     return CKWStoreEngine::LoadItemFromRow(lid, folder, data, size, privateCopy);
   }
   void ClearCache(BOOL bAll);
-  void FlushDataCenter();
+  // True when every change is on disk.
+  bool FlushDataCenter();
   void InitNextLid() { CKWStoreEngine::InitNextLid(); }
-  // The deferred row delete (a task on the logic loop).
-  void DeleteItemRow(DWORD lid);
+  // The deferred row deletes (a task on the UI loop).
+  void WritePendingRowDeletes();
 
   // ---- Queries and loads (DataCenterLoads.cpp) ----
   CKWStringA BuildItemFilterWhere(BOOL bFirstPage, DWORD folderId, DWORD dwBit, UINT64 pagingTime);
@@ -153,6 +150,8 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
 
   // ---- Folders (DataCenterFolders.cpp) ----
   void LoadAllFolders();
+  // Reads the folders' item sets once, on their first use.
+  void EnsureFolderLids();
   void LoadFolderLids(DWORD folderId);
   HRESULT AddOrUpdateFolder(DWORD id, const CKWStringW& name, DWORD createTime, DWORD modifyTime,
                             DWORD serverCount);
@@ -227,6 +226,10 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   // Folder bookkeeping of an added or deleted item: its folder (the unfolded one when the map
   // does not hold it) and the all-items folder.
   void AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
+  // Whether the table held rows when the settings were first read (values left by an older store
+  // of the user do not belong to a new, empty one).
+  bool HadRowsAtOpening();
+  int m_rowsAtOpening = -1;
   void RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
 
   // Collects a page of filtered items (at least 10 unless the list ends) from the list's top
@@ -248,24 +251,32 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   Relay::Lock m_loadLock;
   DWORD m_dwLoading = 0;
 
-  DWORD m_dwStartTimesLoaded = 0;
-  UINT64 m_u64StartTime3 = 0;
-  UINT64 m_u64DescStartTime3 = ~UINT64(0);
-  DWORD m_dwTimeStampsLoaded = 0;
-  UINT64 m_u64MovementsTimeStamp = 0;
-  UINT64 m_u64FoldersChangeTimeStamp = 0;
-  DWORD m_dwFolderSettingsLoaded = 0;
-  DWORD m_dwFolderLimit = 50;
-  DWORD m_dwTotal = 0;
-  DWORD m_dwCapacityLoaded = 0;
-  UINT64 m_u64TotalCapacity = ~UINT64(0);
-  UINT64 m_u64UsedCapacity = 0;
+  // The settings (StoreSettings.h); the names are the settings' own.
+  CKWStoreSettings m_settings;
+  DWORD& m_dwStartTimesLoaded = m_settings.m_dwStartTimesLoaded;
+  UINT64& m_u64StartTime3 = m_settings.m_u64StartTime3;
+  UINT64& m_u64DescStartTime3 = m_settings.m_u64DescStartTime3;
+  DWORD& m_dwTimeStampsLoaded = m_settings.m_dwTimeStampsLoaded;
+  UINT64& m_u64MovementsTimeStamp = m_settings.m_u64MovementsTimeStamp;
+  UINT64& m_u64FoldersChangeTimeStamp = m_settings.m_u64FoldersChangeTimeStamp;
+  DWORD& m_dwFolderSettingsLoaded = m_settings.m_dwFolderSettingsLoaded;
+  DWORD& m_dwFolderLimit = m_settings.m_dwFolderLimit;
+  DWORD& m_dwTotal = m_settings.m_dwTotal;
+  DWORD& m_dwCapacityLoaded = m_settings.m_dwCapacityLoaded;
+  UINT64& m_u64TotalCapacity = m_settings.m_u64TotalCapacity;
+  UINT64& m_u64UsedCapacity = m_settings.m_u64UsedCapacity;
 
-  Relay::Lock m_folderLock;
-  std::map<DWORD, std::unique_ptr<DcFolder>> m_folders;
-  std::set<DWORD> m_reUploadSet;
-  std::set<DWORD> m_rePullSet;
-  std::set<DWORD> m_reFetchSet;
+  // The folder records (StoreFolders.h).
+  CKWStoreFolders m_folderSet{DcTables::Cid2DataTable, DcTables::FolderTable};
+  Relay::Lock& m_folderLock = m_folderSet.m_folderLock;
+  std::map<DWORD, std::unique_ptr<DcFolder>>& m_folders = m_folderSet.m_folders;
+  bool& m_folderLidsLoaded = m_folderSet.m_folderLidsLoaded;
+  std::set<DWORD>& m_lidsRemovedBeforeLoad = m_folderSet.m_lidsRemovedBeforeLoad;
+  // The retry sets (StoreRetrySets.h).
+  CKWStoreRetrySets m_retrySets;
+  std::set<DWORD>& m_reUploadSet = m_retrySets.m_reUploadSet;
+  std::set<DWORD>& m_rePullSet = m_retrySets.m_rePullSet;
+  std::set<DWORD>& m_reFetchSet = m_retrySets.m_reFetchSet;
   std::map<DWORD, CKWStringW> m_htmlFiles;
   std::vector<CKWStringW> m_filesToDelete;
   DWORD m_dwGuidePending = 0;

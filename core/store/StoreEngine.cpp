@@ -41,9 +41,16 @@ CKWStringW CKWStoreEngine::GetStoreFileName() const { return GetStoreRootPath() 
 
 void CKWStoreEngine::OpenAtConstruction() {
   if (!OpenStore(TRUE) && FS::IsFileExist(GetStoreFileName())) m_storeFileUnreadable = true;
+  // A folder moved aside by an earlier run that ended within the delay is removed now.
+  if (m_strOldStorePath.IsEmpty() && FS::IsDirectoryExist(OldStorePath())) {
+    m_strOldStorePath = OldStorePath();
+    KWTimer::SetTimeout(kDeleteOldStoreDelayMs, GetStoreTimerCallback(), kDeleteOldStoreTimerId);
+  }
   MountStoreFolders();
   InitNextLid();
 }
+
+CKWStringW CKWStoreEngine::OldStorePath() const { return FS::CombineQNC(kOSRoot, GetStoreRootPath()) + u"ForDel"; }
 
 BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
   const CKWStringW root = GetStoreRootPath();
@@ -58,45 +65,123 @@ BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
   }
 
   DWORD version = 0;
+  LoadSchemaNames();
   if (!ReadTableVersion("db", &version)) {
     // Busy, locked, damaged or not a database: what it holds may still be the user's store, so
-    // it is neither replaced nor written this run.
-    TROVARY_LOG(kLogDetail, u"%s::OpenStore!store file unreadable, kept as it is[sqlite=%d]", m_layout.logName,
-                m_db.lastErrorCode());
+    // it is neither replaced nor written this run, and the user must hear of it.
+    TROVARY_LOG(kLogError, u"%s::OpenStore!store file unreadable, kept as it is[file=%s][sqlite=%d][reason=%s]",
+                m_layout.logName, (root + m_layout.fileName).c_str(), m_db.lastErrorCode(),
+                CKWStringW::FromUtf8(m_db.lastErrorMessage()).c_str());
     CloseStore();
     m_storeFileUnreadable = true;
     return FALSE;
   }
   if (version >= m_layout.currentDbVersion) {
     UpgradeStore();
+    ForgetSchemaNames();
     return TRUE;
   }
-  if (isNewFolder) {
+  const bool hasTables = m_schemaLoaded ? !m_schemaNames.empty()
+                                        : SchemaHas(m_layout.itemTable) || SchemaHas(m_layout.versionTable);
+  const bool positivelyOlder = SchemaHas(m_layout.versionTable) && ReadsDbVersionRow();
+  ForgetSchemaNames();
+  if (!hasTables) {
     Exec("PRAGMA page_size=8192;");
     Exec("PRAGMA cache_size=400;");
     const BOOL created = CreateStoreTables();
     if (!created) CloseStore();
     return created;
   }
-  if (!allowReplace) {
+  if (!positivelyOlder) {
+    // Without a version row nothing says the file is older: its rows stay and the row is
+    // written again.
+    TROVARY_LOG(kLogDetail, u"%s::OpenStore!no 'db' version row, store kept and repaired", m_layout.logName);
+    UpgradeStore();
+    ExecFormat("REPLACE INTO %s (name, ver) VALUES ('db', %u);", m_layout.versionTable, m_layout.currentDbVersion);
+    return TRUE;
+  }
+  if (!allowReplace || isNewFolder) {
     CloseStore();
     return FALSE;
   }
   return ReplaceOldStore();
 }
 
+bool CKWStoreEngine::ReadsDbVersionRow() {
+  CppSQLite3Buffer sql;
+  sql.format("SELECT ver FROM %s WHERE name = 'db' AND typeof(ver) = 'integer';", m_layout.versionTable);
+  CppSQLite3Query q = m_db.execQuery(sql);
+  return q.errorCode() == SQLITE_OK && !q.eof();
+}
+
 BOOL CKWStoreEngine::ReplaceOldStore() {
   CloseStore();
   const CKWStringW root = GetStoreRootPath();
-  m_strOldStorePath = FS::CombineQNC(kOSRoot, root) + u"ForDel";
-  FS::RenameDirectory(root, m_strOldStorePath);
+  m_strOldStorePath = OldStorePath();
+  // What an earlier run moved aside and did not finish removing would stop the move.
+  if (FS::IsDirectoryExist(m_strOldStorePath)) FS::DeleteDirectory(m_strOldStorePath);
+  if (!FS::RenameDirectory(root, m_strOldStorePath)) {
+    TROVARY_LOG(kLogError, u"%s::ReplaceOldStore!old store could not be moved aside, kept closed[from=%s][to=%s]",
+                m_layout.logName, root.c_str(), m_strOldStorePath.c_str());
+    m_strOldStorePath.Empty();
+    return FALSE;
+  }
   KWTimer::SetTimeout(kDeleteOldStoreDelayMs, GetStoreTimerCallback(), kDeleteOldStoreTimerId);
   return OpenStore(FALSE);
+}
+
+int CKWStoreEngine::LoadSchemaNames() {
+  ForgetSchemaNames();
+  if (!m_db.valid()) return SQLITE_MISUSE;
+  std::set<std::string> names;
+  {
+    CppSQLite3Query q = m_db.execQuery("SELECT name FROM sqlite_master;");
+    if (q.errorCode() != SQLITE_OK) return q.errorCode();
+    for (; !q.eof(); q.nextRow()) names.insert(q.getStringField(0, ""));
+    if (q.errorCode() != SQLITE_OK) return q.errorCode();
+  }
+  std::map<std::string, DWORD> versions;
+  if (names.count(m_layout.versionTable)) {
+    CppSQLite3Buffer sql;
+    sql.format("SELECT name, ver FROM %s;", m_layout.versionTable);
+    CppSQLite3Query q = m_db.execQuery(sql);
+    if (q.errorCode() != SQLITE_OK) return q.errorCode();
+    // The first row of a name, as a lookup by name reads it.
+    for (; !q.eof(); q.nextRow())
+      versions.emplace(q.getStringField(0, ""), static_cast<DWORD>(q.getInt64Field(1)));
+    if (q.errorCode() != SQLITE_OK) return q.errorCode();
+  }
+  m_schemaNames.swap(names);
+  m_schemaVersions.swap(versions);
+  m_schemaLoaded = true;
+  return SQLITE_OK;
+}
+
+void CKWStoreEngine::ForgetSchemaNames() {
+  m_schemaLoaded = false;
+  m_schemaNames.clear();
+  m_schemaVersions.clear();
+}
+
+bool CKWStoreEngine::SchemaHas(const char* name) {
+  if (m_schemaLoaded) return m_schemaNames.count(name) > 0;
+  return TableExists(m_db, name) != FALSE;
+}
+
+void CKWStoreEngine::CreateIndexOnce(const char* name, const char* sql) {
+  if (m_schemaLoaded && m_schemaNames.count(name)) return;
+  Exec(sql);
 }
 
 bool CKWStoreEngine::ReadTableVersion(const char* name, DWORD* version) {
   *version = 0;
   if (!m_db.valid()) return false;
+  if (m_schemaLoaded) {
+    if (!m_schemaNames.count(m_layout.versionTable)) return true;
+    auto it = m_schemaVersions.find(name);
+    if (it != m_schemaVersions.end()) *version = it->second;
+    return true;
+  }
   int error = SQLITE_OK;
   const BOOL exists = TableExists(m_db, m_layout.versionTable, &error);
   if (error != SQLITE_OK) return false;
@@ -162,7 +247,10 @@ HRESULT CKWStoreEngine::AddFileIntoDc(DWORD kind, const CKWStringW& source, CKWS
   return S_OK;
 }
 
-bool CKWStoreEngine::Exec(const char* sql) { return m_db.valid() && m_db.execDML(sql) >= 0; }
+bool CKWStoreEngine::Exec(const char* sql) {
+  ForgetSchemaNames();
+  return m_db.valid() && m_db.execDML(sql) >= 0;
+}
 
 bool CKWStoreEngine::ExecFormat(const char* format, ...) {
   va_list ap;
@@ -192,6 +280,7 @@ bool CKWStoreEngine::EnsureStoreOpenForWrite() {
 }
 
 void CKWStoreEngine::CloseStore() {
+  ForgetSchemaNames();
   ResetRowStatements();
   m_db.close();
 }

@@ -5,8 +5,8 @@
 // from it and gives its layout (StoreLayout: folder and file names, aliases, tables, the row's
 // columns) and its own schema steps (CreateStoreTables, UpgradeStore).
 //
-// Threads. The store is built, opened, flushed and torn down on the UI thread; page loads and
-// deferred row deletes run on the logic loop over the same connection (SQLite's serialized mode).
+// Threads. The store is built, opened, flushed and torn down on the UI thread, its one writer;
+// page loads read on the logic loop over the same connection (SQLite's serialized mode).
 // The cache lock (re-entrant) guards the item cache, the ordered id list and every entry's
 // fields; it is taken before any other lock of a store, never after one. The trees in the cache
 // are the callers' objects, changed in place on the UI thread without a lock, so the logic loop
@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -47,6 +48,7 @@ struct StoreItemEntry {
   UINT64 serverTime = 0x7FFFFFFFFFFFFFFFull;
   DWORD dirty = 1;  // the row must be written at the next flush
   CKWComPtr<IKWData> tree;
+  UINT64 lastUse = 0;  // the cache's use counter when the entry was last read or changed
 };
 
 // How one bound position of the row statement is filled from the prepared copy of a record.
@@ -129,6 +131,9 @@ class CKWStoreEngine {
   HRESULT GetStoreFilePath(DWORD kind, const CKWStringW& fileName, CKWStringW& path);
 
   CppSQLite3DB& Db() { return m_db; }
+  // Entries in the item cache now, and the clean ones it keeps across list loads.
+  size_t GetCachedEntryCount();
+  static constexpr size_t kCleanEntryLimit = 2000;
   bool IsStoreOpen() const { return m_db.valid(); }
   // Set when the file existed but could not be opened or read at construction.
   bool IsStoreFileUnreadable() const { return m_storeFileUnreadable; }
@@ -137,6 +142,22 @@ class CKWStoreEngine {
 
   // The timer callback of the store (timers 1 and 5 and the store's own).
   virtual IKWTimerCallback* GetStoreTimerCallback() = 0;
+
+  // Writes between Begin and End (nested pairs count as one) go into one transaction: the row
+  // deletes of a pulled page and the flush that follows commit once. The flush's dirty flags are
+  // cleared at the commit; a failed commit leaves them for the next flush.
+  void BeginWriteBatch();
+  bool EndWriteBatch();
+  bool InWriteBatch() const { return m_batchDepth > 0; }
+
+  // Row deletes wait in a set until a transaction of the writer (the UI thread) applies them:
+  // WritePendingDeletes at once, the end of a write batch, or the next flush. A delete that
+  // fails stays pending and is tried again; a pending row reads as gone.
+  void QueueRowDelete(DWORD lid);
+  bool IsRowDeletePending(DWORD lid);
+  // Applies every pending delete in a transaction of its own (inside a batch: at its end).
+  // True when none is left.
+  bool WritePendingDeletes();
 
   // A hook called after each row that a flush wrote and before the next one (tests that stop
   // a process in the middle of a flush). Null: none.
@@ -152,6 +173,13 @@ class CKWStoreEngine {
 
   // Called once by the derived constructor: the file, the folders, the local-id counter.
   void OpenAtConstruction();
+
+  // The opening reads the schema's names and the version rows once; until a statement writes,
+  // the table tests and version reads answer from them (each read of its own costs a lock of
+  // the file). Exec and ExecFormat drop them.
+  bool SchemaHas(const char* name);
+  // CREATE INDEX of `sql` unless the schema holds `name` already.
+  void CreateIndexOnce(const char* name, const char* sql);
 
   // Runs a statement; true when it succeeded. Formatted: CppSQLite3Buffer conventions.
   bool Exec(const char* sql);
@@ -180,11 +208,31 @@ class CKWStoreEngine {
   bool WriteItemRow(StoreItemEntry* entry);
   // A write outside the flush: clears the entry's dirty flag once the row is on disk.
   bool WriteItemRowNow(StoreItemEntry* entry);
-  // BEGIN, every changed entry in ascending lid, `extraWrites`, COMMIT. Dirty flags are cleared
-  // after the commit succeeded; on a failure every change stays marked. True when committed.
+  // BEGIN, the pending row deletes, every changed entry in ascending lid, `extraWrites`, COMMIT.
+  // Dirty flags and pending deletes are cleared after the commit succeeded; on a failure every
+  // change stays marked. True when the commit left no change that the file refused (inside a
+  // write batch: when the batch holds every change so far).
   bool FlushItemRows(const std::function<void()>& extraWrites);
   // Drops entries (all, or all but those whose Status.dwStatus is 1).
   void ClearItemCache(BOOL bAll);
+  // Drops the least recently used clean entries beyond `keep`: none that is in the ordered id
+  // list, whose tree someone besides the cache holds, or whose upload is under way.
+  void TrimCleanEntries(size_t keep);
+
+  // The cache's map of server ids, kept in step with every entry's cid (callers hold the cache
+  // lock). The smallest cached lid with that id, or 0.
+  DWORD FindCachedLidByCid(const CKWStringW& cid);
+  void SetEntryCid(StoreItemEntry* entry, const CKWStringW& cid);
+  // Takes the entry out of the cache (its map entries with it); null when it is not cached.
+  std::unique_ptr<StoreItemEntry> TakeEntry(DWORD lid);
+  // Marks an entry whose tree is handed out or changed in place: the next flush looks at it.
+  void NoteTreeInUse(StoreItemEntry* entry);
+  // The lid of the row with that server id (the smallest), 0 when there is none.
+  DWORD ReadLidByCid(const CKWStringW& cid);
+  // The table's index on the server id (the schema steps of new and opened files).
+  void CreateCidIndex();
+  // Whether the table holds any row (one indexed step, not a count).
+  bool HasItemRows();
   // Ordered id list (under the cache lock).
   void AppendOrderedLid(DWORD lid);
   void RemoveOrderedLid(DWORD lid);
@@ -205,6 +253,12 @@ class CKWStoreEngine {
 
   Relay::Lock m_cacheLock;
   std::map<DWORD, std::unique_ptr<StoreItemEntry>> m_items;
+  // Server id -> lid of the cached entries (a pair per entry with a non-empty cid).
+  std::set<std::pair<std::u16string, DWORD>> m_cidLids;
+  // The entries a flush must look at: dirty ones and those whose tree may be changed in place.
+  std::set<DWORD> m_flushCandidates;
+  std::set<DWORD> m_pendingRowDeletes;  // under the cache lock
+  UINT64 m_useCounter = 0;
   std::vector<DWORD> m_orderedLids;
   std::unordered_set<DWORD> m_orderedLidSet;
   std::atomic<DWORD> m_nextLid{0};
@@ -214,13 +268,37 @@ class CKWStoreEngine {
   void ResetRowStatements();
   void CloseStore();
   BOOL ReplaceOldStore();
+  // Where a replaced store folder waits for its removal.
+  CKWStringW OldStorePath() const;
+  // Whether the version table holds an integer 'db' row (a version positively read).
+  bool ReadsDbVersionRow();
 
   // A compiled page statement of the cache, or a new one for `sql` (StoreEnginePages.cpp). A
   // statement is taken out while in use, so two threads reading pages never share one.
   CppSQLite3Statement TakePageStatement(const std::string& sql);
   void ReturnPageStatement(std::string sql, CppSQLite3Statement statement);
+  // Caches a new entry (callers hold the cache lock).
+  StoreItemEntry* InsertEntry(std::unique_ptr<StoreItemEntry> entry);
+  // Drops the candidates that are clean and whose tree only the cache holds.
+  void ForgetUnsharedCandidates();
+  void ForgetIfUnshared(DWORD lid);
+  void TouchEntry(StoreItemEntry* entry) { entry->lastUse = ++m_useCounter; }
+
+  // Runs the DELETE of each pending row in the open transaction; false at the first failure.
+  bool ApplyPendingDeletes(std::vector<DWORD>* applied);
+  void ForgetAppliedDeletes(const std::vector<DWORD>& applied);
+
+  // Reads the schema's names and the version rows; the SQLite code of a failed read.
+  int LoadSchemaNames();
+  void ForgetSchemaNames();
 
   CppSQLite3Statement m_rowStatement;
+  bool m_schemaLoaded = false;
+  std::set<std::string> m_schemaNames;
+  std::map<std::string, DWORD> m_schemaVersions;
+  int m_batchDepth = 0;
+  bool m_batchOpen = false;         // the batch's BEGIN succeeded
+  std::vector<DWORD> m_batchWritten;  // rows a flush wrote in the open batch
   int m_lastRowError = SQLITE_OK;  // of the last row write that failed in SQLite
   // The page statements by their SQL text, most recently returned last; dropped with the
   // connection (ResetRowStatements).

@@ -7,8 +7,8 @@ namespace {
 
 // Page statements kept compiled: a list is read with a few texts (per scope, filter, segment and
 // whether the cursor has started), which differ from one load to the next only in their bound
-// values; past this many the oldest is dropped.
-constexpr size_t kPageStatementCache = 8;
+// values, and the lookups by lid and by server id; past this many the oldest is dropped.
+constexpr size_t kPageStatementCache = 12;
 
 // The rows of one segment (or of the whole list without segments) below the cursor. The segment
 // and the cursor are bound (BindSegment), so the next pages reuse the compiled statement.
@@ -121,6 +121,7 @@ DWORD CKWStoreEngine::ReadListPage(const StoreListOrder& order, const StoreListQ
           continue;
         }
         Relay::AutoLock lock(m_cacheLock);
+        NoteTreeInUse(entry);
         if (entry->tree) out->AddData(entry->tree);
       }
     }

@@ -1,4 +1,5 @@
 // The item cache and the row codec: item <-> row, the local-id counter, the flush.
+#include <algorithm>
 #include <vector>
 
 #include "client/basalt/KWDataSerializer.h"
@@ -104,54 +105,151 @@ DWORD CKWStoreEngine::NewLocalId(DWORD itemType) {
   entry->lid = lid;
   entry->itemType = itemType;
   Relay::AutoLock lock(m_cacheLock);
-  m_items[lid] = std::move(entry);
+  InsertEntry(std::move(entry));
   AppendOrderedLid(lid);
   return lid;
+}
+
+StoreItemEntry* CKWStoreEngine::InsertEntry(std::unique_ptr<StoreItemEntry> entry) {
+  const DWORD lid = entry->lid;
+  std::unique_ptr<StoreItemEntry>& slot = m_items[lid];
+  if (slot && !slot->cid.IsEmpty()) m_cidLids.erase({slot->cid.str(), lid});
+  slot = std::move(entry);
+  if (!slot->cid.IsEmpty()) m_cidLids.emplace(slot->cid.str(), lid);
+  if (slot->dirty) m_flushCandidates.insert(lid);
+  TouchEntry(slot.get());
+  return slot.get();
+}
+
+std::unique_ptr<StoreItemEntry> CKWStoreEngine::TakeEntry(DWORD lid) {
+  Relay::AutoLock lock(m_cacheLock);
+  auto it = m_items.find(lid);
+  if (it == m_items.end()) return nullptr;
+  std::unique_ptr<StoreItemEntry> entry = std::move(it->second);
+  m_items.erase(it);
+  if (!entry->cid.IsEmpty()) m_cidLids.erase({entry->cid.str(), lid});
+  m_flushCandidates.erase(lid);
+  return entry;
+}
+
+void CKWStoreEngine::SetEntryCid(StoreItemEntry* entry, const CKWStringW& cid) {
+  Relay::AutoLock lock(m_cacheLock);
+  if (entry->cid == cid) return;
+  // The map is keyed by the cache's lid, which an entry's own lid field may differ from.
+  auto it = m_items.find(entry->lid);
+  DWORD key = entry->lid;
+  if (it == m_items.end() || it->second.get() != entry) {
+    key = 0;
+    for (auto& [lid, cached] : m_items)
+      if (cached.get() == entry) key = lid;
+  }
+  if (!entry->cid.IsEmpty()) m_cidLids.erase({entry->cid.str(), key});
+  entry->cid = cid;
+  if (!cid.IsEmpty() && key) m_cidLids.emplace(cid.str(), key);
+}
+
+DWORD CKWStoreEngine::FindCachedLidByCid(const CKWStringW& cid) {
+  if (cid.IsEmpty()) return 0;
+  Relay::AutoLock lock(m_cacheLock);
+  auto it = m_cidLids.lower_bound({cid.str(), 0});
+  return it != m_cidLids.end() && it->first == cid.str() ? it->second : 0;
+}
+
+void CKWStoreEngine::NoteTreeInUse(StoreItemEntry* entry) {
+  if (!entry) return;
+  Relay::AutoLock lock(m_cacheLock);
+  TouchEntry(entry);
+  auto it = m_items.find(entry->lid);
+  if (it != m_items.end() && it->second.get() == entry) {
+    m_flushCandidates.insert(entry->lid);
+    return;
+  }
+  for (auto& [lid, cached] : m_items)
+    if (cached.get() == entry) m_flushCandidates.insert(lid);
+}
+
+size_t CKWStoreEngine::GetCachedEntryCount() {
+  Relay::AutoLock lock(m_cacheLock);
+  return m_items.size();
 }
 
 StoreItemEntry* CKWStoreEngine::FindEntry(DWORD lid) {
   Relay::AutoLock lock(m_cacheLock);
   auto it = m_items.find(lid);
-  return it == m_items.end() ? nullptr : it->second.get();
+  if (it == m_items.end()) return nullptr;
+  TouchEntry(it->second.get());
+  return it->second.get();
 }
 
 StoreItemEntry* CKWStoreEngine::GetItemEntry(DWORD lid) {
   if (StoreItemEntry* cached = FindEntry(lid)) return cached;
   if (!m_db.valid()) return nullptr;
   CppSQLite3Buffer sql;
-  sql.format("SELECT %s, data FROM %s WHERE lid = %u;", m_layout.rowExtraColumn, m_layout.itemTable, lid);
-  CppSQLite3Query q = m_db.execQuery(sql);
-  if (q.eof()) return nullptr;
-  int size = 0;
-  const BYTE* data = q.getBlobField(1, size);
-  return LoadItemFromRow(lid, static_cast<DWORD>(q.getInt64Field(0)), data, size);
+  sql.format("SELECT %s, data FROM %s WHERE lid = ?;", m_layout.rowExtraColumn, m_layout.itemTable);
+  const std::string text(static_cast<const char*>(sql));
+  CppSQLite3Statement stmt = TakePageStatement(text);
+  if (!stmt.valid()) return nullptr;
+  StoreItemEntry* entry = nullptr;
+  stmt.bind(1, static_cast<sqlite3_int64>(lid));
+  {
+    CppSQLite3Query q = stmt.execQuery();
+    if (!q.eof()) {
+      int size = 0;
+      const BYTE* data = q.getBlobField(1, size);
+      entry = LoadItemFromRow(lid, static_cast<DWORD>(q.getInt64Field(0)), data, size);
+    }
+  }
+  ReturnPageStatement(text, std::move(stmt));
+  return entry;
+}
+
+DWORD CKWStoreEngine::ReadLidByCid(const CKWStringW& cid) {
+  if (cid.IsEmpty() || !m_db.valid()) return 0;
+  CppSQLite3Buffer sql;
+  sql.format("SELECT lid FROM %s WHERE cid = ? ORDER BY lid;", m_layout.itemTable);
+  const std::string text(static_cast<const char*>(sql));
+  CppSQLite3Statement stmt = TakePageStatement(text);
+  if (!stmt.valid()) return 0;
+  stmt.bind(1, cid.ToUtf8());
+  DWORD lid = 0;
+  {
+    // Copies whose delete is pending are gone already.
+    for (CppSQLite3Query q = stmt.execQuery(); !q.eof() && !lid; q.nextRow()) {
+      const DWORD found = static_cast<DWORD>(q.getInt64Field(0));
+      if (!IsRowDeletePending(found)) lid = found;
+    }
+  }
+  ReturnPageStatement(text, std::move(stmt));
+  return lid;
 }
 
 StoreItemEntry* CKWStoreEngine::GetItemEntryByCid(const CKWStringW& cid) {
   // An empty id names no server item; matching it would pick any item not yet uploaded.
   if (cid.IsEmpty()) return nullptr;
-  {
-    Relay::AutoLock lock(m_cacheLock);
-    for (auto& [lid, entry] : m_items)
-      if (entry->cid == cid) return entry.get();
-  }
-  if (!m_db.valid()) return nullptr;
+  if (const DWORD lid = FindCachedLidByCid(cid)) return FindEntry(lid);
+  const DWORD lid = ReadLidByCid(cid);
+  return lid ? GetItemEntry(lid) : nullptr;
+}
+
+void CKWStoreEngine::CreateCidIndex() {
   CppSQLite3Buffer sql;
-  sql.format("SELECT lid, %s, data FROM %s WHERE cid = ?;", m_layout.rowExtraColumn, m_layout.itemTable);
-  CppSQLite3Statement stmt = m_db.compileStatement(sql);
-  if (!stmt.valid()) return nullptr;
-  stmt.bind(1, cid.ToUtf8());
-  CppSQLite3Query q = stmt.execQuery();
-  if (q.eof()) return nullptr;
-  int size = 0;
-  const BYTE* data = q.getBlobField(2, size);
-  return LoadItemFromRow(static_cast<DWORD>(q.getInt64Field(0)), static_cast<DWORD>(q.getInt64Field(1)), data,
-                         size);
+  sql.format("CREATE INDEX IF NOT EXISTS idx_cid ON %s(cid);", m_layout.itemTable);
+  CreateIndexOnce("idx_cid", sql);
+}
+
+bool CKWStoreEngine::HasItemRows() {
+  if (!m_db.valid()) return false;
+  CppSQLite3Buffer sql;
+  sql.format("SELECT 1 FROM %s LIMIT 1;", m_layout.itemTable);
+  CppSQLite3Query q = m_db.execQuery(sql);
+  return q.errorCode() == SQLITE_OK && !q.eof();
 }
 
 StoreItemEntry* CKWStoreEngine::LoadItemFromRow(DWORD lid, DWORD extraColumn, const BYTE* data, int size,
                                                 IKWData** privateCopy) {
   if (privateCopy) *privateCopy = nullptr;
+  // A row whose delete is pending belongs to no item any more.
+  if (IsRowDeletePending(lid)) return nullptr;
   if (!privateCopy)
     if (StoreItemEntry* cached = FindEntry(lid)) return cached;
 
@@ -184,9 +282,7 @@ StoreItemEntry* CKWStoreEngine::LoadItemFromRow(DWORD lid, DWORD extraColumn, co
   entry->serverTime = tree->GetTime64(ItemKey::u64ServerTime, kNeverSynced);
   entry->dirty = 0;
   entry->tree = tree;
-  StoreItemEntry* raw = entry.get();
-  m_items[lid] = std::move(entry);
-  return raw;
+  return InsertEntry(std::move(entry));
 }
 
 bool CKWStoreEngine::WriteItemRow(StoreItemEntry* entry) {
@@ -268,35 +364,163 @@ bool CKWStoreEngine::WriteItemRowNow(StoreItemEntry* entry) {
   return true;
 }
 
+namespace {
+
+// Whether anyone besides the cache holds the tree (and so may change it in place).
+bool IsTreeShared(IKWData* tree) {
+  if (!tree) return false;
+  tree->AddRef();
+  return tree->Release() > 1;
+}
+
+}  // namespace
+
 bool CKWStoreEngine::FlushItemRows(const std::function<void()>& extraWrites) {
   Relay::AutoLock lock(m_cacheLock);
-  if (!Exec("BEGIN TRANSACTION;")) return false;
-  std::vector<DWORD> written;
-  for (auto& [lid, entry] : m_items) {
+  // Only the candidates can have changed: every other entry is clean and its tree is the cache's
+  // alone.
+  std::vector<std::pair<DWORD, StoreItemEntry*>> changed;
+  for (auto it = m_flushCandidates.begin(); it != m_flushCandidates.end();) {
+    auto found = m_items.find(*it);
+    if (found == m_items.end()) {
+      it = m_flushCandidates.erase(it);
+      continue;
+    }
+    StoreItemEntry* entry = found->second.get();
     // The tree's change mark moves into the dirty flag, which survives a failed write.
     if (entry->tree && entry->tree->IsModified()) {
       entry->tree->SetModified(false);
       entry->dirty = 1;
     }
-    if (!entry->dirty) continue;
-    const bool ok = WriteItemRow(entry.get());
+    if (entry->dirty) changed.emplace_back(*it, entry);
+    ++it;
+  }
+  // Nothing to write: no transaction (the extra writes commit on their own).
+  if (changed.empty() && m_pendingRowDeletes.empty()) {
+    if (extraWrites) extraWrites();
+    ForgetUnsharedCandidates();
+    return true;
+  }
+  if (!m_batchOpen && !Exec("BEGIN TRANSACTION;")) return false;
+  // Inside a batch its end applies the deletes.
+  std::vector<DWORD> deleted;
+  bool complete = m_batchOpen || ApplyPendingDeletes(&deleted);
+  std::vector<DWORD> written;
+  for (auto [lid, entry] : changed) {
+    const bool ok = WriteItemRow(entry);
     if (ok) written.push_back(lid);
     if (FlushRowHook()) FlushRowHook()(lid);
     // The file refuses writes for now (another process holds it, the disk is full or failing):
     // every further row would fail the same way, each after the busy wait, so the rest waits
     // for the next flush.
-    if (!ok && IsFileLevelError(m_lastRowError)) break;
+    if (!ok && IsFileLevelError(m_lastRowError)) {
+      complete = false;
+      break;
+    }
   }
   if (extraWrites) extraWrites();
+  if (m_batchOpen) {
+    m_batchWritten.insert(m_batchWritten.end(), written.begin(), written.end());
+    return complete;
+  }
   if (!Exec("COMMIT TRANSACTION;")) {
     if (m_db.valid() && !sqlite3_get_autocommit(m_db.getDB())) Exec("ROLLBACK TRANSACTION;");
     return false;
   }
+  ForgetAppliedDeletes(deleted);
   for (DWORD lid : written) {
     auto it = m_items.find(lid);
     if (it != m_items.end()) it->second->dirty = 0;
   }
+  ForgetUnsharedCandidates();
+  return complete;
+}
+
+void CKWStoreEngine::QueueRowDelete(DWORD lid) {
+  Relay::AutoLock lock(m_cacheLock);
+  m_pendingRowDeletes.insert(lid);
+}
+
+bool CKWStoreEngine::IsRowDeletePending(DWORD lid) {
+  Relay::AutoLock lock(m_cacheLock);
+  return m_pendingRowDeletes.count(lid) > 0;
+}
+
+bool CKWStoreEngine::ApplyPendingDeletes(std::vector<DWORD>* applied) {
+  std::vector<DWORD> lids;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    lids.assign(m_pendingRowDeletes.begin(), m_pendingRowDeletes.end());
+  }
+  for (DWORD lid : lids) {
+    if (!ExecFormat("DELETE FROM %s WHERE lid = %u;", m_layout.itemTable, lid)) return false;
+    applied->push_back(lid);
+  }
   return true;
+}
+
+void CKWStoreEngine::ForgetAppliedDeletes(const std::vector<DWORD>& applied) {
+  Relay::AutoLock lock(m_cacheLock);
+  for (DWORD lid : applied) m_pendingRowDeletes.erase(lid);
+}
+
+bool CKWStoreEngine::WritePendingDeletes() {
+  if (InWriteBatch()) return true;
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    if (m_pendingRowDeletes.empty()) return true;
+  }
+  if (!EnsureStoreOpenForWrite()) return false;
+  std::vector<DWORD> applied;
+  const bool committed = RunInTransaction([&] { return ApplyPendingDeletes(&applied); });
+  if (committed) ForgetAppliedDeletes(applied);
+  return committed;
+}
+
+void CKWStoreEngine::BeginWriteBatch() {
+  if (m_batchDepth++ > 0) return;
+  m_batchOpen = EnsureStoreOpenForWrite() && sqlite3_get_autocommit(m_db.getDB()) && Exec("BEGIN TRANSACTION;");
+}
+
+bool CKWStoreEngine::EndWriteBatch() {
+  if (m_batchDepth == 0 || --m_batchDepth > 0) return true;
+  if (!m_batchOpen) {
+    // The batch never began: its deletes get a transaction of their own.
+    WritePendingDeletes();
+    return false;
+  }
+  m_batchOpen = false;
+  std::vector<DWORD> written;
+  written.swap(m_batchWritten);
+  std::vector<DWORD> deleted;
+  const bool deletesApplied = ApplyPendingDeletes(&deleted);
+  if (!Exec("COMMIT TRANSACTION;")) {
+    if (m_db.valid() && !sqlite3_get_autocommit(m_db.getDB())) Exec("ROLLBACK TRANSACTION;");
+    return false;
+  }
+  ForgetAppliedDeletes(deleted);
+  Relay::AutoLock lock(m_cacheLock);
+  for (DWORD lid : written) {
+    auto it = m_items.find(lid);
+    if (it != m_items.end()) it->second->dirty = 0;
+  }
+  // Only what the batch wrote can have become clean.
+  for (DWORD lid : written) ForgetIfUnshared(lid);
+  return deletesApplied;
+}
+
+void CKWStoreEngine::ForgetIfUnshared(DWORD lid) {
+  auto found = m_items.find(lid);
+  const bool keep = found != m_items.end() &&
+                    (found->second->dirty || (found->second->tree && found->second->tree->IsModified()) ||
+                     IsTreeShared(found->second->tree));
+  if (!keep) m_flushCandidates.erase(lid);
+}
+
+void CKWStoreEngine::ForgetUnsharedCandidates() {
+  Relay::AutoLock lock(m_cacheLock);
+  const std::vector<DWORD> candidates(m_flushCandidates.begin(), m_flushCandidates.end());
+  for (DWORD lid : candidates) ForgetIfUnshared(lid);
 }
 
 void CKWStoreEngine::ClearItemCache(BOOL bAll) {
@@ -307,10 +531,32 @@ void CKWStoreEngine::ClearItemCache(BOOL bAll) {
     // stay, so that a later flush still writes them.
     const bool keep = !bAll && (HasStatusInProgress(entry->tree) || entry->dirty ||
                                 (entry->tree && entry->tree->IsModified()));
-    if (keep)
+    if (keep) {
       ++it;
-    else
-      it = m_items.erase(it);
+      continue;
+    }
+    if (!entry->cid.IsEmpty()) m_cidLids.erase({entry->cid.str(), it->first});
+    m_flushCandidates.erase(it->first);
+    it = m_items.erase(it);
+  }
+}
+
+void CKWStoreEngine::TrimCleanEntries(size_t keep) {
+  Relay::AutoLock lock(m_cacheLock);
+  std::vector<std::pair<UINT64, DWORD>> clean;
+  for (auto& [lid, entry] : m_items) {
+    if (entry->dirty || m_orderedLidSet.count(lid) || m_flushCandidates.count(lid)) continue;
+    if (entry->tree && (entry->tree->IsModified() || IsTreeShared(entry->tree))) continue;
+    if (HasStatusInProgress(entry->tree)) continue;
+    clean.emplace_back(entry->lastUse, lid);
+  }
+  if (clean.size() <= keep) return;
+  const size_t drop = clean.size() - keep;
+  std::nth_element(clean.begin(), clean.begin() + static_cast<std::ptrdiff_t>(drop - 1), clean.end());
+  for (size_t i = 0; i < drop; ++i) {
+    auto it = m_items.find(clean[i].second);
+    if (!it->second->cid.IsEmpty()) m_cidLids.erase({it->second->cid.str(), it->first});
+    m_items.erase(it);
   }
 }
 

@@ -29,6 +29,7 @@
 #include "core/async/KWWeakRefOwner.h"
 #include "core/server/CollectNetBase.h"
 #include "core/server/CoreRequests.h"
+#include "core/server/RequestFailures.h"
 #include "module/public/IKWLogicCallback.h"
 
 // One direction of one group's list pull.
@@ -52,7 +53,7 @@ struct GroupPullState {
   BOOL AddBatch(DWORD groupId, DWORD bit, const CKWStringW& keyword, IKWArray* lids);
 };
 
-class CGroupCollectionNet : public CKWCollectNetBase {
+class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSteps {
  public:
   CGroupCollectionNet();
   ~CGroupCollectionNet() override;
@@ -113,9 +114,17 @@ class CGroupCollectionNet : public CKWCollectNetBase {
  protected:
   // ---- Reply readers ----
   void OnCommandReply(CKWHttpDownload* request, IKWData* customData);
-  void OnRequestFailed(CKWHttpDownload* request, DWORD code);
-  virtual void UpdateUIStatusByNetWorkFailed(IKWData* requestData, DWORD errKind, DWORD code, DWORD status,
-                                             PendingRequest*& context, CKWHttpDownload* request);
+  // ---- Steps of the shared failure path ----
+  // A list page's pull ends as failed.
+  void ReleaseListPull(CKWHttpDownload* request) override;
+  // By the command sent: an add marks its item failed, an upload ends, a delete fails its ids.
+  void UpdateUIStatusByNetWorkFailed(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
+                                     PendingRequest*& context, CKWHttpDownload* request) override;
+  // A failed group command is reported where it is handled, not here.
+  void ReportRequestFailure(IKWData*, BYTE, DWORD, DWORD) override {}
+  // A picture upload is retried or fails its job; a download or a fast-upload batch counts failed.
+  void FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
+                         PendingRequest*& context) override;
   void OnListReply(IKWBuffer* body, DWORD groupCode, int32_t retcode, CKWHttpDownload* request);
   void OnSummaryReply(DWORD groupCode, IKWBuffer* body);
   void OnContentReply(PendingRequest*& context, IKWBuffer* body);
@@ -162,6 +171,7 @@ class CGroupCollectionNet : public CKWCollectNetBase {
   // whose entries are all counted goes and leaves `job` null.
   void CountJob(PendingRequest*& job, DWORD succeeded, DWORD failed, int kind);
 
+  CKWRequestFailures m_failures{*this, *this};
   CKWComPtr<IKWArray> m_pulledCids;
   PullMap m_ascPulls;
   PullMap m_descPulls;

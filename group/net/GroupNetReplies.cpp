@@ -91,7 +91,7 @@ void CGroupCollectionNet::OnDownloadComplete(CKWHttpDownload* request, DWORD cod
   } else {
     TROVARY_LOG(kLogProgress, u"OnDownloadComplete发现错误：dwErrorCode=%u, dwStatCode=%u！", code,
                 request->GetStatusCode());
-    OnRequestFailed(request, code);
+    m_failures.OnRequestFailed(request, code);
   }
   DeleteRequest(request);
 }
@@ -101,7 +101,7 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
   if (!request->GetDownloadedFilePath(path)) {
     DWORD returnCode = 0;
     request->QueryInfo(u"User-ReturnCode", &returnCode);
-    OnRequestFailed(request, returnCode);
+    m_failures.OnRequestFailed(request, returnCode);
     TROVARY_LOG(kLogProgress, u"服务器回报错误:原因无法获取回包内容的文件路径!估计包为空,dwErroCode = %u",
                 returnCode);
     return;
@@ -116,7 +116,7 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
     // A reply that cannot be read ends its request as a failed transfer does, so that the job
     // behind it (an upload, a delete, a picture batch) hears of the end.
     TROVARY_LOG(kLogProgress, u"无法反串行化包，估计包不完整！");
-    OnRequestFailed(request, kOpErrPacketIncomplete);
+    m_failures.OnRequestFailed(request, kOpErrPacketIncomplete);
     return;
   }
   PendingRequest* context = TakePendingRequest(request);
@@ -170,63 +170,64 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
     ReportGroupOpError(opType, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
 }
 
-void CGroupCollectionNet::OnRequestFailed(CKWHttpDownload* request, DWORD code) {
-  CKWComPtr<IKWData> requestData;
-  request->GetCustomData(&requestData);
-  PendingRequest* context = TakePendingRequest(request);
-  const bool transfer = code < kServerFailureCodes;
-  const DWORD errKind = transfer ? kErrTypeTransfer : kErrTypeServer;
-  const DWORD status = transfer ? request->GetStatusCode() : 0;
-  UpdateUIStatusByNetWorkFailed(requestData, errKind, code, status, context, request);
-  FreeContext(context);
+void CGroupCollectionNet::ReleaseListPull(CKWHttpDownload* request) {
+  BOOL bAsc = FALSE;
+  GroupPullState* state = FindPullByRequest(request, &bAsc);
+  if (!state) return;
+  state->pRequest = nullptr;
+  state->bRunning = 0;
+  NotifyListUpdated(eGroupList_Failed, bAsc, state->dwGroupId);
 }
 
-void CGroupCollectionNet::UpdateUIStatusByNetWorkFailed(IKWData* requestData, DWORD errKind, DWORD code,
-                                                        DWORD status, PendingRequest*& context,
-                                                        CKWHttpDownload* request) {
+void CGroupCollectionNet::FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
+                                            PendingRequest*& context) {
+  if (!context || !requestData) return;
   CKWComPtr<IKWData> customData;
-  if (requestData) requestData->GetData(RequestKey::customData, &customData);
-  const UINT64 baseTime = BaseLocalTime(customData);
-  const DWORD httpType = requestData ? requestData->GetDWord(RequestKey::dwHttpType, 0) : 0;
-
-  if (httpType == kHttpTypePicUpload) {
-    if (!context || RetryPictureUpload(context, customData)) return;
-    FailPictureUpload(context, customData, errKind, code, status,
-                      code < kServerFailureCodes ? kReportTransferFailure : kReportServerFailure, kPicUploadTransferFailed);
-    return;
+  requestData->GetData(RequestKey::customData, &customData);
+  switch (requestData->GetDWord(RequestKey::dwHttpType, 0)) {
+    case kHttpTypePicUpload:
+      if (RetryPictureUpload(context, customData)) return;
+      FailPictureUpload(context, customData, cErrType, dwErrCode, dwStatCode,
+                        dwErrCode < kServerFailureCodes ? kReportTransferFailure : kReportServerFailure,
+                        kPicUploadTransferFailed);
+      return;
+    case kHttpTypePicDownload: {
+      // A file that failed to arrive is counted, so that the job ends and calls back once.
+      CKWComPtr<IKWData> item;
+      GetGroupDataCenter()->GetItemData(context->dwLocalId, &item);
+      FailJob(context, kCallbackPicturesDownloaded, item);
+      CountJob(context, 0, 1, kCallbackPicturesDownloaded);
+      return;
+    }
+    case kHttpTypeCommand: {
+      DWORD cmd = 0;
+      DWORD groupCode = 0;
+      if (SentCommand(requestData, &cmd, &groupCode) && cmd == TrovaryCmd::FastUploadResource)
+        FailFastUploadBatch(context, customData, kPicUploadTransferFailed);
+      return;
+    }
+    default:
+      return;
   }
-  if (httpType == kHttpTypePicDownload) {
-    // A file that failed to arrive is counted, so that the job ends and calls back once.
-    if (!context) return;
-    CKWComPtr<IKWData> item;
-    GetGroupDataCenter()->GetItemData(context->dwLocalId, &item);
-    FailJob(context, kCallbackPicturesDownloaded, item);
-    CountJob(context, 0, 1, kCallbackPicturesDownloaded);
-    return;
-  }
-  if (httpType != kHttpTypeCommand) return;
+}
 
+void CGroupCollectionNet::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BYTE, DWORD dwErrCode, DWORD,
+                                                        PendingRequest*& context, CKWHttpDownload*) {
   DWORD cmd = 0;
   DWORD groupCode = 0;
-  if (!SentCommand(requestData, &cmd, &groupCode)) return;
+  if (!requestData || requestData->GetDWord(RequestKey::dwHttpType, 0) != kHttpTypeCommand ||
+      !SentCommand(requestData, &cmd, &groupCode))
+    return;
+  CKWComPtr<IKWData> customData;
+  requestData->GetData(RequestKey::customData, &customData);
+  const UINT64 baseTime = BaseLocalTime(customData);
   switch (cmd) {
     case TrovaryCmd::FastUploadResource:
-      if (context) {
-        GroupUploadFinish(context->dwLocalId, baseTime);
-        FailFastUploadBatch(context, customData, kPicUploadTransferFailed);
-      }
+    case GroupCmd::AddRichMedia:
+      if (context) GroupUploadFinish(context->dwLocalId, baseTime);
       break;
-    case GroupCmd::GetCollectionList: {
-      BOOL bAsc = FALSE;
-      if (GroupPullState* state = FindPullByRequest(request, &bAsc)) {
-        state->pRequest = nullptr;
-        state->bRunning = 0;
-        NotifyListUpdated(eGroupList_Failed, bAsc, state->dwGroupId);
-      }
-      break;
-    }
     case GroupCmd::DelCollection:
-      FailDelete(groupCode, context, customData, code, kGroupDeleteUnconfirmed);
+      FailDelete(groupCode, context, customData, dwErrCode, kGroupDeleteUnconfirmed);
       break;
     case GroupCmd::AddLink:
     case GroupCmd::AddAudio:
@@ -236,9 +237,6 @@ void CGroupCollectionNet::UpdateUIStatusByNetWorkFailed(IKWData* requestData, DW
         if (GetGroupCollectionMgr(&mgr) && mgr)
           mgr->NotifyItemChanged(groupCode, context->dwLocalId, GROUPCOLLECTION::eItemChange_Status);
       }
-      break;
-    case GroupCmd::AddRichMedia:
-      if (context) GroupUploadFinish(context->dwLocalId, baseTime);
       break;
     default:
       break;

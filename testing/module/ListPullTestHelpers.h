@@ -91,6 +91,14 @@ class ListPullTest : public logictest::CountingLogicTest {
     return loop_->PumpUntil([&] { return ListEvents().size() >= count; });
   }
 
+  // Drops the store as the client does at shutdown and builds it again from its file.
+  void RestartStore() {
+    client().RunLoopsUntilIdle();
+    Util::Misc::RunDeadQueue();
+    client().RunLoopsUntilIdle();
+    store_ = GetCollectDataCenter();
+  }
+
   std::pair<UINT64, UINT64> StartTimes() {
     UINT64 asc = 0;
     UINT64 desc = 0;

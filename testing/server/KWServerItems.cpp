@@ -142,18 +142,20 @@ KWCommandReply KWServerItems::AnswerFrom(const State& state, const KWDecodedComm
                             : envelope.getcollectionlistmsgreq_body().page_size();
   if (pageSize == 0 || pageSize > kMaxPageSize) pageSize = kMaxPageSize;
 
-  std::vector<KWServerRecord> matching;
-  {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    for (const KWServerRecord& r : state.records)
-      if (r.groupCode == groupCode && (newer ? r.modifyTime > start : r.modifyTime < start)) matching.push_back(r);
-  }
-  std::stable_sort(matching.begin(), matching.end(), [&](const KWServerRecord& a, const KWServerRecord& b) {
-    return newestFirst ? a.modifyTime > b.modifyTime : a.modifyTime < b.modifyTime;
-  });
-
   KWCommandReply reply = KWCommandReply::Ok();
+  // Only the page is ordered, records of one time in the order they were added: a long pull
+  // asks for many pages of a large collection.
+  std::lock_guard<std::mutex> lock(state.mutex);
+  std::vector<const KWServerRecord*> matching;
+  for (const KWServerRecord& r : state.records)
+    if (r.groupCode == groupCode && (newer ? r.modifyTime > start : r.modifyTime < start)) matching.push_back(&r);
   const size_t taken = std::min<size_t>(pageSize, matching.size());
+  std::partial_sort(matching.begin(), matching.begin() + static_cast<std::ptrdiff_t>(taken), matching.end(),
+                    [&](const KWServerRecord* a, const KWServerRecord* b) {
+                      if (a->modifyTime != b->modifyTime)
+                        return newestFirst ? a->modifyTime > b->modifyTime : a->modifyTime < b->modifyTime;
+                      return a < b;
+                    });
   const uint32_t result = taken == matching.size() ? kEndOfList : 0;
   nimbra::CollectionList* list = nullptr;
   if (group) {
@@ -165,7 +167,7 @@ KWCommandReply KWServerItems::AnswerFrom(const State& state, const KWDecodedComm
     page->set_result(result);
     list = page->mutable_collection_list();
   }
-  for (size_t i = 0; i < taken; ++i) ToCollection(matching[i], list->add_item());
+  for (size_t i = 0; i < taken; ++i) ToCollection(*matching[i], list->add_item());
   return reply;
 }
 

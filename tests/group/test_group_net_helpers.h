@@ -18,8 +18,10 @@ namespace groupnettest {
 
 inline constexpr DWORD kGroup = 0x80000007;  // the top bit set: the code travels unchanged
 
+// Holds the count a group logic class takes for itself, so that posted tasks never end it.
 class CTestGroupNet : public CGroupCollectionNet {
  public:
+  CTestGroupNet() { AddRef(); }
   size_t completions = 0;
   void OnDownloadComplete(CKWHttpDownload* request, DWORD code) override {
     CGroupCollectionNet::OnDownloadComplete(request, code);
@@ -78,7 +80,18 @@ class GroupNetTest : public logictest::LogicBaseTest {
   // What a group type logic does with a record from the server, as far as the network sees it.
   void StoreFromServer(DWORD group, DWORD type, IKWData* record) {
     CKWComPtr<IKWData> item;
-    if (SUCCEEDED(GroupCommInfoToItemData(group, type, record, &item)) && item) store_->AddItemToDc(type, item);
+    if (FAILED(GroupCommInfoToItemData(group, type, record, &item)) || !item) return;
+    CKWComPtr<IKWData> summary;
+    CKWComPtr<IKWData> text;
+    if (SUCCEEDED(record->GetData("summary", &summary)) && summary &&
+        SUCCEEDED(summary->GetData("text_summary", &text)) && text) {
+      const CKWStringW brief = text->GetString("brief");
+      CKWComPtr<IKWData> itemSummary;
+      item->GetOrCreateData(ItemKey::Summary, &itemSummary);
+      itemSummary->SetString(ItemKey::strAbstract, brief.c_str());
+      item->SetString(ItemKey::strTitle, brief.c_str());
+    }
+    store_->AddItemToDc(type, item);
   }
   // A stored group item with a server id (or none) and a server time; with drafts it carries an
   // unsent edit of that server copy.

@@ -121,8 +121,32 @@ TEST_F(GroupStoreOpenTest, StoreWithoutItsListTimeTableGetsItWithItsVersionRow) 
   EXPECT_EQ(1, RowCount(db));
 }
 
-// A readable file without a version is no store of ours: it and its folder go, a new one comes.
-TEST_F(GroupStoreOpenTest, FolderWithoutVersionedStoreIsMovedAsideAndRemovedLater) {
+// A store whose 'db' version row reads as older than the layout is no store of ours: it and its
+// folder go aside, a new one comes, and the old folder is removed 300 ms later.
+TEST_F(GroupStoreOpenTest, StoreWithAnOlderVersionIsMovedAsideAndRemovedLater) {
+  fs::create_directories(Root());
+  {
+    CppSQLite3DB db;
+    ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
+    ASSERT_GE(db.execDML("CREATE TABLE GroupCollectionVerTable (name TEXT, ver INTEGER, PRIMARY KEY(name));"), 0);
+    ASSERT_GE(db.execDML("INSERT INTO GroupCollectionVerTable VALUES ('db', 0);"), 0);
+  }
+  WriteFile(Root() + "/Image/old.png", "png");
+  CGroupDataCenter* store = GetGroupDataCenter();
+  EXPECT_TRUE(store->IsStoreOpen());
+  EXPECT_TRUE(fs::exists(Root() + "ForDel"));
+  EXPECT_FALSE(fs::exists(Root() + "/Image/old.png"));
+  client().Advance(300);
+  client().RunLoopsUntilIdle();
+  EXPECT_FALSE(fs::exists(Root() + "ForDel"));
+  CppSQLite3DB db;
+  ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
+  EXPECT_EQ(1, db.execScalar64("SELECT ver FROM GroupCollectionVerTable WHERE name = 'db';"));
+}
+
+// Nothing but a version row read as older says a store is too old: a file or folder without a
+// readable version keeps what it holds, and the store writes its version row.
+TEST_F(GroupStoreOpenTest, StoreWithoutAReadableVersionKeepsItsFilesAndIsRepaired) {
   const struct {
     const char* name;
     std::function<void(const std::string& root)> make;
@@ -133,6 +157,7 @@ TEST_F(GroupStoreOpenTest, FolderWithoutVersionedStoreIsMovedAsideAndRemovedLate
          CppSQLite3DB db;
          ASSERT_EQ(SQLITE_OK, db.open((root + "/gc3.db").c_str()));
          ASSERT_GE(db.execDML("CREATE TABLE other (x INTEGER);"), 0);
+         WriteFile(root + "/Image/old.png", "png");
        }},
       {"folder without its file", [](const std::string& root) { WriteFile(root + "/Image/old.png", "png"); }},
   };
@@ -141,11 +166,8 @@ TEST_F(GroupStoreOpenTest, FolderWithoutVersionedStoreIsMovedAsideAndRemovedLate
     c.make(Root());
     CGroupDataCenter* store = GetGroupDataCenter();
     EXPECT_TRUE(store->IsStoreOpen());
-    EXPECT_TRUE(fs::exists(Root() + "ForDel"));
-    EXPECT_FALSE(fs::exists(Root() + "/Image/old.png"));
-    client().Advance(300);
-    client().RunLoopsUntilIdle();
     EXPECT_FALSE(fs::exists(Root() + "ForDel"));
+    EXPECT_TRUE(fs::exists(Root() + "/Image/old.png"));
     CppSQLite3DB db;
     ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
     EXPECT_EQ(1, db.execScalar64("SELECT ver FROM GroupCollectionVerTable WHERE name = 'db';"));

@@ -15,6 +15,8 @@
 #include "module/ClassMap.h"
 #include "module/ClassRegistration.h"
 #include "testing/client/KWClientFixture.h"
+#include "testing/server/KWCollectionProtocol.h"
+#include "testing/server/KWServerItems.h"
 
 namespace {
 
@@ -240,6 +242,45 @@ TEST_F(HostProgram, FailsWithAClearMessage) {
     EXPECT_NE(0, rc) << out;
     EXPECT_NE(std::string::npos, out.find(c.message)) << out;
   }
+}
+
+// A store file that cannot be read is kept, and the host says so instead of a store of 0 items.
+TEST_F(HostProgram, UnreadableStoreFileIsReportedInWordsAndFailsTheRun) {
+  KWLoopbackServer server;
+  KWCollectionProtocol protocol(server);
+  KWServerItems items;
+  items.AddTexts(3);
+  items.ServeOn(protocol);
+  ASSERT_TRUE(server.IsListening());
+  const std::string data = client().PathIn("unreadable");
+  const std::string root = data + "/Users/10001/Trovary";
+  std::filesystem::create_directories(root);
+  const std::string garbage(8192, 'x');
+  {
+    FILE* f = fopen((root + "/ty3.db").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fwrite(garbage.data(), 1, garbage.size(), f);
+    fclose(f);
+  }
+  int rc = 0;
+  const std::string out = RunCommand(
+      Quote(TROVARY_HOST_PATH) + " --data " + Quote(data) + " --server " + Quote(server.BaseUrl()) + " --pull", &rc);
+  EXPECT_NE(0, rc) << out;
+  EXPECT_NE(std::string::npos, out.find("store: the store file ty3.db cannot be read or written")) << out;
+  EXPECT_EQ(std::string::npos, out.find("store: 0 items")) << out;
+  FILE* f = fopen((root + "/ty3.db").c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  std::string kept(garbage.size() + 16, '\0');
+  kept.resize(fread(kept.data(), 1, kept.size(), f));
+  fclose(f);
+  EXPECT_EQ(garbage, kept);
+
+  // The same pull with a readable store succeeds.
+  const std::string fresh = client().PathIn("readable");
+  const std::string ok = RunCommand(
+      Quote(TROVARY_HOST_PATH) + " --data " + Quote(fresh) + " --server " + Quote(server.BaseUrl()) + " --pull", &rc);
+  EXPECT_EQ(0, rc) << ok;
+  EXPECT_NE(std::string::npos, ok.find("store: 3 items")) << ok;
 }
 
 }  // namespace

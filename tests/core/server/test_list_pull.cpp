@@ -11,6 +11,7 @@
 #include "client/basalt/KWStringTable.h"
 #include "core/base/ConfigAccess.h"
 #include "core/records/ItemFilterBits.h"
+#include "testing/client/SqliteWriteFaults.h"
 #include "testing/module/ListPullTestHelpers.h"
 
 namespace {
@@ -22,6 +23,23 @@ constexpr char16_t kReportFailed[] = u"0x8003A01";
 constexpr char16_t kReportNotSent[] = u"0x8003C27";
 
 bool Unique(const std::vector<DWORD>& lids) { return std::set<DWORD>(lids.begin(), lids.end()).size() == lids.size(); }
+
+// A scripted page of the given records and "result".
+KWCommandReply ListPage(std::vector<KWServerRecord> records, uint32_t result) {
+  KWCommandReply reply = KWCommandReply::Ok();
+  nimbra::GetCollectionListMsgRsp_body* body = reply.body.mutable_getcollectionlistmsgrsp_body();
+  for (const KWServerRecord& r : records) KWServerItems::ToCollection(r, body->mutable_collection_list()->add_item());
+  body->set_result(result);
+  return reply;
+}
+
+KWServerRecord TimedRecord(const char* cid, uint64_t time) {
+  KWServerRecord r;
+  r.cid = cid;
+  r.modifyTime = time;
+  r.brief = std::string(cid) + "@" + std::to_string(time);
+  return r;
+}
 
 TEST_F(ListPullTest, FirstPullFillsAnEmptyStoreInDescendingPagesThenAscendingTakesOnlyNewerRecords) {
   items_.AddTexts(120);
@@ -211,25 +229,11 @@ TEST_F(ListPullTest, DeletedAndChangedRecordsLeaveEveryServerIdOnceAndItemsWithD
 }
 
 TEST_F(ListPullTest, RecordRepeatedInAPageOrAcrossPagesIsStoredAndListedOnce) {
-  auto page = [](std::vector<KWServerRecord> records, uint32_t result) {
-    KWCommandReply reply = KWCommandReply::Ok();
-    nimbra::GetCollectionListMsgRsp_body* body = reply.body.mutable_getcollectionlistmsgrsp_body();
-    for (const KWServerRecord& r : records) KWServerItems::ToCollection(r, body->mutable_collection_list()->add_item());
-    body->set_result(result);
-    return reply;
-  };
-  auto record = [](const char* cid, uint64_t time) {
-    KWServerRecord r;
-    r.cid = cid;
-    r.modifyTime = time;
-    r.brief = std::string(cid) + "@" + std::to_string(time);
-    return r;
-  };
   // A server whose pages overlap at their edges, and one record that changed between pages.
   protocol_.QueueReply(TrovaryCmd::GetCollectionList,
-                       page({record("x1", 300), record("x2", 200), record("x2", 200)}, 0));
+                       ListPage({TimedRecord("x1", 300), TimedRecord("x2", 200), TimedRecord("x2", 200)}, 0));
   protocol_.QueueReply(TrovaryCmd::GetCollectionList,
-                       page({record("x2", 200), record("x3", 100), record("x1", 400)}, KWServerItems::kEndOfList));
+                       ListPage({TimedRecord("x2", 200), TimedRecord("x3", 100), TimedRecord("x1", 400)}, KWServerItems::kEndOfList));
   ASSERT_EQ(S_OK, store_->UpdateFolderTotals(10));
 
   ASSERT_EQ(S_OK, logic_->PullList(0, 0xFFFFFFFFu, kAll, 0, u""));
@@ -276,6 +280,89 @@ TEST_F(ListPullTest, FailedPageEndsThePullAndOnlyTheResetCodeStartsTheListOver) 
     EXPECT_TRUE(client().HasLogLine("列表升序拉取失败,拉取采用的时间为=5000，server 返回错误码" +
                                     std::to_string(c.retcode)));
     EXPECT_FALSE(logic_->AscPull().bRunning);
+  }
+}
+
+// Start times never run ahead of what the server accepted, nor past a day ahead of the clock: a
+// refused page and an absurd modify_time leave them where they were, and the next pull still
+// asks for newer items.
+TEST_F(ListPullTest, RefusedPageOrAbsurdTimeMovesNoStartTime) {
+  const UINT64 now = KWTestClient::kStartWallMs;
+  const UINT64 kDay = 24ull * 60 * 60 * 1000;
+  const struct {
+    const char* name;
+    std::vector<KWServerRecord> records;
+    uint32_t result;
+    UINT64 ascAfter;
+    bool ignoredTime;  // a record's time was logged and ignored
+  } kCases[] = {
+      {"absurd time", {TimedRecord("a1", now - 10), TimedRecord("a2", ~uint64_t(0))}, KWServerItems::kEndOfList, now - 10, true},
+      {"a day and more ahead", {TimedRecord("b1", now + kDay + 1)}, KWServerItems::kEndOfList, 5000, true},
+      {"up to a day ahead counts", {TimedRecord("c1", now + kDay)}, KWServerItems::kEndOfList, now + kDay, false},
+      {"refused page", {TimedRecord("d1", now - 5)}, 4711, 5000, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    events_->Clear();
+    client().ClearLog();
+    ASSERT_EQ(S_OK, store_->SetStartTimes(5000, 3000));
+    protocol_.QueueReply(TrovaryCmd::GetCollectionList, ListPage(c.records, c.result));
+    ASSERT_EQ(S_OK, logic_->PullList(1, 0xFFFFFFFFu, kAll, 0, u""));
+    ASSERT_TRUE(WaitForListEvents(1));
+    EXPECT_EQ(std::make_pair(c.ascAfter, UINT64(3000)), StartTimes());
+    // The records themselves are still taken.
+    for (const KWServerRecord& r : c.records) {
+      DWORD lid = 0;
+      EXPECT_EQ(S_OK, store_->GetLidByCid(CKWStringW::FromUtf8(r.cid), &lid)) << r.cid;
+    }
+    ASSERT_TRUE(store_->FlushDataCenter());
+    EXPECT_EQ(std::make_pair(c.ascAfter, UINT64(3000)), StartTimes());
+    EXPECT_EQ(c.ignoredTime, client().HasLogLine("modify_time too far ahead, ignored"));
+  }
+}
+
+// Items pulled while the store cannot be written are asked for again: the start times pass a
+// record only once a flush committed its row, and a failed flush puts them back.
+TEST_F(ListPullTest, ItemsPulledWhileTheStoreCannotBeWrittenComeAgainWithTheNextPull) {
+  SqliteWriteFaults faults;
+  RestartStore();  // the store's connection goes through the shim
+  items_.AddTexts(5);
+  ASSERT_EQ(S_OK, store_->UpdateFolderTotals(5));
+  ASSERT_EQ(S_OK, logic_->PullList(1, 200, kAll, 0, u""));
+  ASSERT_TRUE(WaitForListEvents(1));
+  ASSERT_TRUE(store_->FlushDataCenter());
+  const std::pair<UINT64, UINT64> seen = StartTimes();
+  ASSERT_EQ(items_.NewestTime(), seen.first);
+
+  const std::vector<std::string> late = items_.AddTexts(3, "late-");
+  faults.FailWritesTo("ty3.db");
+  events_->Clear();
+  ASSERT_EQ(S_OK, logic_->PullList(1, 0xFFFFFFFFu, kAll, 0, u""));
+  ASSERT_TRUE(WaitForListEvents(1));
+  EXPECT_FALSE(store_->FlushDataCenter());
+  EXPECT_GT(faults.RefusedWrites(), 0);
+  EXPECT_EQ(seen, StartTimes());
+  // The run ends while the file still refuses: what the next run reads is what the rows cover.
+  RestartStore();
+  faults.Stop();
+  EXPECT_EQ(seen, StartTimes());
+  for (const std::string& cid : late) {
+    DWORD lid = 0;
+    EXPECT_EQ(E_FAIL, store_->GetLidByCid(CKWStringW::FromUtf8(cid), &lid)) << cid;
+  }
+
+  events_->Clear();
+  mgr_->Clear();
+  ASSERT_EQ(S_OK, logic_->PullList(1, 0xFFFFFFFFu, kAll, 0, u""));
+  ASSERT_TRUE(WaitForListEvents(1));
+  EXPECT_EQ(seen.first, ListRequests().back().startTime);
+  EXPECT_EQ(3u, mgr_->Count("AddFromServer"));
+  ASSERT_TRUE(store_->FlushDataCenter());
+  EXPECT_EQ(items_.NewestTime(), StartTimes().first);
+  RestartStore();
+  for (const std::string& cid : late) {
+    DWORD lid = 0;
+    EXPECT_EQ(S_OK, store_->GetLidByCid(CKWStringW::FromUtf8(cid), &lid)) << cid;
   }
 }
 

@@ -55,6 +55,7 @@ class StoreFoldersTest : public KWClientFixture {
     return total;
   }
   std::set<DWORD> Lids(DWORD folder) {
+    store_->EnsureFolderLids();
     Relay::AutoLock lock(store_->m_folderLock);
     DcFolder* record = store_->FindFolder(folder);
     return record ? record->lids : std::set<DWORD>{};

@@ -9,6 +9,7 @@
 
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWTimer.h"
+#include "core/codes/LogLevels.h"
 #include "tests/core/store/test_store_helpers.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(StoreOpenTest, FirstStartCreatesFoldersAliasesAndExactSchema) {
             Column(db, "SELECT name FROM sqlite_master WHERE type='table';"));
   EXPECT_EQ((std::set<std::string>{"idx_type", "idx_serverTime", "idx_bid", "idx_appId", "idx_category",
                                    "idx_contentType", "idx_folder", "idx_verName", "idx_folderModifyTime",
-                                   "idx_listOrder", "idx_folderListOrder"}),
+                                   "idx_listOrder", "idx_folderListOrder", "idx_cid"}),
             Column(db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL;"));
   EXPECT_EQ((std::map<std::string, long long>{
                 {"db", 3}, {"Cid2DataTable", 4}, {"VerTable", 3}, {"FolderTable", 3}}),
@@ -142,14 +143,14 @@ TEST_F(StoreOpenTest, UpgradeAddsFolderColumnOnlyToAnOlderItemTable) {
   }
 }
 
-// A store file read successfully and found without a current 'db' version: the whole folder goes
-// aside and is removed 300 ms later; a new empty store takes its place at once.
+// A store file whose 'db' version row reads as older than the current layout: the whole folder
+// goes aside and is removed 300 ms later; a new empty store takes its place at once.
 TEST_F(StoreOpenTest, PositivelyOldStoreIsMovedAsideAndRemovedLater) {
   const std::vector<std::vector<const char*>> kOldFiles = {
-      {"CREATE TABLE Foo (x INTEGER);"},
       {"CREATE TABLE VerTable (name TEXT, ver INTEGER, PRIMARY KEY(name));",
        "INSERT INTO VerTable VALUES ('db', 2);"},
-      {"CREATE TABLE VerTable (name TEXT, ver INTEGER, PRIMARY KEY(name));"},
+      {"CREATE TABLE VerTable (name TEXT, ver INTEGER, PRIMARY KEY(name));",
+       "INSERT INTO VerTable VALUES ('db', 0);", "CREATE TABLE Foo (x INTEGER);"},
   };
   for (size_t i = 0; i < kOldFiles.size(); ++i) {
     SCOPED_TRACE(i);
@@ -175,6 +176,84 @@ TEST_F(StoreOpenTest, PositivelyOldStoreIsMovedAsideAndRemovedLater) {
   }
 }
 
+// Nothing but a version row read as older says a store is too old: a store whose 'db' row is
+// missing or unreadable keeps its rows and files, and gets the row written again.
+TEST_F(StoreOpenTest, StoreWithoutAReadableVersionRowIsKeptAndRepaired) {
+  const struct {
+    const char* name;
+    std::vector<const char*> damage;
+  } kCases[] = {
+      {"row deleted", {"DELETE FROM VerTable WHERE name = 'db';"}},
+      {"row without a value", {"UPDATE VerTable SET ver = NULL WHERE name = 'db';"}},
+      {"row with text", {"UPDATE VerTable SET ver = 'three' WHERE name = 'db';"}},
+      {"version table gone", {"DROP TABLE VerTable;"}},
+      {"only foreign tables", {"DROP TABLE VerTable;", "DROP TABLE Cid2DataTable;", "DROP TABLE FolderTable;",
+                               "CREATE TABLE Foo (x INTEGER);"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Root());
+    FS::RemoveAllFileSystems();
+    {
+      CKWCollectDataCenter* store = GetCollectDataCenter();
+      for (int i = 0; i < 3; ++i) store->AddItemToDc(1, NewRecord(1), TRUE);
+      store->FlushDataCenter();
+      RestartStore(client());
+    }
+    const long long rows = std::string(c.name) == "only foreign tables" ? 0 : 3;
+    {
+      CppSQLite3DB db;
+      ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
+      for (const char* sql : c.damage) ASSERT_GE(db.execDML(sql), 0) << sql;
+    }
+    WriteFile(Root() + "/Image/kept.png", "a picture");
+
+    CKWCollectDataCenter* store = GetCollectDataCenter();
+    ASSERT_TRUE(store->IsStoreOpen());
+    EXPECT_EQ(3u, store->GetTableVersion("db"));
+    client().Advance(1000);
+    EXPECT_FALSE(fs::exists(Root() + "ForDel"));
+    EXPECT_EQ("a picture", ReadFile(Root() + "/Image/kept.png"));
+    RestartStore(client());
+    CppSQLite3DB db;
+    ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
+    if (rows) {
+      EXPECT_EQ(rows, RowCount(db));
+    }
+    EXPECT_EQ(3, VersionRows(db)["db"]);
+    EXPECT_EQ(4, VersionRows(db)["Cid2DataTable"]);
+  }
+}
+
+// A folder moved aside and not removed yet, by this run or an earlier one, neither blocks the
+// store nor stays: a leftover is replaced by the next move, and one left when the store went
+// within the delay is removed at the next start.
+TEST_F(StoreOpenTest, LeftoverMovedAsideFolderNeverBlocksTheStoreAndIsRemovedAtTheNextStart) {
+  const std::string moved = Root() + "ForDel";
+  const std::vector<const char*> kOldStore = {"CREATE TABLE VerTable (name TEXT, ver INTEGER, PRIMARY KEY(name));",
+                                              "INSERT INTO VerTable VALUES ('db', 2);"};
+  WriteFile(moved + "/Image/leftover.png", "an earlier run's");
+  MakeFile(kOldStore);
+  WriteFile(Root() + "/Image/old.png", "old picture");
+
+  CKWCollectDataCenter* store = GetCollectDataCenter();
+  ASSERT_TRUE(store->IsStoreOpen());
+  EXPECT_EQ(3u, store->GetTableVersion("db"));
+  EXPECT_EQ("old picture", ReadFile(moved + "/Image/old.png"));
+  EXPECT_FALSE(fs::exists(moved + "/Image/leftover.png"));
+  // The store goes before its 300 ms are over: the folder stays for now.
+  client().Advance(100);
+  RestartStore(client());
+  EXPECT_TRUE(fs::exists(moved));
+
+  store = GetCollectDataCenter();
+  EXPECT_TRUE(store->IsStoreOpen());
+  client().Advance(300);
+  client().RunLoopsUntilIdle();
+  EXPECT_FALSE(fs::exists(moved));
+  EXPECT_TRUE(fs::exists(File()));
+}
+
 // A file that cannot be read may still be the user's store: it is neither moved nor deleted nor
 // written, and the store works without it.
 TEST_F(StoreOpenTest, UnreadableStoreFileIsKeptUntouched) {
@@ -189,17 +268,18 @@ TEST_F(StoreOpenTest, UnreadableStoreFileIsKeptUntouched) {
 
   struct Case {
     const char* name;
+    const char* reason;  // SQLite's message
     std::function<void(CppSQLite3DB&)> before;  // makes the file unreadable
     std::function<void(CppSQLite3DB&)> after;   // makes it readable again
   };
   const Case kCases[] = {
-      {"locked by another connection",
+      {"locked by another connection", "database is locked",
        [&](CppSQLite3DB& other) {
          ASSERT_EQ(SQLITE_OK, other.open(File().c_str()));
          ASSERT_GE(other.execDML("BEGIN EXCLUSIVE;"), 0);
        },
        [](CppSQLite3DB& other) { other.execDML("COMMIT;"); }},
-      {"garbage bytes", [&](CppSQLite3DB&) { WriteFile(File(), std::string(8192, 'x')); },
+      {"garbage bytes", "file is not a database", [&](CppSQLite3DB&) { WriteFile(File(), std::string(8192, 'x')); },
        [&](CppSQLite3DB&) { WriteFile(File(), stored); }},
   };
   for (const Case& c : kCases) {
@@ -213,6 +293,13 @@ TEST_F(StoreOpenTest, UnreadableStoreFileIsKeptUntouched) {
     EXPECT_FALSE(store->IsStoreOpen());
     EXPECT_TRUE(store->IsStoreFileUnreadable());
     EXPECT_TRUE(client().HasLogLine("store file unreadable")) << c.name;
+    // At the error level, with the file and SQLite's own words.
+    bool told = false;
+    for (const KWLogLine& line : client().LogLines())
+      if (line.text.find("store file unreadable") != std::string::npos)
+        told = line.record.level == kLogError && line.text.find("ty3.db") != std::string::npos &&
+               line.text.find(std::string(c.reason)) != std::string::npos;
+    EXPECT_TRUE(told) << c.name;
     // The store still takes items, in memory.
     ASSERT_EQ(S_OK, store->AddItemToDc(1, NewRecord(1), TRUE));
     client().Advance(30000);

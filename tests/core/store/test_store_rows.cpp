@@ -8,6 +8,7 @@
 
 #include "client/granite/IKWMsgPack.h"
 #include "core/text/GZipText.h"
+#include "testing/client/SqliteWriteFaults.h"
 #include "tests/core/store/test_store_helpers.h"
 
 namespace {
@@ -386,6 +387,53 @@ TEST_F(StoreRowsTest, DeleteRemovesTheRowAtOnceOrOnTheLogicLoop) {
   Relay::AutoLock lock(store_->m_folderLock);
   EXPECT_EQ(total - 2, store_->FindFolder(TROVARY::FOLDERID_ALL)->total);
   EXPECT_TRUE(store_->FindFolder(TROVARY::FOLDERID_ALL)->lids.empty());
+}
+
+// The UI thread is the one writer: a deferred delete that the file refuses stays pending, its row
+// reads as gone meanwhile, and the next flush that can write applies it in its transaction.
+TEST_F(StoreRowsTest, DeferredDeleteTheFileRefusesIsRetriedByTheNextFlush) {
+  SqliteWriteFaults faults;
+  Restart();
+  CKWComPtr<IKWData> gone = NewRecord(1);
+  gone->SetString(ItemKey::uuidId, u"srv-gone");
+  const DWORD lid = Add(gone);
+  const DWORD kept = Add(NewRecord(1));
+  gone.Release();
+  ASSERT_TRUE(store_->FlushDataCenter());
+  ASSERT_EQ(2, RowCount(db_));
+
+  faults.FailWritesTo("ty3.db");
+  store_->DeleteItem(lid, TRUE, TRUE);
+  client().RunLoopsUntilIdle();
+  EXPECT_GT(faults.RefusedWrites(), 0);
+  store_->ClearCache(FALSE);  // only the row could bring the item back now
+  EXPECT_FALSE(store_->FlushDataCenter());
+  CKWComPtr<IKWData> r;
+  EXPECT_EQ(E_FAIL, store_->GetItemData(lid, &r));
+  DWORD found = 0;
+  EXPECT_EQ(E_FAIL, store_->GetLidByCid(u"srv-gone", &found));
+  CKWStringW cid;
+  EXPECT_EQ(E_FAIL, store_->GetCidByLid(lid, cid));
+  EXPECT_EQ(2, RowCount(db_));
+
+  faults.Stop();
+  EXPECT_TRUE(store_->FlushDataCenter());
+  EXPECT_EQ(1, RowCount(db_));
+  EXPECT_TRUE(RowRecord(db_, kept));
+  EXPECT_FALSE(RowRecord(db_, lid));
+}
+
+// A deferred delete queued in the same turn as a flush goes in with that flush's transaction.
+TEST_F(StoreRowsTest, DeferredDeleteJoinsTheFlushOfTheSameTurn) {
+  const DWORD lid = Add(NewRecord(1));
+  ASSERT_TRUE(store_->FlushDataCenter());
+  const DWORD added = Add(NewRecord(1));
+  store_->DeleteItem(lid, TRUE, TRUE);
+  ASSERT_TRUE(store_->FlushDataCenter());
+  EXPECT_FALSE(RowRecord(db_, lid));
+  EXPECT_TRUE(RowRecord(db_, added));
+  client().RunLoopsUntilIdle();
+  EXPECT_EQ(1, RowCount(db_));
 }
 
 TEST_F(StoreRowsTest, AllItemsAreTheCachedRecordsInTheOrderAdded) {

@@ -1,7 +1,7 @@
-// The server list pull: pages of command 20000 asked one after another, each record applied to
-// the local store (new and changed items handed to the collection manager, deleted ones taken
-// out), until enough ids were collected for the window's query or the list ended; then
-// OnUpdateListEvent. A keyword pull filters each page's items on the logic loop.
+// The server list pull: pages of the list command asked one after another, each record applied
+// to the local store (new and changed items handed to the collection manager, deleted ones taken
+// out), until enough ids were collected for the window's query or the list ended; then the
+// profile's update-list hook. A keyword pull filters each page's items on the logic loop.
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -9,29 +9,26 @@
 #include "core/codes/ItemStatuses.h"
 #include "core/codes/ServerRetcodes.h"
 #include "core/codes/OpErrors.h"
-#include "core/codes/OpTypes.h"
 #include "core/codes/ReportResults.h"
 #include "core/records/CodeTables.h"
-#include "core/server/CollectLogicBase.h"
+#include "core/server/ListPull.h"
+#include "core/server/CoreRequests.h"
+#include "core/protocol/ServerPack.h"
 #include "core/base/ConfigAccess.h"
-#include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemSearch.h"
+#include "core/records/ItemTimes.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
-#include "core/async/KWLoops.h"
-#include "core/base/KWNamedEvents.h"
-#include "core/reports/OpErrorReport.h"
 #include "core/protocol/ServerRecordMap.h"
 #include "module/public/ITrovaryMgr.h"
 
 namespace {
 
-// "result" of a page that ends the list; head "retcode" that asks the client to start over.
-
-
+// Start times never move past this far ahead of the regulated clock.
+constexpr UINT64 kMaxTimeAheadMs = 24ull * 60 * 60 * 1000;
 
 constexpr char kRspBodyName[] = "GetCollectionListMsgRsp_body";
 constexpr char kResult[] = "result";
@@ -41,7 +38,6 @@ constexpr char kDescEndKey[] = "bDescEnd";
 
 const char16_t* DirectionText(BOOL bAsc) { return bAsc ? u"升序" : u"降序"; }
 
-void ReportPullResult(int nResult) { CKWDataReport::GetInstance()->ReportPullListResult(nResult); }
 
 CKWComPtr<ITrovaryMgr> Manager() {
   CKWComPtr<ITrovaryMgr> mgr;
@@ -49,16 +45,15 @@ CKWComPtr<ITrovaryMgr> Manager() {
   return mgr;
 }
 
-BOOL ArrayHasDWord(IKWArray* array, DWORD value) {
-  for (size_t i = 0; array && i < array->GetCount(); ++i)
-    if (array->GetDWord(i) == value) return TRUE;
-  return FALSE;
-}
-
 // An id listed once is enough: a record repeated in later pages must not list its item twice.
-void AppendLid(CKWComPtr<IKWArray>& results, DWORD lid) {
-  if (!results && FAILED(Util::Data::CreateKWArray(&results))) return;
-  if (!ArrayHasDWord(results, lid)) results->AddDWord(lid);
+void AppendLid(ListPullState& state, DWORD lid) {
+  if (!state.arrResults && FAILED(Util::Data::CreateKWArray(&state.arrResults))) return;
+  // The results were replaced since the set was filled.
+  if (state.resultSet.size() != state.arrResults->GetCount()) {
+    state.resultSet.clear();
+    for (size_t i = 0; i < state.arrResults->GetCount(); ++i) state.resultSet.insert(state.arrResults->GetDWord(i));
+  }
+  if (state.resultSet.insert(lid).second) state.arrResults->AddDWord(lid);
 }
 
 // The item keeps its drafts and becomes a local one: no server id, never synchronised, and so
@@ -80,12 +75,26 @@ void DetachFromServer(CKWCollectDataCenter* store, DWORD lid, IKWData* item) {
 
 // ---- ListPullState ----
 
+void ListPullState::Reset(BOOL bAsc) {
+  dwKind = bAsc ? 0 : 1;
+  dwOrder = bAsc ? 0 : 2;
+  dwFolderId = 0xFFFFFFFFu;
+  dwBit = 0;
+  strKeyword.Empty();
+  dwWantedCount = bAsc ? 0xFFFFFFFFu : kServerPageSize;
+  u64StartTime = bAsc ? 0 : ~UINT64(0);
+  bRunning = 0;
+  pRequest = nullptr;
+  dwEndMark = 0;
+  arrResults = nullptr;
+}
+
 BOOL ListPullState::IsOk() const { return dwEndMark == 0 || dwEndMark == kRetEndOfList; }
 
 BOOL ListPullState::AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keyword, IKWArray* lids) {
   if (folderId != dwFolderId || bit != dwBit || !(keyword == strKeyword)) return FALSE;
   if (!arrResults && FAILED(Util::Data::CreateKWArray(&arrResults))) return TRUE;
-  for (size_t i = 0; lids && i < lids->GetCount(); ++i) AppendLid(arrResults, lids->GetDWord(i));
+  for (size_t i = 0; lids && i < lids->GetCount(); ++i) AppendLid(*this, lids->GetDWord(i));
   return TRUE;
 }
 
@@ -102,7 +111,7 @@ void ListPullState::AddMatchingItems(IKWArray* cids) {
   if (FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) != S_OK || !kept) return;
   for (size_t i = 0; i < kept->GetCount(); ++i) {
     CKWComPtr<IKWData> item;
-    if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(arrResults, item->GetDWord(ItemKey::dwId));
+    if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(*this, item->GetDWord(ItemKey::dwId));
   }
 }
 
@@ -112,18 +121,40 @@ BOOL ListPullState::NeedMore() const {
 }
 
 void ListPullState::ForgetResult(DWORD lid) {
+  resultSet.erase(lid);
   for (size_t i = arrResults ? arrResults->GetCount() : 0; i > 0; --i)
     if (arrResults->GetDWord(i - 1) == lid) arrResults->RemoveAt(i - 1);
 }
 
+// ---- The pull ----
+
+CKWListPull::CKWListPull(CKWCollectNetBase& net, PostFilter postFilter, DWORD scope)
+    : m_net(net), m_postFilter(std::move(postFilter)), m_scope(scope) {
+  m_asc.Reset(TRUE);
+  m_desc.Reset(FALSE);
+}
+
+CKWListPull::~CKWListPull() {
+  m_asc.Reset(TRUE);
+  m_desc.Reset(FALSE);
+  m_pulledCids = nullptr;
+}
+
+void CKWListPull::ReportResult(int nResult) { m_net.Profile().ReportResult(CollectCommand::List, nResult); }
+
+void CKWListPull::ReportNotSent() {
+  ReportResult(kReportNotSent);
+  m_net.Profile().ReportOpError(m_net.Profile().Command(CollectCommand::List).opType, kErrTypeNotMade,
+                                kOpErrNotSent, CKWStringW());
+}
+
 // ---- Starting a pull ----
 
-HRESULT CKWCollectLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwFolderId, DWORD dwBit,
+HRESULT CKWListPull::Start(DWORD bAsc, DWORD dwWantedCount, DWORD dwFolderId, DWORD dwBit,
                                       const CKWStringW& strKeyword) {
   UINT64 ascStart = 0;
   UINT64 descStart = ~UINT64(0);
-  CKWCollectDataCenter* store = GetCollectDataCenter();
-  store->GetStartTimes(&ascStart, &descStart);
+  m_net.Profile().GetStartTimes(m_scope, &ascStart, &descStart);
 
   BOOL asc = bAsc != 0;
   // A store that has seen nothing yet fills itself from the newest items down.
@@ -132,7 +163,7 @@ HRESULT CKWCollectLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwF
     if (dwWantedCount == 0xFFFFFFFFu) dwWantedCount = kServerPageSize;
   }
 
-  ListPullState& state = PullState(asc);
+  ListPullState& state = State(asc);
   if (state.bRunning) {
     TROVARY_LOG(kLogProgress, u"%s拉列表正在进行，所以本次操作直接返回。", DirectionText(asc));
     return S_FALSE;
@@ -152,13 +183,12 @@ HRESULT CKWCollectLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwF
 
   CKWComPtr<IKWBuffer> packet;
   CKWHttpDownload* request = nullptr;
-  if (SUCCEEDED(BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet)) &&
-      SendCommand(packet, nullptr, nullptr, &request)) {
+  if (SUCCEEDED(m_net.BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet)) &&
+      m_net.SendCommand(packet, nullptr, nullptr, &request)) {
     state.pRequest = request;
     return S_OK;
   }
-  ReportPullResult(kReportNotSent);
-  ReportCollectOpError(kOpPullList, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
+  ReportNotSent();
   state.bRunning = 0;
   RaiseUpdateListEvent(2, asc);
   return E_FAIL;
@@ -166,25 +196,25 @@ HRESULT CKWCollectLogicBase::PullList(DWORD bAsc, DWORD dwWantedCount, DWORD dwF
 
 // ---- A page ----
 
-void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpDownload* request) {
+void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* request) {
   if (!request) return;
   BOOL asc = TRUE;
-  if (m_ascPull.pRequest == request)
+  if (m_asc.pRequest == request)
     asc = TRUE;
-  else if (m_descPull.pRequest == request)
+  else if (m_desc.pRequest == request)
     asc = FALSE;
   else
     return;
-  ListPullState& state = PullState(asc);
+  ListPullState& state = State(asc);
   state.pRequest = nullptr;
   CKWCollectDataCenter* store = GetCollectDataCenter();
 
   if (retcode != 0) {
     if (retcode == kRetResetStartTimes) {
-      store->SetStartTimes(0, ItemRecord::kNeverSynced);
-      ReportPullResult(kReportOk);
+      m_net.Profile().SetStartTimes(m_scope, 0, ItemRecord::kNeverSynced);
+      ReportResult(kReportOk);
     } else {
-      ReportPullResult(kReportServerFailure);
+      ReportResult(kReportServerFailure);
     }
     state.bRunning = 0;
     RaiseUpdateListEvent(2, asc);
@@ -200,11 +230,11 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
       FAILED(page->GetArray(kCollectionList, &records)) || !records) {
     state.bRunning = 0;
     RaiseUpdateListEvent(2, asc);
-    ReportPullResult(kReportServerFailure);
+    ReportResult(kReportServerFailure);
     return;
   }
   state.dwEndMark = page->GetDWord(kResult, 0xFFFFFFFFu);
-  ReportPullResult(state.IsOk() ? kReportOk : kReportServerFailure);
+  ReportResult(state.IsOk() ? kReportOk : kReportServerFailure);
 
   const size_t count = records->GetCount();
   TROVARY_LOG(kLogProgress, u"列表%s拉取成功 总共 = %u条,拉取采用的时间为=%I64d", DirectionText(asc), static_cast<DWORD>(count),
@@ -213,25 +243,37 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
   Util::Data::CreateKWArray(&batch);
   UINT64 batchMin = ~UINT64(0);
   UINT64 batchMax = 0;
+  // Start times move only on a page the server accepted, and never past a day ahead of the
+  // regulated clock: one absurd time would make every later pull ask for the end of time.
+  const bool accepted = state.IsOk() != FALSE;
+  const UINT64 latestTime = static_cast<UINT64>(GetRegulatedNowMs()) + kMaxTimeAheadMs;
+  // The page's row deletes commit together.
+  store->BeginWriteBatch();
   for (size_t i = 0; i < count; ++i) {
     CKWComPtr<IKWData> record;
     if (FAILED(records->GetData(i, &record)) || !record) continue;
     const UINT64 modifyTime = record->GetTime64(ServerKey::modify_time, 0);
     TROVARY_LOG(kLogProgress, u"拉列表回包第%u项时间为:%I64d", static_cast<DWORD>(i + 1), modifyTime);
-    if (asc)
-      state.u64StartTime = std::max(state.u64StartTime, modifyTime);
-    else
-      state.u64StartTime = std::min(state.u64StartTime, modifyTime);
-    batchMin = std::min(batchMin, modifyTime);
-    batchMax = std::max(batchMax, modifyTime);
-    ApplyListRecord(record, batch);
+    if (modifyTime > latestTime) {
+      TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::OnListReply!modify_time too far ahead, ignored[cid=%s][time=%I64d]",
+                  record->GetString(ServerKey::cid).c_str(), modifyTime);
+    } else if (accepted) {
+      if (asc)
+        state.u64StartTime = std::max(state.u64StartTime, modifyTime);
+      else
+        state.u64StartTime = std::min(state.u64StartTime, modifyTime);
+      batchMin = std::min(batchMin, modifyTime);
+      batchMax = std::max(batchMax, modifyTime);
+    }
+    ApplyRecord(record, batch);
   }
+  store->EndWriteBatch();
 
   UINT64 storedAsc = 0;
   UINT64 storedDesc = ~UINT64(0);
-  store->GetStartTimes(&storedAsc, &storedDesc);
-  if (batchMax > storedAsc) store->SetAscStartTime(batchMax);
-  if (batchMin < storedDesc) store->SetDescStartTime(batchMin);
+  m_net.Profile().GetStartTimes(m_scope, &storedAsc, &storedDesc);
+  if (batchMax > storedAsc) m_net.Profile().SetAscStartTime(m_scope, batchMax);
+  if (batchMin < storedDesc) m_net.Profile().SetDescStartTime(m_scope, batchMin);
 
   // A pull of the other direction may have handed the array over meanwhile.
   if (!m_pulledCids) Util::Data::CreateKWArray(&m_pulledCids);
@@ -240,16 +282,15 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
 
   if (state.IsKeywordEmpty()) {
     state.AddMatchingItems(batch);
-    ContinueListPull(asc);
+    Continue(asc);
     return;
   }
   CKWComPtr<IKWArray> items;
   ItemsByCids(batch, &items);
-  PostLogicTask(m_weakOwner.MakeTask(&CKWCollectLogicBase::FilterListBatch, asc, state.dwFolderId, state.dwBit,
-                                     state.strKeyword, items.get()));
+  m_postFilter(asc, state.dwFolderId, state.dwBit, state.strKeyword, items.get());
 }
 
-void CKWCollectLogicBase::ApplyListRecord(IKWData* record, IKWArray* batch) {
+void CKWListPull::ApplyRecord(IKWData* record, IKWArray* batch) {
   const CKWStringW cid = record->GetString(ServerKey::cid);
   const DWORD status = record->GetDWord(kStatus, kServerStatusAll);
   if (status == kServerStatusIgnored) return;
@@ -300,7 +341,7 @@ void CKWCollectLogicBase::ApplyListRecord(IKWData* record, IKWArray* batch) {
   for (; next < deleted.size(); ++next) mgr->NotifyItemDeleted(deleted[next]);
 }
 
-void CKWCollectLogicBase::DetachStoredCopies(const CKWStringW& cid, std::vector<DWORD>& deleted) {
+void CKWListPull::DetachStoredCopies(const CKWStringW& cid, std::vector<DWORD>& deleted) {
   CKWCollectDataCenter* store = GetCollectDataCenter();
   std::set<DWORD> seen;
   DWORD lid = 0;
@@ -312,41 +353,39 @@ void CKWCollectLogicBase::DetachStoredCopies(const CKWStringW& cid, std::vector<
       continue;
     }
     store->DeleteItem(lid, FALSE, FALSE);
-    m_ascPull.ForgetResult(lid);
-    m_descPull.ForgetResult(lid);
+    m_asc.ForgetResult(lid);
+    m_desc.ForgetResult(lid);
     deleted.push_back(lid);
   }
 }
 
-void CKWCollectLogicBase::ContinueListPull(BOOL bAsc) {
-  ListPullState& state = PullState(bAsc);
+void CKWListPull::Continue(BOOL bAsc) {
+  ListPullState& state = State(bAsc);
   if (state.NeedMore()) {
     CKWComPtr<IKWBuffer> packet;
     CKWHttpDownload* request = nullptr;
-    if (SUCCEEDED(BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet)) &&
-        SendCommand(packet, nullptr, nullptr, &request)) {
+    if (SUCCEEDED(m_net.BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet)) &&
+        m_net.SendCommand(packet, nullptr, nullptr, &request)) {
       state.pRequest = request;
       TROVARY_LOG(kLogProgress, u"%s拉列表分批次拉取时间为:%I64d", DirectionText(bAsc), state.u64StartTime);
       return;
     }
-    ReportPullResult(kReportNotSent);
-    ReportCollectOpError(kOpPullList, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
+    ReportNotSent();
     state.bRunning = 0;
     RaiseUpdateListEvent(2, bAsc);
     return;
   }
-  CKWCollectDataCenter* store = GetCollectDataCenter();
   if (bAsc)
-    store->SetAscStartTime(state.u64StartTime);
+    m_net.Profile().SetAscStartTime(m_scope, state.u64StartTime);
   else
-    store->SetDescStartTime(state.u64StartTime);
+    m_net.Profile().SetDescStartTime(m_scope, state.u64StartTime);
   state.bRunning = 0;
   RaiseUpdateListEvent(state.IsOk() ? 1 : 2, bAsc);
 }
 
 // ---- Keyword pulls ----
 
-HRESULT CKWCollectLogicBase::ItemsByCids(IKWArray* cids, IKWArray** outItems) {
+HRESULT CKWListPull::ItemsByCids(IKWArray* cids, IKWArray** outItems) {
   if (!outItems) return E_POINTER;
   *outItems = nullptr;
   CKWComPtr<IKWArray> items;
@@ -364,8 +403,8 @@ HRESULT CKWCollectLogicBase::ItemsByCids(IKWArray* cids, IKWArray** outItems) {
   return S_OK;
 }
 
-void CKWCollectLogicBase::FilterListBatch(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
-                                          IKWArray* items) {
+CKWComPtr<IKWArray> CKWListPull::FilterBatch(DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
+                                             IKWArray* items) {
   CKWComPtr<IKWArray> kept;
   CKWComPtr<IKWArray> lids;
   Util::Data::CreateKWArray(&lids);
@@ -375,26 +414,25 @@ void CKWCollectLogicBase::FilterListBatch(BOOL bAsc, DWORD dwFolderId, DWORD dwB
       if (SUCCEEDED(kept->GetData(i, &item)) && item) lids->AddDWord(item->GetDWord(ItemKey::dwId));
     }
   }
-  PostMainTask(m_weakOwner.MakeTask(&CKWCollectLogicBase::OnListBatchStored, bAsc, dwFolderId, dwBit, strKeyword,
-                                    lids.get()));
+  return lids;
 }
 
-void CKWCollectLogicBase::OnListBatchStored(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
+void CKWListPull::OnBatchStored(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
                                             IKWArray* lids) {
-  ListPullState& state = PullState(bAsc);
+  ListPullState& state = State(bAsc);
   // A batch of a pull that has ended, or that asks for its next page already, changes nothing.
   if (!state.bRunning || state.pRequest) return;
   if (!state.AddBatch(dwFolderId, dwBit, strKeyword, lids)) return;
-  ContinueListPull(bAsc);
+  Continue(bAsc);
 }
 
 // ---- The end of a pull ----
 
-void CKWCollectLogicBase::RaiseUpdateListEvent(int eUpdate, BOOL bAsc) {
-  if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->QueuePreviewDownloads(m_pulledCids);
+void CKWListPull::RaiseUpdateListEvent(int eUpdate, BOOL bAsc) {
+  m_net.Profile().QueuePreviews(m_scope, m_pulledCids);
   m_pulledCids = nullptr;
 
-  ListPullState& state = PullState(bAsc);
+  ListPullState& state = State(bAsc);
   if (!bAsc) ConfigSetBool(kDescEndKey, state.dwEndMark == kRetEndOfList);
 
   CKWComPtr<IKWData> data;
@@ -407,14 +445,13 @@ void CKWCollectLogicBase::RaiseUpdateListEvent(int eUpdate, BOOL bAsc) {
     data->SetBool("bAsc", bAsc != 0);
   }
   state.arrResults = nullptr;
-  FireTrovaryEvent(u"OnUpdateListEvent(eUpdate, pData)",
-                   [&](ITrovaryEvents* listener) { listener->OnUpdateListEvent(eUpdate, data); });
+  m_net.Profile().RaiseUpdateList(m_scope, eUpdate, data);
 }
 
-void CKWCollectLogicBase::ReleaseListPull(CKWHttpDownload* request) {
+void CKWListPull::Release(CKWHttpDownload* request) {
   if (!request) return;
   for (BOOL asc : {TRUE, FALSE}) {
-    ListPullState& state = PullState(asc);
+    ListPullState& state = State(asc);
     if (state.pRequest != request) continue;
     state.pRequest = nullptr;
     state.bRunning = 0;

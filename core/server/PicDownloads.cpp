@@ -10,7 +10,7 @@
 #include "core/codes/OpTypes.h"
 #include "core/codes/ReportResults.h"
 #include "core/codes/Sentinels.h"
-#include "core/server/CollectLogicBase.h"
+#include "core/server/PicDownloads.h"
 #include "core/reports/DataReport.h"
 #include "core/media/ImageFiles.h"
 #include "core/stored/ItemHelpers.h"
@@ -75,29 +75,29 @@ DWORD RefusalCode(CKWHttpDownload* request, bool hasFile) {
 
 }  // namespace
 
-HRESULT CKWCollectLogicBase::DownloadItemPictures(DWORD dwLocalId, IKWLogicCallback* callback, BOOL bSkipExisting) {
+HRESULT CKWPicDownloads::DownloadItem(DWORD dwLocalId, IKWLogicCallback* callback, BOOL bSkipExisting) {
   CKWComPtr<IKWData> item = StoredItem(dwLocalId);
   if (!item) {
     if (callback) callback->Invoke(-1, kCallbackPicturesDownloaded, nullptr);
     return E_FAIL;
   }
-  if (!StartPicDownloads(dwLocalId, item, callback, bSkipExisting)) {
+  if (!Start(dwLocalId, item, callback, bSkipExisting)) {
     TROVARY_LOG(kLogProgress, u"没有下载的图片，直接成功!");
     if (callback) callback->Invoke(0, kCallbackPicturesDownloaded, item);
   }
   return S_OK;
 }
 
-BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWLogicCallback* callback,
+BOOL CKWPicDownloads::Start(DWORD dwLocalId, IKWData* item, IKWLogicCallback* callback,
                                             BOOL bSkipExisting) {
   CKWComPtr<IKWArray> files;
   if (!item || FAILED(item->GetArray(ItemKey::ToDownFiles, &files)) || !files || files->GetCount() == 0)
     return FALSE;
   const DWORD total = static_cast<DWORD>(files->GetCount());
   // The job's requests share the context: the table holds it from the start.
-  PendingRequest* context = HoldContext(NewRequestContext(dwLocalId, callback));
+  PendingRequest* context = m_net.HoldContext(NewRequestContext(dwLocalId, callback));
   context->pData = files;
-  GetTransferCounters(context) = TransferCounters{total, 0, 0};
+  m_net.GetTransferCounters(context) = TransferCounters{total, 0, 0};
 
   CKWStringW cid;
   GetCollectDataCenter()->GetCidByLid(dwLocalId, cid);
@@ -138,7 +138,7 @@ BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWL
       customData->SetString(kCid, cid);
       customData->SetString(kDownUrl, address);
     }
-    if (customData && SendDownload(address, context, customData)) {
+    if (customData && m_net.SendDownload(address, context, customData)) {
       ++started;
       continue;
     }
@@ -149,21 +149,21 @@ BOOL CKWCollectLogicBase::StartPicDownloads(DWORD dwLocalId, IKWData* item, IKWL
     ++failed;
   }
   if (started == 0 && failed == 0) {
-    EraseTransferCounters(context);
-    FreeContext(context);
+    m_net.EraseTransferCounters(context);
+    m_net.FreeContext(context);
     return FALSE;
   }
-  CountPicDownloads(context, skipped, failed);
+  Count(context, skipped, failed);
   return TRUE;
 }
 
-void CKWCollectLogicBase::CountPicDownloads(PendingRequest*& context, DWORD dwDone, DWORD dwFailed) {
+void CKWPicDownloads::Count(PendingRequest*& context, DWORD dwDone, DWORD dwFailed) {
   if (!context) return;
-  TransferCounters& counters = GetTransferCounters(context);
+  TransferCounters& counters = m_net.GetTransferCounters(context);
   counters.dwSucceeded += dwDone;
   counters.dwFailed += dwFailed;
   // With no request of the job left, what is not counted yet can never arrive.
-  if (!IsContextPending(context) && counters.dwSucceeded + counters.dwFailed < counters.dwTotal) {
+  if (!m_net.IsContextPending(context) && counters.dwSucceeded + counters.dwFailed < counters.dwTotal) {
     const DWORD missing = counters.dwTotal - counters.dwSucceeded - counters.dwFailed;
     counters.dwFailed += missing;
     dwFailed += missing;
@@ -177,13 +177,13 @@ void CKWCollectLogicBase::CountPicDownloads(PendingRequest*& context, DWORD dwDo
     callback->Invoke(dwFailed > 0 ? -1 : 0, kCallbackPicturesDownloaded, StoredItem(context->dwLocalId));
   }
   if (over) {
-    EraseTransferCounters(context);
-    FreeContext(context);
+    m_net.EraseTransferCounters(context);
+    m_net.FreeContext(context);
   }
 }
 
-void CKWCollectLogicBase::OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) {
-  PendingRequest* context = TakePendingRequest(request);
+void CKWPicDownloads::OnDownloadReply(CKWHttpDownload* request, IKWData* customData) {
+  PendingRequest* context = m_net.TakePendingRequest(request);
   CKWStringW temp;
   const bool hasFile = request->GetDownloadedFilePath(temp) != FALSE;
   const DWORD refusal = RefusalCode(request, hasFile);
@@ -193,7 +193,7 @@ void CKWCollectLogicBase::OnPicDownloadReply(CKWHttpDownload* request, IKWData* 
     ReportCollectOpError(kOpPicDownload, kErrTypeServer, refusal, text);
     TROVARY_LOG(kLogDetail, u"图片下载已回包,下载错误：dwErrorCode=%u！URL:<%s>", refusal,
                 customData ? customData->GetString(kDownUrl).c_str() : u"");
-    CountPicDownloads(context, 0, 1);
+    Count(context, 0, 1);
   } else {
     const CKWStringW target = customData ? customData->GetString(ItemKey::strLocalPathToSave) : CKWStringW();
     if (IsInsideStore(target)) {
@@ -203,6 +203,11 @@ void CKWCollectLogicBase::OnPicDownloadReply(CKWHttpDownload* request, IKWData* 
         request->MoveDownloadFile(target, TRUE);
     }
     CKWDataReport::GetInstance()->ReportPicDownloadResult(kReportOk);
-    CountPicDownloads(context, 1, 0);
+    Count(context, 1, 0);
   }
+}
+
+void CKWPicDownloads::FailRequest(IKWData* requestData, PendingRequest*& context) {
+  if (!requestData || !context) return;
+  if (requestData->GetDWord(RequestKey::dwHttpType, 0) == kHttpTypePicDownload) Count(context, 0, 1);
 }

@@ -8,7 +8,9 @@
 #include "core/codes/OpErrors.h"
 #include "core/codes/OpTypes.h"
 #include "core/codes/ReportResults.h"
-#include "core/server/CollectLogicBase.h"
+#include "core/server/PicUploads.h"
+#include "core/server/CoreRequests.h"
+#include "core/protocol/ServerPack.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
@@ -106,7 +108,7 @@ DWORD UploadReturnCode(CKWHttpDownload* request) {
 
 // Counts finished pictures of an upload job. The job that has succeeded tells its callback the
 // item; the job that is over goes with its counters (the context, once no request holds it).
-void CountPicUploads(CKWCollectLogicBase& self, PendingRequest*& context, DWORD done, DWORD failed) {
+void CountPicUploads(CKWCollectNetBase& self, PendingRequest*& context, DWORD done, DWORD failed) {
   if (!context) return;
   TransferCounters& counters = self.GetTransferCounters(context);
   counters.dwSucceeded += done;
@@ -125,7 +127,7 @@ void CountPicUploads(CKWCollectLogicBase& self, PendingRequest*& context, DWORD 
 
 // A handler's last word on a context that no request holds any more: nothing can finish the
 // job after this, so it fails (when nobody heard of it yet) and goes.
-void ReleaseIdleJob(CKWCollectLogicBase& self, PendingRequest*& context, const JobInfo& info) {
+void ReleaseIdleJob(CKWCollectNetBase& self, PendingRequest*& context, const JobInfo& info) {
   if (!context || self.IsContextPending(context)) return;
   TellFailure(context, info, kPicUploadRefused);
   self.FreeContext(context);
@@ -138,7 +140,7 @@ void MarkChanged(IKWData* item) {
 
 }  // namespace
 
-HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallback* callback) {
+HRESULT CKWPicUploads::UploadItem(DWORD dwLocalId, IKWLogicCallback* callback) {
   CKWComPtr<IKWData> item = StoredItem(dwLocalId);
   if (!item) {
     if (callback) {
@@ -163,16 +165,16 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
   info.baseTime = item->GetTime64(ItemKey::u64LocalTime, 0);
   info.hasDraft = item->HasField(ItemKey::Drafts);
   // The job's requests share the context: the table holds it from the start.
-  PendingRequest* context = HoldContext(NewRequestContext(dwLocalId, callback));
+  PendingRequest* context = m_net.HoldContext(NewRequestContext(dwLocalId, callback));
 
   if (total == 0) {
     TROVARY_LOG(kLogProgress, u"没有上传的图片，直接成功!");
     context->pCallback = nullptr;
     if (callback) callback->Invoke(0, kCallbackUploaded, item);
-    FreeContext(context);
+    m_net.FreeContext(context);
     return S_OK;
   }
-  TransferCounters& counters = GetTransferCounters(context);
+  TransferCounters& counters = m_net.GetTransferCounters(context);
   counters = TransferCounters{total, 0, 0};
 
   // Pictures handed to a request so far; a stop fails all the others, so the job still ends.
@@ -193,18 +195,18 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
     CKWComPtr<IKWBuffer> packet;
     CKWComPtr<IKWData> customData = NewTree();
     bool sent = false;
-    if (describable && customData && SUCCEEDED(BuildPicFastUploadRequest(batch, &packet)) && packet) {
+    if (describable && customData && SUCCEEDED(m_net.BuildPicFastUploadRequest(batch, &packet)) && packet) {
       customData->SetArray(kArray, batch);
       customData->SetBool(RequestKey::bFileUpload, false);
       info.WriteTo(customData);
-      sent = SendCommand(packet, context, customData) != FALSE;
+      sent = m_net.SendCommand(packet, context, customData) != FALSE;
     }
     if (!sent) {
       TROVARY_LOG(kLogDetail, u"妙传本地图片发送请求失败");
       TellFailure(context, info, kPicUploadNotSent);
       CKWDataReport::GetInstance()->ReportPicFastUploadResult(kReportNotSent);
       ReportCollectOpError(kOpPicFastUpload, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
-      CountPicUploads(*this, context, 0, total - started);
+      CountPicUploads(m_net, context, 0, total - started);
       return E_FAIL;
     }
     started = end;
@@ -214,12 +216,12 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
     CKWComPtr<IKWData> entry = EntryAt(unconfirmed, i);
     const CKWStringW picId = entry ? entry->GetString(ItemKey::strPicGuid) : CKWStringW();
     CKWComPtr<IKWData> uploadData = NewUploadData(picId, entry, info);
-    const bool begun = uploadData && (UploadLocalPicture(dwLocalId, picId, entry, context, uploadData) ||
-                                      RetryUploadPicture(context, uploadData));
+    const bool begun = uploadData && (UploadLocal(dwLocalId, picId, entry, context, uploadData) ||
+                                      Retry(context, uploadData));
     if (!begun) {
       ReportNotStarted(uploadData);
       TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kPicUploadNotSent) : kPicUploadNotSent);
-      CountPicUploads(*this, context, 0, total - started);
+      CountPicUploads(m_net, context, 0, total - started);
       return E_FAIL;
     }
     ++started;
@@ -227,7 +229,7 @@ HRESULT CKWCollectLogicBase::UploadItemPictures(DWORD dwLocalId, IKWLogicCallbac
   return S_OK;
 }
 
-BOOL CKWCollectLogicBase::UploadLocalPicture(DWORD dwLocalId, const CKWStringW& picId, IKWData* picInfo,
+BOOL CKWPicUploads::UploadLocal(DWORD dwLocalId, const CKWStringW& picId, IKWData* picInfo,
                                              PendingRequest* context, IKWData* customData) {
   if (!customData) return FALSE;
   const CKWStringW path = picInfo ? picInfo->GetString(ItemKey::PicRealPath) : CKWStringW();
@@ -252,14 +254,14 @@ BOOL CKWCollectLogicBase::UploadLocalPicture(DWORD dwLocalId, const CKWStringW& 
     customData->SetDWord(kErrCode, kPicUploadNotSent);
     return FALSE;
   }
-  if (!SendPictureUpload(picId, bytes, context, customData)) {
+  if (!m_net.SendPictureUpload(picId, bytes, context, customData)) {
     customData->SetDWord(kErrCode, kPicUploadNotSent);
     return FALSE;
   }
   return TRUE;
 }
 
-BOOL CKWCollectLogicBase::RetryUploadPicture(PendingRequest* context, IKWData* customData) {
+BOOL CKWPicUploads::Retry(PendingRequest* context, IKWData* customData) {
   if (!context || !customData) return FALSE;
   DWORD retries = customData->GetDWord(kRetryCount, 0);
   const CKWStringW picId = customData->GetString(kPicId);
@@ -268,12 +270,12 @@ BOOL CKWCollectLogicBase::RetryUploadPicture(PendingRequest* context, IKWData* c
     ++retries;
     customData->SetDWord(kRetryCount, retries);
     TROVARY_LOG(kLogProgress, u"图片：%s，重试上传第%d次。", picId.c_str(), retries);
-    if (UploadLocalPicture(context->dwLocalId, picId, picInfo, context, customData)) return TRUE;
+    if (UploadLocal(context->dwLocalId, picId, picInfo, context, customData)) return TRUE;
   }
   return FALSE;
 }
 
-void CKWCollectLogicBase::OnPicFastUploadReply(PendingRequest* context, IKWData* rspBody, IKWData* customData,
+void CKWPicUploads::OnFastUploadReply(PendingRequest* context, IKWData* rspBody, IKWData* customData,
                                                IKWData* head) {
   if (!context) return;
   const JobInfo info = JobInfo::Of(customData);
@@ -284,8 +286,8 @@ void CKWCollectLogicBase::OnPicFastUploadReply(PendingRequest* context, IKWData*
   if (!item || item->GetTime64(ItemKey::u64LocalTime, 0) != info.baseTime) {
     TellFailure(context, info, kOpErrItemChanged);
     // The whole batch is answered for: its pictures will not be uploaded in this job.
-    CountPicUploads(*this, context, batchSize, 0);
-    ReleaseIdleJob(*this, context, info);
+    CountPicUploads(m_net, context, batchSize, 0);
+    ReleaseIdleJob(m_net, context, info);
     return;
   }
 
@@ -293,8 +295,8 @@ void CKWCollectLogicBase::OnPicFastUploadReply(PendingRequest* context, IKWData*
   CKWComPtr<IKWArray> results = retcode == 0 ? SubArray(rspBody, kPicResultList) : nullptr;
   if (!results) {
     TellFailure(context, info, retcode == kRetStorageFull ? kOpErrStorageFull : kPicUploadRefused);
-    CountPicUploads(*this, context, 0, batchSize);
-    ReleaseIdleJob(*this, context, info);
+    CountPicUploads(m_net, context, 0, batchSize);
+    ReleaseIdleJob(m_net, context, info);
     return;
   }
 
@@ -326,41 +328,41 @@ void CKWCollectLogicBase::OnPicFastUploadReply(PendingRequest* context, IKWData*
     }
     if (code == 0) {
       CKWDataReport::GetInstance()->ReportPicFastUploadHit();
-      CountPicUploads(*this, context, 1, 0);
+      CountPicUploads(m_net, context, 1, 0);
       continue;
     }
     if (!entry) {
       // The picture left the item meanwhile: there is nothing to upload it from.
       TellFailure(context, info, kOpErrItemChanged);
-      CountPicUploads(*this, context, 0, 1);
+      CountPicUploads(m_net, context, 0, 1);
       continue;
     }
     CKWComPtr<IKWData> uploadData = NewUploadData(picId, entry, info);
-    const bool begun = uploadData && (UploadLocalPicture(context->dwLocalId, picId, entry, context, uploadData) ||
-                                      RetryUploadPicture(context, uploadData));
+    const bool begun = uploadData && (UploadLocal(context->dwLocalId, picId, entry, context, uploadData) ||
+                                      Retry(context, uploadData));
     if (!begun) {
       ReportNotStarted(uploadData);
       TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kPicUploadNotSent) : kPicUploadNotSent);
-      CountPicUploads(*this, context, 0, 1);
+      CountPicUploads(m_net, context, 0, 1);
     }
   }
   // Pictures the reply said nothing of are refused, or the job would wait for them for good.
   if (context && answered < batchSize) {
     TellFailure(context, info, kPicUploadRefused);
-    CountPicUploads(*this, context, 0, batchSize - answered);
+    CountPicUploads(m_net, context, 0, batchSize - answered);
   }
-  ReleaseIdleJob(*this, context, info);
+  ReleaseIdleJob(m_net, context, info);
 }
 
-void CKWCollectLogicBase::OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) {
-  PendingRequest* context = TakePendingRequest(request);
+void CKWPicUploads::OnUploadReply(CKWHttpDownload* request, IKWData* customData) {
+  PendingRequest* context = m_net.TakePendingRequest(request);
   if (!context) return;
   const JobInfo info = JobInfo::Of(customData);
   CKWComPtr<IKWData> item = StoredItem(context->dwLocalId);
   if (!item) {
     TellFailure(context, info, kOpErrItemChanged);
-    CountPicUploads(*this, context, 1, 0);
-    ReleaseIdleJob(*this, context, info);
+    CountPicUploads(m_net, context, 1, 0);
+    ReleaseIdleJob(m_net, context, info);
     return;
   }
 
@@ -381,50 +383,47 @@ void CKWCollectLogicBase::OnPicUploadReply(CKWHttpDownload* request, IKWData* cu
 
   if (item->GetTime64(ItemKey::u64LocalTime, 0) != info.baseTime) {
     TellFailure(context, info, kOpErrItemChanged);
-    CountPicUploads(*this, context, 1, 0);
+    CountPicUploads(m_net, context, 1, 0);
   } else if (code != 0) {
-    if (RetryUploadPicture(context, customData)) return;
+    if (Retry(context, customData)) return;
     TellFailure(context, info, kPicUploadRefused);
     CKWDataReport::GetInstance()->ReportPicUploadResult(kReportServerFailure);
     ReportCollectOpError(kOpPicUpload, kErrTypeServer, code, CKWStringW());
     TROVARY_LOG(kLogDetail, u"图片上传已回包,上传错误：dwErrorCode=%u！", code);
-    CountPicUploads(*this, context, 0, 1);
+    CountPicUploads(m_net, context, 0, 1);
   } else {
-    CountPicUploads(*this, context, 1, 0);
+    CountPicUploads(m_net, context, 1, 0);
   }
-  ReleaseIdleJob(*this, context, info);
+  ReleaseIdleJob(m_net, context, info);
 }
 
-void CKWCollectLogicBase::FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
+void CKWPicUploads::FailRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
                                             PendingRequest*& context) {
   if (!requestData || !context) return;
   CKWComPtr<IKWData> customData = SubTree(requestData, RequestKey::customData);
   const JobInfo info = JobInfo::Of(customData);
   switch (requestData->GetDWord(RequestKey::dwHttpType, 0)) {
     case kHttpTypePicUpload:
-      if (RetryUploadPicture(context, customData)) return;
+      if (Retry(context, customData)) return;
       CKWDataReport::GetInstance()->ReportPicUploadResult(dwErrCode < kServerFailureCodes ? kReportTransferFailure
                                                                                           : kReportServerFailure);
       ReportCollectOpError(kOpPicUpload, cErrType, dwErrCode, CKWStringW(), 0, 0, dwStatCode, 0);
       TROVARY_LOG(kLogProgress, u"UpdateUIStatusByNetWorkFailed：上传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！",
                   dwErrCode, dwStatCode);
       TellFailure(context, info, kPicUploadTransferFailed);
-      CountPicUploads(*this, context, 0, 1);
-      ReleaseIdleJob(*this, context, info);
+      CountPicUploads(m_net, context, 0, 1);
+      ReleaseIdleJob(m_net, context, info);
       break;
     case kHttpTypeCommand: {
       DWORD cmd = 0;
-      if (!GetRequestCmd(requestData, &cmd) || cmd != TrovaryCmd::FastUploadResource) return;
+      if (!GetRequestCmd(requestData, &cmd) || cmd != m_net.Profile().Command(CollectCommand::FastUpload).cmd) return;
       if (customData && customData->GetBool(RequestKey::bFileUpload, false)) return;
       CKWComPtr<IKWArray> sent = SubArray(customData, kArray);
       TellFailure(context, info, kPicUploadTransferFailed);
-      CountPicUploads(*this, context, 0, sent ? static_cast<DWORD>(sent->GetCount()) : 0);
-      ReleaseIdleJob(*this, context, info);
+      CountPicUploads(m_net, context, 0, sent ? static_cast<DWORD>(sent->GetCount()) : 0);
+      ReleaseIdleJob(m_net, context, info);
       break;
     }
-    case kHttpTypePicDownload:
-      CountPicDownloads(context, 0, 1);
-      break;
     default:
       break;
   }

@@ -10,7 +10,8 @@
 #include "core/codes/OpTypes.h"
 #include "core/codes/ReportResults.h"
 #include "core/codes/Sentinels.h"
-#include "core/server/CollectLogicBase.h"
+#include "core/server/FolderCommands.h"
+#include "core/protocol/ServerPack.h"
 #include "core/reports/DataReport.h"
 #include "core/records/ItemTrees.h"
 #include "core/store/KWCollectDataCenter.h"
@@ -162,40 +163,42 @@ void FailAllMoves(IKWArray* results, IKWData* customData, const DWORD* rspCode, 
 
 // ---- Senders ----
 
-void CKWCollectLogicBase::FetchFolders() {
+void CKWFolderCommands::Fetch() {
   CKWComPtr<IKWBuffer> packet;
-  if (SUCCEEDED(BuildGetCustomGroupRequest(&packet)) && SendCommand(packet, nullptr, nullptr)) return;
+  if (SUCCEEDED(m_net.BuildGetCustomGroupRequest(&packet)) && m_net.SendCommand(packet, nullptr, nullptr)) return;
   Reports()->ReportGetFoldersResult(kReportNotSent);
   ReportNotSent(kOpGetFolders);
   RaiseFoldersInfo(-1, nullptr);
 }
 
-void CKWCollectLogicBase::AddFolder(const CKWStringW& strName) {
+void CKWFolderCommands::Add(const CKWStringW& strName) {
   CKWComPtr<IKWData> custom = NewData();
   if (custom) custom->SetString(kStrName, strName.c_str());
   CKWComPtr<IKWBuffer> packet;
-  if (custom && SUCCEEDED(BuildAddCustomGroupRequest(strName, &packet)) && SendCommand(packet, nullptr, custom)) return;
+  if (custom && SUCCEEDED(m_net.BuildAddCustomGroupRequest(strName, &packet)) &&
+      m_net.SendCommand(packet, nullptr, custom))
+    return;
   Reports()->ReportAddFolderResult(kReportNotSent);
   ReportNotSent(kOpAddFolder);
   RaiseAddFolder(-1, custom);
 }
 
-void CKWCollectLogicBase::ModifyFolder(DWORD dwFolderId, const CKWStringW& strName) {
+void CKWFolderCommands::Modify(DWORD dwFolderId, const CKWStringW& strName) {
   CKWComPtr<IKWData> custom = NewData();
   if (custom) {
     custom->SetDWord(kDwFolderID, dwFolderId);
     custom->SetString(kStrName, strName.c_str());
   }
   CKWComPtr<IKWBuffer> packet;
-  if (custom && SUCCEEDED(BuildModCustomGroupRequest(dwFolderId, strName, &packet)) &&
-      SendCommand(packet, nullptr, custom))
+  if (custom && SUCCEEDED(m_net.BuildModCustomGroupRequest(dwFolderId, strName, &packet)) &&
+      m_net.SendCommand(packet, nullptr, custom))
     return;
   Reports()->ReportModifyFolderResult(kReportNotSent);
   ReportNotSent(kOpModifyFolder);
   RaiseModifyFolder(-1, custom);
 }
 
-void CKWCollectLogicBase::DelFolder(IKWArray* folderIds) {
+void CKWFolderCommands::Delete(IKWArray* folderIds) {
   if (!folderIds || folderIds->GetCount() == 0) {
     RaiseDelFolder(1, nullptr);
     return;
@@ -203,7 +206,8 @@ void CKWCollectLogicBase::DelFolder(IKWArray* folderIds) {
   CKWComPtr<IKWData> custom = NewData();
   if (custom) custom->SetArray(kArrFolderID, folderIds);
   CKWComPtr<IKWBuffer> packet;
-  if (custom && SUCCEEDED(BuildDelCustomGroupRequest(folderIds, &packet)) && SendCommand(packet, nullptr, custom))
+  if (custom && SUCCEEDED(m_net.BuildDelCustomGroupRequest(folderIds, &packet)) &&
+      m_net.SendCommand(packet, nullptr, custom))
     return;
   Reports()->ReportDeleteFolderResult(kReportNotSent);
   ReportNotSent(kOpDeleteFolder);
@@ -213,7 +217,7 @@ void CKWCollectLogicBase::DelFolder(IKWArray* folderIds) {
   FailAllFolders(ids, nullptr, kNoAnswer);
 }
 
-void CKWCollectLogicBase::MoveToFolder(IKWArray* lids, DWORD dwFolderId) {
+void CKWFolderCommands::Move(IKWArray* lids, DWORD dwFolderId) {
   CKWCollectDataCenter* store = GetCollectDataCenter();
   CKWComPtr<IKWArray> results = NewArray();
   CKWComPtr<IKWArray> cids = NewArray();
@@ -247,8 +251,8 @@ void CKWCollectLogicBase::MoveToFolder(IKWArray* lids, DWORD dwFolderId) {
   RequestContext context = NewRequestContext();
   context->pData = results.get();
   CKWComPtr<IKWBuffer> packet;
-  if (custom && SUCCEEDED(BuildModCollectionGroupRequest(cids, dwFolderId, &packet)) &&
-      SendCommand(packet, context, custom))
+  if (custom && SUCCEEDED(m_net.BuildModCollectionGroupRequest(cids, dwFolderId, &packet)) &&
+      m_net.SendCommand(packet, context, custom))
     return;
   Reports()->ReportMoveToFolderResult(kReportNotSent);
   ReportNotSent(kOpMoveToFolder);
@@ -261,13 +265,14 @@ void CKWCollectLogicBase::MoveToFolder(IKWArray* lids, DWORD dwFolderId) {
   FailAllMoves(results, sent, nullptr, kNoAnswer);
 }
 
-void CKWCollectLogicBase::FetchMovements(DWORD dwStartTime) {
+void CKWFolderCommands::FetchMovements(DWORD dwStartTime) {
   if (dwStartTime == kStoredMovementsTime) {
     DWORD foldersChange = 0;
     GetCollectDataCenter()->GetChangeTimeStamps(&dwStartTime, &foldersChange);
   }
   CKWComPtr<IKWBuffer> packet;
-  if (SUCCEEDED(BuildGetCollectionGroupListRequest(dwStartTime, &packet)) && SendCommand(packet, nullptr, nullptr))
+  if (SUCCEEDED(m_net.BuildGetCollectionGroupListRequest(dwStartTime, &packet)) &&
+      m_net.SendCommand(packet, nullptr, nullptr))
     return;
   Reports()->ReportGetMovementsResult(kReportNotSent);
   ReportNotSent(kOpGetMovements);
@@ -276,32 +281,32 @@ void CKWCollectLogicBase::FetchMovements(DWORD dwStartTime) {
 
 // ---- Ends without a usable answer ----
 
-void CKWCollectLogicBase::FailFetchFolders(DWORD nRspCode) { RaiseFoldersInfo(static_cast<int>(nRspCode), nullptr); }
+void CKWFolderCommands::FailFetch(DWORD nRspCode) { RaiseFoldersInfo(static_cast<int>(nRspCode), nullptr); }
 
-void CKWCollectLogicBase::FailAddFolder(IKWData* customData, DWORD nRspCode) {
+void CKWFolderCommands::FailAdd(IKWData* customData, DWORD nRspCode) {
   RaiseAddFolder(static_cast<int>(nRspCode), NameData(customData));
 }
 
-void CKWCollectLogicBase::FailModifyFolder(IKWData* customData, DWORD nRspCode) {
+void CKWFolderCommands::FailModify(IKWData* customData, DWORD nRspCode) {
   RaiseModifyFolder(static_cast<int>(nRspCode), customData);
 }
 
-void CKWCollectLogicBase::FailDelFolder(IKWData* customData, DWORD nRspCode, DWORD dwResult) {
+void CKWFolderCommands::FailDelete(IKWData* customData, DWORD nRspCode, DWORD dwResult) {
   FailAllFolders(customData, &nRspCode, dwResult);
 }
 
-void CKWCollectLogicBase::FailMoveToFolder(PendingRequest* context, IKWData* customData, DWORD nRspCode,
+void CKWFolderCommands::FailMove(PendingRequest* context, IKWData* customData, DWORD nRspCode,
                                            DWORD dwResult) {
   CKWComPtr<IKWArray> results = context ? context->GetResults() : nullptr;
   if (!results) results = NewArray();
   FailAllMoves(results, customData, &nRspCode, dwResult);
 }
 
-void CKWCollectLogicBase::FailFetchMovements() { RaiseMovements(nullptr); }
+void CKWFolderCommands::FailFetchMovements() { RaiseMovements(nullptr); }
 
 // ---- Replies ----
 
-void CKWCollectLogicBase::OnFoldersReply(int32_t retcode, IKWBuffer* body) {
+void CKWFolderCommands::OnFoldersReply(int32_t retcode, IKWBuffer* body) {
   CKWComPtr<IKWData> page = retcode == 0 ? ReplyPage(body, kGetCustomGroupRsp) : nullptr;
   if (!page) {
     Reports()->ReportGetFoldersResult(kReportServerFailure);
@@ -357,7 +362,7 @@ void CKWCollectLogicBase::OnFoldersReply(int32_t retcode, IKWBuffer* body) {
   Reports()->ReportGetFoldersResult(kReportOk);
 }
 
-void CKWCollectLogicBase::OnAddFolderReply(int32_t retcode, IKWBuffer* body, IKWData* customData) {
+void CKWFolderCommands::OnAddReply(int32_t retcode, IKWBuffer* body, IKWData* customData) {
   CKWComPtr<IKWData> data = NameData(customData);
   bool ok = retcode == 0;
   if (retcode == 0) {
@@ -379,7 +384,7 @@ void CKWCollectLogicBase::OnAddFolderReply(int32_t retcode, IKWBuffer* body, IKW
   RaiseAddFolder(retcode, data);
 }
 
-void CKWCollectLogicBase::OnModifyFolderReply(int32_t retcode, IKWBuffer* body, IKWData* customData) {
+void CKWFolderCommands::OnModifyReply(int32_t retcode, IKWBuffer* body, IKWData* customData) {
   bool ok = retcode == 0;
   if (retcode == 0) {
     CKWCollectDataCenter* store = GetCollectDataCenter();
@@ -404,7 +409,7 @@ void CKWCollectLogicBase::OnModifyFolderReply(int32_t retcode, IKWBuffer* body, 
   RaiseModifyFolder(retcode, customData);
 }
 
-void CKWCollectLogicBase::OnDelFolderReply(int32_t retcode, IKWBuffer* body, IKWData* customData) {
+void CKWFolderCommands::OnDeleteReply(int32_t retcode, IKWBuffer* body, IKWData* customData) {
   const DWORD rspCode = static_cast<DWORD>(retcode);
   CKWComPtr<IKWArray> answers = retcode == 0 ? ReplyResults(body, kDelCustomGroupRsp) : nullptr;
   bool allDone = false;
@@ -433,13 +438,13 @@ void CKWCollectLogicBase::OnDelFolderReply(int32_t retcode, IKWBuffer* body, IKW
     ReportCollectOpError(kOpDeleteFolder, kErrTypeServer, retcode != 0 ? rspCode : kOpErrNotAllAccepted, CKWStringW());
 }
 
-void CKWCollectLogicBase::OnMoveToFolderReply(PendingRequest* context, int32_t retcode, IKWBuffer* body,
+void CKWFolderCommands::OnMoveReply(PendingRequest* context, int32_t retcode, IKWBuffer* body,
                                               IKWData* customData) {
   const DWORD rspCode = static_cast<DWORD>(retcode);
   CKWComPtr<IKWArray> answers = retcode == 0 ? ReplyResults(body, kModCollectionGroupRsp) : nullptr;
   bool allDone = false;
   if (!answers) {
-    FailMoveToFolder(context, customData, rspCode, retcode != 0 ? rspCode : kNoAnswer);
+    FailMove(context, customData, rspCode, retcode != 0 ? rspCode : kNoAnswer);
   } else {
     CKWCollectDataCenter* store = GetCollectDataCenter();
     CKWComPtr<IKWArray> results = context ? context->GetResults() : nullptr;
@@ -463,11 +468,11 @@ void CKWCollectLogicBase::OnMoveToFolderReply(PendingRequest* context, int32_t r
   Reports()->ReportMoveToFolderResult(allDone ? kReportOk : kReportServerFailure);
   if (!allDone)
     ReportCollectOpError(kOpMoveToFolder, kErrTypeServer, retcode != 0 ? rspCode : kOpErrNotAllAccepted, CKWStringW());
-  FreeContext(context);
+  m_net.FreeContext(context);
   TROVARY_LOG(kLogProgress, u"移动收藏到分组回包:%d", retcode);
 }
 
-void CKWCollectLogicBase::OnMovementsReply(int32_t retcode, IKWBuffer* body) {
+void CKWFolderCommands::OnMovementsReply(int32_t retcode, IKWBuffer* body) {
   if (retcode != 0) {
     ReportCollectOpError(kOpGetMovements, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
     RaiseMovements(nullptr);
