@@ -16,6 +16,7 @@
 #include "core/reports/OpErrorReport.h"
 #include "group/GroupCodes.h"
 #include "group/net/GroupCollectionNet.h"
+#include "group/net/GroupProfile.h"
 #include "group/store/GroupDataCenter.h"
 #include "module/public/IGroupCollectionEvents.h"
 #include "module/public/IGroupCollectionMgr.h"
@@ -52,7 +53,7 @@ CKWComPtr<IKWArray> ContextResults(PendingRequest* context) {
   return results;
 }
 
-void ReportDelete(int result) { CKWDataReport::GetGroupInstance()->ReportGroupDeleteResult(result); }
+void ReportDelete(int result) { GroupCollectProfile().ReportResult(CollectCommand::Delete, result); }
 
 }  // namespace
 
@@ -61,7 +62,7 @@ void CGroupCollectionNet::OnSummaryReply(DWORD groupCode, IKWBuffer* body) {
   CKWComPtr<IKWArray> entries;
   if (FAILED(UnwrapGroupRspBody(body, GroupBodyName::SummaryRsp, &rsp)) ||
       FAILED(rsp->GetArray("collection_list", &entries)) || !entries) {
-    CKWDataReport::GetGroupInstance()->ReportGroupGetSummaryResult(kReportServerFailure);
+    Profile().ReportResult(CollectCommand::Summary, kReportServerFailure);
     return;
   }
   CGroupDataCenter* store = GetGroupDataCenter();
@@ -85,7 +86,7 @@ void CGroupCollectionNet::OnSummaryReply(DWORD groupCode, IKWBuffer* body) {
     store->GetItemData(newLid, &item);
     mgr->NotifyItemAdded(groupCode, itemType, newLid, item);
   }
-  CKWDataReport::GetGroupInstance()->ReportGroupGetSummaryResult(kReportOk);
+  Profile().ReportResult(CollectCommand::Summary, kReportOk);
 }
 
 void CGroupCollectionNet::OnContentReply(PendingRequest*& context, IKWBuffer* body) {
@@ -93,7 +94,7 @@ void CGroupCollectionNet::OnContentReply(PendingRequest*& context, IKWBuffer* bo
   CKWComPtr<IKWArray> entries;
   if (FAILED(UnwrapGroupRspBody(body, GroupBodyName::ContentRsp, &rsp)) ||
       FAILED(rsp->GetArray("collection_content_list", &entries)) || !entries) {
-    CKWDataReport::GetGroupInstance()->ReportGroupGetContentResult(kReportServerFailure);
+    Profile().ReportResult(CollectCommand::Content, kReportServerFailure);
     FreeContext(context);
     return;
   }
@@ -103,7 +104,7 @@ void CGroupCollectionNet::OnContentReply(PendingRequest*& context, IKWBuffer* bo
     entry->SetDWord(ItemKey::dwId, context->dwLocalId);
     if (context->pCallback) context->pCallback->Invoke(0, kCallbackContentFetched, entry);
   }
-  CKWDataReport::GetGroupInstance()->ReportGroupGetContentResult(kReportOk);
+  Profile().ReportResult(CollectCommand::Content, kReportOk);
   FreeContext(context);
 }
 
@@ -115,7 +116,7 @@ void CGroupCollectionNet::OnCompatibleInfoReply(PendingRequest*& context, IKWBuf
       FAILED(rsp->GetData(GroupBodyName::CompatibleRsp, &info)))
     rsp->GetData("GetCompatibleCollectionInfoMsgRsp_body", &info);
   if (!info) {
-    CKWDataReport::GetGroupInstance()->ReportGroupGetContentResult(kReportServerFailure);
+    Profile().ReportResult(CollectCommand::Content, kReportServerFailure);
     FreeContext(context);
     return;
   }
@@ -124,7 +125,7 @@ void CGroupCollectionNet::OnCompatibleInfoReply(PendingRequest*& context, IKWBuf
     info->SetBool("IsCompatibleData", true);
     if (context->pCallback) context->pCallback->Invoke(0, kCallbackContentFetched, info);
   }
-  CKWDataReport::GetGroupInstance()->ReportGroupGetContentResult(kReportOk);
+  Profile().ReportResult(CollectCommand::Content, kReportOk);
   FreeContext(context);
 }
 

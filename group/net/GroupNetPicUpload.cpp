@@ -147,7 +147,7 @@ HRESULT CGroupCollectionNet::UploadItemPictures(DWORD lid, IKWLogicCallback* cal
     if (!batch || !SendFastUploadBatch(job, groupCode, batch, jobInfo)) {
       TROVARY_LOG(kLogProgress, u"妙传本地图片发送请求失败");
       FailJob(job, kCallbackUploaded, FailureData(lid, jobInfo, kPicUploadNotSent));
-      Reporter()->ReportGroupPicFastUploadResult(kReportNotSent);
+      Profile().ReportResult(CollectCommand::FastUpload, kReportNotSent);
       ReportGroupOpError(kOpGroupPicFastUpload, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
       CountJob(job, 0, nA + nB - handedOut, kCallbackUploaded);
       return E_FAIL;

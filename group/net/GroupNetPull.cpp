@@ -19,6 +19,7 @@
 #include "core/reports/OpErrorReport.h"
 #include "group/GroupCodes.h"
 #include "group/net/GroupCollectionNet.h"
+#include "group/net/GroupProfile.h"
 #include "group/records/GroupItemRecords.h"
 #include "group/store/GroupDataCenter.h"
 #include "module/public/IGroupCollectionMgr.h"
@@ -36,7 +37,7 @@ CKWComPtr<IGroupCollectionMgr> GroupMgr() {
   return mgr;
 }
 
-void ReportPull(int result) { CKWDataReport::GetGroupInstance()->ReportGroupPullListResult(result); }
+void ReportPull(int result) { GroupCollectProfile().ReportResult(CollectCommand::List, result); }
 
 void AppendAll(CKWComPtr<IKWArray>& target, IKWArray* source) {
   if (!source) return;

@@ -130,7 +130,7 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
     case TrovaryCmd::FastUploadResource: {
       CKWComPtr<IKWData> rsp;
       const bool parsed = SUCCEEDED(UnwrapGroupRspBody(body, "FastUploadResourceMsgRsp_body", &rsp));
-      CKWDataReport::GetGroupInstance()->ReportGroupPicFastUploadResult(parsed ? kReportOk
+      Profile().ReportResult(CollectCommand::FastUpload, parsed ? kReportOk
                                                                               : kReportServerFailure);
       OnFastUploadPicsReply(context, rsp, customData, head);
       opType = kOpGroupPicFastUpload;

@@ -142,7 +142,7 @@ void CGroupCollectionNet::FetchSummary(const CKWStringW& cid) {
   CKWComPtr<IKWBuffer> packet;
   RequestContext none;
   if (SUCCEEDED(BuildSummaryRequest(groupCode, cid, &packet)) && SendCommand(packet, none, nullptr)) return;
-  CKWDataReport::GetGroupInstance()->ReportGroupGetSummaryResult(kReportNotSent);
+  Profile().ReportResult(CollectCommand::Summary, kReportNotSent);
   ReportGroupOpError(kOpGroupSummary, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
 }
 
@@ -152,7 +152,7 @@ void CGroupCollectionNet::FetchDetail(DWORD lid, IKWLogicCallback* callback) {
   CKWComPtr<IKWBuffer> packet;
   RequestContext context = NewRequestContext(lid, callback);
   if (SUCCEEDED(BuildContentRequest(groupCode, lid, &packet)) && SendCommand(packet, context, nullptr)) return;
-  CKWDataReport::GetGroupInstance()->ReportGroupGetContentResult(kReportNotSent);
+  Profile().ReportResult(CollectCommand::Content, kReportNotSent);
   ReportGroupOpError(kOpGroupContent, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
 }
 

@@ -3,6 +3,7 @@
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
 #include "core/codes/OpTypes.h"
+#include "core/reports/DataReport.h"
 #include "core/reports/OpErrorReport.h"
 #include "core/server/CoreRequests.h"
 #include "group/GroupCodes.h"
@@ -56,6 +57,29 @@ class CGroupCollectProfile final : public ICollectProfile {
   DWORD OpTypeNoRequest() const override { return kOpGroupNoRequest; }
   void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const override {
     ReportGroupOpError(opType, errType, code, desc);
+  }
+  void ReportResult(CollectCommand command, int nResult) const override {
+    CKWDataReport* reporter = CKWDataReport::GetGroupInstance();
+    switch (command) {
+      case CollectCommand::List:
+        reporter->ReportGroupPullListResult(nResult);
+        break;
+      case CollectCommand::Content:
+      case CollectCommand::CompatibleInfo:
+        reporter->ReportGroupGetContentResult(nResult);
+        break;
+      case CollectCommand::Delete:
+        reporter->ReportGroupDeleteResult(nResult);
+        break;
+      case CollectCommand::FastUpload:
+        reporter->ReportGroupPicFastUploadResult(nResult);
+        break;
+      case CollectCommand::Summary:
+        reporter->ReportGroupGetSummaryResult(nResult);
+        break;
+      default:
+        break;
+    }
   }
 
   void GetStartTimes(DWORD scope, UINT64* ascending, UINT64* descending) const override {

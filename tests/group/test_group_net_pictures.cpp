@@ -214,6 +214,25 @@ TEST_F(GroupDownloadTest, FailedTransferFailsTheJobOnceAndEndsIt) {
   EXPECT_EQ(0u, net_->PendingRequestCount());
 }
 
+// A file that cannot even be asked for counts failed too: the caller hears of it once.
+TEST_F(GroupDownloadTest, FileThatCannotBeAskedForFailsTheJobOnce) {
+  server_.PutPicture("p1", "first");
+  const DWORD lid = StoreDownloadItem({{server_.PictureUrl("p1"), 0xFFFFFFFF}, {"", 0xFFFFFFFF}});
+  std::shared_ptr<CRecordingCallback::Log> log;
+  ASSERT_EQ(S_OK, net_->DownloadItemPictures(lid, NewCallback(log), TRUE));
+  ASSERT_TRUE(PumpUntilCompleted(1));
+  ASSERT_EQ(1u, log->calls.size());
+  EXPECT_EQ(-1, log->calls[0].result);
+  EXPECT_EQ(1, log->ended);
+  EXPECT_EQ("first", logictest::ReadFile(Target(0)));
+  EXPECT_EQ(0u, net_->PendingRequestCount());
+  const std::vector<KWOpReportRecord> reports = OpReports();
+  ASSERT_EQ(1u, reports.size());
+  EXPECT_EQ(106u, reports[0].decoded->GetByte("cOpType"));
+  EXPECT_EQ(2u, reports[0].decoded->GetByte("cErrType"));
+  EXPECT_EQ(500001u, reports[0].decoded->GetDWord("dwErrCode"));
+}
+
 TEST_F(GroupDownloadTest, ExistingTargetsAndNoFilesSucceedAtOnceWithoutARequest) {
   const DWORD lid = StoreDownloadItem({{server_.PictureUrl("p1"), 0xFFFFFFFF}});
   logictest::WriteFile(Target(0), "already here");
