@@ -30,11 +30,13 @@ CCollectionSession::CCollectionSession(IKWCore* core, CModuleLibrary& module) : 
 CCollectionSession::~CCollectionSession() { Stop(); }
 
 bool CCollectionSession::Start(const std::vector<KWClassRegistration>& classes) {
+  // The group collections first: the personal store, made by the collection manager, starts its
+  // new-store timers at once, and nothing should come between them and the host's first work.
   return RegisterFactories(classes) &&
-         StartLogics(classes, kLogicClassPrefix, KW_IID(ITrovaryLogicProvider), logics_) &&
-         StartManager(classes) &&
          StartLogics(classes, kGroupLogicClassPrefix, KW_IID(IGroupLogicProvider), groupLogics_) &&
-         StartGroupManager(classes);
+         StartGroupManager(classes) &&
+         StartLogics(classes, kLogicClassPrefix, KW_IID(ITrovaryLogicProvider), logics_) &&
+         StartManager(classes);
 }
 
 bool CCollectionSession::RegisterFactories(const std::vector<KWClassRegistration>& classes) {
@@ -154,13 +156,6 @@ void CCollectionSession::StopLogics(std::vector<Logic>& started, REFIID provider
 }
 
 void CCollectionSession::Stop() {
-  if (groupManager_) {
-    if (groupServiceRegistered_) core_->UnregisterService(KW_IID(IGroupCollectionMgr));
-    groupServiceRegistered_ = false;
-    if (CKWComPtr<IKWModuleObject> module = groupManager_.As<IKWModuleObject>()) module->Uninit();
-    groupManager_.Release();
-  }
-  StopLogics(groupLogics_, KW_IID(IGroupLogicProvider));
   if (manager_) {
     if (serviceRegistered_) core_->UnregisterService(KW_IID(ITrovaryMgr));
     serviceRegistered_ = false;
@@ -168,6 +163,13 @@ void CCollectionSession::Stop() {
     manager_.Release();
   }
   StopLogics(logics_, KW_IID(ITrovaryLogicProvider));
+  if (groupManager_) {
+    if (groupServiceRegistered_) core_->UnregisterService(KW_IID(IGroupCollectionMgr));
+    groupServiceRegistered_ = false;
+    if (CKWComPtr<IKWModuleObject> module = groupManager_.As<IKWModuleObject>()) module->Uninit();
+    groupManager_.Release();
+  }
+  StopLogics(groupLogics_, KW_IID(IGroupLogicProvider));
   for (const CLSID& clsid : factories_) core_->UnregisterClassFactory(clsid);
   factories_.clear();
 }

@@ -56,7 +56,7 @@ class CHostGroupWindow final : public CHostObject<IKWGroupMainWndLogic> {
   HRESULT OnGroupValue(DWORD) override { return S_OK; }
   HRESULT OnOtherGroupNotice(DWORD) override { return S_OK; }
   HRESULT OnValueNotice(DWORD) override { return S_OK; }
-  HRESULT OnCategoryNotice(DWORD) override { return S_OK; }
+  HRESULT OnCategoryNotice(DWORD*) override { return S_OK; }
   HRESULT AddItem(DWORD dwLocalId, IKWData*, DWORD) override {
     printf("group window: item %u added to the list\n", dwLocalId);
     added = dwLocalId;

@@ -89,7 +89,7 @@ class CGroupCollectionMgr : public IGroupCollectionMgr,
   HRESULT NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) override;
   HRESULT GetWindowGroupId(DWORD* pdwGroupID) override;
   HRESULT ForwardWindowValue(DWORD dwValue) override;
-  HRESULT NotifyCategoryChange(DWORD dwValue) override;
+  HRESULT NotifyCategoryChange(DWORD* pdwCategory) override;
   HRESULT TakePendingOpen(DWORD dwGroupID, BOOL* pbPending) override;
   HRESULT OpenGroupCollection(DWORD dwGroupID) override;
   HRESULT ShowWelcomeState(DWORD dwValue) override;

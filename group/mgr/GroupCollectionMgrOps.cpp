@@ -185,8 +185,8 @@ HRESULT CGroupCollectionMgr::ForwardWindowValue(DWORD dwValue) {
   return S_OK;
 }
 
-HRESULT CGroupCollectionMgr::NotifyCategoryChange(DWORD dwValue) {
-  if (m_wndLogic) m_wndLogic->OnCategoryNotice(dwValue);
+HRESULT CGroupCollectionMgr::NotifyCategoryChange(DWORD* pdwCategory) {
+  if (m_wndLogic) m_wndLogic->OnCategoryNotice(pdwCategory);
   return S_OK;
 }
 

@@ -56,7 +56,8 @@ struct IGroupCollectionMgr : IUnknown {
   // Nothing is written without a window.
   virtual HRESULT GetWindowGroupId(DWORD* pdwGroupID) = 0;
   virtual HRESULT ForwardWindowValue(DWORD dwValue) = 0;
-  virtual HRESULT NotifyCategoryChange(DWORD dwValue) = 0;
+  // The category the window shows, written by the window; nothing without a window.
+  virtual HRESULT NotifyCategoryChange(DWORD* pdwCategory) = 0;
   // Whether an open of the group waits; a waiting open is taken (answers 1 once). E_FAIL for a
   // null out-pointer.
   virtual HRESULT TakePendingOpen(DWORD dwGroupID, BOOL* pbPending) = 0;

@@ -27,7 +27,8 @@ struct IKWGroupMainWndLogic : IUnknown {
   virtual HRESULT OnGroupValue(DWORD dwValue) = 0;
   virtual HRESULT OnOtherGroupNotice(DWORD dwValue) = 0;
   virtual HRESULT OnValueNotice(DWORD dwValue) = 0;
-  virtual HRESULT OnCategoryNotice(DWORD dwValue) = 0;
+  // Writes the category the window shows.
+  virtual HRESULT OnCategoryNotice(DWORD* pdwCategory) = 0;
   virtual HRESULT AddItem(DWORD dwLocalId, IKWData* pItem, DWORD dwParam) = 0;
   // pdwKind points at the change kind (GROUPCOLLECTION::ItemChangeKind); pItem may be null.
   virtual HRESULT RefreshItem(const DWORD* pdwKind, DWORD dwLocalId, IKWData* pItem) = 0;

@@ -67,8 +67,8 @@ HRESULT KWRecordingGroupMgr::ForwardWindowValue(DWORD dwValue) {
   return S_OK;
 }
 
-HRESULT KWRecordingGroupMgr::NotifyCategoryChange(DWORD dwValue) {
-  Record("NotifyCategoryChange", {dwValue});
+HRESULT KWRecordingGroupMgr::NotifyCategoryChange(DWORD*) {
+  Record("NotifyCategoryChange", {});
   return S_OK;
 }
 

@@ -40,7 +40,10 @@ class CKWRecordingGroupWnd : public IKWGroupMainWndLogic, public CKWObjectRoot {
   HRESULT OnGroupValue(DWORD v) override { return Rec("OnGroupValue", {v}); }
   HRESULT OnOtherGroupNotice(DWORD v) override { return Rec("OnOtherGroupNotice", {v}); }
   HRESULT OnValueNotice(DWORD v) override { return Rec("OnValueNotice", {v}); }
-  HRESULT OnCategoryNotice(DWORD v) override { return Rec("OnCategoryNotice", {v}); }
+  HRESULT OnCategoryNotice(DWORD* pdwCategory) override {
+    if (pdwCategory) *pdwCategory = owner_->answers.category;
+    return Rec("OnCategoryNotice", {});
+  }
   HRESULT AddItem(DWORD lid, IKWData* item, DWORD param) override { return Rec("AddItem", {lid, param}, item); }
   HRESULT RefreshItem(const DWORD* pdwKind, DWORD lid, IKWData* item) override {
     return Rec("RefreshItem", {pdwKind ? *pdwKind : 0xFFFFFFFFu, lid}, item);

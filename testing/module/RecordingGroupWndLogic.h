@@ -28,6 +28,7 @@ class RecordingGroupWndLogic {
     HRESULT tipPosition = S_OK;
     int tipX = 10;
     int tipY = 20;
+    DWORD category = 0;
   };
 
   RecordingGroupWndLogic();

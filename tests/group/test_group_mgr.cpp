@@ -263,6 +263,10 @@ TEST_F(GroupMgrTest, WindowNoticesReachTheWindowOnlyForTheGroupItShows) {
   DWORD shown = 0;
   Mgr().GetWindowGroupId(&shown);
   EXPECT_EQ(kGroupB, shown);
+  window_->Set().category = 0x800;
+  DWORD category = 0;
+  Mgr().NotifyCategoryChange(&category);
+  EXPECT_EQ(0x800u, category);
 }
 
 TEST_F(GroupMgrTest, DeleteNeedsTheWindowAndItsConfirmation) {
