@@ -20,6 +20,7 @@ using ItemTrees::SubArray;
 using ItemTrees::SubTree;
 
 constexpr char kSummary[] = "summary";
+constexpr char kCommInfo[] = "comm_info";
 
 CKWStringW StringOf(IKWData* tree, const char* key) { return tree ? tree->GetString(key) : CKWStringW(); }
 
@@ -89,8 +90,9 @@ HRESULT BuildFromClientContent(IKWData* item, IKWData* clientContent, IKWArray* 
   return S_OK;
 }
 
+namespace {
+
 HRESULT FillAddLinkSummary(IKWData* content, IKWData* link) {
-  if (!link) return E_FAIL;
   if (content) {
     Util::Data::CopyKWDataField(content, ItemKey::strUrl, link, ServerKey::uri);
     // A bare address has no page details of its own: the server fills them in.
@@ -109,6 +111,27 @@ HRESULT FillAddLinkSummary(IKWData* content, IKWData* link) {
   if (!contentPics || FAILED(PicInfosToServerPicList(contentPics, &picList)) || !picList) picList = NewArray();
   if (!picList) return E_OUTOFMEMORY;
   link->SetArray(kPicList, picList);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT NewAddRequest(IKWData* item, const char* bodyName, IKWData** request) {
+  if (!request) return E_POINTER;
+  *request = nullptr;
+  if (!item) return E_FAIL;
+  CKWComPtr<IKWData> out = NewTree();
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> commInfo;
+  CKWComPtr<IKWData> link;
+  if (!out || FAILED(out->GetOrCreateData(bodyName, &body)) || !body || FAILED(ItemDataToCommInfo(item, &commInfo)) ||
+      !commInfo)
+    return E_FAIL;
+  body->SetData(kCommInfo, commInfo);
+  if (FAILED(body->GetOrCreateData(kLinkSummary, &link)) || !link) return E_FAIL;
+  const HRESULT filled = FillAddLinkSummary(SubTree(item, ItemKey::Content), link);
+  if (FAILED(filled)) return filled;
+  *request = out.Detach();
   return S_OK;
 }
 

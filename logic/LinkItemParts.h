@@ -18,9 +18,9 @@ using PictureStore = std::function<HRESULT(IKWData* entry, IKWData** outPic, CKW
 // `store`, their paths added to `related`); the link's title becomes the item's title when it
 // has one. E_OUTOFMEMORY when a tree could not be made.
 HRESULT BuildFromClientContent(IKWData* item, IKWData* clientContent, IKWArray* related, const PictureStore& store);
-// The add request's link summary from the item's Content (null: an empty summary); a bare
-// address carries no title, publisher or brief.
-HRESULT FillAddLinkSummary(IKWData* content, IKWData* link);
+// The add request {bodyName: {comm_info, link_summary}} of the item: the link summary from the
+// item's Content (none: an empty summary); a bare address carries no title, publisher or brief.
+HRESULT NewAddRequest(IKWData* item, const char* bodyName, IKWData** request);
 // The item's Summary (and empty RelatedFiles and ToDownFiles) from the record's
 // summary.link_summary, missing parts logged and read as empty; an empty title takes the brief,
 // then the address; an empty source line the author's chat name, then the author's number.

@@ -30,7 +30,6 @@ using LogicSteps::SubTree;
 // The request and reply bodies of AddLink.
 constexpr char kAddLinkReqName[] = "AddLinkCollectionMsgReq_body";
 constexpr char kAddLinkRspName[] = "AddLinkCollectionMsgRsp_body";
-constexpr char kCommInfo[] = "comm_info";
 constexpr char kErrCode[] = "dwErrCode";
 
 constexpr LogicSteps::AddReplyKind kAddLinkReply{
@@ -144,21 +143,12 @@ HRESULT CLogic4Link::HandData(IKWData* pChatData, IKWData** ppItem) {
 HRESULT CLogic4Link::BuildAddLinkRequest(IKWData* pItem, IKWBuffer** ppPacket) {
   if (!ppPacket) return E_POINTER;
   if (!pItem) return E_FAIL;
-  CKWComPtr<IKWData> request = NewTree();
-  CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> commInfo;
-  CKWComPtr<IKWData> link;
-  if (!request || FAILED(request->GetOrCreateData(kAddLinkReqName, &body)) || !body ||
-      FAILED(ItemDataToCommInfo(pItem, &commInfo)) || !commInfo)
-    return E_FAIL;
-  body->SetData(kCommInfo, commInfo);
-  if (FAILED(body->GetOrCreateData(kLinkSummary, &link)) || !link) return E_FAIL;
-
   // A link collected without content still goes out, with an empty link summary.
-  CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
-  if (!content) TROVARY_LOG(kLogProgress, u"Link项封包:链接内容为空,dwLocalID = %d", pItem->GetDWord(ItemKey::dwId, 0));
-  const HRESULT filled = LinkParts::FillAddLinkSummary(content, link);
-  if (FAILED(filled)) return filled;
+  if (!SubTree(pItem, ItemKey::Content))
+    TROVARY_LOG(kLogProgress, u"Link项封包:链接内容为空,dwLocalID = %d", pItem->GetDWord(ItemKey::dwId, 0));
+  CKWComPtr<IKWData> request;
+  const HRESULT built = LinkParts::NewAddRequest(pItem, kAddLinkReqName, &request);
+  if (FAILED(built)) return built;
   return PackRequest(TrovaryCmd::AddLink, request, ppPacket, kTrovaryAppId) == kServerPack_Ok && *ppPacket
              ? S_OK
              : E_FAIL;

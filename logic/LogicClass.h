@@ -129,6 +129,14 @@ class CKWLogicClass : public Family::NetBase,
   virtual void DisconnectOwnHandlers() {}
 
   ProviderDelegate* Provider() const { return provider_.get(); }
+  // The outermost object's logic interface, through which the class reaches its own overrides
+  // (this object's when there is no outer).
+  CKWComPtr<FamilyLogic> Self() {
+    CKWComPtr<IUnknown> outer;
+    if (SUCCEEDED(this->GetOuter(&outer)) && outer)
+      if (CKWComPtr<FamilyLogic> logic = outer.template As<FamilyLogic>()) return logic;
+    return CKWComPtr<FamilyLogic>(static_cast<FamilyLogic*>(this));
+  }
 
  private:
   void AddRefSelf() { static_cast<IKWExtension*>(this)->AddRef(); }

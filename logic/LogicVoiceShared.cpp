@@ -139,11 +139,8 @@ HRESULT CVoiceClipSteps::FetchDetail(DWORD dwLocalId) { return base_.FetchDetail
 
 HRESULT CVoiceClipSteps::BuildAddBody(IKWData* pItem, IKWBuffer** ppPacket) {
   if (!ppPacket) return E_POINTER;
-  CKWComPtr<IKWData> request = NewTree();
-  CKWComPtr<IKWData> body;
-  if (!SubTree(pItem, ItemKey::Content) || !request || FAILED(request->GetOrCreateData(kAddReqName, &body)) || !body ||
-      FAILED(VoiceParts::FillAddBody(pItem, body)))
-    return E_FAIL;
+  CKWComPtr<IKWData> request;
+  if (FAILED(VoiceParts::NewAddRequest(pItem, kAddReqName, &request))) return E_FAIL;
   return base_.PackRequest(kind_.addCmd, request, ppPacket, kTrovaryAppId) == kServerPack_Ok && *ppPacket ? S_OK
                                                                                                            : E_FAIL;
 }

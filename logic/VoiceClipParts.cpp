@@ -70,9 +70,13 @@ HRESULT SetStoredClip(IKWData* item, IKWData* clientContent, const CKWStringW& s
   return S_OK;
 }
 
-HRESULT FillAddBody(IKWData* item, IKWData* body) {
+HRESULT NewAddRequest(IKWData* item, const char* bodyName, IKWData** request) {
+  if (!request) return E_POINTER;
+  *request = nullptr;
   CKWComPtr<IKWData> content = SubTree(item, ItemKey::Content);
-  if (!content || !body) return E_FAIL;
+  CKWComPtr<IKWData> out = NewTree();
+  CKWComPtr<IKWData> body;
+  if (!content || !out || FAILED(out->GetOrCreateData(bodyName, &body)) || !body) return E_FAIL;
   CKWComPtr<IKWData> commInfo;
   CKWComPtr<IKWData> summary;
   CKWComPtr<IKWData> clip;
@@ -84,6 +88,7 @@ HRESULT FillAddBody(IKWData* item, IKWData* body) {
   summary->SetDWord(kDuration, static_cast<DWORD>(std::min<UINT64>(ms, 0xFFFFFFFFu)));
   CKWComPtr<IKWBuffer> bytes;
   if (SUCCEEDED(content->GetBuffer(ItemKey::bufAudioContent, &bytes)) && bytes) clip->SetBuffer(kData, bytes);
+  *request = out.Detach();
   return S_OK;
 }
 

@@ -16,9 +16,9 @@ bool WriteNewFile(const CKWStringW& path, IKWBuffer* bytes);
 // The item's Content {dwAudioTime, strFilePath = stored, dwCodec when kept, bufAudioContent the
 // stored file's bytes when it reads} and RelatedFiles [stored], from the client's Content.
 HRESULT SetStoredClip(IKWData* item, IKWData* clientContent, const CKWStringW& stored, bool keepsCodec);
-// The add body's comm_info, summary.duration (ms) and content.data from the item; E_FAIL for an
-// item without Content.
-HRESULT FillAddBody(IKWData* item, IKWData* body);
+// The add request {bodyName: {comm_info, summary.duration (ms), content.data}} of the item;
+// E_FAIL for an item without Content.
+HRESULT NewAddRequest(IKWData* item, const char* bodyName, IKWData** request);
 // The record's summary.audio_summary, or null.
 CKWComPtr<IKWData> AudioSummaryOf(IKWData* record);
 // The summary's voice fields on a Content: whole seconds (truncated), speech text and note.

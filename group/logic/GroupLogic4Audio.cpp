@@ -45,32 +45,12 @@ void CGroupLogic4Audio::ConnectOwnHandlers() {
 
 void CGroupLogic4Audio::DisconnectOwnHandlers() { DisconnectSafeHandler(m_contentFetched); }
 
-CKWComPtr<IKWGroupCollectionLogic> CGroupLogic4Audio::Self() {
-  CKWComPtr<IUnknown> outer;
-  if (SUCCEEDED(GetOuter(&outer)) && outer)
-    if (CKWComPtr<IKWGroupCollectionLogic> logic = outer.As<IKWGroupCollectionLogic>()) return logic;
-  return CKWComPtr<IKWGroupCollectionLogic>(static_cast<IKWGroupCollectionLogic*>(this));
-}
-
 // ---- Items from chat data ----
 
 HRESULT CGroupLogic4Audio::FillSourceInfo(DWORD dwItemType, IKWData* pChatData, IKWData** ppItem) {
-  if (!ppItem) return E_POINTER;
-  *ppItem = nullptr;
-  CKWComPtr<IKWData> item;
-  CKWGroupLogicForwarding<>::FillSourceInfo(dwItemType, pChatData, &item);
-  if (!item || !pChatData) return S_OK;
-  const DWORD authorUin = pChatData->GetDWord(ItemKey::dwAuthorUin, 0);
-  const DWORD chatFrameId = pChatData->GetDWord(ItemKey::dwChatFrameId, 0);
-  const int chatType = pChatData->GetInt(ItemKey::nChatType, -1);
-  CKWStringW title;
-  CKWStringW source;
-  GetAuthorShowName(title, chatType, chatFrameId, authorUin);
-  GetSourceShowName(source, static_cast<DWORD>(chatType), chatFrameId, authorUin);
-  item->SetString(ItemKey::strTitle, title);
-  item->SetString(ItemKey::strSrc, source);
-  *ppItem = item.Detach();
-  return S_OK;
+  return GroupLogicSteps::FillChatSource(
+      [&](IKWData** item) { CKWGroupLogicForwarding<>::FillSourceInfo(dwItemType, pChatData, item); }, pChatData,
+      ppItem, false);
 }
 
 HRESULT CGroupLogic4Audio::HandData(IKWData* pChatData, IKWData** ppItem) {
@@ -115,11 +95,8 @@ HRESULT CGroupLogic4Audio::CollectFromClient(IKWData* pChatData, IUnknown*) {
 HRESULT CGroupLogic4Audio::BuildAddRequest(IKWData* pItem, IKWBuffer** ppPacket) {
   if (!ppPacket) return E_POINTER;
   *ppPacket = nullptr;
-  CKWComPtr<IKWData> request = NewTree();
-  CKWComPtr<IKWData> body;
-  if (!SubTree(pItem, ItemKey::Content) || !request || FAILED(request->GetOrCreateData(kAddReqName, &body)) || !body ||
-      FAILED(VoiceParts::FillAddBody(pItem, body)))
-    return E_FAIL;
+  CKWComPtr<IKWData> request;
+  if (FAILED(VoiceParts::NewAddRequest(pItem, kAddReqName, &request))) return E_FAIL;
   PackRequest(GroupCmd::AddAudio, pItem->GetDWord(ItemKey::dwGroupId, 0), request, ppPacket, kTrovaryAppId);
   return *ppPacket ? S_OK : E_FAIL;
 }

@@ -54,7 +54,6 @@ class CGroupLogic4Audio : public CGroupLogicClass<CGroupLogic4Audio, 6> {
  private:
   using CompletionCallback = CKWSafeDelegate1x3<CGroupLogic4Audio>;
 
-  CKWComPtr<IKWGroupCollectionLogic> Self();
 
   void* m_reserved = nullptr;
   CKWComPtr<CompletionCallback> m_contentFetched;

@@ -31,7 +31,6 @@ using GroupLogicSteps::StoredItem;
 
 constexpr char kAddLinkReqName[] = "Group_AddLinkCollectionMsgReq_body";
 constexpr char kAddLinkRspName[] = "Group_AddLinkCollectionMsgRsp_body";
-constexpr char kCommInfo[] = "comm_info";
 constexpr char kErrCode[] = "dwErrCode";
 
 constexpr GroupLogicSteps::AddReplyKind kAddLinkReply{
@@ -48,34 +47,12 @@ void CGroupLogic4Link::ConnectOwnHandlers() { ConnectSafeHandler(m_picTransfer, 
 
 void CGroupLogic4Link::DisconnectOwnHandlers() { DisconnectSafeHandler(m_picTransfer); }
 
-CKWComPtr<IKWGroupCollectionLogic> CGroupLogic4Link::Self() {
-  CKWComPtr<IUnknown> outer;
-  if (SUCCEEDED(GetOuter(&outer)) && outer)
-    if (CKWComPtr<IKWGroupCollectionLogic> logic = outer.As<IKWGroupCollectionLogic>()) return logic;
-  return CKWComPtr<IKWGroupCollectionLogic>(static_cast<IKWGroupCollectionLogic*>(this));
-}
-
 // ---- Items from chat data ----
 
 HRESULT CGroupLogic4Link::FillSourceInfo(DWORD dwItemType, IKWData* pChatData, IKWData** ppItem) {
-  if (!ppItem) return E_POINTER;
-  *ppItem = nullptr;
-  CKWComPtr<IKWData> item;
-  // The caller learns of a missing context from the null item.
-  CKWGroupLogicForwarding<>::FillSourceInfo(dwItemType, pChatData, &item);
-  if (!item || !pChatData) return S_OK;
-  const DWORD authorUin = pChatData->GetDWord(ItemKey::dwAuthorUin, 0);
-  const DWORD chatFrameId = pChatData->GetDWord(ItemKey::dwChatFrameId, 0);
-  const int chatType = pChatData->GetInt(ItemKey::nChatType, -1);
-  CKWStringW title;
-  CKWStringW source;
-  GetAuthorShowName(title, chatType, chatFrameId, authorUin);
-  GetSourceShowName(source, static_cast<DWORD>(chatType), chatFrameId, authorUin);
-  if (source.IsEmpty()) GetChatName(source, 1, authorUin);
-  item->SetString(ItemKey::strTitle, title);
-  item->SetString(ItemKey::strSrc, source);
-  *ppItem = item.Detach();
-  return S_OK;
+  return GroupLogicSteps::FillChatSource(
+      [&](IKWData** item) { CKWGroupLogicForwarding<>::FillSourceInfo(dwItemType, pChatData, item); }, pChatData,
+      ppItem, true);
 }
 
 HRESULT CGroupLogic4Link::HandData(IKWData* pChatData, IKWData** ppItem) {
@@ -149,17 +126,9 @@ HRESULT CGroupLogic4Link::BuildAddRequest(IKWData* pItem, IKWBuffer** ppPacket) 
     TROVARY_LOG(kLogProgress, u"Link项封包:链接内容为空,dwLocalID = %d", pItem->GetDWord(ItemKey::dwId, 0));
     return E_FAIL;
   }
-  CKWComPtr<IKWData> request = NewTree();
-  CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> commInfo;
-  CKWComPtr<IKWData> link;
-  if (!request || FAILED(request->GetOrCreateData(kAddLinkReqName, &body)) || !body ||
-      FAILED(ItemDataToCommInfo(pItem, &commInfo)) || !commInfo)
-    return E_FAIL;
-  body->SetData(kCommInfo, commInfo);
-  if (FAILED(body->GetOrCreateData(logic4link::kLinkSummary, &link)) || !link) return E_FAIL;
-  const HRESULT filled = LinkParts::FillAddLinkSummary(content, link);
-  if (FAILED(filled)) return filled;
+  CKWComPtr<IKWData> request;
+  const HRESULT built = LinkParts::NewAddRequest(pItem, kAddLinkReqName, &request);
+  if (FAILED(built)) return built;
   PackRequest(GroupCmd::AddLink, pItem->GetDWord(ItemKey::dwGroupId, 0), request, ppPacket, kTrovaryAppId);
   return *ppPacket ? S_OK : E_FAIL;
 }

@@ -63,8 +63,6 @@ class CGroupLogic4Link : public CGroupLogicClass<CGroupLogic4Link, 2> {
  private:
   using CompletionCallback = CKWSafeDelegate1x3<CGroupLogic4Link>;
 
-  // The outermost object's logic interface, through which the class reaches its own overrides.
-  CKWComPtr<IKWGroupCollectionLogic> Self();
   void UploadPictures(DWORD dwLocalId);
 
   void* m_reserved = nullptr;

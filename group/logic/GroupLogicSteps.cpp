@@ -5,6 +5,7 @@
 #include "core/codes/ItemStatuses.h"
 #include "core/codes/ReportResults.h"
 #include "core/codes/ServerRetcodes.h"
+#include "core/records/ShowNames.h"
 #include "core/reports/DataReport.h"
 #include "core/server/RequestContext.h"
 #include "core/records/ItemRecord.h"
@@ -33,6 +34,28 @@ CKWComPtr<IKWData> StoredItem(DWORD lid) {
   CGroupDataCenter* store = GetGroupDataCenter();
   if (!store || FAILED(store->GetItemData(lid, &item))) return nullptr;
   return item;
+}
+
+HRESULT FillChatSource(const std::function<void(IKWData** item)>& fill, IKWData* chatData, IKWData** ppItem,
+                       bool chatNameFallback) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  CKWComPtr<IKWData> item;
+  // The caller learns of a missing context from the null item.
+  fill(&item);
+  if (!item || !chatData) return S_OK;
+  const DWORD authorUin = chatData->GetDWord(ItemKey::dwAuthorUin, 0);
+  const DWORD chatFrameId = chatData->GetDWord(ItemKey::dwChatFrameId, 0);
+  const int chatType = chatData->GetInt(ItemKey::nChatType, -1);
+  CKWStringW title;
+  CKWStringW source;
+  GetAuthorShowName(title, chatType, chatFrameId, authorUin);
+  GetSourceShowName(source, static_cast<DWORD>(chatType), chatFrameId, authorUin);
+  if (source.IsEmpty() && chatNameFallback) GetChatName(source, 1, authorUin);
+  item->SetString(ItemKey::strTitle, title);
+  item->SetString(ItemKey::strSrc, source);
+  *ppItem = item.Detach();
+  return S_OK;
 }
 
 void SetStatusAndNotify(DWORD lid, DWORD status) {

@@ -17,6 +17,11 @@ void NotifyItemChanged(DWORD groupId, DWORD lid, DWORD changeKind);
 void NotifyItemAdded(DWORD groupId, DWORD itemType, DWORD lid, IKWData* item);
 // The group store's own tree of the item (its changes are the stored item's), or null.
 CKWComPtr<IKWData> StoredItem(DWORD lid);
+// A new group item from the chat data through the default logic's fill (`fill`), then the
+// author as the item's title and the chat as its source line; with `chatNameFallback` an empty
+// source line takes the author's chat name. S_OK with a null item when none was made.
+HRESULT FillChatSource(const std::function<void(IKWData** item)>& fill, IKWData* chatData, IKWData** ppItem,
+                       bool chatNameFallback);
 // The status alone, then the window hears change kind 1.
 void SetStatusAndNotify(DWORD lid, DWORD status);
 
