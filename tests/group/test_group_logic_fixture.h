@@ -34,7 +34,7 @@ class GroupLogicTest : public groupnettest::GroupNetTest {
     net_.reset();
     Util::Contact::Directory::SetPublicName(kFriend, u"friend");
     classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
-    protocol_.SetScript(20010, [this](const KWDecodedCommand& c) { return AnswerFastUpload(c); });
+    protocol_.SetScript(20010, [this](const KWDecodedCommand& c) { return logictest::AnswerPicturesNew(c, server_); });
     // The object, its delegates and its inner object are all gone by the end. The stores live on
     // until the client goes: the personal one is made now, as the picture helpers reach it.
     GetCollectDataCenter();
@@ -53,22 +53,6 @@ class GroupLogicTest : public groupnettest::GroupNetTest {
     GroupNetTest::TearDown();
   }
 
-  // Every picture is new to the server: it names it and asks for its bytes.
-  KWCommandReply AnswerFastUpload(const KWDecodedCommand& c) {
-    KWCommandReply reply = KWCommandReply::Ok();
-    nimbra::PicUploadResultList* results =
-        reply.body.mutable_fastuploadresourcemsgrsp_body()->mutable_pic_result_list();
-    for (const nimbra::PicRecord& pic : c.body.reqmsg_body().fastuploadresourcemsgreq_body().pic_info_list().item()) {
-      nimbra::PicUploadResult* r = results->add_item();
-      r->set_result(1);
-      r->mutable_pic_info()->set_pic_id("srv" + pic.pic_id());
-      r->mutable_pic_info()->set_uri(server_.PictureUrl("srv" + pic.pic_id()));
-      r->mutable_pic_info()->set_size(pic.size());
-      r->mutable_pic_info()->set_width(64);
-      r->mutable_pic_info()->set_height(48);
-    }
-    return reply;
-  }
   static KWCommandReply LinkAccepted(const std::string& cid, uint64_t time = 1700000009000ull) {
     KWCommandReply reply = KWCommandReply::Ok();
     reply.body.mutable_group_addlinkcollectionmsgrsp_body()->set_cid(cid);
@@ -113,15 +97,7 @@ class GroupLogicTest : public groupnettest::GroupNetTest {
     return content;
   }
   // A record of the server list as the client's serialiser hands it to a logic.
-  static CKWComPtr<IKWData> Parsed(const nimbra::Collection& c) {
-    const std::string bytes = c.SerializeAsString();
-    CKWComPtr<IKWMsgSchemaService> schema;
-    CKWComPtr<IKWData> record;
-    EXPECT_TRUE(GetMsgSchemaService(&schema));
-    EXPECT_EQ(S_OK, schema->Parse("nimbra.Collection", reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(),
-                                  &record));
-    return record;
-  }
+  static CKWComPtr<IKWData> Parsed(const nimbra::Collection& c) { return logictest::ParsedCollection(c); }
   static nimbra::Collection Record(const std::string& cid, uint32_t type) {
     nimbra::Collection c;
     c.set_cid(cid);
