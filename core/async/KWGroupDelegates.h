@@ -62,6 +62,12 @@ class CKWMessageObserverDelegate final : public CKWDelegate<IKWMessageObserver, 
   HRESULT OnDispatchReserved() override { return this->template Call<4>(); }
 };
 
+// Each creator makes the delegate with no handler bound, one reference held by the holder.
+template <class Owner>
+HRESULT CreateDelegate7(CKWComPtr<CKWDelegate7<Owner>>& holder, Owner* owner) {
+  return KWCreateDelegate(holder, owner);
+}
+
 template <class D>
 void DisconnectHandlers7(const CKWComPtr<D>& holder) {
   static_assert(D::kHandlers == 7, "not a seven-handler delegate");

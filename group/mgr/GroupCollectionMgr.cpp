@@ -22,7 +22,7 @@ CGroupCollectionMgr::CGroupCollectionMgr()
         DWORD lid = 0;
         if (m_store && SUCCEEDED(m_store->GetLidByCid(cid, &lid)) && lid != 0) DownloadPreviewPictures(lid);
       }) {
-  KWCreateDelegate(m_eventSink, this);
+  CreateDelegate7(m_eventSink, this);
   m_store = GetGroupDataCenter();
   KWCreateDelegate(m_messageSink, this);
   KWCreateDelegate(m_observerSink, this);
