@@ -152,7 +152,9 @@ class CKWCollectLogicBase : public CKWCollectNetBase, private IRequestFailureSte
   // read (code 500000). Codes below 1000 are the transfer's
   // (the request's HTTP status is read), the others the server's. Takes the request's context
   // out of the map, runs the store and UI step and the report step, then frees the context.
-  void OnRequestFailed(CKWHttpDownload* request, DWORD dwErrCode) { m_failures.OnRequestFailed(request, dwErrCode); }
+  void OnRequestFailed(CKWHttpDownload* request, DWORD dwErrCode) override {
+    m_failures.OnRequestFailed(request, dwErrCode);
+  }
 
  protected:
   // ---- Reply handlers of the core's table ----
@@ -192,10 +194,10 @@ class CKWCollectLogicBase : public CKWCollectNetBase, private IRequestFailureSte
   }
   virtual void OnMovementsReply(int32_t retcode, IKWBuffer* body) { m_folders.OnMovementsReply(retcode, body); }
   // Finished picture transfers; the request's context is still in the map for them to take.
-  virtual void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) {
+  void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) override {
     m_picUploads.OnUploadReply(request, customData);
   }
-  virtual void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) {
+  void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) override {
     m_picDownloads.OnDownloadReply(request, customData);
   }
 
@@ -220,7 +222,7 @@ class CKWCollectLogicBase : public CKWCollectNetBase, private IRequestFailureSte
   }
 
   // A finished command: its reply file, unframed, head read, offered to the class, then the table.
-  void OnCommandReply(CKWHttpDownload* download, IKWData* customData);
+  void OnCommandReply(CKWHttpDownload* download, IKWData* customData) override;
 
   ListPullState& AscPull() { return m_pull.Asc(); }
   ListPullState& DescPull() { return m_pull.Desc(); }

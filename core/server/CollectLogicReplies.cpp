@@ -10,16 +10,6 @@
 
 namespace {
 
-
-CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path) {
-  CKWComPtr<IKWFile> file;
-  CKWComPtr<IKWBuffer> content;
-  if (!FS::CreateFileW(path.c_str(), FS::kFileRead, &file) || !file) return nullptr;
-  if (FAILED(file->ReadAll(&content))) content = nullptr;
-  file->Close();
-  return content;
-}
-
 // The reply head as a tree (the logic classes get it) and its fields the logic base reads.
 bool ParseReplyHead(IKWBuffer* head, CKWComPtr<IKWData>& tree, ServerRspHead* fields) {
   return SUCCEEDED(ParseRspHead(head, fields, &tree)) && tree;
@@ -84,38 +74,7 @@ const CKWCollectLogicBase::CommandRoute* CKWCollectLogicBase::FindCommandRoute(C
 }
 
 void CKWCollectLogicBase::OnDownloadComplete(CKWHttpDownload* download, DWORD code) {
-  if (!download) {
-    TROVARY_LOG(kLogDetail, u"OnDownloadComplete发现错误：pDownload为NULL！");
-    Profile().ReportOpError(Profile().OpTypeNoRequest(), kErrTypeNotMade, code, CKWStringW(u"pDownload nil"));
-    return;
-  }
-  if (code == KWHTTP_RESULT_OK || code == KWHTTP_RESULT_HTTP_ERROR) {
-    CKWComPtr<IKWData> requestData;
-    download->GetCustomData(&requestData);
-    CKWComPtr<IKWData> customData;
-    DWORD httpType = 0;
-    if (requestData) {
-      httpType = requestData->GetDWord(RequestKey::dwHttpType, 0);
-      requestData->GetData(RequestKey::customData, &customData);
-    }
-    switch (httpType) {
-      case kHttpTypeCommand:
-        OnCommandReply(download, customData);
-        break;
-      case kHttpTypePicUpload:
-        OnPicUploadReply(download, customData);
-        break;
-      case kHttpTypePicDownload:
-        OnPicDownloadReply(download, customData);
-        break;
-      default:
-        break;
-    }
-  } else {
-    TROVARY_LOG(kLogDetail, u"OnDownloadComplete发现错误：dwErrorCode=%u, dwStatCode=%u！", code,
-                download->GetStatusCode());
-    OnRequestFailed(download, code);
-  }
+  if (!DispatchCompletion(download, code)) return;
   // A list page whose reply could not be used must not leave its direction running.
   ReleaseListPull(download);
   DeleteRequest(download);

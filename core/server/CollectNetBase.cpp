@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/granite/KWContact.h"
 #include "client/services/IKWLoginKeyService.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
+#include "core/codes/OpErrors.h"
 #include "core/protocol/ServerPack.h"
 
 namespace {
@@ -174,4 +176,49 @@ BOOL CKWCollectNetBase::SendDownload(const CKWStringW& url, RequestContext& cont
 
 BOOL CKWCollectNetBase::SendDownload(const CKWStringW& url, PendingRequest* heldContext, IKWData* customData) {
   return Keep(StartDownload(url, customData), heldContext);
+}
+
+BOOL CKWCollectNetBase::DispatchCompletion(CKWHttpDownload* request, DWORD code) {
+  if (!request) {
+    TROVARY_LOG(kLogDetail, u"OnDownloadComplete发现错误：pDownload为NULL！");
+    m_profile.ReportOpError(m_profile.OpTypeNoRequest(), kErrTypeNotMade, code, CKWStringW(u"pDownload nil"));
+    return FALSE;
+  }
+  if (code != KWHTTP_RESULT_OK && code != KWHTTP_RESULT_HTTP_ERROR) {
+    TROVARY_LOG(kLogDetail, u"OnDownloadComplete发现错误：dwErrorCode=%u, dwStatCode=%u！", code,
+                request->GetStatusCode());
+    OnRequestFailed(request, code);
+    return TRUE;
+  }
+  CKWComPtr<IKWData> requestData;
+  request->GetCustomData(&requestData);
+  CKWComPtr<IKWData> customData;
+  DWORD httpType = 0;
+  if (requestData) {
+    httpType = requestData->GetDWord(RequestKey::dwHttpType, 0);
+    requestData->GetData(RequestKey::customData, &customData);
+  }
+  switch (httpType) {
+    case kHttpTypeCommand:
+      OnCommandReply(request, customData);
+      break;
+    case kHttpTypePicUpload:
+      OnPicUploadReply(request, customData);
+      break;
+    case kHttpTypePicDownload:
+      OnPicDownloadReply(request, customData);
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path) {
+  CKWComPtr<IKWFile> file;
+  CKWComPtr<IKWBuffer> content;
+  if (!FS::CreateFileW(path.c_str(), FS::kFileRead, &file) || !file) return nullptr;
+  if (FAILED(file->ReadAll(&content))) content = nullptr;
+  file->Close();
+  return content;
 }

@@ -37,6 +37,19 @@ inline constexpr char uBaseLocalTime[] = "uBaseLocalTime";
 inline constexpr char bFileUpload[] = "bFileUpload";
 }  // namespace RequestKey
 
+// What the picture upload jobs of both conversations share: the batch of a fast upload, the
+// retries of a direct upload, and the keys of their requests' data and of the failure tree.
+namespace PicJob {
+inline constexpr DWORD kFastUploadBatch = 10;
+inline constexpr DWORD kMaxRetries = 3;
+inline constexpr char kArray[] = "Array";
+inline constexpr char kHasDraft[] = "bHasDraft";
+inline constexpr char kRetryCount[] = "RetryCount";
+inline constexpr char kPicId[] = "PicId";
+inline constexpr char kPicInfo[] = "PicInfo";
+inline constexpr char kErrCode[] = "dwErrCode";
+}  // namespace PicJob
+
 // A command or upload that moves no byte for this long (ms) has failed.
 inline constexpr DWORD kRequestStallTimeoutMs = 30000;
 
@@ -132,6 +145,17 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   // object itself.
   void DeleteRequest(CKWHttpDownload* request) { m_table.Delete(request); }
 
+  // ---- Completion (CollectNetBase.cpp) ----
+  // Hands a finished request to the handler of its kind ("dwHttpType") with the sender's own
+  // data, or one that ended without a usable transfer (a completion code other than 0 and 1) to
+  // the failure path. FALSE, after the profile's report, when the client gave no request; the
+  // caller deletes the request otherwise.
+  BOOL DispatchCompletion(CKWHttpDownload* request, DWORD code);
+  virtual void OnCommandReply(CKWHttpDownload* request, IKWData* customData) = 0;
+  virtual void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) = 0;
+  virtual void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) = 0;
+  virtual void OnRequestFailed(CKWHttpDownload* request, DWORD code) = 0;
+
   std::atomic<LONG> m_taskRefs{0};
 
  private:
@@ -159,3 +183,6 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
 // The command that a request's custom data tree posted (its "bufPack" unframed, the head read);
 // FALSE when it has no readable packet.
 BOOL GetRequestCmd(IKWData* requestData, DWORD* cmd);
+
+// A file's whole content (a reply file, a picture to upload); null when it cannot be opened or read.
+CKWComPtr<IKWBuffer> ReadWholeFile(const CKWStringW& path);

@@ -23,18 +23,9 @@
 
 namespace {
 
-constexpr DWORD kFastUploadBatch = 10;
-constexpr DWORD kMaxRetries = 3;
+using namespace PicJob;
 
-// The fast-upload return code of a server whose storage is full.
-
-// Keys of the requests' own data and of the failure tree.
-constexpr char kArray[] = "Array";
-constexpr char kHasDraft[] = "bHasDraft";
-constexpr char kRetryCount[] = "RetryCount";
-constexpr char kPicId[] = "PicId";
-constexpr char kPicInfo[] = "PicInfo";
-constexpr char kErrCode[] = "dwErrCode";
+// Keys of the fast-upload reply.
 constexpr char kRetcode[] = "retcode";
 constexpr char kPicResultList[] = "pic_result_list";
 constexpr char kResult[] = "result";
@@ -244,12 +235,7 @@ BOOL CKWPicUploads::UploadLocal(DWORD dwLocalId, const CKWStringW& picId, IKWDat
                 item->GetString(ItemKey::uuidId).c_str(), path.c_str());
     return FALSE;
   }
-  CKWComPtr<IKWFile> file;
-  CKWComPtr<IKWBuffer> bytes;
-  if (FS::CreateFileW(path, FS::kFileRead, &file) && file) {
-    if (FAILED(file->ReadAll(&bytes))) bytes = nullptr;
-    file->Close();
-  }
+  CKWComPtr<IKWBuffer> bytes = ReadWholeFile(path);
   if (!bytes) {
     customData->SetDWord(kErrCode, kPicUploadNotSent);
     return FALSE;

@@ -1,8 +1,10 @@
 // The network half of every group logic class: the group collections' side of the collection
 // conversation. It stands on the same network base as the personal logic base (senders, packing,
-// the request table) with the group profile (group commands, the group's code in every head,
-// group reports), and adds what only the group collections do with the replies: each group's
-// list pulls, the item replies and the delete, and the picture jobs.
+// the request table, the failure path) with the group profile (group commands, the group's code
+// in every head, group reports, list times, window hooks), and adds what the group collections
+// do with the replies: each group's list pulls, the item replies and the delete, and the picture
+// jobs. Those stand beside the personal collaborators because the latter read and change the
+// personal store and its folders; a group pull keeps one state per group and direction.
 //
 // Where it lives:
 //   group/net/GroupNetRequests.cpp    the envelope, the builders, the fetches
@@ -112,8 +114,11 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   GroupPullState* FindPull(BOOL bAsc, DWORD groupId);
 
  protected:
-  // ---- Reply readers ----
-  void OnCommandReply(CKWHttpDownload* request, IKWData* customData);
+  // A finished command: its reply file unframed and its head read, offered to the class, then
+  // read by command. A reply that cannot be read takes the failure path.
+  void OnCommandReply(CKWHttpDownload* request, IKWData* customData) override;
+  void OnRequestFailed(CKWHttpDownload* request, DWORD code) override { m_failures.OnRequestFailed(request, code); }
+
   // ---- Steps of the shared failure path ----
   // A list page's pull ends as failed.
   void ReleaseListPull(CKWHttpDownload* request) override;
@@ -125,6 +130,8 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   // A picture upload is retried or fails its job; a download or a fast-upload batch counts failed.
   void FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
                          PendingRequest*& context) override;
+
+  // ---- Reply readers; a reader handed the context frees it ----
   void OnListReply(IKWBuffer* body, DWORD groupCode, int32_t retcode, CKWHttpDownload* request);
   void OnSummaryReply(DWORD groupCode, IKWBuffer* body);
   void OnContentReply(PendingRequest*& context, IKWBuffer* body);
@@ -132,8 +139,8 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   void OnDeleteReply(DWORD groupCode, PendingRequest*& context, int32_t retcode, IKWBuffer* body,
                      IKWData* customData);
   void OnFastUploadPicsReply(PendingRequest*& context, IKWData* rspBody, IKWData* customData, IKWData* head);
-  void OnPictureUploadReply(CKWHttpDownload* request, IKWData* customData);
-  void OnPictureDownloadReply(CKWHttpDownload* request, IKWData* customData);
+  void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) override;
+  void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) override;
 
  private:
   using PullMap = std::map<DWORD, std::unique_ptr<GroupPullState>>;

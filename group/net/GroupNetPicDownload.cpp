@@ -104,7 +104,7 @@ BOOL CGroupCollectionNet::StartPictureDownloads(DWORD lid, IKWData* item, IKWLog
   return TRUE;
 }
 
-void CGroupCollectionNet::OnPictureDownloadReply(CKWHttpDownload* request, IKWData* custom) {
+void CGroupCollectionNet::OnPicDownloadReply(CKWHttpDownload* request, IKWData* custom) {
   PendingRequest* job = TakePendingRequest(request);
   if (!job || !custom) return;
   DWORD errNo = 0;

@@ -19,15 +19,7 @@
 
 namespace {
 
-constexpr size_t kFastUploadBatch = 10;
-constexpr DWORD kMaxRetries = 3;
-
-constexpr char kArray[] = "Array";
-constexpr char kHasDraft[] = "bHasDraft";
-constexpr char kRetryCount[] = "RetryCount";
-constexpr char kPicId[] = "PicId";
-constexpr char kPicInfo[] = "PicInfo";
-constexpr char kErrCode[] = "dwErrCode";
+using namespace PicJob;
 
 using ItemTrees::EntryAt;
 using ItemTrees::NewArray;
@@ -185,12 +177,7 @@ BOOL CGroupCollectionNet::UploadLocalPicture(DWORD lid, const CKWStringW& picId,
                 item->GetString(ItemKey::uuidId).c_str());
     return FALSE;
   }
-  CKWComPtr<IKWFile> file;
-  CKWComPtr<IKWBuffer> bytes;
-  if (FS::CreateFileW(path.c_str(), FS::kFileRead, &file) && file) {
-    if (FAILED(file->ReadAll(&bytes))) bytes = nullptr;
-    file->Close();
-  }
+  CKWComPtr<IKWBuffer> bytes = ReadWholeFile(path);
   if (bytes && bytes->GetSize() > 0 && SendPictureUpload(picId, bytes, job, custom)) return TRUE;
   custom->SetDWord(kErrCode, kPicUploadNotSent);
   return FALSE;
@@ -291,7 +278,7 @@ void CGroupCollectionNet::OnFastUploadPicsReply(PendingRequest*& job, IKWData* r
   }
 }
 
-void CGroupCollectionNet::OnPictureUploadReply(CKWHttpDownload* request, IKWData* custom) {
+void CGroupCollectionNet::OnPicUploadReply(CKWHttpDownload* request, IKWData* custom) {
   PendingRequest* job = TakePendingRequest(request);
   if (!job || !custom) return;
   CKWComPtr<IKWData> stored;

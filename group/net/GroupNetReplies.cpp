@@ -21,15 +21,6 @@
 
 namespace {
 
-CKWComPtr<IKWBuffer> ReadReplyFile(const CKWStringW& path) {
-  CKWComPtr<IKWFile> file;
-  CKWComPtr<IKWBuffer> content;
-  if (!FS::CreateFileW(path.c_str(), FS::kFileRead, &file) || !file) return nullptr;
-  if (FAILED(file->ReadAll(&content))) content = nullptr;
-  file->Close();
-  return content;
-}
-
 // The command and group code of the packet a request sent; FALSE without a readable packet.
 BOOL SentCommand(IKWData* requestData, DWORD* cmd, DWORD* groupCode) {
   CKWComPtr<IKWBuffer> packet;
@@ -61,39 +52,7 @@ HRESULT UnwrapGroupRspBody(IKWBuffer* body, const char* bodyName, IKWData** out)
 }
 
 void CGroupCollectionNet::OnDownloadComplete(CKWHttpDownload* request, DWORD code) {
-  if (!request) {
-    TROVARY_LOG(kLogProgress, u"OnDownloadComplete发现错误：pDownload为NULL！");
-    ReportGroupOpError(kOpGroupNoRequest, kErrTypeNotMade, code, CKWStringW(u"pDownload nil"));
-    return;
-  }
-  if (code == KWHTTP_RESULT_OK || code == KWHTTP_RESULT_HTTP_ERROR) {
-    CKWComPtr<IKWData> requestData;
-    request->GetCustomData(&requestData);
-    CKWComPtr<IKWData> customData;
-    DWORD httpType = 0;
-    if (requestData) {
-      httpType = requestData->GetDWord(RequestKey::dwHttpType, 0);
-      requestData->GetData(RequestKey::customData, &customData);
-    }
-    switch (httpType) {
-      case kHttpTypeCommand:
-        OnCommandReply(request, customData);
-        break;
-      case kHttpTypePicUpload:
-        OnPictureUploadReply(request, customData);
-        break;
-      case kHttpTypePicDownload:
-        OnPictureDownloadReply(request, customData);
-        break;
-      default:
-        break;
-    }
-  } else {
-    TROVARY_LOG(kLogProgress, u"OnDownloadComplete发现错误：dwErrorCode=%u, dwStatCode=%u！", code,
-                request->GetStatusCode());
-    m_failures.OnRequestFailed(request, code);
-  }
-  DeleteRequest(request);
+  if (DispatchCompletion(request, code)) DeleteRequest(request);
 }
 
 void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* customData) {
@@ -101,12 +60,12 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
   if (!request->GetDownloadedFilePath(path)) {
     DWORD returnCode = 0;
     request->QueryInfo(u"User-ReturnCode", &returnCode);
-    m_failures.OnRequestFailed(request, returnCode);
+    OnRequestFailed(request, returnCode);
     TROVARY_LOG(kLogProgress, u"服务器回报错误:原因无法获取回包内容的文件路径!估计包为空,dwErroCode = %u",
                 returnCode);
     return;
   }
-  CKWComPtr<IKWBuffer> packet = ReadReplyFile(path);
+  CKWComPtr<IKWBuffer> packet = ReadWholeFile(path);
   CKWComPtr<IKWBuffer> headBytes;
   CKWComPtr<IKWBuffer> body;
   CKWComPtr<IKWData> head;
@@ -116,7 +75,7 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
     // A reply that cannot be read ends its request as a failed transfer does, so that the job
     // behind it (an upload, a delete, a picture batch) hears of the end.
     TROVARY_LOG(kLogProgress, u"无法反串行化包，估计包不完整！");
-    m_failures.OnRequestFailed(request, kOpErrPacketIncomplete);
+    OnRequestFailed(request, kOpErrPacketIncomplete);
     return;
   }
   PendingRequest* context = TakePendingRequest(request);
