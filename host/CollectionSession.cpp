@@ -4,12 +4,15 @@
 
 #include "client/basalt/KWModuleObject.h"
 #include "host/ModuleLibrary.h"
+#include "module/public/IKWGroupCollectionLogic.h"
 #include "module/public/ITrovaryLogicProvider.h"
 
 namespace {
 
 constexpr const char* kManagerClass = "CTrovaryMgr";
 constexpr const char* kLogicClassPrefix = "CLogic4";
+constexpr const char* kGroupManagerClass = "CGroupCollectionMgr";
+constexpr const char* kGroupLogicClassPrefix = "CGroupLogic4";
 
 // "Name.Name.1" -> "Name"
 std::string ClassName(const KWClassRegistration& c) { return c.progId.substr(0, c.progId.find('.')); }
@@ -27,7 +30,13 @@ CCollectionSession::CCollectionSession(IKWCore* core, CModuleLibrary& module) : 
 CCollectionSession::~CCollectionSession() { Stop(); }
 
 bool CCollectionSession::Start(const std::vector<KWClassRegistration>& classes) {
-  return RegisterFactories(classes) && StartLogics(classes) && StartManager(classes);
+  // The group collections first: the personal store, made by the collection manager, starts its
+  // new-store timers at once, and nothing should come between them and the host's first work.
+  return RegisterFactories(classes) &&
+         StartLogics(classes, kGroupLogicClassPrefix, KW_IID(IGroupLogicProvider), groupLogics_) &&
+         StartGroupManager(classes) &&
+         StartLogics(classes, kLogicClassPrefix, KW_IID(ITrovaryLogicProvider), logics_) &&
+         StartManager(classes);
 }
 
 bool CCollectionSession::RegisterFactories(const std::vector<KWClassRegistration>& classes) {
@@ -45,20 +54,21 @@ bool CCollectionSession::RegisterFactories(const std::vector<KWClassRegistration
   return true;
 }
 
-bool CCollectionSession::StartLogics(const std::vector<KWClassRegistration>& classes) {
+bool CCollectionSession::StartLogics(const std::vector<KWClassRegistration>& classes, const char* prefix,
+                                     REFIID provider, std::vector<Logic>& started) {
   for (const KWClassRegistration& c : classes) {
     const std::string name = ClassName(c);
-    if (name.rfind(kLogicClassPrefix, 0) != 0) continue;
+    if (name.rfind(prefix, 0) != 0) continue;
     CKWComPtr<IKWModuleObject> object;
     HRESULT hr = core_->CreateObject(c.clsid, KW_IID(IKWModuleObject), reinterpret_cast<void**>(&object));
     if (SUCCEEDED(hr) && object) hr = object->Init();
-    if (SUCCEEDED(hr)) hr = core_->RegisterExtension(KW_IID(ITrovaryLogicProvider), GUID_NULL, 0, object);
+    if (SUCCEEDED(hr)) hr = core_->RegisterExtension(provider, GUID_NULL, 0, object);
     if (FAILED(hr)) {
       HostFail("cannot start the logic " + name + ": " + HrText(hr));
       if (object) object->Uninit();
       return false;
     }
-    logics_.push_back({name, CKWComPtr<IUnknown>(object.get())});
+    started.push_back({name, CKWComPtr<IUnknown>(object.get())});
   }
   return true;
 }
@@ -86,6 +96,29 @@ bool CCollectionSession::StartManager(const std::vector<KWClassRegistration>& cl
   return false;
 }
 
+bool CCollectionSession::StartGroupManager(const std::vector<KWClassRegistration>& classes) {
+  for (const KWClassRegistration& c : classes) {
+    if (ClassName(c) != kGroupManagerClass) continue;
+    CKWComPtr<IGroupCollectionMgr> manager;
+    HRESULT hr = core_->CreateObject(c.clsid, KW_IID(IGroupCollectionMgr), reinterpret_cast<void**>(&manager));
+    CKWComPtr<IKWModuleObject> module;
+    if (SUCCEEDED(hr) && manager) module = manager.As<IKWModuleObject>();
+    hr = module ? module->Init() : (FAILED(hr) ? hr : E_NOINTERFACE);
+    if (SUCCEEDED(hr)) hr = core_->RegisterService(KW_IID(IGroupCollectionMgr), manager);
+    if (FAILED(hr)) {
+      HostFail("cannot start the group manager: " + HrText(hr));
+      if (module) module->Uninit();
+      return false;
+    }
+    groupServiceRegistered_ = true;
+    groupManager_ = manager;
+    printf("group manager %s started\n", KWGuidToStringA(c.clsid).c_str());
+    return true;
+  }
+  HostFail("the module registered no group manager");
+  return false;
+}
+
 void CCollectionSession::PrintContentTypes() const {
   printf("content types served: %zu\n", logics_.size());
   for (const Logic& logic : logics_) {
@@ -100,6 +133,26 @@ void CCollectionSession::PrintContentTypes() const {
     else
       printf("  -  %s (no provider)\n", logic.name.c_str());
   }
+  printf("group content types served: %zu\n", groupLogics_.size());
+  for (const Logic& logic : groupLogics_) {
+    CKWComPtr<IKWExtension> extension = logic.object.As<IKWExtension>();
+    CKWComPtr<IGroupLogicProvider> provider;
+    if (extension) extension->GetExtension(KW_IID(IGroupLogicProvider), 0, 0, reinterpret_cast<void**>(&provider));
+    DWORD type = 0;
+    CKWComPtr<IKWGroupCollectionLogic> served;
+    if (provider && SUCCEEDED(provider->Invoke(&type, &served)) && served)
+      printf("  %u  %s\n", type, logic.name.c_str());
+    else
+      printf("  -  %s (no provider)\n", logic.name.c_str());
+  }
+}
+
+void CCollectionSession::StopLogics(std::vector<Logic>& started, REFIID provider) {
+  for (auto it = started.rbegin(); it != started.rend(); ++it) {
+    core_->UnregisterExtension(provider, it->object);
+    if (CKWComPtr<IKWModuleObject> module = it->object.As<IKWModuleObject>()) module->Uninit();
+  }
+  started.clear();
 }
 
 void CCollectionSession::Stop() {
@@ -109,11 +162,14 @@ void CCollectionSession::Stop() {
     if (CKWComPtr<IKWModuleObject> module = manager_.As<IKWModuleObject>()) module->Uninit();
     manager_.Release();
   }
-  for (auto it = logics_.rbegin(); it != logics_.rend(); ++it) {
-    core_->UnregisterExtension(KW_IID(ITrovaryLogicProvider), it->object);
-    if (CKWComPtr<IKWModuleObject> module = it->object.As<IKWModuleObject>()) module->Uninit();
+  StopLogics(logics_, KW_IID(ITrovaryLogicProvider));
+  if (groupManager_) {
+    if (groupServiceRegistered_) core_->UnregisterService(KW_IID(IGroupCollectionMgr));
+    groupServiceRegistered_ = false;
+    if (CKWComPtr<IKWModuleObject> module = groupManager_.As<IKWModuleObject>()) module->Uninit();
+    groupManager_.Release();
   }
-  logics_.clear();
+  StopLogics(groupLogics_, KW_IID(IGroupLogicProvider));
   for (const CLSID& clsid : factories_) core_->UnregisterClassFactory(clsid);
   factories_.clear();
 }

@@ -1,7 +1,8 @@
 // The collection module running inside the host as the client runs it: the module's classes in
-// the platform core's object factory, the per-type logic objects started and offered as logic
-// providers, the collection manager made by its class id, started and offered as a service.
-// Stop takes everything down again in the reverse order.
+// the platform core's object factory, the per-type logic objects (personal and group) started
+// and offered as logic providers, the collection manager and the group manager made by their
+// class ids, started and offered as services. Stop takes everything down again in the reverse
+// order.
 //
 // The host thread is the UI thread: it runs the main loop while it waits for the module's work.
 #pragma once
@@ -11,6 +12,7 @@
 
 #include "client/basalt/KWCore.h"
 #include "client/com/KWRegistration.h"
+#include "module/public/IGroupCollectionMgr.h"
 #include "module/public/ITrovaryMgr.h"
 
 class CModuleLibrary;
@@ -27,6 +29,7 @@ class CCollectionSession {
   void Stop();
 
   ITrovaryMgr* Manager() const { return manager_.get(); }
+  IGroupCollectionMgr* GroupManager() const { return groupManager_.get(); }
   // The content types the started logic objects serve, with their class names.
   void PrintContentTypes() const;
 
@@ -37,13 +40,20 @@ class CCollectionSession {
   };
 
   bool RegisterFactories(const std::vector<KWClassRegistration>& classes);
-  bool StartLogics(const std::vector<KWClassRegistration>& classes);
+  // The classes whose name starts with `prefix`, offered as extensions of `provider`.
+  bool StartLogics(const std::vector<KWClassRegistration>& classes, const char* prefix, REFIID provider,
+                   std::vector<Logic>& started);
   bool StartManager(const std::vector<KWClassRegistration>& classes);
+  bool StartGroupManager(const std::vector<KWClassRegistration>& classes);
+  void StopLogics(std::vector<Logic>& started, REFIID provider);
 
   IKWCore* core_;
   CModuleLibrary& module_;
   std::vector<CLSID> factories_;
   std::vector<Logic> logics_;
+  std::vector<Logic> groupLogics_;
   CKWComPtr<ITrovaryMgr> manager_;
+  CKWComPtr<IGroupCollectionMgr> groupManager_;
   bool serviceRegistered_ = false;
+  bool groupServiceRegistered_ = false;
 };

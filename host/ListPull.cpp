@@ -14,6 +14,7 @@
 #include "module/public/ITrovaryEvents.h"
 #include "module/public/ITrovaryFileEvents.h"
 #include "host/DemoChatFile.h"
+#include "host/HostObject.h"
 
 namespace {
 
@@ -26,30 +27,6 @@ class CFunctionTask final : public Relay::Task {
 
  private:
   std::function<void()> work_;
-};
-
-// Counted like every object handed to the platform core.
-template <class Base>
-class CHostObject : public Base {
- public:
-  HRESULT QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid != KW_IID(IUnknown) && riid != KW_IID(Base)) return E_NOINTERFACE;
-    *ppv = static_cast<Base*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-  ULONG Release() override {
-    const long n = --refs_;
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
-  virtual ~CHostObject() = default;
-
- private:
-  std::atomic<long> refs_{0};
 };
 
 // Hears the end of the pull and ends the wait of the main loop.
@@ -126,11 +103,6 @@ class CWaitTimers final : public CHostObject<IKWTimerCallback> {
   std::function<bool()> done_;
 };
 
-const char* TypeName(DWORD type) {
-  static const char* const kNames[] = {"unknown", "text", "link", "picture", "file",
-                                       "note", "voice", "hq voice", "location"};
-  return type < sizeof(kNames) / sizeof(kNames[0]) ? kNames[type] : "?";
-}
 
 }  // namespace
 
@@ -490,7 +462,7 @@ void PrintStoredItems(ITrovaryMgr* manager) {
       item->GetData("Status", &status);
       char head[160];
       snprintf(head, sizeof(head), "  %6u  %-14s  %-8s  status %u  ", item->GetDWord("dwId"),
-               item->GetString("uuidId").ToUtf8().c_str(), TypeName(item->GetDWord("dwItemType")),
+               item->GetString("uuidId").ToUtf8().c_str(), HostTypeName(item->GetDWord("dwItemType")),
                status ? status->GetDWord("dwStatus") : 0);
       rows.push_back(head + text.ToUtf8());
     }

@@ -3,13 +3,15 @@
 // and its collection manager as the client does (with --pull it pulls the server's list into the
 // store, with --collect-link / --collect-voice / --collect-place / --collect-file /
 // --collect-note it collects a link, a 7 s voice clip, a place, the chat's file or a chat text with
-// a picture and sends it (the file it downloads back and compares), and prints the store), stops
-// them and unloads the module, printing what it did.
+// a picture and sends it (the file it downloads back and compares), and prints the store; with
+// --collect-group-link it collects a link into the first of the user's two groups, pulls both
+// groups' lists and prints each group's items), stops them and unloads the module, printing what
+// it did.
 //
 //   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]
 //                [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]
 //                [--collect-note] [--collect-link-via-service URL] [--local-service]
-//                [--collector-host HOST]
+//                [--collector-host HOST] [--collect-group-link URL]
 //
 // Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
 // The module finds the collection server through the string table: --strings loads a table
@@ -40,6 +42,7 @@
 #include "client/services/IKWProntoEngineService.h"
 #include "host/ListPull.h"
 #include "host/CollectionSession.h"
+#include "host/GroupDemo.h"
 #include "host/LocalService.h"
 #include "host/ModuleLibrary.h"
 
@@ -61,12 +64,14 @@ struct HostOptions {
   std::string collectLinkViaService;
   bool localService = false;
   std::string collectorHost;
+  std::string collectGroupLink;
 };
 
 constexpr const char* kUsage =
     "usage: trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]"
     " [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]"
-    " [--collect-note] [--collect-link-via-service URL] [--local-service] [--collector-host HOST]";
+    " [--collect-note] [--collect-link-via-service URL] [--local-service] [--collector-host HOST]"
+    " [--collect-group-link URL]";
 
 void Fail(const std::string& message) { HostFail(message); }
 
@@ -103,6 +108,7 @@ bool ParseOptions(int argc, char** argv, HostOptions* options) {
                          : arg == "--collect-link" ? &options->collectLink
                          : arg == "--collect-link-via-service" ? &options->collectLinkViaService
                          : arg == "--collector-host" ? &options->collectorHost
+                         : arg == "--collect-group-link" ? &options->collectGroupLink
                                               : nullptr;
     if (!value || i + 1 >= argc) {
       Fail("unknown or incomplete option \"" + arg + "\"; " + kUsage);
@@ -190,6 +196,7 @@ class CHostClient {
       return false;
     }
     printf("signed in as %u\n", kDemoUin);
+    AddDemoGroups();
     return true;
   }
 
@@ -324,6 +331,11 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
                    const HostOptions& options) {
   const bool pull = options.pull;
   bool ok = false;
+  // The group manager finds its window through the platform core when it starts.
+  if (!InstallGroupWindow(client.Core())) {
+    Fail("cannot offer the group window to the platform core");
+    return false;
+  }
   {
     CCollectionSession session(client.Core(), module);
     if (session.Start(ModuleClasses(modulePath))) {
@@ -337,6 +349,11 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       if (ok && !options.collectLinkViaService.empty())
         ok = CollectLinkThroughService(session.Manager(), options.collectLinkViaService);
       if (ok && options.localService) ok = RunLocalService(session.Manager());
+      if (ok && !options.collectGroupLink.empty()) {
+        ok = RunGroupDemo(client.Core(), session.GroupManager(), options.collectGroupLink);
+        // The group store's cache goes to its file now, as the personal store's below.
+        if (FAILED(session.GroupManager()->FlushAndReset())) ok = false;
+      }
       if (pull || !options.collectLink.empty() || options.collectVoice || options.collectPlace ||
           options.collectFile || options.collectNote || !options.collectLinkViaService.empty()) {
         // The store's cache goes to its file now, so the next run starts from it; a store that
@@ -353,6 +370,7 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
     }
     session.Stop();
   }
+  RemoveGroupWindow(client.Core());
   Util::Misc::RunDeadQueue();
   printf("collection stopped, shutdown queue run\n");
   return ok;

@@ -1,6 +1,11 @@
 #include "module/ClassMap.h"
 
 #include "editor/convert/KWRichText2WebFmtConvert.h"
+#include "group/logic/GroupLogic4Audio.h"
+#include "group/logic/GroupLogic4Link.h"
+#include "group/logic/GroupLogic4Unknown.h"
+#include "group/logic/GroupLogicBase.h"
+#include "group/mgr/GroupCollectionMgr.h"
 #include "integration/TrovaryWebService.h"
 #include "items/containers/KWViewContainerLogic.h"
 #include "items/factories/KWBaseItemFactory.h"
@@ -100,6 +105,11 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWCollectionHQAudioView),
     KW_CLASS_ENTRY(CKWCollectionFileItem),
     KW_CLASS_ENTRY(CKWCollectionFileView),
+    KW_CLASS_ENTRY(CGroupCollectionMgr),
+    KW_CLASS_ENTRY(CGroupLogicBase),
+    KW_CLASS_ENTRY(CGroupLogic4Unknown),
+    KW_CLASS_ENTRY(CGroupLogic4Link),
+    KW_CLASS_ENTRY(CGroupLogic4Audio),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

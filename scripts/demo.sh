@@ -3,8 +3,9 @@
 # server holding a few dozen items) starts on a free port; the host loads the module through its
 # exports on a fresh data folder, pulls the server's list into the store, collects a link, a
 # voice clip, a place, a chat's file and a chat text with a picture (a note) that go to the
-# server (the file it downloads back and compares), and prints the store; the server then changes a few items, and a second
-# run on the same data folder pulls only those.
+# server (the file it downloads back and compares), and prints the store; it also collects a link
+# into one of the user's two groups and prints both groups' lists as pulled from the server. The
+# server then changes a few items, and a second run on the same data folder pulls only those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,9 +32,10 @@ run_host() {
   "$BUILD/host/trovary_host" --data "$DATA" --module "$BUILD/module/libtrovary.so" --server "$SERVER" --pull "$@"
 }
 
-echo "=== first run: a fresh store pulls the server's list and collects a link, a voice clip, a place, a file, a note and a link sent to the local plug-in service"
+echo "=== first run: a fresh store pulls the server's list and collects a link, a voice clip, a place, a file, a note and a link sent to the local plug-in service; a link goes into a group's collection and both groups' lists are pulled"
 run_host --collect-link "https://example.org/trovary-demo" --collect-voice --collect-place --collect-file --collect-note \
-  --collect-link-via-service "https://example.org/trovary-plugin-demo"
+  --collect-link-via-service "https://example.org/trovary-plugin-demo" \
+  --collect-group-link "https://example.org/trovary-group-demo"
 
 echo "=== the server changes a few items"
 PORT=${SERVER##*:}

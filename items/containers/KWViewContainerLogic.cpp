@@ -243,7 +243,7 @@ HRESULT CKWGroupViewContainerLogic::SetContentFrame(IPWElement* frame, IKWData* 
 
 HRESULT CKWGroupViewContainerLogic::FetchDetail(DWORD localId) {
   CKWComPtr<IGroupCollectionMgr> mgr;
-  if (GetGroupCollectionMgr(&mgr) && mgr) mgr->FetchDetail(groupId_, localId);
+  if (GetGroupCollectionMgr(&mgr) && mgr) mgr->FetchItemDetail(groupId_, localId);
   return S_OK;
 }
 

@@ -10,6 +10,9 @@
 // an added link, voice clip, place, file or note is kept among the items and answered with its
 // new server id (a note's pictures are taken over as announced); the file of the demo's chat is
 // on the server already and downloads from it.
+//
+// The demo user's two groups (codes 300101 and 300102) have collections of their own: a few links
+// each, and a link added to a group (20104) is kept in that group's list.
 #include <pthread.h>
 #include <signal.h>
 
@@ -38,6 +41,8 @@ constexpr uint32_t kFastUploadResource = 20010;
 constexpr uint32_t kApplyDownloadFile = 20014;
 constexpr uint32_t kAddRichMediaCollection = 20009;
 constexpr uint32_t kGetCollectorUserInfo = 20020;
+constexpr uint32_t kGroupAddLinkCollection = 20104;
+constexpr uint32_t kDemoGroupCodes[] = {300101, 300102};
 
 // A type code that no table of the client knows: such items are kept whole as unknown items.
 constexpr uint32_t kUnknownServerType = 99;
@@ -55,6 +60,23 @@ void FillItems(KWServerItems& items, size_t count) {
     }
     record.authorUin = 10001;
     items.Put(record);
+  }
+}
+
+// Each demo group's links: a different count per group, so that the lists tell them apart.
+void FillGroupItems(KWServerItems& items) {
+  size_t count = 2;
+  for (uint32_t code : kDemoGroupCodes) {
+    for (size_t i = 0; i < count; ++i) {
+      KWServerRecord record;
+      record.cid = "group-" + std::to_string(code) + "-" + std::to_string(i + 1);
+      record.type = 2;
+      record.title = "link " + std::to_string(i + 1) + " of group " + std::to_string(code);
+      record.authorUin = 10001;
+      record.groupCode = code;
+      items.Put(record);
+    }
+    ++count;
   }
 }
 
@@ -86,6 +108,7 @@ int main(int argc, char** argv) {
   KWCollectionProtocol protocol(server);
   KWServerItems items;
   FillItems(items, count);
+  FillGroupItems(items);
   items.ServeOn(protocol);
   items.ServeGroupsOn(protocol);
 
@@ -113,6 +136,25 @@ int main(int argc, char** argv) {
     return reply;
   });
 
+  // A link added to a group goes into that group's list.
+  std::atomic<size_t> groupLinks{0};
+  protocol.SetScript(kGroupAddLinkCollection, [&items, &groupLinks](const KWDecodedCommand& request) {
+    const nimbra::LinkSummary& summary =
+        request.body.reqmsg_body().group_addlinkcollectionmsgreq_body().link_summary();
+    KWServerRecord record;
+    record.cid = "group-link-" + std::to_string(++groupLinks);
+    record.type = 2;
+    record.title = summary.title().empty() ? summary.uri() : summary.title();
+    record.brief = summary.brief();
+    record.authorUin = 10001;
+    record.groupCode = static_cast<uint32_t>(request.head.group_code());
+    items.Put(record);
+    KWCommandReply reply = KWCommandReply::Ok();
+    nimbra::Group_AddLinkCollectionMsgRsp_body* added = reply.body.mutable_group_addlinkcollectionmsgrsp_body();
+    added->set_cid(record.cid);
+    added->set_collect_time(items.Find(record.cid)->modifyTime);
+    return reply;
+  });
   // A voice clip (server type 4) or a place (7) is kept with its new server id.
   std::atomic<size_t> added{0};
   auto keep = [&items, &added](uint32_t serverType, const std::string& title) {

@@ -21,6 +21,7 @@
 #include "client/basalt/KWHttpDownload.h"
 #include "client/granite/KWVersion.h"
 #include "client/services/IKWLoginKeyService.h"
+#include "client/services/IKWMsgSchemaService.h"
 #include "client/services/IKWOpReportService.h"
 #include "core/server/CollectLogicBase.h"
 #include "core/base/KWCoreServices.h"
@@ -43,6 +44,35 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
 }
+// A list entry as the client's serialiser hands it to a logic (null when it does not parse).
+inline CKWComPtr<IKWData> ParsedCollection(const nimbra::Collection& c) {
+  const std::string bytes = c.SerializeAsString();
+  CKWComPtr<IKWMsgSchemaService> schema;
+  CKWComPtr<IKWData> record;
+  EXPECT_TRUE(GetMsgSchemaService(&schema));
+  if (!schema) return nullptr;
+  EXPECT_EQ(S_OK, schema->Parse("nimbra.Collection", reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(),
+                                &record));
+  return record;
+}
+
+// The fast upload's answer when every picture is new to the server: it names each one "srv" and
+// the picture's id, at its own address, and asks for the bytes.
+inline KWCommandReply AnswerPicturesNew(const KWDecodedCommand& c, const KWLoopbackServer& server) {
+  KWCommandReply reply = KWCommandReply::Ok();
+  nimbra::PicUploadResultList* results = reply.body.mutable_fastuploadresourcemsgrsp_body()->mutable_pic_result_list();
+  for (const nimbra::PicRecord& pic : c.body.reqmsg_body().fastuploadresourcemsgreq_body().pic_info_list().item()) {
+    nimbra::PicUploadResult* r = results->add_item();
+    r->set_result(1);
+    r->mutable_pic_info()->set_pic_id("srv" + pic.pic_id());
+    r->mutable_pic_info()->set_uri(server.PictureUrl("srv" + pic.pic_id()));
+    r->mutable_pic_info()->set_size(pic.size());
+    r->mutable_pic_info()->set_width(64);
+    r->mutable_pic_info()->set_height(48);
+  }
+  return reply;
+}
+
 // The plain path behind a path with an alias of the store.
 inline std::string Plain(const CKWStringW& path) { return FS::ConvertToPureFile(path).ToUtf8(); }
 

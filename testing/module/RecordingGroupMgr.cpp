@@ -5,6 +5,95 @@ HRESULT KWRecordingGroupMgr::RepullItemPictures(DWORD dwLocalID) {
   return S_OK;
 }
 
+HRESULT KWRecordingGroupMgr::CollectFromClient(DWORD dwItemType, IKWData*, IUnknown*) {
+  Record("CollectFromClient", {dwItemType});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::DeleteItem(DWORD dwLocalID, BOOL bNoPrompt) {
+  Record("DeleteItem", {dwLocalID, static_cast<DWORD>(bNoPrompt)});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::SyncServerData(DWORD dwGroupID, BOOL bAsc, DWORD dwWantedCount, DWORD dwBit,
+                                            const char16_t* pszKeyword) {
+  Record("SyncServerData", {dwGroupID, static_cast<DWORD>(bAsc), dwWantedCount, dwBit}, pszKeyword);
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::IsGroupEnabled(DWORD dwGroupID, BOOL* pbEnabled) {
+  Record("IsGroupEnabled", {dwGroupID});
+  if (pbEnabled) *pbEnabled = TRUE;
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ReUploadItem(DWORD dwParam, DWORD dwLocalID) {
+  Record("ReUploadItem", {dwParam, dwLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::FetchItemDetail(DWORD dwParam, DWORD dwLocalID) {
+  Record("FetchItemDetail", {dwParam, dwLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::PostDelayedNotify(DWORD dwParam, IKWLogicCallback*, IKWData*) {
+  Record("PostDelayedNotify", {dwParam});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ForwardListNotice(DWORD dwGroupID, DWORD dwValue) {
+  Record("ForwardListNotice", {dwGroupID, dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::NotifyOtherGroupWindow(DWORD dwGroupID, DWORD dwValue) {
+  Record("NotifyOtherGroupWindow", {dwGroupID, dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ForwardGroupValue(DWORD dwGroupID, DWORD dwValue) {
+  Record("ForwardGroupValue", {dwGroupID, dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::GetWindowGroupId(DWORD*) {
+  Record("GetWindowGroupId", {});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ForwardWindowValue(DWORD dwValue) {
+  Record("ForwardWindowValue", {dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::NotifyCategoryChange(DWORD*) {
+  Record("NotifyCategoryChange", {});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::TakePendingOpen(DWORD dwGroupID, BOOL* pbPending) {
+  Record("TakePendingOpen", {dwGroupID});
+  if (!pbPending) return E_FAIL;
+  *pbPending = FALSE;
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::OpenGroupCollection(DWORD dwGroupID) {
+  Record("OpenGroupCollection", {dwGroupID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ShowWelcomeState(DWORD dwValue) {
+  Record("ShowWelcomeState", {dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::OnGroupNotEnabled() {
+  Record("OnGroupNotEnabled", {});
+  return S_OK;
+}
+
 HRESULT KWRecordingGroupMgr::IsDescEnd(DWORD dwGroupID, BOOL*) {
   Record("IsDescEnd", {dwGroupID});
   return S_OK;
@@ -52,11 +141,6 @@ HRESULT KWRecordingGroupMgr::FetchItemSummary(const char16_t* pszCid) {
 
 HRESULT KWRecordingGroupMgr::NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) {
   Record("NotifyItemChanged", {dwGroupID, dwLocalID, dwChangeKind});
-  return S_OK;
-}
-
-HRESULT KWRecordingGroupMgr::FetchDetail(DWORD dwGroupID, DWORD dwLocalID) {
-  Record("FetchDetail", {dwGroupID, dwLocalID});
   return S_OK;
 }
 

@@ -83,15 +83,7 @@ class LogicClassTest : public LogicBaseTest {
   }
 
   // A server record as the client's serialiser hands it to the logic.
-  static CKWComPtr<IKWData> ParsedRecord(const nimbra::Collection& c) {
-    const std::string bytes = c.SerializeAsString();
-    CKWComPtr<IKWMsgSchemaService> schema;
-    CKWComPtr<IKWData> record;
-    EXPECT_TRUE(GetMsgSchemaService(&schema));
-    EXPECT_EQ(S_OK, schema->Parse("nimbra.Collection", reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(),
-                                  &record));
-    return record;
-  }
+  static CKWComPtr<IKWData> ParsedRecord(const nimbra::Collection& c) { return ParsedCollection(c); }
 
   // ---- The store's items and their trees ----
   CKWComPtr<IKWData> Item(DWORD lid) {

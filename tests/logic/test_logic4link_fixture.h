@@ -85,23 +85,8 @@ class Logic4LinkTest : public logictest::LogicClassTest {
 
   CLogic4Link& Link() { return *static_cast<CLogic4Link*>(logic_.get()); }
 
-  static std::string ServerPicId(const std::string& md5) { return "srv" + md5; }
   // Every picture is new to the server: it names it and asks for its bytes.
-  KWCommandReply AnswerFastUpload(const KWDecodedCommand& c) {
-    KWCommandReply reply = KWCommandReply::Ok();
-    nimbra::PicUploadResultList* results =
-        reply.body.mutable_fastuploadresourcemsgrsp_body()->mutable_pic_result_list();
-    for (const nimbra::PicRecord& pic : c.body.reqmsg_body().fastuploadresourcemsgreq_body().pic_info_list().item()) {
-      nimbra::PicUploadResult* r = results->add_item();
-      r->set_result(1);
-      r->mutable_pic_info()->set_pic_id(ServerPicId(pic.pic_id()));
-      r->mutable_pic_info()->set_uri(server_.PictureUrl(ServerPicId(pic.pic_id())));
-      r->mutable_pic_info()->set_size(pic.size());
-      r->mutable_pic_info()->set_width(64);
-      r->mutable_pic_info()->set_height(48);
-    }
-    return reply;
-  }
+  KWCommandReply AnswerFastUpload(const KWDecodedCommand& c) { return logictest::AnswerPicturesNew(c, server_); }
 
   // Chat data of a link from the friend's one-to-one chat; each picture a file in the test's
   // folder (a name starting with "missing" names no file).

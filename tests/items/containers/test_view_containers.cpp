@@ -298,7 +298,7 @@ TEST_F(ViewContainerTest, TheGroupPaneFetchesForItsGroupAndFollowsGroupSwitches)
   Fire(kUiGroupChanged, 0, change);
   EXPECT_EQ(Current().get(), shown.get()) << "the view is kept over a group switch";
   Fire(kUiRowClickedBefore, 5, Item(5, ItemType_Link));
-  auto calls = mgr->Named("FetchDetail");
+  auto calls = mgr->Named("FetchItemDetail");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].values, (std::vector<DWORD>{300, 4}));
   EXPECT_EQ(calls[1].values, (std::vector<DWORD>{301, 5}));
