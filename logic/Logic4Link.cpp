@@ -13,6 +13,7 @@
 #include "core/protocol/ServerRecordMap.h"
 #include "core/records/ShowNames.h"
 #include "core/text/UrlUtils.h"
+#include "logic/LinkItemParts.h"
 #include "logic/LogicItemSteps.h"
 #include "logic/LogicSourceInfo.h"
 
@@ -116,9 +117,8 @@ HRESULT CLogic4Link::HandData(IKWData* pChatData, IKWData** ppItem) {
   CKWComPtr<IKWData> item;
   CKWComPtr<IKWCollectionLogic> self = Self();
   if (self) self->FillSourceInfo(ItemType_Link, pChatData, &item);
-  CKWComPtr<IKWArray> pics = NewArray();
   CKWComPtr<IKWArray> related = NewArray();
-  if (!item || !pics || !related) return E_FAIL;
+  if (!item || !related) return E_FAIL;
   const int chatType = pChatData->GetInt(ItemKey::nChatType, -1);
   const DWORD chatFrameId = pChatData->GetDWord(ItemKey::dwChatFrameId, 0);
 
@@ -129,65 +129,12 @@ HRESULT CLogic4Link::HandData(IKWData* pChatData, IKWData** ppItem) {
     *ppItem = item.Detach();
     return S_OK;
   }
-  CKWComPtr<IKWArray> clientPics;
-  if (FAILED(clientContent->GetArray(ItemKey::PicInfos, &clientPics)) || !clientPics) {
-    TROVARY_LOG(kLogProgress, u"Link项添加--HandData:图片为空");
-    clientPics = nullptr;
-  }
-  const CKWStringW brief = clientContent->GetString(ItemKey::strBrief);
-  const CKWStringW url = clientContent->GetString(ItemKey::strUrl);
-  CKWStringW title = clientContent->GetString(ItemKey::strTitle);
-  CKWStringW publisher = clientContent->GetString(ItemKey::strPublisher);
-  const CKWStringW resourceUrl = clientContent->GetString(ItemKey::strResourceUrl);
-  const int linkType = clientContent->GetInt(ItemKey::nLinkType, 0);
-
-  if (title.IsEmpty())
-    title = url;
-  else
-    item->SetString(ItemKey::strTitle, title);
-  if (publisher.IsEmpty()) {
-    CKWStringW host;
-    if (GetUrlHostName(url, host) == 0) publisher = host;
-  }
-
-  // A picture that cannot be copied into the store is left out; the link is still collected.
-  for (size_t i = 0, n = clientPics ? clientPics->GetCount() : 0; i < n; ++i) {
-    CKWComPtr<IKWData> entry;
-    CKWComPtr<IKWData> pic;
-    CKWStringW stored;
-    if (FAILED(clientPics->GetData(i, &entry)) || !entry ||
-        FAILED(HandEntryPic2UIPicData(chatType, chatFrameId, entry, &pic, stored, FALSE)) || !pic)
-      continue;
-    pics->AddData(pic);
-    related->AddString(stored);
-  }
-
-  CKWComPtr<IKWData> summary = NewTree();
-  CKWComPtr<IKWArray> summaryPics;
-  CKWComPtr<IKWData> content;
-  if (!summary || FAILED(pics->Clone(&summaryPics)) || !summaryPics || FAILED(clientContent->Clone(&content)) ||
-      !content)
-    return E_OUTOFMEMORY;
-  summary->SetString(ItemKey::strUrl, url);
-  summary->SetString(ItemKey::strAbstract, brief);
-  summary->SetString(ItemKey::strTitle, title);
-  summary->SetString(ItemKey::strPublisher, publisher);
-  summary->SetString(ItemKey::strResourceUrl, resourceUrl);
-  summary->SetInt(ItemKey::nLinkType, linkType);
-  summary->SetArray(ItemKey::PicInfos, summaryPics);
-
-  // The client's other keys (bIsOnlyUrl among them) stay with the content.
-  content->SetArray(ItemKey::PicInfos, pics);
-  content->SetString(ItemKey::strUrl, url);
-  content->SetString(ItemKey::strTitle, title);
-  content->SetString(ItemKey::strPublisher, publisher);
-  content->SetString(ItemKey::strBrief, brief);
-  content->SetString(ItemKey::strResourceUrl, resourceUrl);
-  content->SetInt(ItemKey::nLinkType, linkType);
-
+  const HRESULT built = LinkParts::BuildFromClientContent(
+      item, clientContent, related, [chatType, chatFrameId](IKWData* entry, IKWData** pic, CKWStringW& stored) {
+        return HandEntryPic2UIPicData(chatType, chatFrameId, entry, pic, stored, FALSE);
+      });
+  if (FAILED(built)) return built;
   item->SetArray(ItemKey::RelatedFiles, related);
-  item->SetData(ItemKey::Summary, summary);
-  item->SetData(ItemKey::Content, content);
   *ppItem = item.Detach();
   return S_OK;
 }
@@ -210,24 +157,8 @@ HRESULT CLogic4Link::BuildAddLinkRequest(IKWData* pItem, IKWBuffer** ppPacket) {
   // A link collected without content still goes out, with an empty link summary.
   CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
   if (!content) TROVARY_LOG(kLogProgress, u"Link项封包:链接内容为空,dwLocalID = %d", pItem->GetDWord(ItemKey::dwId, 0));
-  if (content) {
-    Util::Data::CopyKWDataField(content, ItemKey::strUrl, link, ServerKey::uri);
-    // A bare address has no page details of its own: the server fills them in.
-    if (!content->GetBool(ItemKey::bIsOnlyUrl)) {
-      Util::Data::CopyKWDataField(content, ItemKey::strTitle, link, kTitle);
-      Util::Data::CopyKWDataField(content, ItemKey::strPublisher, link, kPublisher);
-      Util::Data::CopyKWDataField(content, ItemKey::strBrief, link, kBrief);
-    }
-  }
-  link->SetDWord(ServerKey::type, content ? static_cast<DWORD>(content->GetInt(ItemKey::nLinkType, 0)) : 0);
-  if (content) Util::Data::CopyKWDataField(content, ItemKey::strResourceUrl, link, kResourceUri);
-
-  CKWComPtr<IKWArray> contentPics;
-  CKWComPtr<IKWArray> picList;
-  if (content) content->GetArray(ItemKey::PicInfos, &contentPics);
-  if (!contentPics || FAILED(PicInfosToServerPicList(contentPics, &picList)) || !picList) picList = NewArray();
-  if (!picList) return E_OUTOFMEMORY;
-  link->SetArray(kPicList, picList);
+  const HRESULT filled = LinkParts::FillAddLinkSummary(content, link);
+  if (FAILED(filled)) return filled;
   return PackRequest(TrovaryCmd::AddLink, request, ppPacket, kTrovaryAppId) == kServerPack_Ok && *ppPacket
              ? S_OK
              : E_FAIL;

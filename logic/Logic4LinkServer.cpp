@@ -15,6 +15,7 @@
 #include "core/records/ShowNames.h"
 #include "core/text/UrlUtils.h"
 #include "logic/Logic4Link.h"
+#include "logic/LinkItemParts.h"
 #include "logic/LogicItemSteps.h"
 #include "core/text/FollowableUrl.h"
 
@@ -29,7 +30,6 @@ using LogicSteps::StoredItem;
 using LogicSteps::SubArray;
 using LogicSteps::SubTree;
 
-constexpr char kSummary[] = "summary";
 
 
 // What a refresh from the server leaves as the stored item has it: its identity in the store,
@@ -44,8 +44,6 @@ bool IsKeptKey(const std::string& key) {
     if (key == kept) return true;
   return false;
 }
-
-CKWStringW StringOf(IKWData* tree, const char* key) { return tree ? tree->GetString(key) : CKWStringW(); }
 
 // Addresses from chats and from the server are only fetched when they are web or ftp addresses.
 void DropUnfollowableDownloads(IKWData* item) {
@@ -75,47 +73,8 @@ HRESULT CLogic4Link::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) 
   CKWComPtr<IKWData> item;
   if (FAILED(CommInfoToItemData(ItemType_Link, pServerRecord, &item)) || !item) return E_FAIL;
 
-  CKWComPtr<IKWData> serverSummary = SubTree(pServerRecord, kSummary);
-  if (!serverSummary) TROVARY_LOG(kLogProgress, u"Link 类型头部失败summary为空");
-  CKWComPtr<IKWData> link = SubTree(serverSummary, kLinkSummary);
-  if (!link) TROVARY_LOG(kLogProgress, u"Link 类型头部失败link_summary为空");
-  const CKWStringW uri = StringOf(link, ServerKey::uri);
-  CKWStringW publisher = StringOf(link, kPublisher);
-  CKWStringW title = StringOf(link, kTitle);
-  const CKWStringW brief = StringOf(link, kBrief);
-  const CKWStringW resourceUri = StringOf(link, kResourceUri);
-  const DWORD linkType = link ? link->GetDWord(ServerKey::type, 0) : 0;
-
-  if (title.IsEmpty()) title = brief.IsEmpty() ? uri : brief;
-  if (publisher.IsEmpty()) {
-    CKWStringW host;
-    if (GetUrlHostName(uri, host) == 0) publisher = host;
-  }
-  CKWStringW source = item->GetString(ItemKey::strSrc);
-  if (source.IsEmpty()) GetChatName(source, 1, item->GetDWord(ItemKey::dwAuthorUin, 0));
-  if (source.IsEmpty()) source = item->GetString(ItemKey::strAuthorUin);
-  item->SetString(ItemKey::strSrc, source);
-
-  CKWComPtr<IKWArray> pics;
-  CKWComPtr<IKWArray> picList = SubArray(link, kPicList);
-  if (!picList || FAILED(ServerPicListToPicInfos(picList, &pics)) || !pics) {
-    pics = nullptr;
-    if (FAILED(Util::Data::CreateKWArray(&pics)) || !pics) return E_OUTOFMEMORY;
-  }
-  CKWComPtr<IKWData> summary = NewTree();
-  CKWComPtr<IKWArray> related;
-  CKWComPtr<IKWArray> downloads;
-  if (!summary || FAILED(item->GetOrCreateArray(ItemKey::RelatedFiles, &related)) ||
-      FAILED(item->GetOrCreateArray(ItemKey::ToDownFiles, &downloads)))
-    return E_OUTOFMEMORY;
-  summary->SetArray(ItemKey::PicInfos, pics);
-  summary->SetString(ItemKey::strAbstract, brief);
-  summary->SetString(ItemKey::strUrl, uri);
-  summary->SetString(ItemKey::strTitle, title);
-  summary->SetString(ItemKey::strPublisher, publisher);
-  summary->SetString(ItemKey::strResourceUrl, resourceUri);
-  summary->SetInt(ItemKey::nLinkType, static_cast<int32_t>(linkType));
-  item->SetData(ItemKey::Summary, summary);
+  const HRESULT decoded = LinkParts::DecodeServerSummary(pServerRecord, item);
+  if (FAILED(decoded)) return decoded;
   *ppItem = item.Detach();
   return S_OK;
 }
@@ -163,16 +122,8 @@ HRESULT CLogic4Link::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecord) {
 
 HRESULT CLogic4Link::BuildContentFromSummary(IKWData* pItem, BOOL bFull) {
   CKWComPtr<IKWData> summary = SubTree(pItem, ItemKey::Summary);
-  CKWComPtr<IKWData> content = NewTree();
-  if (!summary || !content) return E_FAIL;
-  content->SetString(ItemKey::strUrl, summary->GetString(ItemKey::strUrl));
-  content->SetString(ItemKey::strTitle, summary->GetString(ItemKey::strTitle));
-  content->SetString(ItemKey::strBrief, summary->GetString(ItemKey::strAbstract));
-  content->SetString(ItemKey::strPublisher, summary->GetString(ItemKey::strPublisher));
-  if (bFull) {
-    content->SetString(ItemKey::strResourceUrl, summary->GetString(ItemKey::strResourceUrl));
-    content->SetInt(ItemKey::nLinkType, summary->GetInt(ItemKey::nLinkType, 0));
-  }
+  CKWComPtr<IKWData> content = LinkParts::NewContentFromSummary(summary, bFull);
+  if (!content) return E_FAIL;
   CKWComPtr<IKWArray> summaryPics = SubArray(summary, ItemKey::PicInfos);
   CKWComPtr<IKWArray> pics;
   if (!summaryPics || FAILED(AssignStorePathsToPics(summaryPics, &pics)) || !pics) {

@@ -142,26 +142,11 @@ HRESULT CLogicBase::FetchMovements(DWORD dwStartTime) {
 HRESULT CLogicBase::DownloadPictures(DWORD dwLocalId, DWORD dwDownloadSize) {
   CKWComPtr<IKWData> item;
   if (FAILED(GetCollectDataCenter()->GetItemData(dwLocalId, &item)) || !item) return E_FAIL;
-  CKWComPtr<IKWData> summary;
-  if (FAILED(item->GetData(ItemKey::Summary, &summary)) || !summary) return E_FAIL;
-  CKWComPtr<IKWArray> pictures;
-  if (FAILED(summary->GetArray(ItemKey::PicInfos, &pictures)) || !pictures) return S_OK;
-  CKWComPtr<IKWData> cover;
-  if (FAILED(SelectCoverPicture(pictures, &cover)) || !cover) return S_OK;
-  cover->SetDWord(ItemKey::dwDownloadSize, dwDownloadSize);
-  CKWComPtr<IKWData> custom;
-  if (FAILED(cover->GetData(ItemKey::CustomeData, &custom)) || !custom) return E_FAIL;
-
-  CKWStringW path;
-  NewStoreImagePath(custom->GetString(ItemKey::strPicName), path);
-  CKWComPtr<IKWArray> downloads;
-  if (FAILED(item->GetOrCreateArray(ItemKey::ToDownFiles, &downloads)) || !downloads) return E_FAIL;
-  CKWComPtr<IKWData> entry;
-  if (FAILED(downloads->AddNewData(&entry)) || !entry) return E_FAIL;
-  entry->SetString(ItemKey::strUrl, custom->GetString(ItemKey::strUrl));
-  entry->SetString(ItemKey::strLocalPathToSave, path);
-  entry->SetDWord(ItemKey::dwSize, dwDownloadSize);
-  entry->SetDWord(ItemKey::dwPicType, custom->GetDWord(ItemKey::dwSrcType, 0));
+  const HRESULT queued = QueueCoverDownload(item, dwDownloadSize, [](const CKWStringW& name, CKWStringW& path) {
+    NewStoreImagePath(name, path);
+  });
+  if (queued == S_FALSE) return S_OK;
+  if (FAILED(queued)) return E_FAIL;
   return CKWCollectLogicBase::DownloadItemPictures(dwLocalId, coverPictureDone_, TRUE);
 }
 

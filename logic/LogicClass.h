@@ -5,6 +5,9 @@
 //
 //   class CLogic4Foo : public CKWLogicClass<CLogic4Foo, 7> { ... };
 //
+// The group logic classes are made the same way on the group family (its network base, logic
+// interface, forwarding and provider): the Family parameter names them.
+//
 // A class overrides the logic operations its type needs, and ConnectOwnHandlers /
 // DisconnectOwnHandlers for the handlers of its own members (bound in Init, removed in Uninit).
 //
@@ -23,34 +26,50 @@
 #include "logic/LogicBase.h"
 #include "module/public/ITrovaryLogicProvider.h"
 
-template <class Derived, DWORD kType, class I = IKWCollectionLogic>
-class CKWLogicClass : public CKWCollectLogicBase,
+// The personal family: the personal logic base, logic interface and provider. The provider hands
+// out its logic without a reference (the personal manager counts its own).
+struct KWPersonalLogicFamily {
+  using NetBase = CKWCollectLogicBase;
+  using Logic = IKWCollectionLogic;
+  using Provider = ITrovaryLogicProvider;
+  template <class I>
+  using Forwarding = CKWCollectionLogicForwarding<I>;
+  static constexpr bool kProviderCounts = false;
+};
+
+template <class Derived, DWORD kType, class I = IKWCollectionLogic, class Family = KWPersonalLogicFamily>
+class CKWLogicClass : public Family::NetBase,
                       public IKWExtension,
                       public IKWModuleObject,
-                      public CKWCollectionLogicForwarding<I>,
+                      public Family::template Forwarding<I>,
                       public CKWObjectRoot {
+  using FamilyLogic = typename Family::Logic;
+  using FamilyProvider = typename Family::Provider;
+
  public:
   static constexpr DWORD kLogicType = kType;
-  using ProviderDelegate = CKWDelegate1x2<ITrovaryLogicProvider, CKWLogicClass>;
+  using ProviderDelegate = CKWDelegate1x2<FamilyProvider, CKWLogicClass>;
 
   KW_BEGIN_INTERFACE_MAP()
     KW_INTERFACE_ENTRY(IKWExtension)
     KW_INTERFACE_ENTRY(IKWModuleObject)
     KW_INTERFACE_ENTRY(I)
-    if constexpr (!std::is_same_v<I, IKWCollectionLogic>) {
-      KW_INTERFACE_ENTRY(IKWCollectionLogic)
+    if constexpr (!std::is_same_v<I, FamilyLogic>) {
+      KW_INTERFACE_ENTRY(FamilyLogic)
     }
     KW_INTERFACE_ENTRY(IKWLogic)
-    if (riid_ == Derived::kLogicIID) {
-      *ppv_ = static_cast<I*>(this);
-      AddRefSelf();
-      return S_OK;
+    if constexpr (requires { Derived::kLogicIID; }) {
+      if (riid_ == Derived::kLogicIID) {
+        *ppv_ = static_cast<I*>(this);
+        AddRefSelf();
+        return S_OK;
+      }
     }
   KW_END_INTERFACE_MAP()
 
   CKWLogicClass() {
     // The object's own count: its posted tasks never delete it; COM references do.
-    AddTaskRef();
+    this->AddTaskRef();
     CreateDelegate1x2(provider_, this);
   }
   ~CKWLogicClass() override { ReleaseDelegate(provider_); }
@@ -71,24 +90,27 @@ class CKWLogicClass : public CKWCollectLogicBase,
 
   // ---- IKWExtension ----
   HRESULT GetExtension(REFIID riid, DWORD, DWORD, void** out) override {
-    if (riid != KW_IID(ITrovaryLogicProvider) || !out) return E_NOTIMPL;
+    if (riid != KW_IID(FamilyProvider) || !out) return E_NOTIMPL;
     if (!provider_) return E_FAIL;
-    *out = static_cast<ITrovaryLogicProvider*>(provider_.get());
+    *out = static_cast<FamilyProvider*>(provider_.get());
     provider_->AddRef();
     return S_OK;
   }
 
-  // The provider's handler: the class's code and the outermost object's logic interface, without
-  // a reference (the host keeps the object alive while the manager uses it).
-  HRESULT GetLogicType(DWORD* pdwType, IKWCollectionLogic** ppLogic) {
+  // The provider's handler: the class's code and the outermost object's logic interface; with
+  // the query's reference in the families whose manager adopts it, else without one (the host
+  // keeps the object alive while the manager uses it).
+  HRESULT GetLogicType(DWORD* pdwType, FamilyLogic** ppLogic) {
     if (pdwType) *pdwType = kType;
     if (ppLogic) {
       *ppLogic = nullptr;
       CKWComPtr<IUnknown> outer;
       if (SUCCEEDED(this->GetOuter(&outer)) && outer) {
-        // Both references go at the end of the block: the pointer handed out carries none.
-        const CKWComPtr<IKWCollectionLogic> logic = outer.As<IKWCollectionLogic>();
-        *ppLogic = logic.get();
+        CKWComPtr<FamilyLogic> logic = outer.template As<FamilyLogic>();
+        if constexpr (Family::kProviderCounts)
+          *ppLogic = logic.Detach();
+        else
+          *ppLogic = logic.get();
       }
     }
     return S_OK;

@@ -15,6 +15,7 @@
 #include "core/protocol/ServerRecordMap.h"
 #include "core/records/ShowNames.h"
 #include "logic/LogicItemSteps.h"
+#include "logic/VoiceClipParts.h"
 
 using namespace LogicSteps;
 
@@ -22,49 +23,10 @@ namespace {
 
 constexpr char kAddReqName[] = "AddAudioCollectionMsgReq_body";
 constexpr char kAddRspName[] = "AddAudioCollectionMsgRsp_body";
-constexpr char kCommInfo[] = "comm_info";
-constexpr char kSummary[] = "summary";
-constexpr char kContent[] = "content";
-constexpr char kAudioSummary[] = "audio_summary";
 constexpr char kAudioContent[] = "audio_content";
-constexpr char kDuration[] = "duration";
-constexpr char kData[] = "data";
-constexpr char kStt[] = "stt";
-constexpr char kNote[] = "note";
 
-// The store's Audio folder.
-constexpr UINT64 kMsPerSecond = 1000;
-constexpr DWORD kWriteNew = FS::kFileWrite | FS::kFileCreate;
-
-// The whole file, or null when it cannot be read.
-CKWComPtr<IKWBuffer> ReadFileBytes(const CKWStringW& path) {
-  CKWComPtr<IKWFile> file;
-  CKWComPtr<IKWBuffer> bytes;
-  if (!FS::CreateFileW(path, FS::kFileRead, &file) || !file || FAILED(file->ReadAll(&bytes))) bytes = nullptr;
-  if (file) file->Close();
-  return bytes;
-}
-
-// A new file holding the bytes; a file that could not be written whole is not left behind.
-bool WriteNewFile(const CKWStringW& path, IKWBuffer* bytes) {
-  if (path.IsEmpty()) return false;
-  CKWComPtr<IKWFile> file;
-  if (!FS::CreateFileW(path, kWriteNew, &file) || !file) return false;
-  const bool written = SUCCEEDED(file->Write(bytes->GetData(), static_cast<DWORD>(bytes->GetSize()), nullptr));
-  const bool closed = SUCCEEDED(file->Close());
-  if (written && closed) return true;
-  FS::DeleteFileW(path);
-  return false;
-}
-
-// The summary's voice fields on a Content: whole seconds (truncated), speech text and note.
-void ApplyAudioSummary(IKWData* audioSummary, IKWData* content) {
-  content->SetDWord(ItemKey::dwAudioTime, audioSummary->GetDWord(kDuration, 0) / kMsPerSecond);
-  content->SetString(ItemKey::strSTT, audioSummary->GetString(kStt));
-  content->SetString(ItemKey::strNote, audioSummary->GetString(kNote));
-}
-
-CKWComPtr<IKWData> AudioSummaryOf(IKWData* record) { return SubTree(SubTree(record, kSummary), kAudioSummary); }
+using VoiceParts::ApplyAudioSummary;
+using VoiceParts::AudioSummaryOf;
 
 }  // namespace
 
@@ -93,7 +55,6 @@ HRESULT CVoiceClipSteps::HandData(IKWData* pClientData, IKWData** ppItem) {
   CKWComPtr<IKWData> clientContent = SubTree(pClientData, ItemKey::Content);
   if (!item || !clientContent) return E_FAIL;
 
-  const DWORD seconds = clientContent->GetDWord(ItemKey::dwAudioTime, 0);
   const CKWStringW clip = clientContent->GetString(ItemKey::strFilePath);
   CKWStringW stored;
   if (clip.IsEmpty() ||
@@ -103,15 +64,8 @@ HRESULT CVoiceClipSteps::HandData(IKWData* pClientData, IKWData** ppItem) {
     return S_OK;
   }
 
-  CKWComPtr<IKWData> content = NewTree();
-  CKWComPtr<IKWArray> related = PathArray(stored);
-  if (!content || !related) return E_OUTOFMEMORY;
-  content->SetDWord(ItemKey::dwAudioTime, seconds);
-  content->SetString(ItemKey::strFilePath, stored);
-  if (kind_.keepsCodec) content->SetDWord(ItemKey::dwCodec, clientContent->GetDWord(ItemKey::dwCodec, 0));
-  if (CKWComPtr<IKWBuffer> bytes = ReadFileBytes(stored)) content->SetBuffer(ItemKey::bufAudioContent, bytes);
-  item->SetArray(ItemKey::RelatedFiles, related);
-  item->SetData(ItemKey::Content, content);
+  const HRESULT set = VoiceParts::SetStoredClip(item, clientContent, stored, kind_.keepsCodec);
+  if (FAILED(set)) return set;
   *ppItem = item.Detach();
   return S_OK;
 }
@@ -168,23 +122,12 @@ HRESULT CVoiceClipSteps::DecodeServerContent(IKWData* pContent, IKWData** ppOut,
   if (!ppOut) return E_POINTER;
   *ppOut = nullptr;
   if (!pContent || !pItem) return E_FAIL;
-  CKWComPtr<IKWBuffer> bytes;
-  if (SUCCEEDED(pContent->GetBuffer(kData, &bytes)) && bytes && bytes->GetSize() > 0) {
-    CKWComPtr<IKWData> content;
-    if (FAILED(pItem->GetOrCreateData(ItemKey::Content, &content)) || !content) return E_OUTOFMEMORY;
-    // The name is ours, never the server's: the file cannot land outside the Audio folder.
-    CKWStringW path;
-    GetCollectDataCenter()->GetStoreFilePath(kStoreFileAudio, CKWStringW(KWGuidToString(KWNewGuid()) + kind_.fileSuffix),
-                                             path);
-    if (WriteNewFile(path, bytes)) {
-      if (CKWComPtr<IKWArray> related = PathArray(path)) pItem->SetArray(ItemKey::RelatedFiles, related);
-      content->SetString(ItemKey::strFilePath, path);
-    } else {
-      TROVARY_LOG(kLogDetail, u"CVoiceClipSteps::DecodeServerContent!clip not saved[%s]", path.c_str());
-    }
-    content->SetBuffer(ItemKey::bufAudioContent, bytes);
-    pItem->SetModified(true);
-  }
+  // The name is ours, never the server's: the file cannot land outside the Audio folder.
+  CKWStringW path;
+  GetCollectDataCenter()->GetStoreFilePath(kStoreFileAudio, CKWStringW(KWGuidToString(KWNewGuid()) + kind_.fileSuffix),
+                                           path);
+  const HRESULT applied = VoiceParts::ApplyFetchedClip(pContent, pItem, path);
+  if (FAILED(applied)) return applied;
   pItem->AddRef();
   *ppOut = pItem;
   return S_OK;
@@ -196,22 +139,11 @@ HRESULT CVoiceClipSteps::FetchDetail(DWORD dwLocalId) { return base_.FetchDetail
 
 HRESULT CVoiceClipSteps::BuildAddBody(IKWData* pItem, IKWBuffer** ppPacket) {
   if (!ppPacket) return E_POINTER;
-  CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
-  if (!content) return E_FAIL;
   CKWComPtr<IKWData> request = NewTree();
   CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> commInfo;
-  CKWComPtr<IKWData> summary;
-  CKWComPtr<IKWData> clip;
-  if (!request || FAILED(request->GetOrCreateData(kAddReqName, &body)) || !body ||
-      FAILED(ItemDataToCommInfo(pItem, &commInfo)) || !commInfo || FAILED(body->GetOrCreateData(kSummary, &summary)) ||
-      !summary || FAILED(body->GetOrCreateData(kContent, &clip)) || !clip)
+  if (!SubTree(pItem, ItemKey::Content) || !request || FAILED(request->GetOrCreateData(kAddReqName, &body)) || !body ||
+      FAILED(VoiceParts::FillAddBody(pItem, body)))
     return E_FAIL;
-  body->SetData(kCommInfo, commInfo);
-  const UINT64 ms = static_cast<UINT64>(content->GetDWord(ItemKey::dwAudioTime, 0)) * kMsPerSecond;
-  summary->SetDWord(kDuration, static_cast<DWORD>(std::min<UINT64>(ms, 0xFFFFFFFFu)));
-  CKWComPtr<IKWBuffer> bytes;
-  if (SUCCEEDED(content->GetBuffer(ItemKey::bufAudioContent, &bytes)) && bytes) clip->SetBuffer(kData, bytes);
   return base_.PackRequest(kind_.addCmd, request, ppPacket, kTrovaryAppId) == kServerPack_Ok && *ppPacket ? S_OK
                                                                                                            : E_FAIL;
 }

@@ -3,32 +3,30 @@
 #include "logic/TrovaryMgr.h"
 
 #include <new>
-#include <vector>
 
 #include "client/basalt/KWCore.h"
-#include "client/basalt/KWTimer.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreServices.h"
+#include "logic/LogicProviders.h"
 #include "module/public/ITrovaryLogicProvider.h"
 
-CTrovaryMgr::CTrovaryMgr() {
+CTrovaryMgr::CTrovaryMgr()
+    : m_previewQueue([this](const CKWStringW& cid) {
+        DWORD lid = 0;
+        if (m_store && SUCCEEDED(m_store->GetLidByCid(cid, &lid)) && lid != 0) DownloadPreviewPictures(lid);
+      }) {
   m_store = GetCollectDataCenter();
   CKWComPtr<IKWCollectMainWndLogic> wndLogic;
   if (CoreCreateObject(KW_IID(IKWCollectMainWndLogic), &wndLogic)) m_wndLogic = wndLogic;
-  Util::Data::CreateKWArray(&m_previewQueue);
   CreateDelegate27(m_eventSink, this);
-  CreateTimerDelegate(m_timerSink, this);
   m_httpServer.reset(new (std::nothrow) CTrovaryHttpServer);
 }
 
 CTrovaryMgr::~CTrovaryMgr() {
   m_httpServer.reset();
   m_wndLogic.Release();
-  // A preview timer still set would keep ticking on a sink without owner.
-  if (m_timerSink) KWTimer::EraseTimerCallback(m_timerSink.get(), kPreviewTimerId);
-  ReleaseDelegate(m_timerSink);
+  m_previewQueue.Stop();
   ReleaseDelegate(m_eventSink);
-  m_previewQueue.Release();
   m_logics.clear();
 }
 
@@ -42,7 +40,7 @@ HRESULT CTrovaryMgr::Init() {
   ConnectHandlerSlot<23>(m_eventSink, &CTrovaryMgr::OnModifyFolderFailTip);
   ConnectHandlerSlot<24>(m_eventSink, &CTrovaryMgr::OnDelFolderFailTip);
   ConnectHandlerSlot<14>(m_eventSink, &CTrovaryMgr::OnDelItemsFailTip);
-  ConnectHandler(m_timerSink, &CTrovaryMgr::OnPreviewTimer);
+  m_previewQueue.Start();
   if (m_eventSink && !m_eventSinkRegistered)
     m_eventSinkRegistered = CoreRegisterExtension(KW_IID(ITrovaryEvents), GUID_NULL, 0,
                                                   static_cast<ITrovaryEvents*>(m_eventSink.get()));
@@ -55,37 +53,12 @@ HRESULT CTrovaryMgr::Uninit() {
     m_eventSinkRegistered = false;
   }
   DisconnectHandlers27(m_eventSink);
-  DisconnectHandlers1(m_timerSink);
-  if (m_timerSink) KWTimer::EraseTimerCallback(m_timerSink.get(), kPreviewTimerId);
+  m_previewQueue.Stop();
   return S_OK;
 }
 
 void CTrovaryMgr::BuildLogicMap() {
-  CKWComPtr<IKWExtensionPoint> point;
-  if (!CoreGetExtensionPoint(KW_IID(ITrovaryLogicProvider), &point) || !point) return;
-  CKWComPtr<IKWArray> entries;
-  if (FAILED(point->QueryExtensions(0, nullptr, &entries)) || !entries) return;
-
-  std::vector<CKWComPtr<ITrovaryLogicProvider>> providers;
-  const size_t count = entries->GetCount();
-  for (size_t i = 0; i < count; ++i) {
-    CKWComPtr<IKWExtension> entry;
-    if (FAILED(entries->GetInterface(i, KW_IID(IKWExtension), reinterpret_cast<void**>(&entry))) || !entry)
-      break;
-    CKWComPtr<ITrovaryLogicProvider> provider;
-    if (FAILED(entry->GetExtension(KW_IID(ITrovaryLogicProvider), 0, 0, reinterpret_cast<void**>(&provider))) ||
-        !provider)
-      continue;
-    providers.push_back(provider);
-  }
-
-  for (const CKWComPtr<ITrovaryLogicProvider>& provider : providers) {
-    DWORD type = 0;
-    IKWCollectionLogic* logic = nullptr;
-    if (FAILED(provider->Invoke(&type, &logic))) continue;
-    // The first provider of a type wins; a null logic still takes the type's place.
-    if (m_logics.find(type) == m_logics.end()) m_logics.emplace(type, CKWComPtr<IKWCollectionLogic>(logic));
-  }
+  BuildLogicMapFromProviders<ITrovaryLogicProvider, IKWCollectionLogic>(m_logics, false);
 }
 
 IKWCollectionLogic* CTrovaryMgr::LogicOfType(DWORD dwType) const {
@@ -106,37 +79,8 @@ IKWCollectionLogic* CTrovaryMgr::FirstLogic() const {
   return nullptr;
 }
 
-size_t CTrovaryMgr::PreviewQueueCount() const { return m_previewQueue ? m_previewQueue->GetCount() : 0; }
-
-bool CTrovaryMgr::IsPreviewTimerSet() const {
-  return m_timerSink && KWTimer::IsTimerSet(m_timerSink.get(), kPreviewTimerId);
-}
-
 HRESULT CTrovaryMgr::QueuePreviewDownloads(IKWArray* pCids) {
-  if (!pCids || !m_previewQueue) return S_OK;
-  const size_t count = pCids->GetCount();
-  for (size_t i = 0; i < count; ++i) {
-    KWValue value;
-    if (pCids->GetValue(i, &value)) m_previewQueue->Add(value);
-  }
-  KWTimer::SetInterval(kPreviewTimerIntervalMs, m_timerSink.get(), kPreviewTimerId);
-  return S_OK;
-}
-
-HRESULT CTrovaryMgr::OnPreviewTimer(DWORD dwTimerId) {
-  if (dwTimerId != kPreviewTimerId || !m_previewQueue) return S_OK;
-  const size_t count = m_previewQueue->GetCount();
-  if (count == 0) {
-    KWTimer::EraseTimerCallback(m_timerSink.get(), kPreviewTimerId);
-    return S_OK;
-  }
-  const size_t n = count < kPreviewDownloadsPerTick ? count : kPreviewDownloadsPerTick;
-  for (size_t i = 0; i < n && m_previewQueue->GetCount() > 0; ++i) {
-    const CKWStringW cid = m_previewQueue->GetString(0);
-    DWORD lid = 0;
-    if (m_store && SUCCEEDED(m_store->GetLidByCid(cid, &lid)) && lid != 0) DownloadPreviewPictures(lid);
-    m_previewQueue->RemoveAt(0);
-  }
+  m_previewQueue.Queue(pCids);
   return S_OK;
 }
 

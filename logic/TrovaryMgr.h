@@ -18,7 +18,7 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWModuleObject.h"
 #include "core/async/KWEventDelegates.h"
-#include "core/async/KWTimerDelegate.h"
+#include "core/async/KWPreviewQueue.h"
 #include "client/com/KWGuid.h"
 #include "integration/TrovaryHttpServer.h"
 #include "module/public/IKWCollectMainWndLogic.h"
@@ -27,11 +27,6 @@
 #include "module/public/ITrovaryMgr.h"
 
 class CKWCollectDataCenter;
-
-// The preview queue starts at most this many downloads per tick of its timer.
-inline constexpr DWORD kPreviewDownloadsPerTick = 10;
-inline constexpr DWORD kPreviewTimerId = 1;
-inline constexpr DWORD kPreviewTimerIntervalMs = 1000;
 
 class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObjectRoot {
  public:
@@ -135,7 +130,6 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
   HRESULT ShowCapacityExceedTip() override;
 
   // ---- Handlers (bound in Init) ----
-  HRESULT OnPreviewTimer(DWORD dwTimerId);
   // The failure tips (TrovaryMgrPrompts.cpp); the custom data is not read.
   HRESULT OnFoldersInfoFailTip(int nResult, IKWArray* pFolders);
   HRESULT OnAddFolderFailTip(int nResult, IKWData* pCustom);
@@ -149,12 +143,11 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
   IKWCollectionLogic* FirstLogic() const;
 
   CTrovaryHttpServer* HttpServer() const { return m_httpServer.get(); }
-  size_t PreviewQueueCount() const;
-  bool IsPreviewTimerSet() const;
+  size_t PreviewQueueCount() const { return m_previewQueue.Count(); }
+  bool IsPreviewTimerSet() const { return m_previewQueue.IsTimerSet(); }
 
  private:
   using EventSink = CKWDelegate27<CTrovaryMgr>;
-  using TimerSink = CKWTimerDelegate<CTrovaryMgr>;
 
   void BuildLogicMap();
   // The file logic's download interface into `out`: E_FAIL without a logic of type 4, and E_FAIL
@@ -169,9 +162,8 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
   std::map<DWORD, CKWComPtr<IKWCollectionLogic>> m_logics;
   CKWCollectDataCenter* m_store = nullptr;
   CKWComPtr<IKWCollectMainWndLogic> m_wndLogic;
-  CKWComPtr<IKWArray> m_previewQueue;
+  CKWPreviewQueue m_previewQueue;
   CKWComPtr<EventSink> m_eventSink;
-  CKWComPtr<TimerSink> m_timerSink;
   bool m_mapBuilt = false;
   bool m_eventSinkRegistered = false;
   // The browser plug-in's local service; null when it could not be made.

@@ -1,6 +1,12 @@
 #include "module/ClassMap.h"
 
 #include "editor/convert/KWRichText2WebFmtConvert.h"
+#include "group/logic/GroupLogic4Audio.h"
+#include "group/logic/GroupLogic4Link.h"
+#include "group/logic/GroupLogic4Unknown.h"
+#include "group/logic/GroupLogicBase.h"
+#include "group/mgr/GroupCollectionMgr.h"
+#include "group/richtext/GroupLogic4RichText.h"
 #include "integration/TrovaryWebService.h"
 #include "items/factories/KWBaseItemFactory.h"
 #include "items/factories/KWItemFactoryWrappers.h"
@@ -59,6 +65,12 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWCollectionLinkItem),
     KW_CLASS_ENTRY(CKWCollectionPictureItem),
     KW_CLASS_ENTRY(CKWCollectionLocationItem),
+    KW_CLASS_ENTRY(CGroupCollectionMgr),
+    KW_CLASS_ENTRY(CGroupLogicBase),
+    KW_CLASS_ENTRY(CGroupLogic4Unknown),
+    KW_CLASS_ENTRY(CGroupLogic4Link),
+    KW_CLASS_ENTRY(CGroupLogic4Audio),
+    KW_CLASS_ENTRY(CGroupLogic4RichText),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 

@@ -24,3 +24,13 @@ inline constexpr DWORD kOpMoveToFolder = 16;    // move items to a folder
 inline constexpr DWORD kOpGetMovements = 17;    // fetch movements
 inline constexpr DWORD kOpFileDownload = 18;    // file download and its apply request
 inline constexpr DWORD kOpFileUpload = 19;      // file fast upload of a chat file
+
+// The group collections' operations.
+inline constexpr DWORD kOpGroupNoRequest = 100;   // a completion without a request object
+inline constexpr DWORD kOpGroupDelete = 102;      // delete group items
+inline constexpr DWORD kOpGroupPullList = 103;    // a group's list pull
+inline constexpr DWORD kOpGroupSummary = 104;     // fetch a group item's summary
+inline constexpr DWORD kOpGroupContent = 105;     // fetch a group item's content
+inline constexpr DWORD kOpGroupPicDownload = 106; // a group picture download
+inline constexpr DWORD kOpGroupPicUpload = 107;   // a group picture upload
+inline constexpr DWORD kOpGroupPicFastUpload = 108;  // a group picture fast upload

@@ -72,3 +72,29 @@ bool LoadImageTexture(const CKWStringW& path, int width, int height, KWBitmap* o
   *out = std::move(part);
   return true;
 }
+
+HRESULT QueueCoverDownload(IKWData* item, DWORD size,
+                           const std::function<void(const CKWStringW& picName, CKWStringW& path)>& newPath) {
+  if (!item) return E_FAIL;
+  CKWComPtr<IKWData> summary;
+  if (FAILED(item->GetData(ItemKey::Summary, &summary)) || !summary) return E_FAIL;
+  CKWComPtr<IKWArray> pictures;
+  if (FAILED(summary->GetArray(ItemKey::PicInfos, &pictures)) || !pictures) return S_FALSE;
+  CKWComPtr<IKWData> cover;
+  if (FAILED(SelectCoverPicture(pictures, &cover)) || !cover) return S_FALSE;
+  cover->SetDWord(ItemKey::dwDownloadSize, size);
+  CKWComPtr<IKWData> custom;
+  if (FAILED(cover->GetData(ItemKey::CustomeData, &custom)) || !custom) return E_FAIL;
+
+  CKWStringW path;
+  if (newPath) newPath(custom->GetString(ItemKey::strPicName), path);
+  CKWComPtr<IKWArray> downloads;
+  if (FAILED(item->GetOrCreateArray(ItemKey::ToDownFiles, &downloads)) || !downloads) return E_FAIL;
+  CKWComPtr<IKWData> entry;
+  if (FAILED(downloads->AddNewData(&entry)) || !entry) return E_FAIL;
+  entry->SetString(ItemKey::strUrl, custom->GetString(ItemKey::strUrl));
+  entry->SetString(ItemKey::strLocalPathToSave, path);
+  entry->SetDWord(ItemKey::dwSize, size);
+  entry->SetDWord(ItemKey::dwPicType, custom->GetDWord(ItemKey::dwSrcType, 0));
+  return S_OK;
+}

@@ -2,7 +2,10 @@
 // cut to the aspect a list row shows.
 #pragma once
 
+#include <functional>
+
 #include "client/basalt/KWData.h"
+#include "client/basalt/KWString.h"
 #include "client/pixora/KWPicture.h"
 
 // The first entry with the largest min(width, height), the first entry when none has a size.
@@ -11,6 +14,14 @@
 HRESULT SelectCoverPicture(IKWArray* picInfos, IKWData** out);
 // The chosen entry's PicRealPath; empty when there is none.
 void GetCoverPicturePath(CKWStringW& path, IKWArray* picInfos);
+
+// Queues the download of the cover of the item's Summary at `size`: the cover's dwDownloadSize
+// is set, and an entry {strUrl, strLocalPathToSave, dwSize, dwPicType} is appended to the item's
+// ToDownFiles (made when missing), the path made by `newPath` from the cover's strPicName. S_OK
+// when queued; S_FALSE without pictures or cover; E_FAIL without an item, a Summary or the cover's
+// CustomeData, nothing queued then.
+HRESULT QueueCoverDownload(IKWData* item, DWORD size,
+                           const std::function<void(const CKWStringW& picName, CKWStringW& path)>& newPath);
 
 struct AspectCut {
   int width = 0;

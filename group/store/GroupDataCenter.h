@@ -114,7 +114,7 @@ class CGroupDataCenter final : public CKWStoreEngine {
   HRESULT GetCidLidMap(std::map<CKWStringW, DWORD>& map);
   void ClearCache(BOOL bAll);
   void FlushDataCenter();
-  // The deferred row delete.
+  // The deferred row delete: every pending one is written.
   void DeleteItemRow(DWORD lid);
 
   // ---- List times and retry sets (GroupListTimes.cpp) ----
@@ -152,6 +152,7 @@ class CGroupDataCenter final : public CKWStoreEngine {
   DWORD IsLoading() const { return m_dwLoading; }
 
  private:
+  HRESULT HandOut(StoreItemEntry* entry, const char* key, IKWData** out);
   void SetQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
   GroupListTimeRecord& ListTimeRecord(DWORD groupId);
   // Collects the lids of at least 10 items that pass the group filter (fewer when the list

@@ -9,13 +9,17 @@ using namespace GroupTables;
 
 namespace {
 
-// The entry's tree, or its sub-tree `key`, with a reference; E_FAIL when it is missing.
-HRESULT HandOut(Relay::Lock& cacheLock, StoreItemEntry* entry, const char* key, IKWData** out) {
+}  // namespace
+
+// The entry's tree, or its sub-tree `key`, with a reference; E_FAIL when it is missing. A tree
+// handed out may be changed in place, so the next flush looks at the entry.
+HRESULT CGroupDataCenter::HandOut(StoreItemEntry* entry, const char* key, IKWData** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!entry) return E_FAIL;
-  Relay::AutoLock lock(cacheLock);
+  Relay::AutoLock lock(m_cacheLock);
   if (!entry->tree) return E_FAIL;
+  NoteTreeInUse(entry);
   if (!key) {
     entry->tree->AddRef();
     *out = entry->tree.get();
@@ -23,6 +27,8 @@ HRESULT HandOut(Relay::Lock& cacheLock, StoreItemEntry* entry, const char* key, 
   }
   return SUCCEEDED(entry->tree->GetData(key, out)) && *out ? S_OK : E_FAIL;
 }
+
+namespace {
 
 DWORD GroupOf(Relay::Lock& cacheLock, StoreItemEntry* entry) {
   Relay::AutoLock lock(cacheLock);
@@ -39,31 +45,32 @@ HRESULT CGroupDataCenter::AddItemToDc(DWORD dwItemType, IKWData* item) {
   const DWORD lid = NewLocalId(dwItemType);
   Relay::AutoLock lock(m_cacheLock);
   if (StoreItemEntry* entry = FindEntry(lid)) {
-    entry->cid = item->GetString(ItemKey::uuidId);
+    SetEntryCid(entry, item->GetString(ItemKey::uuidId));
     entry->bid = item->GetDWord(ItemKey::dwBid, 1);
     entry->localTime = item->GetTime64(ItemKey::u64LocalTime, kNeverSynced);
     entry->serverTime = item->GetTime64(ItemKey::u64ServerTime, kNeverSynced);
     entry->dirty = 1;
     entry->tree = item;
+    NoteTreeInUse(entry);
   }
   item->SetDWord(ItemKey::dwId, lid);
   return S_OK;
 }
 
 HRESULT CGroupDataCenter::GetItemData(DWORD lid, IKWData** item) {
-  return HandOut(m_cacheLock, GetItemEntry(lid), nullptr, item);
+  return HandOut(GetItemEntry(lid), nullptr, item);
 }
 
 HRESULT CGroupDataCenter::GetItemDataByCid(const CKWStringW& cid, IKWData** item) {
-  return HandOut(m_cacheLock, GetItemEntryByCid(cid), nullptr, item);
+  return HandOut(GetItemEntryByCid(cid), nullptr, item);
 }
 
 HRESULT CGroupDataCenter::GetItemStatus(DWORD lid, IKWData** status) {
-  return HandOut(m_cacheLock, GetItemEntry(lid), ItemKey::Status, status);
+  return HandOut(GetItemEntry(lid), ItemKey::Status, status);
 }
 
 HRESULT CGroupDataCenter::GetItemDrafts(DWORD lid, IKWData** drafts) {
-  return HandOut(m_cacheLock, GetItemEntry(lid), ItemKey::Drafts, drafts);
+  return HandOut(GetItemEntry(lid), ItemKey::Drafts, drafts);
 }
 
 HRESULT CGroupDataCenter::GetItemType(DWORD lid, DWORD* itemType) {
@@ -116,8 +123,9 @@ HRESULT CGroupDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidId, U
   {
     Relay::AutoLock lock(m_cacheLock);
     if (!entry->tree) return E_FAIL;
+    NoteTreeInUse(entry);
     if (!uuidId.IsEmpty()) {
-      entry->cid = uuidId;
+      SetEntryCid(entry, uuidId);
       entry->tree->SetString(ItemKey::uuidId, uuidId);
       entry->dirty = 1;
     }
@@ -145,7 +153,8 @@ HRESULT CGroupDataCenter::SetItemData(DWORD lid, IKWData* item) {
     Relay::AutoLock lock(m_cacheLock);
     const CKWStringW cid = item->GetString(ItemKey::uuidId);
     newCid = cid != entry->cid;
-    entry->cid = cid;
+    SetEntryCid(entry, cid);
+    NoteTreeInUse(entry);
     entry->lid = item->GetDWord(ItemKey::dwId, 0);
     entry->bid = item->GetDWord(ItemKey::dwBid, 0);
     entry->itemType = item->GetDWord(ItemKey::dwItemType, 0);
@@ -163,32 +172,29 @@ HRESULT CGroupDataCenter::DeleteItem(DWORD lid, DWORD, BOOL bAsync) {
   std::unique_ptr<StoreItemEntry> removed;
   {
     Relay::AutoLock lock(m_cacheLock);
-    auto it = m_items.find(lid);
-    if (it != m_items.end()) {
-      removed = std::move(it->second);
-      m_items.erase(it);
-    }
+    removed = TakeEntry(lid);
     RemoveOrderedLid(lid);
   }
   if (removed) QueueRelatedFiles(removed->tree);
   removed.reset();
+  // The UI thread is the store's one writer: a deferred delete runs there after the caller's
+  // turn, and one that fails is tried again by the next flush.
+  QueueRowDelete(lid);
   if (bAsync)
-    PostLogicTask(m_weakOwner.MakeTask(&CGroupDataCenter::DeleteItemRow, lid));
+    PostMainTask(m_weakOwner.MakeTask(&CGroupDataCenter::DeleteItemRow, lid));
   else
-    DeleteItemRow(lid);
+    WritePendingDeletes();
   return S_OK;
 }
 
-void CGroupDataCenter::DeleteItemRow(DWORD lid) {
-  if (m_db.valid()) ExecFormat("DELETE FROM %s WHERE lid = %u;", ItemTable, lid);
-}
+void CGroupDataCenter::DeleteItemRow(DWORD) { WritePendingDeletes(); }
 
 HRESULT CGroupDataCenter::DeleteItems(IKWArray* lids) {
   const size_t count = lids ? lids->GetCount() : 0;
   if (count == 0) return S_OK;
-  Exec("BEGIN TRANSACTION;");
+  BeginWriteBatch();
   for (size_t i = 0; i < count; ++i) DeleteItem(lids->GetDWord(i), 0, FALSE);
-  Exec("COMMIT TRANSACTION;");
+  EndWriteBatch();
   return S_OK;
 }
 

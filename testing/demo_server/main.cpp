@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   KWServerItems items;
   FillItems(items, count);
   items.ServeOn(protocol);
+  items.ServeGroupsOn(protocol);
 
   // Plenty of room: the client reads the capacity before it sends a new item.
   KWCommandReply userInfo = KWCommandReply::Ok();

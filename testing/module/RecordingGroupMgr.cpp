@@ -5,6 +5,95 @@ HRESULT KWRecordingGroupMgr::RepullItemPictures(DWORD dwLocalID) {
   return S_OK;
 }
 
+HRESULT KWRecordingGroupMgr::CollectFromClient(DWORD dwItemType, IKWData*, IUnknown*) {
+  Record("CollectFromClient", {dwItemType});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::DeleteItem(DWORD dwLocalID, BOOL bNoPrompt) {
+  Record("DeleteItem", {dwLocalID, static_cast<DWORD>(bNoPrompt)});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::SyncServerData(DWORD dwGroupID, BOOL bAsc, DWORD dwWantedCount, DWORD dwBit,
+                                            const char16_t* pszKeyword) {
+  Record("SyncServerData", {dwGroupID, static_cast<DWORD>(bAsc), dwWantedCount, dwBit}, pszKeyword);
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::IsGroupEnabled(DWORD dwGroupID, BOOL* pbEnabled) {
+  Record("IsGroupEnabled", {dwGroupID});
+  if (pbEnabled) *pbEnabled = TRUE;
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ReUploadItem(DWORD dwParam, DWORD dwLocalID) {
+  Record("ReUploadItem", {dwParam, dwLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::FetchItemDetail(DWORD dwParam, DWORD dwLocalID) {
+  Record("FetchItemDetail", {dwParam, dwLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::PostDelayedNotify(DWORD dwParam, IKWLogicCallback*, IKWData*) {
+  Record("PostDelayedNotify", {dwParam});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ForwardListNotice(DWORD dwGroupID, DWORD dwValue) {
+  Record("ForwardListNotice", {dwGroupID, dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::NotifyOtherGroupWindow(DWORD dwGroupID, DWORD dwValue) {
+  Record("NotifyOtherGroupWindow", {dwGroupID, dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ForwardGroupValue(DWORD dwGroupID, DWORD dwValue) {
+  Record("ForwardGroupValue", {dwGroupID, dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::GetWindowGroupId(DWORD*) {
+  Record("GetWindowGroupId", {});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ForwardWindowValue(DWORD dwValue) {
+  Record("ForwardWindowValue", {dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::NotifyCategoryChange(DWORD dwValue) {
+  Record("NotifyCategoryChange", {dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::TakePendingOpen(DWORD dwGroupID, BOOL* pbPending) {
+  Record("TakePendingOpen", {dwGroupID});
+  if (!pbPending) return E_FAIL;
+  *pbPending = FALSE;
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::OpenGroupCollection(DWORD dwGroupID) {
+  Record("OpenGroupCollection", {dwGroupID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ShowWelcomeState(DWORD dwValue) {
+  Record("ShowWelcomeState", {dwValue});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::OnGroupNotEnabled() {
+  Record("OnGroupNotEnabled", {});
+  return S_OK;
+}
+
 HRESULT KWRecordingGroupMgr::IsDescEnd(DWORD dwGroupID, BOOL*) {
   Record("IsDescEnd", {dwGroupID});
   return S_OK;
@@ -53,6 +142,56 @@ HRESULT KWRecordingGroupMgr::FetchItemSummary(const char16_t* pszCid) {
 HRESULT KWRecordingGroupMgr::NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) {
   Record("NotifyItemChanged", {dwGroupID, dwLocalID, dwChangeKind});
   return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::AddFromServer(DWORD dwGroupID, DWORD dwItemType, IKWData* pRecord, DWORD dwFlags) {
+  const CKWStringW cid = pRecord ? pRecord->GetString("cid") : CKWStringW();
+  Record("AddFromServer", {dwGroupID, dwItemType, dwFlags}, cid.c_str());
+  std::function<void(DWORD, DWORD, IKWData*)> add;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    add = addFromServer_;
+  }
+  if (add) add(dwGroupID, dwItemType, pRecord);
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::RemoveItemFromGroupWindow(DWORD dwGroupID, DWORD dwLocalID) {
+  Record("RemoveItemFromGroupWindow", {dwGroupID, dwLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ForwardToGroupWindow(DWORD dwGroupID, DWORD dwOldLocalID, DWORD dwNewLocalID,
+                                                  IKWData*) {
+  Record("ForwardToGroupWindow", {dwGroupID, dwOldLocalID, dwNewLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::NotifyItemAdded(DWORD dwGroupID, DWORD dwItemType, DWORD dwLocalID, IKWData*) {
+  Record("NotifyItemAdded", {dwGroupID, dwItemType, dwLocalID});
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::QueuePreviewDownloads(IKWArray* pCids) {
+  Record("QueuePreviewDownloads", {static_cast<DWORD>(pCids ? pCids->GetCount() : 0)});
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t i = 0; pCids && i < pCids->GetCount(); ++i) queuedPreviews_.push_back(pCids->GetString(i).c_str());
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::DownloadPreviewPictures(DWORD dwLocalID) {
+  Record("DownloadPreviewPictures", {dwLocalID});
+  return S_OK;
+}
+
+void KWRecordingGroupMgr::SetAddFromServer(std::function<void(DWORD, DWORD, IKWData*)> add) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  addFromServer_ = std::move(add);
+}
+
+std::vector<std::u16string> KWRecordingGroupMgr::QueuedPreviews() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return queuedPreviews_;
 }
 
 void KWRecordingGroupMgr::SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup) {

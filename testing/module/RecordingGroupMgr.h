@@ -24,15 +24,44 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   KW_END_INTERFACE_MAP()
 
   HRESULT RepullItemPictures(DWORD dwLocalID) override;
+  HRESULT CollectFromClient(DWORD dwItemType, IKWData* pChatData, IUnknown* pExtra) override;
+  HRESULT DeleteItem(DWORD dwLocalID, BOOL bNoPrompt) override;
   HRESULT IsDescEnd(DWORD dwGroupID, BOOL* pbDescEnd) override;
   HRESULT FlushAndReset() override;
   HRESULT GetItem(DWORD dwLocalID, IKWData** ppItem) override;
   HRESULT GetItemStatus(DWORD dwLocalID, IKWData** ppStatus) override;
   HRESULT LoadData(DWORD dwGroupID, DWORD dwBit, const char16_t* pszKeyword) override;
+  HRESULT SyncServerData(DWORD dwGroupID, BOOL bAsc, DWORD dwWantedCount, DWORD dwBit,
+                         const char16_t* pszKeyword) override;
   HRESULT LoadMore() override;
+  HRESULT IsGroupEnabled(DWORD dwGroupID, BOOL* pbEnabled) override;
   HRESULT GetItemsToSync(DWORD dwGroupID, IKWArray** ppLids, BOOL bLoadFromDb) override;
+  HRESULT AddFromServer(DWORD dwGroupID, DWORD dwItemType, IKWData* pRecord, DWORD dwFlags) override;
+  HRESULT ReUploadItem(DWORD dwParam, DWORD dwLocalID) override;
+  HRESULT FetchItemDetail(DWORD dwParam, DWORD dwLocalID) override;
+  HRESULT QueuePreviewDownloads(IKWArray* pCids) override;
+  HRESULT PostDelayedNotify(DWORD dwParam, IKWLogicCallback* pTarget, IKWData* pData) override;
   HRESULT FetchItemSummary(const char16_t* pszCid) override;
+  HRESULT DownloadPreviewPictures(DWORD dwLocalID) override;
+  HRESULT ForwardToGroupWindow(DWORD dwGroupID, DWORD dwOldLocalID, DWORD dwNewLocalID, IKWData* pItem) override;
+  HRESULT RemoveItemFromGroupWindow(DWORD dwGroupID, DWORD dwLocalID) override;
+  HRESULT ForwardListNotice(DWORD dwGroupID, DWORD dwValue) override;
+  HRESULT NotifyItemAdded(DWORD dwGroupID, DWORD dwItemType, DWORD dwLocalID, IKWData* pItem) override;
+  HRESULT NotifyOtherGroupWindow(DWORD dwGroupID, DWORD dwValue) override;
+  HRESULT ForwardGroupValue(DWORD dwGroupID, DWORD dwValue) override;
   HRESULT NotifyItemChanged(DWORD dwGroupID, DWORD dwLocalID, DWORD dwChangeKind) override;
+  HRESULT GetWindowGroupId(DWORD* pdwGroupID) override;
+  HRESULT ForwardWindowValue(DWORD dwValue) override;
+  HRESULT NotifyCategoryChange(DWORD dwValue) override;
+  HRESULT TakePendingOpen(DWORD dwGroupID, BOOL* pbPending) override;
+  HRESULT OpenGroupCollection(DWORD dwGroupID) override;
+  HRESULT ShowWelcomeState(DWORD dwValue) override;
+  HRESULT OnGroupNotEnabled() override;
+
+  // AddFromServer runs this after recording the call (the test adds the record to a store).
+  void SetAddFromServer(std::function<void(DWORD group, DWORD itemType, IKWData* record)> add);
+  // The server ids of every QueuePreviewDownloads call, in order.
+  std::vector<std::u16string> QueuedPreviews() const;
 
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
@@ -46,4 +75,6 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   mutable std::mutex mutex_;
   std::vector<KWGroupMgrCall> calls_;
   std::function<HRESULT(DWORD, IKWData**)> lookup_;
+  std::function<void(DWORD, DWORD, IKWData*)> addFromServer_;
+  std::vector<std::u16string> queuedPreviews_;
 };

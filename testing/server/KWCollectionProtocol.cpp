@@ -159,6 +159,8 @@ std::string KWCollectionProtocol::ReplyPacket(const KWDecodedCommand& request, c
   head.set_seq(request.head.seq());
   head.set_uin(request.head.uin());
   head.set_retcode(reply.retcode);
+  // A group's reply names the group it answers.
+  if (request.head.has_group_code()) head.set_group_code(request.head.group_code());
   if (reply.usedSpace) head.set_used_space(*reply.usedSpace);
   if (reply.totalSpace) head.set_total_space(*reply.totalSpace);
   nimbra::MsgBody body;

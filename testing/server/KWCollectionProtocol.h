@@ -4,8 +4,8 @@
 // scripted: a reply packet with a retcode, capacity values and a reply body, or a broken one (a
 // cut packet, garbage bytes, an HTTP error, a dropped connection).
 //
-// A command that nothing was scripted for gets a reply head with its cmd and seq, retcode 0, and
-// an empty reply body. Scripts run on the server's threads.
+// A command that nothing was scripted for gets a reply head with its cmd and seq (and the group's
+// code for a group request), retcode 0, and an empty reply body. Scripts run on the server's threads.
 //
 // The generated classes are libkwclient's copy: link trovary_proto_headers, never trovary_proto.
 #pragma once

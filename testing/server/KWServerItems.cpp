@@ -9,6 +9,8 @@ constexpr uint32_t kOrderDescending = 2;
 constexpr uint32_t kTypeText = 1;
 constexpr uint32_t kTypeLink = 2;
 constexpr uint32_t kTypeRichText = 8;
+constexpr uint32_t kGroupListCmd = 20100;
+constexpr uint32_t kGroupDeleteCmd = 20102;
 
 KWServerRecord* FindIn(std::vector<KWServerRecord>& records, const std::string& cid) {
   for (KWServerRecord& r : records)
@@ -31,7 +33,7 @@ void KWServerItems::Put(KWServerRecord record) {
   state_->records.push_back(std::move(record));
 }
 
-std::vector<std::string> KWServerItems::AddTexts(size_t count, const std::string& prefix) {
+std::vector<std::string> KWServerItems::AddTexts(size_t count, const std::string& prefix, uint32_t groupCode) {
   std::vector<std::string> cids;
   const size_t first = Size();
   for (size_t i = 0; i < count; ++i) {
@@ -40,6 +42,7 @@ std::vector<std::string> KWServerItems::AddTexts(size_t count, const std::string
     r.type = kTypeText;
     r.brief = "item " + std::to_string(first + i);
     r.authorUin = 20000 + first + i;
+    r.groupCode = groupCode;
     cids.push_back(r.cid);
     Put(std::move(r));
   }
@@ -99,23 +102,53 @@ void KWServerItems::ServeOn(KWCollectionProtocol& protocol) const {
   protocol.SetScript(20000, [state](const KWDecodedCommand& request) { return AnswerFrom(*state, request); });
 }
 
+void KWServerItems::ServeGroupsOn(KWCollectionProtocol& protocol) const {
+  std::shared_ptr<State> state = state_;
+  protocol.SetScript(kGroupListCmd, [state](const KWDecodedCommand& request) { return AnswerFrom(*state, request); });
+  protocol.SetScript(kGroupDeleteCmd,
+                     [state](const KWDecodedCommand& request) { return AnswerGroupDelete(*state, request); });
+}
+
+KWCommandReply KWServerItems::AnswerGroupDelete(State& state, const KWDecodedCommand& request) {
+  const uint32_t group = static_cast<uint32_t>(request.head.group_code());
+  KWCommandReply reply = KWCommandReply::Ok();
+  nimbra::UInt32List* results = reply.body.mutable_group_delcollectionmsgrsp_body()->mutable_result_list();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  for (const std::string& cid : request.body.reqmsg_body().group_delcollectionmsgreq_body().cid_list().item()) {
+    KWServerRecord* r = FindIn(state.records, cid);
+    if (!r || r->groupCode != group || r->status == 3) {
+      results->add_item(kUnknownItem);
+      continue;
+    }
+    r->status = 3;
+    r->modifyTime = state.clock += state.step;
+    results->add_item(0);
+  }
+  return reply;
+}
+
 KWCommandReply KWServerItems::AnswerFrom(const State& state, const KWDecodedCommand& request) {
-  const nimbra::GetCollectionListMsgReq_body& query = request.body.reqmsg_body().getcollectionlistmsgreq_body();
-  const bool newer = query.sync_policy() == kSyncAscending;
-  const bool newestFirst = query.order_type() == kOrderDescending;
-  const uint64_t start = query.start_time();
-  uint32_t pageSize = query.page_size();
+  // The group list asks with the same fields under its own name, for the head's group.
+  const bool group = request.head.cmd() == kGroupListCmd;
+  const nimbra::ReqMsg_body& envelope = request.body.reqmsg_body();
+  const uint32_t groupCode = group ? static_cast<uint32_t>(request.head.group_code()) : 0;
+  const bool newer = (group ? envelope.group_getcollectionlistmsgreq_body().sync_policy()
+                            : envelope.getcollectionlistmsgreq_body().sync_policy()) == kSyncAscending;
+  const bool newestFirst = (group ? envelope.group_getcollectionlistmsgreq_body().order_type()
+                                  : envelope.getcollectionlistmsgreq_body().order_type()) == kOrderDescending;
+  const uint64_t start = group ? envelope.group_getcollectionlistmsgreq_body().start_time()
+                               : envelope.getcollectionlistmsgreq_body().start_time();
+  uint32_t pageSize = group ? envelope.group_getcollectionlistmsgreq_body().page_size()
+                            : envelope.getcollectionlistmsgreq_body().page_size();
   if (pageSize == 0 || pageSize > kMaxPageSize) pageSize = kMaxPageSize;
 
   KWCommandReply reply = KWCommandReply::Ok();
-  nimbra::GetCollectionListMsgRsp_body* page = reply.body.mutable_getcollectionlistmsgrsp_body();
-  nimbra::CollectionList* list = page->mutable_collection_list();
   // Only the page is ordered, records of one time in the order they were added: a long pull
   // asks for many pages of a large collection.
   std::lock_guard<std::mutex> lock(state.mutex);
   std::vector<const KWServerRecord*> matching;
   for (const KWServerRecord& r : state.records)
-    if (newer ? r.modifyTime > start : r.modifyTime < start) matching.push_back(&r);
+    if (r.groupCode == groupCode && (newer ? r.modifyTime > start : r.modifyTime < start)) matching.push_back(&r);
   const size_t taken = std::min<size_t>(pageSize, matching.size());
   std::partial_sort(matching.begin(), matching.begin() + static_cast<std::ptrdiff_t>(taken), matching.end(),
                     [&](const KWServerRecord* a, const KWServerRecord* b) {
@@ -123,8 +156,18 @@ KWCommandReply KWServerItems::AnswerFrom(const State& state, const KWDecodedComm
                         return newestFirst ? a->modifyTime > b->modifyTime : a->modifyTime < b->modifyTime;
                       return a < b;
                     });
+  const uint32_t result = taken == matching.size() ? kEndOfList : 0;
+  nimbra::CollectionList* list = nullptr;
+  if (group) {
+    nimbra::Group_GetCollectionListMsgRsp_body* page = reply.body.mutable_group_getcollectionlistmsgrsp_body();
+    page->set_result(result);
+    list = page->mutable_collection_list();
+  } else {
+    nimbra::GetCollectionListMsgRsp_body* page = reply.body.mutable_getcollectionlistmsgrsp_body();
+    page->set_result(result);
+    list = page->mutable_collection_list();
+  }
   for (size_t i = 0; i < taken; ++i) ToCollection(*matching[i], list->add_item());
-  page->set_result(taken == matching.size() ? kEndOfList : 0);
   return reply;
 }
 

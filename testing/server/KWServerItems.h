@@ -7,6 +7,11 @@
 // Every change takes the next tick of the list's own clock as the record's modification time,
 // so times are unique and grow: changed and deleted records (status 3) show up in the next
 // ascending pull. Safe to use from the test thread while the server's threads answer.
+//
+// The group collections' lists live here too: a record with a group code belongs to that group,
+// the group list command (20100) pages through the records of the head's group_code in the same
+// way, and the group delete (20102) marks the records of the group deleted and answers 0 for each
+// (an unknown server id gets kUnknownItem).
 #pragma once
 
 #include <cstddef>
@@ -35,12 +40,15 @@ struct KWServerRecord {
   // The summary's texts: the brief of a text, the title and brief of a link or a rich text.
   std::string title;
   std::string brief;
+  // 0: the signed-in user's own collection.
+  uint32_t groupCode = 0;
 };
 
 class KWServerItems {
  public:
   static constexpr uint32_t kEndOfList = 215000;
   static constexpr uint32_t kMaxPageSize = 50;
+  static constexpr uint32_t kUnknownItem = 215016;
 
   // Modification times start after `firstTime` and grow by `step` per change.
   explicit KWServerItems(uint64_t firstTime = 1700000000000ull, uint64_t step = 1000);
@@ -49,7 +57,7 @@ class KWServerItems {
   void Put(KWServerRecord record);
   // `count` text records "<prefix><n>" (n from the number of records already there), briefs
   // "item <n>"; their cids in order.
-  std::vector<std::string> AddTexts(size_t count, const std::string& prefix = "cid-");
+  std::vector<std::string> AddTexts(size_t count, const std::string& prefix = "cid-", uint32_t groupCode = 0);
   // A new version of a present record: a new brief and time. False for an unknown cid.
   bool Change(const std::string& cid, const std::string& brief);
   // The record is deleted on the server (status 3, a new time). False for an unknown cid.
@@ -64,6 +72,8 @@ class KWServerItems {
   KWCommandReply Answer(const KWDecodedCommand& request) const;
   // Answers every list request of `protocol` with Answer from now on.
   void ServeOn(KWCollectionProtocol& protocol) const;
+  // Answers the group list and group delete requests of `protocol` from now on.
+  void ServeGroupsOn(KWCollectionProtocol& protocol) const;
 
   // The server's form of one record, as a list entry.
   static void ToCollection(const KWServerRecord& record, nimbra::Collection* out);
@@ -76,6 +86,7 @@ class KWServerItems {
     uint64_t step = 0;
   };
   static KWCommandReply AnswerFrom(const State& state, const KWDecodedCommand& request);
+  static KWCommandReply AnswerGroupDelete(State& state, const KWDecodedCommand& request);
 
   std::shared_ptr<State> state_;
 };

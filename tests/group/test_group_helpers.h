@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,13 @@ struct LoadEvent {
   bool reload = false;
 };
 
+// An OnUpdateListEvent or OnDelCollectionResultEvent as it arrived.
+struct GroupEvent {
+  DWORD groupId = 0;
+  int value = 0;
+  CKWComPtr<IKWData> data;
+};
+
 class RecordingGroupEvents : public IGroupCollectionEvents, public CKWObjectRoot {
  public:
   KW_BEGIN_INTERFACE_MAP()
@@ -61,7 +69,10 @@ class RecordingGroupEvents : public IGroupCollectionEvents, public CKWObjectRoot
   HRESULT DestroyGroupCollectWnd() override { return S_OK; }
   HRESULT SelectCollectionCategory(DWORD) override { return S_OK; }
   HRESULT OnSyncServerDataEvent(DWORD, IKWData*) override { return S_OK; }
-  HRESULT OnUpdateListEvent(DWORD, int, IKWData*) override { return S_OK; }
+  HRESULT OnUpdateListEvent(DWORD dwGroupID, int eUpdate, IKWData* pData) override {
+    updates.push_back({dwGroupID, eUpdate, CKWComPtr<IKWData>(pData)});
+    return S_OK;
+  }
   HRESULT OnLoadDataEvent(DWORD dwGroupID, int eLoad, IKWData* pData) override {
     LoadEvent e;
     e.groupId = dwGroupID;
@@ -74,32 +85,58 @@ class RecordingGroupEvents : public IGroupCollectionEvents, public CKWObjectRoot
     loads.push_back(e);
     return S_OK;
   }
-  HRESULT OnDelCollectionResultEvent(DWORD, int, IKWData*) override { return S_OK; }
+  HRESULT OnDelCollectionResultEvent(DWORD dwGroupID, int bSucceeded, IKWData* pOprResult) override {
+    deletes.push_back({dwGroupID, bSucceeded, CKWComPtr<IKWData>(pOprResult)});
+    return S_OK;
+  }
 
   std::vector<LoadEvent> loads;
+  std::vector<GroupEvent> updates;
+  std::vector<GroupEvent> deletes;
+};
+
+// The recording group events and group manager, published with the client's core while alive.
+class GroupDoubles {
+ public:
+  explicit GroupDoubles(KWTestClient& client) : client_(client) {
+    KWCreateObject<RecordingGroupEvents>(&events_);
+    client_.Core()->RegisterExtension(KW_IID(IGroupCollectionEvents), GUID_NULL, 0, events_.get());
+    CKWObject<KWRecordingGroupMgr>::Create(&mgr_);
+    mgr_->SetItemLookup([](DWORD lid, IKWData** out) { return GetGroupDataCenter()->GetItemData(lid, out); });
+    client_.Core()->RegisterService(KW_IID(IGroupCollectionMgr), static_cast<IGroupCollectionMgr*>(mgr_));
+  }
+  ~GroupDoubles() {
+    client_.Core()->UnregisterExtension(KW_IID(IGroupCollectionEvents), events_.get());
+    client_.Core()->UnregisterService(KW_IID(IGroupCollectionMgr));
+    events_ = nullptr;
+    mgr_->SetItemLookup(nullptr);
+    mgr_->SetAddFromServer(nullptr);
+    mgr_->Release();
+  }
+  GroupDoubles(const GroupDoubles&) = delete;
+  GroupDoubles& operator=(const GroupDoubles&) = delete;
+
+  RecordingGroupEvents& Events() { return *static_cast<RecordingGroupEvents*>(events_.get()); }
+  KWRecordingGroupMgr& Mgr() { return *mgr_; }
+
+ private:
+  KWTestClient& client_;
+  CKWComPtr<IGroupCollectionEvents> events_;
+  CKWObject<KWRecordingGroupMgr>* mgr_ = nullptr;
 };
 
 class GroupStoreFixture : public KWClientFixture {
  protected:
   void SetUp() override {
     KWClientFixture::SetUp();
-    KWCreateObject<RecordingGroupEvents>(&events_);
-    client().Core()->RegisterExtension(KW_IID(IGroupCollectionEvents), GUID_NULL, 0, events_.get());
-    CKWObject<KWRecordingGroupMgr>::Create(&mgr_);
-    mgr_->SetItemLookup([](DWORD lid, IKWData** out) { return GetGroupDataCenter()->GetItemData(lid, out); });
-    client().Core()->RegisterService(KW_IID(IGroupCollectionMgr), static_cast<IGroupCollectionMgr*>(mgr_));
+    doubles_ = std::make_unique<GroupDoubles>(client());
   }
   void TearDown() override {
-    client().Core()->UnregisterExtension(KW_IID(IGroupCollectionEvents), events_.get());
-    client().Core()->UnregisterService(KW_IID(IGroupCollectionMgr));
-    events_ = nullptr;
-    mgr_->SetItemLookup(nullptr);
-    mgr_->Release();
-    mgr_ = nullptr;
+    doubles_.reset();
     KWClientFixture::TearDown();
   }
-  RecordingGroupEvents& Events() { return *static_cast<RecordingGroupEvents*>(events_.get()); }
-  KWRecordingGroupMgr& Mgr() { return *mgr_; }
+  RecordingGroupEvents& Events() { return doubles_->Events(); }
+  KWRecordingGroupMgr& Mgr() { return doubles_->Mgr(); }
   std::string Root() { return StoreRoot(client().DataFolder()); }
   std::string File() { return StoreFile(client().DataFolder()); }
   // Drops the store as the client does at shutdown; the next getter call builds it from the file.
@@ -110,8 +147,7 @@ class GroupStoreFixture : public KWClientFixture {
   }
 
  private:
-  CKWComPtr<IGroupCollectionEvents> events_;
-  CKWObject<KWRecordingGroupMgr>* mgr_ = nullptr;
+  std::unique_ptr<GroupDoubles> doubles_;
 };
 
 }  // namespace grouptest

@@ -1,0 +1,185 @@
+// The network half of every group logic class: the group collections' side of the collection
+// conversation. It stands on the same network base as the personal logic base (senders, packing,
+// the request table) with the group profile (group commands, the group's code in every head,
+// group reports), and adds what only the group collections do with the replies: each group's
+// list pulls, the item replies and the delete, and the picture jobs.
+//
+// Where it lives:
+//   group/net/GroupNetRequests.cpp    the envelope, the builders, the fetches
+//   group/net/GroupNetReplies.cpp     completion, command replies, the failure path
+//   group/net/GroupNetPull.cpp        each group's list pulls
+//   group/net/GroupNetItems.cpp       summary, content and compatible replies; the delete
+//   group/net/GroupNetPicUpload.cpp, GroupNetPicDownload.cpp   the picture jobs
+//
+// Every job ends: a picture job counts every picture done or failed (one that could not be sent
+// or whose transfer failed counts failed), calls back once and frees its context. Destroying the
+// object cancels the transfers still running (the request table's teardown), so no completion
+// reaches a destroyed sink.
+//
+// Everything runs on the UI thread but the keyword filter of a search page, which runs on the
+// logic loop on private copies of the page's items.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "client/basalt/KWData.h"
+#include "client/basalt/KWHttpDownload.h"
+#include "client/basalt/KWString.h"
+#include "core/async/KWWeakRefOwner.h"
+#include "core/server/CollectNetBase.h"
+#include "core/server/CoreRequests.h"
+#include "core/server/RequestFailures.h"
+#include "module/public/IKWLogicCallback.h"
+
+// One direction of one group's list pull.
+struct GroupPullState {
+  DWORD dwSyncPolicy = 0;  // 0 ascending, 1 descending
+  DWORD dwOrderType = 0;   // 0 ascending, 2 descending
+  DWORD dwGroupId = 0;
+  DWORD dwBit = 0;
+  CKWStringW strKeyword;
+  DWORD dwWantedCount = 0xFFFFFFFFu;  // all ones: no limit
+  UINT64 u64StartTime = 0;
+  DWORD bRunning = 0;
+  CKWHttpDownload* pRequest = nullptr;  // the page in flight
+  DWORD dwEndCode = 0;                  // the last page's result, or the reply's retcode
+  CKWComPtr<IKWArray> arrResults;
+
+  BOOL IsOk() const;
+  // The list has not ended and fewer ids than wanted were collected.
+  BOOL NeedMore() const;
+  // Appends the ids when (group, bit, keyword) is still this pull's query.
+  BOOL AddBatch(DWORD groupId, DWORD bit, const CKWStringW& keyword, IKWArray* lids);
+};
+
+class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSteps {
+ public:
+  CGroupCollectionNet();
+  ~CGroupCollectionNet() override;
+
+  // The object's count: the group logic takes one, each posted task one; at 0 it goes.
+  void AddRef() { AddTaskRef(); }
+  void Release() { ReleaseTaskRef(); }
+  CKWWeakRefOwner<CGroupCollectionNet>& WeakOwner() { return m_weakOwner; }
+
+  // ---- Requests (GroupNetRequests.cpp) ----
+  // `wrapper` holds one key, the body name, with the body tree; the head carries the group's code
+  // and the next value of this object's counter. The packet stays empty when anything fails.
+  void PackRequest(DWORD cmd, DWORD groupCode, IKWData* wrapper, IKWBuffer** outPacket,
+                   int32_t appid = kTrovaryAppId);
+  HRESULT BuildListRequest(IKWBuffer** outPacket, DWORD groupCode, DWORD syncPolicy, DWORD orderType,
+                           UINT64 startTime);
+  HRESULT BuildSummaryRequest(DWORD groupCode, const CKWStringW& cid, IKWBuffer** outPacket);
+  // Nothing is built for a local id without a server id.
+  HRESULT BuildContentRequest(DWORD groupCode, DWORD lid, IKWBuffer** outPacket);
+  HRESULT BuildCompatibleInfoRequest(DWORD groupCode, DWORD lid, IKWBuffer** outPacket);
+  HRESULT BuildDeleteRequest(DWORD groupCode, IKWArray* cids, IKWBuffer** outPacket);
+  HRESULT BuildFastUploadRequest(DWORD groupCode, IKWArray* picInfos, IKWBuffer** outPacket);
+  // Each builds and sends one request; one that does not go out is reported (summary 104,
+  // content 105, 500001; the compatible information sends no report).
+  void FetchSummary(const CKWStringW& cid);
+  void FetchDetail(DWORD lid, IKWLogicCallback* callback);
+  void FetchCompatibleInfo(DWORD lid, IKWLogicCallback* callback);
+
+  // ---- Replies (GroupNetReplies.cpp) ----
+  void OnDownloadComplete(CKWHttpDownload* request, DWORD code) override;
+  // The group logic class's own commands (its add requests): non-zero when it handled the reply
+  // and freed the context. Replies of requests sent without a context arrive with null.
+  virtual BOOL OnCollectionCmdReply(DWORD cmd, PendingRequest* context, IKWData* customData, int32_t retcode,
+                                    IKWBuffer* body, IKWData* head) = 0;
+
+  // ---- List pulls (GroupNetPull.cpp) ----
+  // S_OK when the first page went out, S_FALSE when a pull of that direction and group runs,
+  // E_FAIL when the page was not sent.
+  HRESULT PullList(BOOL bAsc, DWORD groupId, DWORD wantedCount, DWORD dwBit, const CKWStringW& keyword);
+
+  // ---- Delete (GroupNetItems.cpp) ----
+  // Items never on the server leave at once; the others are marked 7 and go out in one 20102.
+  // Every outcome ends in one OnDelCollectionResultEvent. S_OK, or E_FAIL when not sent.
+  HRESULT DeleteItems(DWORD groupCode, IKWArray* lids);
+  HRESULT DeleteItem(DWORD lid);
+
+  // ---- Picture jobs (GroupNetPicUpload.cpp, GroupNetPicDownload.cpp) ----
+  // The callback hears (0, 1, item) once every picture is on the server, or (-1, 1, {dwId,
+  // bHasDraft, uBaseLocalTime, dwErrCode}) once.
+  HRESULT UploadItemPictures(DWORD lid, IKWLogicCallback* callback);
+  // The callback hears (0, 2, item) when every file arrived, or (-1, 2, item) once.
+  HRESULT DownloadItemPictures(DWORD lid, IKWLogicCallback* callback, BOOL bSkipExisting);
+  BOOL StartPictureDownloads(DWORD lid, IKWData* item, IKWLogicCallback* callback, BOOL bSkipExisting);
+
+  // A pull's state, or null.
+  GroupPullState* FindPull(BOOL bAsc, DWORD groupId);
+
+ protected:
+  // ---- Reply readers ----
+  void OnCommandReply(CKWHttpDownload* request, IKWData* customData);
+  // ---- Steps of the shared failure path ----
+  // A list page's pull ends as failed.
+  void ReleaseListPull(CKWHttpDownload* request) override;
+  // By the command sent: an add marks its item failed, an upload ends, a delete fails its ids.
+  void UpdateUIStatusByNetWorkFailed(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
+                                     PendingRequest*& context, CKWHttpDownload* request) override;
+  // A failed group command is reported where it is handled, not here.
+  void ReportRequestFailure(IKWData*, BYTE, DWORD, DWORD) override {}
+  // A picture upload is retried or fails its job; a download or a fast-upload batch counts failed.
+  void FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
+                         PendingRequest*& context) override;
+  void OnListReply(IKWBuffer* body, DWORD groupCode, int32_t retcode, CKWHttpDownload* request);
+  void OnSummaryReply(DWORD groupCode, IKWBuffer* body);
+  void OnContentReply(PendingRequest*& context, IKWBuffer* body);
+  void OnCompatibleInfoReply(PendingRequest*& context, IKWBuffer* body);
+  void OnDeleteReply(DWORD groupCode, PendingRequest*& context, int32_t retcode, IKWBuffer* body,
+                     IKWData* customData);
+  void OnFastUploadPicsReply(PendingRequest*& context, IKWData* rspBody, IKWData* customData, IKWData* head);
+  void OnPictureUploadReply(CKWHttpDownload* request, IKWData* customData);
+  void OnPictureDownloadReply(CKWHttpDownload* request, IKWData* customData);
+
+ private:
+  using PullMap = std::map<DWORD, std::unique_ptr<GroupPullState>>;
+
+  // ---- Pull steps ----
+  PullMap& Pulls(BOOL bAsc) { return bAsc ? m_ascPulls : m_descPulls; }
+  // The pull whose page in flight is `request`; its direction in `bAsc`.
+  GroupPullState* FindPullByRequest(CKWHttpDownload* request, BOOL* bAsc);
+  BOOL SendListPage(BOOL bAsc, GroupPullState& state);
+  void ContinuePull(BOOL bAsc, DWORD groupId);
+  void ApplyListEntry(BOOL bAsc, DWORD groupId, IKWData* entry, IKWArray* pageCids, IKWArray* deleted);
+  void FilterListBatch(BOOL bAsc, DWORD groupId, DWORD dwBit, const CKWStringW& keyword, IKWArray* items);
+  void OnListBatch(BOOL bAsc, DWORD groupId, DWORD dwBit, const CKWStringW& keyword, IKWArray* lids);
+  void NotifyListUpdated(int eUpdate, BOOL bAsc, DWORD groupId);
+
+  // ---- Delete steps ----
+  void FireDeleteResult(DWORD groupCode, int bSucceeded, IKWData* result);
+  // Every sent server id of the custom data gets `dwResult`; the event with 0.
+  void FailDelete(DWORD groupCode, PendingRequest* context, IKWData* customData, DWORD nRspCode, DWORD dwResult);
+
+  // ---- Picture job steps ----
+  BOOL UploadLocalPicture(DWORD lid, const CKWStringW& picId, IKWData* picInfo, PendingRequest* job,
+                          IKWData* custom);
+  BOOL RetryPictureUpload(PendingRequest* job, IKWData* custom);
+  // A picture that could not go out after its retries (or whose transfer failed): the reports,
+  // the failure call (dwErrCode 2 for a failed transfer, else the custom data's) and the count.
+  void FailPictureUpload(PendingRequest*& job, IKWData* custom, DWORD errType, DWORD code, DWORD status,
+                         int report, DWORD errCode);
+  // A fast-upload batch that brought no usable answer: its pictures count failed.
+  void FailFastUploadBatch(PendingRequest*& job, IKWData* batchCustom, DWORD errCode);
+  BOOL SendFastUploadBatch(PendingRequest* job, DWORD groupCode, IKWArray* batch, IKWData* jobInfo);
+  // The job's one failure call, when it still holds its callback (which it then drops).
+  static void FailJob(PendingRequest* job, int kind, IKWData* data);
+  // Counts finished entries: a job whose entries all succeeded calls back (0, kind, item); the job
+  // whose entries are all counted goes and leaves `job` null.
+  void CountJob(PendingRequest*& job, DWORD succeeded, DWORD failed, int kind);
+
+  CKWRequestFailures m_failures{*this, *this};
+  CKWComPtr<IKWArray> m_pulledCids;
+  PullMap m_ascPulls;
+  PullMap m_descPulls;
+  CKWWeakRefOwner<CGroupCollectionNet> m_weakOwner{this};
+};
+
+// One item tree per server id, in order: a private copy of the group store's tree, or an empty
+// tree for an id the store does not know.
+HRESULT GroupItemsFromCids(IKWArray* cids, IKWArray** outItems);
+// Parses a reply body and hands out the named body of its "RspMsg_body" (counted), or E_FAIL.
+HRESULT UnwrapGroupRspBody(IKWBuffer* body, const char* bodyName, IKWData** out);

@@ -1,0 +1,116 @@
+#include "group/net/GroupProfile.h"
+
+#include "core/base/KWCoreServices.h"
+#include "core/base/KWNamedEvents.h"
+#include "core/codes/OpTypes.h"
+#include "core/reports/DataReport.h"
+#include "core/reports/OpErrorReport.h"
+#include "core/server/CoreRequests.h"
+#include "group/GroupCodes.h"
+#include "group/store/GroupDataCenter.h"
+#include "group/stored/GroupItemData.h"
+#include "module/public/IGroupCollectionEvents.h"
+#include "module/public/IGroupCollectionMgr.h"
+
+namespace {
+
+// The group collections have no folders, movements or user information: those entries name no
+// command and the shared code never sends them for a group.
+constexpr CollectCommandSpec kGroupCommands[] = {
+    {CollectCommand::List, GroupCmd::GetCollectionList, GroupBodyName::ListReq, kOpGroupPullList, 0},
+    {CollectCommand::Content, GroupCmd::GetCollectionContent, GroupBodyName::ContentReq, kOpGroupContent, 0},
+    {CollectCommand::Delete, GroupCmd::DelCollection, GroupBodyName::DeleteReq, kOpGroupDelete, 0},
+    {CollectCommand::FastUpload, TrovaryCmd::FastUploadResource, ReqBodyName::FastUploadResource,
+     kOpGroupPicFastUpload, 0},
+    {CollectCommand::Summary, GroupCmd::GetCollectionSummary, GroupBodyName::SummaryReq, kOpGroupSummary, 0},
+    {CollectCommand::CompatibleInfo, TrovaryCmd::GetCompatibleCollectionInfo,
+     ReqBodyName::GetCompatibleCollectionInfo, kOpNone, 0},
+    {CollectCommand::UserInfo, 0, nullptr, kOpNone, 0},
+    {CollectCommand::Folders, 0, nullptr, kOpNone, 0},
+    {CollectCommand::AddFolder, 0, nullptr, kOpNone, 0},
+    {CollectCommand::ModifyFolder, 0, nullptr, kOpNone, 0},
+    {CollectCommand::DelFolder, 0, nullptr, kOpNone, 0},
+    {CollectCommand::MoveToFolder, 0, nullptr, kOpNone, 0},
+    {CollectCommand::Movements, 0, nullptr, kOpNone, 0},
+};
+static_assert(std::size(kGroupCommands) == static_cast<size_t>(CollectCommand::Count));
+
+class CGroupCollectProfile final : public ICollectProfile {
+ public:
+  int32_t AppId() const override { return kTrovaryAppId; }
+  // The head carries the group's code first, as a 64-bit value with the upper half 0.
+  CKWComPtr<IKWData> HeadExtras(DWORD scope) const override {
+    CKWComPtr<IKWData> extras;
+    if (FAILED(Util::Data::CreateKWData(&extras))) return nullptr;
+    extras->SetTime64("group_code", scope);
+    return extras;
+  }
+
+  const CollectCommandSpec& Command(CollectCommand command) const override {
+    return kGroupCommands[static_cast<size_t>(command)];
+  }
+  const CollectCommandSpec* FindCommand(DWORD cmd) const override {
+    for (const CollectCommandSpec& spec : kGroupCommands)
+      if (spec.cmd != 0 && spec.cmd == cmd) return &spec;
+    return nullptr;
+  }
+  DWORD OpTypeNoRequest() const override { return kOpGroupNoRequest; }
+  void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const override {
+    ReportGroupOpError(opType, errType, code, desc);
+  }
+  void ReportResult(CollectCommand command, int nResult) const override {
+    CKWDataReport* reporter = CKWDataReport::GetGroupInstance();
+    switch (command) {
+      case CollectCommand::List:
+        reporter->ReportGroupPullListResult(nResult);
+        break;
+      case CollectCommand::Content:
+      case CollectCommand::CompatibleInfo:
+        reporter->ReportGroupGetContentResult(nResult);
+        break;
+      case CollectCommand::Delete:
+        reporter->ReportGroupDeleteResult(nResult);
+        break;
+      case CollectCommand::FastUpload:
+        reporter->ReportGroupPicFastUploadResult(nResult);
+        break;
+      case CollectCommand::Summary:
+        reporter->ReportGroupGetSummaryResult(nResult);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void GetStartTimes(DWORD scope, UINT64* ascending, UINT64* descending) const override {
+    GetGroupDataCenter()->GetListTimes(scope, ascending, descending);
+  }
+  void SetStartTimes(DWORD scope, UINT64 ascending, UINT64 descending) const override {
+    GetGroupDataCenter()->SetListTimes(scope, ascending, descending);
+  }
+  void SetAscStartTime(DWORD scope, UINT64 ascending) const override {
+    GetGroupDataCenter()->SetAscTime(scope, ascending);
+  }
+  void SetDescStartTime(DWORD scope, UINT64 descending) const override {
+    GetGroupDataCenter()->SetDescTime(scope, descending);
+  }
+
+  void UploadFinish(DWORD dwLocalId, UINT64 baseLocalTime) const override {
+    GroupUploadFinish(dwLocalId, baseLocalTime);
+  }
+  void RaiseUpdateList(DWORD scope, int eUpdate, IKWData* data) const override {
+    FireEvent<IGroupCollectionEvents>(u"OnUpdateListEvent(dwGroupID,eUpdate, pData)",
+                                      [&](IGroupCollectionEvents* l) { l->OnUpdateListEvent(scope, eUpdate, data); });
+  }
+  void QueuePreviews(DWORD, IKWArray* cids) const override {
+    CKWComPtr<IGroupCollectionMgr> mgr;
+    if (GetGroupCollectionMgr(&mgr) && mgr) mgr->QueuePreviewDownloads(cids);
+  }
+};
+
+}  // namespace
+
+const ICollectProfile& GroupCollectProfile() {
+  static const CGroupCollectProfile profile;
+  return profile;
+}
