@@ -56,21 +56,9 @@ void DeletePicFiles(IKWArray* pics) {
   }
 }
 
-int ReplaceEverywhere(CKWStringW& html, const CKWStringW& from, const CKWStringW& to) {
-  if (from.IsEmpty() || to.IsEmpty()) return 0;
-  return html.Replace(from.c_str(), to.c_str());
-}
-
 }  // namespace logic4richtext
 
 using namespace logic4richtext;
-
-void CLogic4RichText::StoredPictures::Add(IKWData* pic, const CKWStringW& path, const CKWStringW& source) {
-  if (!IsMade()) return;
-  pics->AddData(pic);
-  paths->AddString(path);
-  sources.push_back(source);
-}
 
 CLogic4RichText::CLogic4RichText() { CreateSafeDelegate1x3(transfer_, this); }
 

@@ -39,6 +39,7 @@
 #include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
 #include "logic/LogicItemSteps.h"
+#include "logic/RichTextParts.h"
 #include "client/com/KWGuid.h"
 
 class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
@@ -47,7 +48,7 @@ class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
   static constexpr GUID kLogicIID = KWGuidLiteral("7A3C9E10-5D21-4B8A-9C31-0E6F2A4B1151");
 
   // HTML of more UTF-8 bytes than this goes out gzip-compressed.
-  static constexpr size_t kPlainHtmlLimit = 204800;
+  static constexpr size_t kPlainHtmlLimit = RichTextParts::kPlainHtmlLimit;
   // The size class of the pictures fetched after an add, a modify or an update from the server.
   static constexpr DWORD kPreviewSize = 140;
 
@@ -163,19 +164,8 @@ class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
   // ---- The guide note (Logic4RichTextGuide.cpp) ----
   HRESULT MakeGuideItem(IKWData** ppItem);
 
-  // Pictures taken into the store: their records, their stored paths and the names they had
-  // before (what a page or the client's data names them by), index by index.
-  struct StoredPictures {
-    CKWComPtr<IKWArray> pics;
-    CKWComPtr<IKWArray> paths;
-    std::vector<CKWStringW> sources;
-    // The picture at `index` of the client's list, or -1 when the store did not take it.
-    std::vector<int> byClientIndex;
-
-    bool IsMade() const { return pics && paths; }
-    size_t Count() const { return sources.size(); }
-    void Add(IKWData* pic, const CKWStringW& path, const CKWStringW& source);
-  };
+  // Pictures taken into the store (RichTextParts.h).
+  using StoredPictures = RichTextParts::StoredPictures;
 
   // ---- Collecting (Logic4RichTextCollect.cpp) ----
   // Logic loop: HandData, and the result posted to OnHandDataDone.
@@ -235,27 +225,8 @@ class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
 
 // Helpers of the class's source files.
 namespace logic4richtext {
-// The server's rich-media records.
-constexpr char kSummary[] = "summary";
-constexpr char kRichMediaSummary[] = "rich_media_summary";
-constexpr char kRichMediaContent[] = "rich_media_content";
-constexpr char kPicList[] = "pic_list";
-constexpr char kContentType[] = "content_type";
-constexpr char kRichMedia[] = "rich_media";
-constexpr char kSections[] = "sections";
-constexpr char kItems[] = "items";
-constexpr char kItemType[] = "item_type";
-constexpr char kParag[] = "parag";
-constexpr char kParagContent[] = "content";
-constexpr char kPicInfo[] = "pic_info";
-constexpr char kRawData[] = "raw_data";
-// The note's dwContentType.
-constexpr DWORD kContentTypeSegments = 0;
-constexpr DWORD kContentTypeHtml = 1;
-constexpr DWORD kContentTypeZippedHtml = 2;
-constexpr DWORD kContentTypePictures = 3;
-// The full picture, whose download address ends in this size.
-constexpr DWORD kFullSize = 0;
+// The server's rich-media records and the note's forms (RichTextParts.h).
+using namespace RichTextParts::keys;
 // The custom data of an upload: the note has local drafts.
 constexpr char kHasDraft[] = "bHasDraft";
 
@@ -282,7 +253,5 @@ CKWComPtr<IKWData> CopyOf(IKWData* tree);
 void MergeKeys(IKWData* from, IKWData* into);
 // Deletes the files named by the PicRealPath of each entry.
 void DeletePicFiles(IKWArray* pics);
-// Each non-empty search text replaced everywhere by a non-empty replacement; an empty one of
-// either would wipe or spread text through the page, so such a pair is skipped. The count.
-int ReplaceEverywhere(CKWStringW& html, const CKWStringW& from, const CKWStringW& to);
+using RichTextParts::ReplaceEverywhere;
 }  // namespace logic4richtext

@@ -24,40 +24,6 @@ namespace {
 // Keys of the drafts data and of the capacity request's custom data.
 constexpr char kInfCB[] = "infCB";
 
-// The segments over the stored pictures: a picture segment names its picture by its place in
-// the client's list, so it is renumbered to the stored picture's place, and it goes when the
-// store did not take its picture. Null without segments.
-CKWComPtr<IKWArray> SegmentsOverStored(IKWArray* segments, const std::vector<int>& byClientIndex) {
-  if (!segments) return nullptr;
-  CKWComPtr<IKWArray> out = NewArray();
-  for (size_t i = 0, n = segments->GetCount(); out && i < n; ++i) {
-    CKWComPtr<IKWData> segment = CopyOf(EntryAt(segments, i));
-    if (!segment) continue;
-    if (segment->GetDWord(ItemKey::RichMediaType, 0xFFFFFFFFu) == RichMediaType_Pic) {
-      const DWORD index = segment->GetDWord(ItemKey::Content, 0xFFFFFFFFu);
-      const int stored = index < byClientIndex.size() ? byClientIndex[index] : -1;
-      if (stored < 0) continue;
-      segment->SetDWord(ItemKey::Content, static_cast<DWORD>(stored));
-    }
-    out->AddData(segment);
-  }
-  return out;
-}
-
-// The HTML of the pack from the registered converter; false without a converter or an answer.
-bool ConvertToHtml(IKWMsgPack* pack, CKWStringW& html) {
-  if (!pack) return false;
-  CKWComPtr<IKWRichText2WebFmtConvert> converter;
-  if (!CreateRichText2WebFmtConvert(&converter) || !converter) return false;
-  CKWComPtr<IKWData> in = NewTree();
-  CKWComPtr<IKWData> out;
-  if (!in) return false;
-  in->SetInterface(ItemKey::iMsgPack, pack);
-  if (FAILED(converter->Convert(in, &out)) || !out || !out->HasField(ItemKey::strHtml)) return false;
-  html = out->GetString(ItemKey::strHtml);
-  return true;
-}
-
 }  // namespace
 
 // ---- Collecting from the client ----
@@ -105,95 +71,19 @@ HRESULT CLogic4RichText::HandData(IKWData* pChatData, IKWData** ppItem) {
 
   StoredPictures stored;
   HandEntryPics(pChatData, &stored);
-  CKWComPtr<IKWArray> pics = stored.pics ? stored.pics : NewArray();
-  CKWComPtr<IKWArray> paths = stored.paths ? stored.paths : NewArray();
-  CKWComPtr<IKWArray> summaryPics;
-  if (!pics || !paths || FAILED(pics->Clone(&summaryPics)) || !summaryPics) return E_OUTOFMEMORY;
-  CKWComPtr<IKWData> summary;
-  BuildRichMediaSummary(pChatData, summaryPics, &summary);
-
-  CKWComPtr<IKWData> content;
-  if (CKWComPtr<IKWData> client = SubTree(pChatData, ItemKey::Content)) {
-    const CKWStringW text = client->GetString(ItemKey::Text);
-    content = CopyOf(client);
-    if (!content) return E_OUTOFMEMORY;
-    content->SetArray(ItemKey::PicInfos, pics);
-    DWORD contentType = 0;
-    if (!content->GetBool(ItemKey::bIsHtml, false)) {
-      contentType = text.IsEmpty() ? kContentTypePictures : kContentTypeSegments;
-      CKWComPtr<IKWArray> segments = SegmentsOverStored(SubArray(client, ItemKey::RichMedias), stored.byClientIndex);
-      if (segments) content->SetArray(ItemKey::RichMedias, segments);
-      CKWComPtr<IKWMsgPack> pack;
-      if (FAILED(MakeUIMessagePack(segments, pics, &pack))) pack = nullptr;
-      CKWStringW html;
-      if (ConvertToHtml(pack, html)) {
-        contentType = kContentTypeHtml;
-        content->SetBool(ItemKey::bIsZip, false);
-        content->SetString(ItemKey::strHtml, html);
-        content->SetBool(ItemKey::bIsHtml, true);
-        content->Remove(ItemKey::RichMedias);
-        content->SetString(ItemKey::strHtmlClone, html);
-      } else if (pack) {
-        // Without a converter the note stays segmented; the list and the views show its pack.
-        content->SetInterface(ItemKey::iMsgPack, pack);
-      }
-    } else {
-      // The page names the client's files; from now on it names the stored copies.
-      CKWStringW html = content->GetString(ItemKey::strHtml);
-      for (size_t i = 0; i < stored.Count(); ++i)
-        ReplaceEverywhere(html, stored.sources[i], FS::ConvertToPureFile(paths->GetString(i)));
-      content->SetString(ItemKey::strHtmlClone, html);
-      CKWStringW zipped;
-      if (item->GetDWord(ItemKey::dwCategory, 0) == ItemRecord::kCategoryZippedNote &&
-          SUCCEEDED(ZipNoteHtml(html, zipped))) {
-        contentType = kContentTypeZippedHtml;
-        content->SetBool(ItemKey::bIsZip, true);
-        content->SetString(ItemKey::strHtml, zipped);
-      } else {
-        contentType = kContentTypeHtml;
-        content->SetBool(ItemKey::bIsZip, false);
-        content->SetString(ItemKey::strHtml, html);
-      }
-      // Only the files that the store holds a copy of go: the page of a picture that could not
-      // be copied still names its file.
-      for (const CKWStringW& source : stored.sources)
-        if (!source.IsEmpty()) FS::DeleteFileW(source);
-    }
-    item->SetDWord(ItemKey::dwContentType, contentType);
-  }
-  item->SetArray(ItemKey::RelatedFiles, paths);
-  if (summary) item->SetData(ItemKey::Summary, summary);
-  if (content) item->SetData(ItemKey::Content, content);
+  const HRESULT built = RichTextParts::BuildNoteRecord(pChatData, item, stored);
+  if (FAILED(built)) return built;
   *ppItem = item.Detach();
   return S_OK;
 }
 
 void CLogic4RichText::HandEntryPics(IKWData* pClientData, StoredPictures* pStored) {
-  if (!pStored) return;
-  *pStored = StoredPictures();
-  CKWComPtr<IKWData> content = SubTree(pClientData, ItemKey::Content);
-  if (!content) return;
-  const int chatType = pClientData->GetInt(ItemKey::nChatType, -1);
-  const DWORD chatFrameId = pClientData->GetDWord(ItemKey::dwChatFrameId, 0);
-  pStored->pics = NewArray();
-  pStored->paths = NewArray();
-  CKWComPtr<IKWArray> clientPics = SubArray(content, ItemKey::PicInfos);
-  if (!clientPics) {
-    TROVARY_LOG(kLogProgress, u"RichText项添加--HandData:图片array为空");
-    return;
-  }
-  for (size_t i = 0, n = clientPics->GetCount(); i < n; ++i) {
-    CKWComPtr<IKWData> entry = EntryAt(clientPics, i);
-    CKWComPtr<IKWData> pic;
-    CKWStringW path;
-    int index = -1;
-    if (entry && SUCCEEDED(HandEntryPic2UIPicData(chatType, chatFrameId, entry, &pic, path, FALSE)) && pic &&
-        pStored->IsMade()) {
-      index = static_cast<int>(pStored->Count());
-      pStored->Add(pic, path, entry->GetString(ItemKey::PicName));
-    }
-    pStored->byClientIndex.push_back(index);
-  }
+  RichTextParts::StoreClientPictures(
+      pClientData,
+      [](int chatType, DWORD chatFrameId, IKWData* entry, IKWData** pic, CKWStringW& path) {
+        return HandEntryPic2UIPicData(chatType, chatFrameId, entry, pic, path, FALSE);
+      },
+      pStored);
 }
 
 // ---- Drafts of the editor ----

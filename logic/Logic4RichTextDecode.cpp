@@ -19,13 +19,6 @@ using namespace logic4richtext;
 
 namespace {
 
-constexpr const char* kSummaryFields[][2] = {
-    {"title", ItemKey::strTitle},         {"sub_title", ItemKey::strSubTitle},
-    {"brief", ItemKey::strAbstract},      {"original_uri", ItemKey::strOriginalUri},
-    {"publisher", ItemKey::strPublisher},
-};
-
-
 // A new array with the stored picture paths of the entries.
 CKWComPtr<IKWArray> PathsOf(IKWArray* pics) {
   CKWComPtr<IKWArray> paths = NewArray();
@@ -52,68 +45,6 @@ void QueueFilesToDelete(IKWArray* paths, IKWArray* kept) {
   }
 }
 
-CKWStringW Utf8Text(const BYTE* data, size_t size) {
-  return CKWStringW::FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
-}
-
-CKWComPtr<IKWArray> PicInfosOf(IKWArray* picList) {
-  CKWComPtr<IKWArray> pics;
-  if (!picList || FAILED(ServerPicListToPicInfos(picList, &pics)) || !pics) pics = NewArray();
-  return pics;
-}
-
-// Content of the sections: the text, its faces, the segments and the pictures they name.
-void DecodeSections(IKWArray* sections, IKWData* out, IKWArray* pics) {
-  const CKWStringW picText = KWLoadString(u"Trovary_PicDefultText", GetPlatformModuleName());
-  CKWStringW text;
-  bool hasFace = false;
-  CKWComPtr<IKWArray> segments = NewArray();
-  if (!segments) return;
-  for (size_t s = 0, sn = sections->GetCount(); s < sn; ++s) {
-    CKWComPtr<IKWArray> items = SubArray(EntryAt(sections, s), kItems);
-    for (size_t i = 0, n = items ? items->GetCount() : 0; i < n; ++i) {
-      CKWComPtr<IKWData> item = EntryAt(items, i);
-      if (!item) continue;
-      const DWORD type = item->GetDWord(kItemType, 0);
-      CKWComPtr<IKWData> segment = NewTree();
-      if (!segment) continue;
-      if (type == RichMediaType_Text) {
-        CKWComPtr<IKWData> parag = SubTree(item, kParag);
-        const CKWStringW words = parag ? parag->GetString(kParagContent) : CKWStringW();
-        const bool face = TextHasFace(words) != FALSE;
-        CKWComPtr<IKWData> segmentText;
-        if (FAILED(segment->GetOrCreateData(ItemKey::Content, &segmentText)) || !segmentText) continue;
-        segmentText->SetString(ItemKey::strContent, words);
-        segmentText->SetDWord(ItemKey::IsHasFace, face ? 1 : 0);
-        segment->SetDWord(ItemKey::RichMediaType, RichMediaType_Text);
-        segments->AddData(segment);
-        text += words;
-        hasFace = hasFace || face;
-      } else if (type == RichMediaType_Pic) {
-        CKWComPtr<IKWData> pic;
-        // A picture item without its picture has nothing to show.
-        if (FAILED(ServerPicToPicInfo(SubTree(item, kPicInfo), &pic)) || !pic) continue;
-        pics->AddData(pic);
-        segment->SetDWord(ItemKey::RichMediaType, RichMediaType_Pic);
-        segment->SetDWord(ItemKey::Content, static_cast<DWORD>(pics->GetCount() - 1));
-        segments->AddData(segment);
-        text += picText;
-      }
-    }
-  }
-  out->SetString(ItemKey::Text, text);
-  out->SetDWord(ItemKey::IsHasFace, hasFace ? 1 : 0);
-  out->SetArray(ItemKey::RichMedias, segments);
-  out->SetArray(ItemKey::PicInfos, pics);
-}
-
-void SetHtmlContent(IKWData* out, const CKWStringW& html, IKWArray* pics) {
-  out->SetBool(ItemKey::bIsHtml, true);
-  out->SetBool(ItemKey::bIsZip, false);
-  out->SetString(ItemKey::strHtml, html);
-  out->SetArray(ItemKey::PicInfos, pics);
-}
-
 }  // namespace
 
 // ---- Records from a list ----
@@ -128,37 +59,8 @@ HRESULT CLogic4RichText::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
   CKWComPtr<IKWData> item;
   if (FAILED(CommInfoToItemData(ItemType_RichText, pServerRecord, &item)) || !item) return E_FAIL;
 
-  CKWComPtr<IKWData> serverSummary = SubTree(pServerRecord, kSummary);
-  CKWComPtr<IKWData> richSummary = SubTree(serverSummary, kRichMediaSummary);
-  if (!serverSummary) {
-    TROVARY_LOG(kLogProgress, u"Server-解Head: RichText 类型 summary 为空");
-  } else if (!richSummary) {
-    TROVARY_LOG(kLogProgress, u"Server-解Head: RichText 类型 rich_media_summary 为空");
-  } else {
-    CKWStringW source;
-    CKWStringW title;
-    GetRichMediaSrcAndTitle(item, richSummary, source, title);
-    item->SetString(ItemKey::strTitle, title);
-    item->SetDWord(ItemKey::dwContentType, richSummary->GetDWord(kContentType, kContentTypeSegments));
-
-    CKWComPtr<IKWData> summary = NewTree();
-    CKWComPtr<IKWArray> related = NewArray();
-    CKWComPtr<IKWArray> toDown = NewArray();
-    if (!summary || !related || !toDown) return E_OUTOFMEMORY;
-    for (const auto& field : kSummaryFields) summary->SetString(field[1], richSummary->GetString(field[0]));
-    summary->SetBool(ItemKey::bShowPublisher, true);
-    CKWComPtr<IKWArray> picList = SubArray(richSummary, kPicList);
-    CKWComPtr<IKWArray> pics;
-    if (!picList) {
-      TROVARY_LOG(kLogProgress, u"RichText项server同步解头:PicListArray 为空");
-    } else if (SUCCEEDED(ServerPicListToPicInfos(picList, &pics)) && pics) {
-      summary->SetArray(ItemKey::PicInfos, pics);
-      if (pics->GetCount() > 0) summary->SetBool(ItemKey::bShowPic, true);
-    }
-    item->SetData(ItemKey::Summary, summary);
-    item->SetArray(ItemKey::RelatedFiles, related);
-    item->SetArray(ItemKey::ToDownFiles, toDown);
-  }
+  const HRESULT decoded = RichTextParts::DecodeRichMediaSummary(pServerRecord, item);
+  if (FAILED(decoded)) return decoded;
   *ppItem = item.Detach();
   return S_OK;
 }
@@ -264,32 +166,8 @@ HRESULT CLogic4RichText::DecodeServerContent(IKWData* pContent, IKWData** ppOut,
       pStoredItem ? pStoredItem->GetDWord(ItemKey::dwContentType, kContentTypeSegments) : kContentTypeSegments;
 
   CKWComPtr<IKWArray> pics;
-  if (contentType == kContentTypeHtml || contentType == kContentTypeZippedHtml) {
-    CKWComPtr<IKWBuffer> raw;
-    if (FAILED(pContent->GetBuffer(kRawData, &raw))) raw = nullptr;
-    const BYTE* data = raw ? raw->GetData() : nullptr;
-    const size_t size = raw ? raw->GetSize() : 0;
-    CKWStringW html;
-    if (contentType == kContentTypeHtml) {
-      html = Utf8Text(data, size);
-    } else {
-      CGUnzipBuffer unzip;
-      if (size == 0 || !unzip.Unzip(data, size)) {
-        TROVARY_LOG(kLogProgress, u"文件大小非法或解压文件内容失败。dwSize = %u", static_cast<DWORD>(size));
-        return S_OK;
-      }
-      html = Utf8Text(unzip.GetData(), unzip.GetSize());
-    }
-    pics = PicInfosOf(SubArray(pContent, kPicList));
-    if (!pics) return E_OUTOFMEMORY;
-    SetHtmlContent(content, html, pics);
-  } else {
-    CKWComPtr<IKWArray> sections = SubArray(SubTree(pContent, kRichMedia), kSections);
-    pics = NewArray();
-    if (!sections) return S_OK;
-    if (!pics) return E_OUTOFMEMORY;
-    DecodeSections(sections, content, pics);
-  }
+  const HRESULT decoded = RichTextParts::DecodeRichMediaContent(pContent, contentType, content, &pics);
+  if (decoded != S_OK) return FAILED(decoded) ? decoded : S_OK;
 
   if (pStoredItem) {
     if (CKWComPtr<IKWArray> reused = SubArray(pStoredItem, ItemKey::UpDateReuseFiles)) {
@@ -309,43 +187,7 @@ HRESULT CLogic4RichText::DecodeServerContent(IKWData* pContent, IKWData** ppOut,
 // ---- Pictures that arrived ----
 
 void CLogic4RichText::ApplyDownloadedPictures(IKWData* pItem, IKWArray* pFinished) {
-  if (!pItem || !pFinished) return;
-  CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
-  if (!content) return;
-  const DWORD lid = pItem->GetDWord(ItemKey::dwId, 0);
-  CKWComPtr<IKWArray> pics = SubArray(content, ItemKey::PicInfos);
-  CKWComPtr<IKWArray> paths;
-  if (pics && SUCCEEDED(ApplyDownloadedPics(pics, pFinished, &paths)) && paths) {
-    CKWComPtr<IKWArray> related;
-    if (SUCCEEDED(pItem->GetOrCreateArray(ItemKey::RelatedFiles, &related)) && related)
-      for (size_t i = 0, n = paths->GetCount(); i < n; ++i) related->AddString(paths->GetString(i));
-  }
-
-  const DWORD contentType = pItem->GetDWord(ItemKey::dwContentType, kContentTypeSegments);
-  if (contentType == kContentTypeSegments || contentType == kContentTypePictures) {
-    CKWComPtr<IKWMsgPack> pack;
-    if (pics && SUCCEEDED(MakeUIMessagePack(SubArray(content, ItemKey::RichMedias), pics, &pack)) && pack)
-      content->SetInterface(ItemKey::iMsgPack, pack);
-  } else if (pFinished->GetCount() > 0) {
-    const bool zipped = content->GetBool(ItemKey::bIsZip, false);
-    CKWStringW html = content->GetString(ItemKey::strHtml);
-    if (zipped && FAILED(UnzipNoteHtml(content->GetString(ItemKey::strHtml), html))) {
-      // Rewriting a page that does not decode would replace it by garbage.
-      TROVARY_LOG(kLogDetail, u"CLogic4RichText::ApplyDownloadedPictures!解压HTML失败,dwLocalId = %u", lid);
-    } else {
-      int replaced = 0;
-      for (size_t i = 0, n = pFinished->GetCount(); i < n; ++i) {
-        CKWComPtr<IKWData> done = EntryAt(pFinished, i);
-        if (!done || done->GetDWord(ItemKey::dwSize, 0xFFFFFFFFu) != kFullSize) continue;
-        const CKWStringW url = done->GetString(ItemKey::strUrl);
-        if (url.IsEmpty()) continue;
-        const CKWStringW file = FS::ConvertToPureFile(done->GetString(ItemKey::strLocalPathToSave));
-        replaced += html.Replace((url + u"0").c_str(), file.c_str());
-      }
-      CKWStringW written = html;
-      if (replaced > 0 && (!zipped || SUCCEEDED(ZipNoteHtml(html, written))))
-        content->SetString(ItemKey::strHtml, written);
-    }
-  }
-  RefreshItem(lid, kRefreshContent);
+  if (!pItem || !pFinished || !SubTree(pItem, ItemKey::Content)) return;
+  RichTextParts::PutLocalFilesInNote(pItem, pFinished);
+  RefreshItem(pItem->GetDWord(ItemKey::dwId, 0), kRefreshContent);
 }

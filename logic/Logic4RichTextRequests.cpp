@@ -22,72 +22,6 @@ constexpr char kCommInfo[] = "comm_info";
 constexpr char kCollection[] = "collection";
 constexpr char kContent[] = "content";
 
-// The Summary fields and the server fields they go to.
-constexpr const char* kSummaryFields[][2] = {
-    {ItemKey::strTitle, "title"},         {ItemKey::strSubTitle, "sub_title"},
-    {ItemKey::strAbstract, "brief"},      {ItemKey::strOriginalUri, "original_uri"},
-    {ItemKey::strPublisher, "publisher"},
-};
-
-
-// The server record of each picture, by the picture's place in PicInfos (null for a picture
-// without CustomeData, which the server is not told of).
-std::vector<CKWComPtr<IKWData>> ServerPicsByIndex(IKWArray* pics) {
-  std::vector<CKWComPtr<IKWData>> records;
-  for (size_t i = 0, n = pics ? pics->GetCount() : 0; i < n; ++i) {
-    CKWComPtr<IKWArray> one = NewArray();
-    CKWComPtr<IKWArray> converted;
-    CKWComPtr<IKWData> entry = EntryAt(pics, i);
-    if (one && entry) one->AddData(entry);
-    if (!one || !entry || FAILED(PicInfosToServerPicList(one, &converted))) converted = nullptr;
-    records.push_back(EntryAt(converted, 0));
-  }
-  return records;
-}
-
-// One section holding one item.
-void AddSection(IKWArray* sections, IKWData* item) {
-  CKWComPtr<IKWData> section;
-  CKWComPtr<IKWArray> items;
-  if (FAILED(sections->AddNewData(&section)) || !section || FAILED(section->GetOrCreateArray(kItems, &items)) || !items)
-    return;
-  items->AddData(item);
-}
-
-HRESULT AddSegments(IKWData* content, const std::vector<CKWComPtr<IKWData>>& serverPics, IKWData* out) {
-  CKWComPtr<IKWData> richMedia;
-  CKWComPtr<IKWArray> sections;
-  if (FAILED(out->GetOrCreateData(kRichMedia, &richMedia)) || !richMedia ||
-      FAILED(richMedia->GetOrCreateArray(kSections, &sections)) || !sections)
-    return E_OUTOFMEMORY;
-  CKWComPtr<IKWArray> segments = SubArray(content, ItemKey::RichMedias);
-  for (size_t i = 0, n = segments ? segments->GetCount() : 0; i < n; ++i) {
-    CKWComPtr<IKWData> segment = EntryAt(segments, i);
-    CKWComPtr<IKWData> item = NewTree();
-    if (!segment || !item) continue;
-    const DWORD type = segment->GetDWord(ItemKey::RichMediaType, 0xFFFFFFFFu);
-    if (type == RichMediaType_Text) {
-      CKWComPtr<IKWData> parag;
-      if (FAILED(item->GetOrCreateData(kParag, &parag)) || !parag) continue;
-      CKWComPtr<IKWData> text = SubTree(segment, ItemKey::Content);
-      parag->SetString(kParagContent, text ? text->GetString(ItemKey::strContent) : CKWStringW());
-      item->SetDWord(kItemType, RichMediaType_Text);
-      AddSection(sections, item);
-    } else if (type == RichMediaType_Pic) {
-      const DWORD index = segment->GetDWord(ItemKey::Content, 0xFFFFFFFFu);
-      // A picture section without its picture would tell the server nothing.
-      if (index >= serverPics.size() || !serverPics[index]) {
-        TROVARY_LOG(kLogDetail, u"RichText项封包:图片段没有对应的图片,index = %u", index);
-        continue;
-      }
-      item->SetDWord(kItemType, RichMediaType_Pic);
-      item->SetData(kPicInfo, serverPics[index]);
-      AddSection(sections, item);
-    }
-  }
-  return S_OK;
-}
-
 CKWComPtr<IKWData> CustomDataOf(IKWData* item) {
   CKWComPtr<IKWData> custom = NewTree();
   if (!custom) return nullptr;
@@ -101,60 +35,7 @@ DWORD AppIdOf(IKWData* item) { return item->GetDWord(ItemKey::dwAppId, ItemRecor
 }  // namespace
 
 HRESULT CLogic4RichText::BuildRichMediaBody(IKWData* pItem, IKWData** ppSummary, IKWData** ppContent) {
-  if (!ppSummary || !ppContent) return E_POINTER;
-  *ppSummary = nullptr;
-  *ppContent = nullptr;
-  if (!pItem) return E_FAIL;
-  CKWComPtr<IKWData> content = SubTree(pItem, ItemKey::Content);
-  const std::vector<CKWComPtr<IKWData>> serverPics = ServerPicsByIndex(SubArray(content, ItemKey::PicInfos));
-  CKWComPtr<IKWArray> picList = NewArray();
-  CKWComPtr<IKWData> summary = NewTree();
-  CKWComPtr<IKWData> body = NewTree();
-  if (!picList || !summary || !body) return E_OUTOFMEMORY;
-  for (const CKWComPtr<IKWData>& record : serverPics)
-    if (record) picList->AddData(record);
-
-  summary->SetArray(kPicList, picList);
-  if (CKWComPtr<IKWData> itemSummary = SubTree(pItem, ItemKey::Summary)) {
-    for (const auto& field : kSummaryFields)
-      if (itemSummary->HasField(field[0])) summary->SetString(field[1], itemSummary->GetString(field[0]));
-  }
-  const bool hasContentType = pItem->HasField(ItemKey::dwContentType);
-  DWORD contentType = pItem->GetDWord(ItemKey::dwContentType, 0);
-
-  if (!content || !content->GetBool(ItemKey::bIsHtml, false)) {
-    if (FAILED(AddSegments(content, serverPics, body))) return E_OUTOFMEMORY;
-  } else {
-    // Without its working copy the note would go out empty and wipe the server's version.
-    if (!content->HasField(ItemKey::strHtmlClone)) {
-      TROVARY_LOG(kLogDetail, u"RichText项封包:HTML没有strHtmlClone,dwLocalId = %u", pItem->GetDWord(ItemKey::dwId, 0));
-      return E_FAIL;
-    }
-    const std::string utf8 = content->GetString(ItemKey::strHtmlClone).ToUtf8();
-    bool zipped = false;
-    if (utf8.size() > kPlainHtmlLimit || pItem->GetDWord(ItemKey::dwCategory, 0) == ItemRecord::kCategoryZippedNote) {
-      CGZipBuffer zip(-1, 0);
-      if (zip.Zip(utf8.data(), utf8.size())) {
-        body->SetBytes(kRawData, zip.GetData(), zip.GetSize());
-        zipped = true;
-      } else {
-        TROVARY_LOG(kLogDetail, u"RichText项封包:压缩HTML失败,按原文发送");
-      }
-    }
-    if (!zipped) body->SetBytes(kRawData, utf8.data(), utf8.size());
-    body->SetArray(kPicList, picList);
-    // The content type tells the server how to read raw_data, so it follows what was sent.
-    if (zipped) {
-      contentType = kContentTypeZippedHtml;
-    } else if (contentType == kContentTypeZippedHtml) {
-      contentType = kContentTypeHtml;
-    }
-    if (zipped) summary->SetDWord(kContentType, contentType);
-  }
-  if (hasContentType && !summary->HasField(kContentType)) summary->SetDWord(kContentType, contentType);
-  *ppSummary = summary.Detach();
-  *ppContent = body.Detach();
-  return S_OK;
+  return RichTextParts::BuildRichMediaBody(pItem, ppSummary, ppContent);
 }
 
 HRESULT CLogic4RichText::PackAddRichMediaReq(IKWData* pItem, IKWBuffer** ppPacket) {

@@ -135,21 +135,7 @@ void CLogic4RichText::OnPicturesUploaded(IKWData* pItem) {
 
 void CLogic4RichText::ReplacePicPathsWithUrls(IKWData* pItemCopy) {
   if (!pItemCopy) return;
-  CKWComPtr<IKWData> content = SubTree(pItemCopy, ItemKey::Content);
-  CKWStringW html = content ? content->GetString(ItemKey::strHtmlClone) : CKWStringW();
-  if (!html.IsEmpty()) {
-    CKWComPtr<IKWArray> pics = SubArray(content, ItemKey::PicInfos);
-    for (size_t i = 0, n = pics ? pics->GetCount() : 0; i < n; ++i) {
-      CKWComPtr<IKWData> pic = EntryAt(pics, i);
-      if (!pic) continue;
-      CKWComPtr<IKWData> custom = SubTree(pic, ItemKey::CustomeData);
-      const CKWStringW url = custom ? custom->GetString(ItemKey::strUrl) : CKWStringW();
-      // A picture without address keeps its local path: the page must not name "0" instead.
-      if (url.IsEmpty()) continue;
-      ReplaceEverywhere(html, FS::ConvertToPureFile(pic->GetString(ItemKey::PicRealPath)), url + u"0");
-    }
-    content->SetString(ItemKey::strHtmlClone, html);
-  }
+  RichTextParts::PutServerUrlsInHtmlClone(pItemCopy);
   PostMainTask(MakePtrTask(&CLogic4RichText::SendAfterPictures, pItemCopy));
 }
 
@@ -200,24 +186,12 @@ HRESULT CLogic4RichText::OnContentFetched(IKWData* pContent) {
   if (compatible) {
     const CKWStringW html = pContent->GetString(kHtmlContent);
     CKWComPtr<IKWArray> pics = PicturesToFetch(SubArray(SubTree(stored, ItemKey::Summary), ItemKey::PicInfos));
-    CKWComPtr<IKWData> content;
     CKWComPtr<IKWArray> related;
     CKWComPtr<IKWArray> toDown;
-    if (!pics || FAILED(stored->GetOrCreateData(ItemKey::Content, &content)) || !content ||
+    if (!pics || FAILED(RichTextParts::SetCompatibleContent(stored, html, pics)) ||
         FAILED(stored->GetOrCreateArray(ItemKey::RelatedFiles, &related)) ||
         FAILED(stored->GetOrCreateArray(ItemKey::ToDownFiles, &toDown)))
       return E_OUTOFMEMORY;
-    content->SetBool(ItemKey::bIsHtml, true);
-    CKWStringW zipped;
-    if (stored->GetDWord(ItemKey::dwCategory, 0) == ItemRecord::kCategoryZippedNote &&
-        SUCCEEDED(ZipNoteHtml(html, zipped))) {
-      content->SetString(ItemKey::strHtml, zipped);
-      content->SetBool(ItemKey::bIsZip, true);
-    } else {
-      content->SetString(ItemKey::strHtml, html);
-      content->SetBool(ItemKey::bIsZip, false);
-    }
-    content->SetArray(ItemKey::PicInfos, pics);
     if (CKWComPtr<IKWArray> reused = SubArray(stored, ItemKey::UpDateReuseFiles)) {
       ReplacePicInfosByGuid(reused, pics);
       stored->Remove(ItemKey::UpDateReuseFiles);

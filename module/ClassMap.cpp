@@ -6,6 +6,7 @@
 #include "group/logic/GroupLogic4Unknown.h"
 #include "group/logic/GroupLogicBase.h"
 #include "group/mgr/GroupCollectionMgr.h"
+#include "group/richtext/GroupLogic4RichText.h"
 #include "integration/TrovaryWebService.h"
 #include "items/containers/KWViewContainerLogic.h"
 #include "items/factories/KWBaseItemFactory.h"
@@ -110,6 +111,7 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CGroupLogic4Unknown),
     KW_CLASS_ENTRY(CGroupLogic4Link),
     KW_CLASS_ENTRY(CGroupLogic4Audio),
+    KW_CLASS_ENTRY(CGroupLogic4RichText),
     KWClassEntry{nullptr, nullptr, nullptr},  // end mark (a C++ array cannot be empty)
 };
 
