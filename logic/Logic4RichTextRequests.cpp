@@ -18,7 +18,6 @@ namespace {
 // The request bodies and the server's rich-media fields.
 constexpr char kAddReqName[] = "AddRichMediaCollectionMsgReq_body";
 constexpr char kModReqName[] = "ModCollectionMsgReq_body";
-constexpr char kCommInfo[] = "comm_info";
 constexpr char kCollection[] = "collection";
 constexpr char kContent[] = "content";
 
@@ -42,18 +41,8 @@ HRESULT CLogic4RichText::PackAddRichMediaReq(IKWData* pItem, IKWBuffer** ppPacke
   if (!ppPacket) return E_POINTER;
   *ppPacket = nullptr;
   if (!pItem) return E_FAIL;
-  CKWComPtr<IKWData> request = NewTree();
-  CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> commInfo;
-  CKWComPtr<IKWData> summary;
-  CKWComPtr<IKWData> content;
-  if (!request || FAILED(request->GetOrCreateData(kAddReqName, &body)) || !body ||
-      FAILED(ItemDataToCommInfo(pItem, &commInfo)) || !commInfo ||
-      FAILED(BuildRichMediaBody(pItem, &summary, &content)))
-    return E_FAIL;
-  body->SetData(kCommInfo, commInfo);
-  body->SetData(kSummary, summary);
-  body->SetData(kContent, content);
+  CKWComPtr<IKWData> request;
+  if (FAILED(RichTextParts::BuildAddRichMediaRequest(pItem, kAddReqName, &request))) return E_FAIL;
   const int32_t appid = static_cast<int32_t>(AppIdOf(pItem));
   return PackRequest(TrovaryCmd::AddRichMedia, request, ppPacket, appid) == kServerPack_Ok && *ppPacket ? S_OK : E_FAIL;
 }

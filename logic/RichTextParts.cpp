@@ -303,6 +303,26 @@ HRESULT BuildNoteRecord(IKWData* pChatData, IKWData* pItem, const StoredPictures
 
 // ---- Requests ----
 
+HRESULT BuildAddRichMediaRequest(IKWData* pItem, const char* bodyName, IKWData** ppRequest) {
+  if (!ppRequest) return E_POINTER;
+  *ppRequest = nullptr;
+  if (!pItem || !bodyName) return E_FAIL;
+  CKWComPtr<IKWData> request = NewTree();
+  CKWComPtr<IKWData> body;
+  CKWComPtr<IKWData> commInfo;
+  CKWComPtr<IKWData> summary;
+  CKWComPtr<IKWData> content;
+  if (!request || FAILED(request->GetOrCreateData(bodyName, &body)) || !body ||
+      FAILED(ItemDataToCommInfo(pItem, &commInfo)) || !commInfo ||
+      FAILED(BuildRichMediaBody(pItem, &summary, &content)))
+    return E_FAIL;
+  body->SetData("comm_info", commInfo);
+  body->SetData("summary", summary);
+  body->SetData("content", content);
+  *ppRequest = request.Detach();
+  return S_OK;
+}
+
 HRESULT BuildRichMediaBody(IKWData* pItem, IKWData** ppSummary, IKWData** ppContent) {
   if (!ppSummary || !ppContent) return E_POINTER;
   *ppSummary = nullptr;

@@ -78,6 +78,10 @@ HRESULT BuildNoteRecord(IKWData* pChatData, IKWData* pItem, const StoredPictures
 // HTML note without its working copy.
 HRESULT BuildRichMediaBody(IKWData* pItem, IKWData** ppSummary, IKWData** ppContent);
 
+// The request tree of an add: {bodyName: {comm_info, summary, content}}, the body named as the
+// personal or the group command has it. E_FAIL when a record cannot be built.
+HRESULT BuildAddRichMediaRequest(IKWData* pItem, const char* bodyName, IKWData** ppRequest);
+
 // The title, content type, Summary and empty RelatedFiles and ToDownFiles of a server record's
 // summary.rich_media_summary in `pItem`; a record without it leaves the item as it is (logged).
 HRESULT DecodeRichMediaSummary(IKWData* pRecord, IKWData* pItem);

@@ -22,8 +22,6 @@ using ItemTrees::SubArray;
 using ItemTrees::SubTree;
 
 constexpr char kAddRichMediaReqName[] = "Group_AddRichMediaCollectionMsgReq_body";
-constexpr char kCommInfo[] = "comm_info";
-constexpr char kContent[] = "content";
 constexpr char kHtmlContent[] = "html_content";
 
 
@@ -64,18 +62,8 @@ HRESULT CGroupLogic4RichText::BuildAddRichMediaRequest(IKWData* pItem, IKWBuffer
   if (!ppPacket) return E_POINTER;
   *ppPacket = nullptr;
   if (!pItem) return E_FAIL;
-  CKWComPtr<IKWData> request = NewTree();
-  CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> commInfo;
-  CKWComPtr<IKWData> summary;
-  CKWComPtr<IKWData> content;
-  if (!request || FAILED(request->GetOrCreateData(kAddRichMediaReqName, &body)) || !body ||
-      FAILED(ItemDataToCommInfo(pItem, &commInfo)) || !commInfo ||
-      FAILED(RichTextParts::BuildRichMediaBody(pItem, &summary, &content)))
-    return E_FAIL;
-  body->SetData(kCommInfo, commInfo);
-  body->SetData(kSummary, summary);
-  body->SetData(kContent, content);
+  CKWComPtr<IKWData> request;
+  if (FAILED(RichTextParts::BuildAddRichMediaRequest(pItem, kAddRichMediaReqName, &request))) return E_FAIL;
   PackRequest(GroupCmd::AddRichMedia, pItem->GetDWord(ItemKey::dwGroupId, 0), request, ppPacket,
               pItem->GetDWord(ItemKey::dwAppId, ItemRecord::kClientAppId));
   return *ppPacket ? S_OK : E_FAIL;
