@@ -1,5 +1,6 @@
 // Places from the server: decoding their records, storing them, later notes, and the map picture.
 #include "client/basalt/CFmtString.h"
+#include "core/codes/ItemForms.h"
 #include "client/basalt/KWStringTable.h"
 #include "core/codes/RefreshKinds.h"
 #include "core/stored/ItemHelpers.h"
@@ -22,8 +23,6 @@ constexpr char kLongitude[] = "longitude";
 constexpr char kAltitude[] = "altitude";
 constexpr char kAddress[] = "address";
 
-// Maps are fetched at their address as it is.
-constexpr DWORD kPicTypeFixedUrl = 2;
 // Pictures of this class are downloaded only when their file is not there yet.
 constexpr BOOL kSkipExisting = TRUE;
 

@@ -20,7 +20,6 @@ constexpr char16_t kGuidePicture[] = u"Misc\\Trovary\\GuideSummary.png";
 constexpr int kGuideYear = 2013;
 constexpr int kGuideMonth = 12;
 constexpr int kGuideDay = 12;
-constexpr DWORD kGuideCategory = 0xFFFFFFFFu;
 constexpr int kGuideChatType = 1;
 // AddFileIntoDc's kind of pictures.
 
@@ -58,7 +57,7 @@ HRESULT CLogic4RichText::MakeGuideItem(IKWData** ppItem) {
   item->SetDWord(ItemKey::dwItemType, ItemType_RichText);
   item->SetInt(ItemKey::nChatType, kGuideChatType);
   item->SetDWord(ItemKey::dwAuthorUin, 0);
-  item->SetDWord(ItemKey::dwCategory, kGuideCategory);
+  item->SetDWord(ItemKey::dwCategory, ItemRecord::kCategoryUntitled);
   status->SetDWord(ItemKey::dwStatus, ItemStatus_Synced);
   item->SetString(ItemKey::strAuthorUin, Text(u"Trovary_GuideAuthorUin"));
   item->SetString(ItemKey::strSrc, Text(u"Trovary_GuideSrc"));

@@ -1,5 +1,6 @@
 // How an item's content is held: the form of a rich-text note (dwContentType), the categories
-// whose view that form decides, and the link kind shown as a web card.
+// whose view that form decides, the link kind shown as a web card, and the source type of
+// pictures fetched at their address as it is.
 #pragma once
 
 #include "client/com/KWTypes.h"
@@ -16,3 +17,7 @@ inline constexpr DWORD kRichCategoryFormed = 4;
 
 // nLinkType of a link laid out as a web card; the pane keeps its view.
 inline constexpr int32_t kLinkTypeWebCard = 2;
+
+// A picture's source Type whose address is fetched as it is, with no size added (maps and the
+// like).
+inline constexpr DWORD kPicTypeFixedUrl = 2;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/basalt/KWFileSystem.h"
+#include "core/codes/ItemForms.h"
 #include "core/codes/CallbackKinds.h"
 #include "core/codes/OpErrors.h"
 #include "core/codes/OpTypes.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-// Pictures of this source type (maps and the like) are fetched at their address as it is.
-constexpr DWORD kPicTypeFixedUrl = 2;
 // The store's root folder: every picture it downloads lands below it.
 constexpr char16_t kStoreRootAlias[] = u"Trovary:";
 
