@@ -294,7 +294,7 @@ constexpr int kMaxFieldSize = 1 << 20;
 
 enum class LengthMod { kNone, kHH, kH, kL, kLL, kLongDouble, kSize, kIntMax, kPtrDiff, kW };
 
-struct ConvSpec {
+struct ConvField {
   bool left = false, plus = false, space = false, alt = false, zero = false;
   int width = 0;
   int precision = -1;  // -1: none
@@ -307,7 +307,7 @@ void AppendAscii(std::u16string& out, const char* s, size_t n) {
 
 // Runs snprintf on one conversion whose value is already of the right type.
 template <typename T>
-void AppendSnprintf(std::u16string& out, const ConvSpec& sp, const char* lengthText, char conv, T value) {
+void AppendSnprintf(std::u16string& out, const ConvField& sp, const char* lengthText, char conv, T value) {
   char fmt[32];
   int k = 0;
   fmt[k++] = '%';
@@ -334,7 +334,7 @@ void AppendSnprintf(std::u16string& out, const ConvSpec& sp, const char* lengthT
   AppendAscii(out, big.data(), static_cast<size_t>(n));
 }
 
-void AppendPadded(std::u16string& out, const ConvSpec& sp, std::u16string_view text) {
+void AppendPadded(std::u16string& out, const ConvField& sp, std::u16string_view text) {
   const size_t pad = sp.width > 0 && static_cast<size_t>(sp.width) > text.size() ? sp.width - text.size() : 0;
   if (!sp.left) out.append(pad, u' ');
   out.append(text);
@@ -349,13 +349,13 @@ size_t BoundedLength(const C* s, int max) {
   return n;
 }
 
-void AppendWideString(std::u16string& out, const ConvSpec& sp, const char16_t* s) {
+void AppendWideString(std::u16string& out, const ConvField& sp, const char16_t* s) {
   if (!s) s = u"(null)";
   AppendPadded(out, sp, std::u16string_view(s, BoundedLength(s, sp.precision)));
 }
 
 // The precision of a narrow string counts UTF-16 units of the converted text.
-void AppendNarrowString(std::u16string& out, const ConvSpec& sp, const char* s) {
+void AppendNarrowString(std::u16string& out, const ConvField& sp, const char* s) {
   if (!s) s = "(null)";
   // Look at most 4 bytes per unit ahead so that a precision keeps us inside the caller's buffer.
   const int byteLimit =
@@ -366,11 +366,11 @@ void AppendNarrowString(std::u16string& out, const ConvSpec& sp, const char* s) 
   AppendPadded(out, sp, w);
 }
 
-void AppendSigned(std::u16string& out, const ConvSpec& sp, char conv, long long v) {
+void AppendSigned(std::u16string& out, const ConvField& sp, char conv, long long v) {
   AppendSnprintf(out, sp, "ll", conv, v);
 }
 
-void AppendUnsigned(std::u16string& out, const ConvSpec& sp, char conv, unsigned long long v) {
+void AppendUnsigned(std::u16string& out, const ConvField& sp, char conv, unsigned long long v) {
   AppendSnprintf(out, sp, "ll", conv, v);
 }
 
@@ -426,7 +426,7 @@ int ReadNumber(const char16_t*& p) {
 // Formats one conversion starting after '%'; returns false (nothing consumed from `ap`) when the
 // conversion is unknown, so that the caller copies the text literally.
 bool FormatOne(std::u16string& out, const char16_t*& p, va_list& ap) {
-  ConvSpec sp;
+  ConvField sp;
   for (;; ++p) {
     if (*p == u'-')
       sp.left = true;
@@ -565,7 +565,7 @@ bool FormatOne(std::u16string& out, const char16_t*& p, va_list& ap) {
     case u'p': {
       // As the original platform prints pointers: upper-case hex, zero-padded, no "0x".
       const auto v = reinterpret_cast<uintptr_t>(va_arg(ap, void*));
-      ConvSpec ps;
+      ConvField ps;
       ps.left = sp.left;
       ps.width = sp.width;
       ps.precision = static_cast<int>(sizeof(void*) * 2);

@@ -118,8 +118,8 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
 
   if (OnCollectionCmdReply(fields.cmd, context, customData, fields.retcode, body, head)) return;
 
-  const CollectCommandSpec* spec = Profile().FindCommand(fields.cmd);
-  const CommandRoute* route = spec ? FindCommandRoute(spec->command) : nullptr;
+  const CollectCommandInfo* info = Profile().FindCommand(fields.cmd);
+  const CommandRoute* route = info ? FindCommandRoute(info->command) : nullptr;
   if (!route) {
     FreeContext(context);
     return;
@@ -137,7 +137,7 @@ void CKWCollectLogicBase::OnCommandReply(CKWHttpDownload* download, IKWData* cus
   if (route->doneLog) TROVARY_LOG(kLogProgress, route->doneLog, static_cast<DWORD>(fields.retcode));
   if (fields.retcode != 0) {
     const bool fileUpload = customData && customData->GetBool(RequestKey::bFileUpload, false);
-    const DWORD opType = fileUpload && spec->fileOpType ? spec->fileOpType : spec->opType;
+    const DWORD opType = fileUpload && info->fileOpType ? info->fileOpType : info->opType;
     Profile().ReportOpError(opType, kErrTypeServer, static_cast<DWORD>(fields.retcode), CKWStringW());
   }
 }

@@ -30,7 +30,7 @@ enum class CollectCommand {
   Count,
 };
 
-struct CollectCommandSpec {
+struct CollectCommandInfo {
   CollectCommand command;
   DWORD cmd;
   // The name of the request body, the one sub-tree of "ReqMsg_body".
@@ -52,9 +52,9 @@ class ICollectProfile {
   virtual CKWComPtr<IKWData> HeadExtras(DWORD scope) const = 0;
 
   // ---- Commands and codes ----
-  virtual const CollectCommandSpec& Command(CollectCommand command) const = 0;
-  // The spec of a command number, or null for a command the shared code does not read.
-  virtual const CollectCommandSpec* FindCommand(DWORD cmd) const = 0;
+  virtual const CollectCommandInfo& Command(CollectCommand command) const = 0;
+  // The entry of a command number, or null for a command the shared code does not read.
+  virtual const CollectCommandInfo* FindCommand(DWORD cmd) const = 0;
   // The operation type of a completion that came without a request object.
   virtual DWORD OpTypeNoRequest() const = 0;
   virtual void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const = 0;

@@ -17,7 +17,7 @@ namespace {
 using UsageReport = HRESULT (CKWDataReport::*)(int nResult);
 
 struct PersonalCommand {
-  CollectCommandSpec spec;
+  CollectCommandInfo info;
   UsageReport usage;
 };
 
@@ -61,12 +61,12 @@ class CPersonalCollectProfile final : public ICollectProfile {
   int32_t AppId() const override { return kTrovaryAppId; }
   CKWComPtr<IKWData> HeadExtras(DWORD) const override { return nullptr; }
 
-  const CollectCommandSpec& Command(CollectCommand command) const override {
-    return kPersonalCommands[static_cast<size_t>(command)].spec;
+  const CollectCommandInfo& Command(CollectCommand command) const override {
+    return kPersonalCommands[static_cast<size_t>(command)].info;
   }
-  const CollectCommandSpec* FindCommand(DWORD cmd) const override {
+  const CollectCommandInfo* FindCommand(DWORD cmd) const override {
     for (const PersonalCommand& entry : kPersonalCommands)
-      if (entry.spec.cmd == cmd) return &entry.spec;
+      if (entry.info.cmd == cmd) return &entry.info;
     return nullptr;
   }
   DWORD OpTypeNoRequest() const override { return kOpNone; }

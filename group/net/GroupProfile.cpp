@@ -16,7 +16,7 @@ namespace {
 
 // The group collections have no folders, movements or user information: those entries name no
 // command and the shared code never sends them for a group.
-constexpr CollectCommandSpec kGroupCommands[] = {
+constexpr CollectCommandInfo kGroupCommands[] = {
     {CollectCommand::List, GroupCmd::GetCollectionList, GroupBodyName::ListReq, kOpGroupPullList, 0},
     {CollectCommand::Content, GroupCmd::GetCollectionContent, GroupBodyName::ContentReq, kOpGroupContent, 0},
     {CollectCommand::Delete, GroupCmd::DelCollection, GroupBodyName::DeleteReq, kOpGroupDelete, 0},
@@ -46,12 +46,12 @@ class CGroupCollectProfile final : public ICollectProfile {
     return extras;
   }
 
-  const CollectCommandSpec& Command(CollectCommand command) const override {
+  const CollectCommandInfo& Command(CollectCommand command) const override {
     return kGroupCommands[static_cast<size_t>(command)];
   }
-  const CollectCommandSpec* FindCommand(DWORD cmd) const override {
-    for (const CollectCommandSpec& spec : kGroupCommands)
-      if (spec.cmd != 0 && spec.cmd == cmd) return &spec;
+  const CollectCommandInfo* FindCommand(DWORD cmd) const override {
+    for (const CollectCommandInfo& info : kGroupCommands)
+      if (info.cmd != 0 && info.cmd == cmd) return &info;
     return nullptr;
   }
   DWORD OpTypeNoRequest() const override { return kOpGroupNoRequest; }

@@ -12,11 +12,11 @@ TEST_F(CollectProfileTest, PersonalProfileNamesEveryCommandOnceAndFindsItByNumbe
   const ICollectProfile& profile = PersonalCollectProfile();
   for (int i = 0; i < static_cast<int>(CollectCommand::Count); ++i) {
     const auto command = static_cast<CollectCommand>(i);
-    const CollectCommandSpec& spec = profile.Command(command);
-    SCOPED_TRACE(spec.bodyName);
-    EXPECT_EQ(command, spec.command);
-    ASSERT_EQ(&spec, profile.FindCommand(spec.cmd));
-    EXPECT_NE(0u, spec.opType);
+    const CollectCommandInfo& info = profile.Command(command);
+    SCOPED_TRACE(info.bodyName);
+    EXPECT_EQ(command, info.command);
+    ASSERT_EQ(&info, profile.FindCommand(info.cmd));
+    EXPECT_NE(0u, info.opType);
   }
   EXPECT_EQ(nullptr, profile.FindCommand(20003));
   EXPECT_FALSE(profile.HeadExtras(0));

@@ -17,7 +17,7 @@ namespace {
 using namespace storetest;
 namespace fs = std::filesystem;
 
-struct NoteSpec {
+struct NoteShape {
   DWORD itemType = ItemType_RichText;
   DWORD bid = 1;
   DWORD category = ItemRecord::kCategoryZippedNote;
@@ -64,7 +64,7 @@ class StorePagesTest : public KWClientFixture {
     FS::RemoveAllFileSystems();
   }
 
-  DWORD AddNote(const NoteSpec& shape) {
+  DWORD AddNote(const NoteShape& shape) {
     CKWComPtr<IKWData> record = NewRecord(shape.itemType);
     record->SetDWord(ItemKey::dwBid, shape.bid);
     record->SetDWord(ItemKey::dwCategory, shape.category);
@@ -114,7 +114,7 @@ class StorePagesTest : public KWClientFixture {
 TEST_F(StorePagesTest, NotePageHoldsTheNoteHtmlUnpackedInTheTemplate) {
   const struct {
     const char* what;
-    NoteSpec shape;
+    NoteShape shape;
     const char16_t* shown;
   } kCases[] = {
       {"content html", {.contentHtml = u"<p>plain note</p>"}, u"<p>plain note</p>"},
@@ -147,7 +147,7 @@ TEST_F(StorePagesTest, NotePageHoldsTheNoteHtmlUnpackedInTheTemplate) {
 TEST_F(StorePagesTest, ItemsWithoutNoteHtmlGetNoPageAndAreAskedAgainLater) {
   const struct {
     const char* what;
-    NoteSpec shape;
+    NoteShape shape;
   } kCases[] = {
       {"picture item", {.itemType = ItemType_Pic, .contentHtml = u"<p>x</p>"}},
       {"note of another category", {.category = ItemRecord::kCategoryNote, .contentHtml = u"<p>x</p>"}},

@@ -33,7 +33,7 @@ Lines Join(std::initializer_list<Lines> parts) {
 // A bracketed fill: the bracket, the common fields, the fill's own calls, the bracket's end.
 Lines Bracketed(const Lines& own) { return Join({{"Begin", "Prepare"}, kCommon, own, {"End"}}); }
 
-struct ItemSpec {
+struct ItemShape {
   const char16_t* title = u"";
   const char16_t* summary = u"";
   int pictures = 0;
@@ -57,7 +57,7 @@ class ItemFillRulesTest : public KWUiFixture {
     KWUiFixture::TearDown();
   }
 
-  static CKWComPtr<IKWData> Data(const ItemSpec& s = {}) {
+  static CKWComPtr<IKWData> Data(const ItemShape& s = {}) {
     CKWComPtr<IKWData> d;
     Util::Data::CreateKWData(&d);
     d->SetDWord("dwFolderId", 7);
@@ -94,7 +94,7 @@ struct RichTextCase {
   const char* name;
   RichFill fill;
   BOOL creating;
-  ItemSpec spec;
+  ItemShape shape;
   int32_t titleLines;
   Lines own;    // inside the bracket, after the common fields
   Lines after;  // after the bracket
@@ -143,7 +143,7 @@ TEST_F(ItemFillRulesTest, RichTextFillsChooseTextsLinesColoursAndPictureByCatego
     SCOPED_TRACE(c.name);
     auto row = MakeRow<CRecordingRichTextRow>();
     Recorder(row)->SetTitleLineAnswer(c.titleLines);
-    CKWComPtr<IKWData> data = Data(c.spec);
+    CKWComPtr<IKWData> data = Data(c.shape);
     HRESULT hr = E_UNEXPECTED;
     if (c.fill == RichFill::Titled) hr = KWItemFill::FillRichTextItem(row, data, c.creating);
     if (c.fill == RichFill::Published) hr = KWItemFill::FillPublishedRichTextItem(row, data, c.creating);
