@@ -295,6 +295,17 @@ HRESULT GetPicsNotAtServer(IKWArray* picInfos, IKWArray** outEntries) {
   });
 }
 
+KWPicsToUpload GetPicsToUpload(IKWData* item) {
+  KWPicsToUpload out;
+  CKWComPtr<IKWArray> pics = ItemTrees::SubArray(ItemTrees::SubTree(item, ItemKey::Content), ItemKey::PicInfos);
+  if (!pics) return out;
+  GetPicsWithoutGuid(pics, &out.fresh);
+  GetPicsNotAtServer(pics, &out.unconfirmed);
+  out.freshCount = out.fresh ? static_cast<DWORD>(out.fresh->GetCount()) : 0;
+  out.unconfirmedCount = out.unconfirmed ? static_cast<DWORD>(out.unconfirmed->GetCount()) : 0;
+  return out;
+}
+
 HRESULT ReplacePicInfosByGuid(IKWArray* source, IKWArray* target) {
   if (!source || !target) return S_OK;
   for (size_t t = 0, tn = target->GetCount(); t < tn; ++t) {

@@ -63,6 +63,16 @@ BOOL AllPicsHaveGuid(IKWArray* picInfos);
 HRESULT GetPicsWithoutGuid(IKWArray* picInfos, IKWArray** outEntries);
 // The entries with a strPicGuid whose upload was not confirmed (bAtServer 0).
 HRESULT GetPicsNotAtServer(IKWArray* picInfos, IKWArray** outEntries);
+// What a picture upload of an item still has to send: the entries of its Content.PicInfos never
+// uploaded (fast-uploaded in batches) and those uploaded but not confirmed (sent one by one).
+struct KWPicsToUpload {
+  CKWComPtr<IKWArray> fresh;
+  CKWComPtr<IKWArray> unconfirmed;
+  DWORD freshCount = 0;
+  DWORD unconfirmedCount = 0;
+  DWORD Total() const { return freshCount + unconfirmedCount; }
+};
+KWPicsToUpload GetPicsToUpload(IKWData* item);
 // Replaces each target entry by a copy of the first source entry with the same strPicGuid
 // (empty ids match each other). Missing arrays change nothing; always S_OK.
 HRESULT ReplacePicInfosByGuid(IKWArray* source, IKWArray* target);

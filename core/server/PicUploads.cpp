@@ -141,16 +141,12 @@ HRESULT CKWPicUploads::UploadItem(DWORD dwLocalId, IKWLogicCallback* callback) {
     }
     return E_FAIL;
   }
-  CKWComPtr<IKWArray> pics = SubArray(SubTree(item, ItemKey::Content), ItemKey::PicInfos);
-  CKWComPtr<IKWArray> fresh;
-  CKWComPtr<IKWArray> unconfirmed;
-  if (pics) {
-    GetPicsWithoutGuid(pics, &fresh);
-    GetPicsNotAtServer(pics, &unconfirmed);
-  }
-  const DWORD freshCount = fresh ? static_cast<DWORD>(fresh->GetCount()) : 0;
-  const DWORD unconfirmedCount = unconfirmed ? static_cast<DWORD>(unconfirmed->GetCount()) : 0;
-  const DWORD total = freshCount + unconfirmedCount;
+  const KWPicsToUpload toSend = GetPicsToUpload(item);
+  const CKWComPtr<IKWArray>& fresh = toSend.fresh;
+  const CKWComPtr<IKWArray>& unconfirmed = toSend.unconfirmed;
+  const DWORD freshCount = toSend.freshCount;
+  const DWORD unconfirmedCount = toSend.unconfirmedCount;
+  const DWORD total = toSend.Total();
 
   JobInfo info;
   info.baseTime = item->GetTime64(ItemKey::u64LocalTime, 0);

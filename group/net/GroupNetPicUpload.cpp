@@ -106,15 +106,11 @@ HRESULT CGroupCollectionNet::UploadItemPictures(DWORD lid, IKWLogicCallback* cal
     return E_FAIL;
   }
   const DWORD groupCode = item->GetDWord(ItemKey::dwGroupId, 0);
-  CKWComPtr<IKWArray> pics = SubArray(SubTree(item, ItemKey::Content), ItemKey::PicInfos);
-  CKWComPtr<IKWArray> fresh;
-  CKWComPtr<IKWArray> unconfirmed;
-  if (pics) {
-    GetPicsWithoutGuid(pics, &fresh);
-    GetPicsNotAtServer(pics, &unconfirmed);
-  }
-  const DWORD nA = fresh ? static_cast<DWORD>(fresh->GetCount()) : 0;
-  const DWORD nB = unconfirmed ? static_cast<DWORD>(unconfirmed->GetCount()) : 0;
+  const KWPicsToUpload toSend = GetPicsToUpload(item);
+  const CKWComPtr<IKWArray>& fresh = toSend.fresh;
+  const CKWComPtr<IKWArray>& unconfirmed = toSend.unconfirmed;
+  const DWORD nA = toSend.freshCount;
+  const DWORD nB = toSend.unconfirmedCount;
   CKWComPtr<IKWData> jobInfo = NewTree();
   if (!jobInfo) return E_FAIL;
   jobInfo->SetBool(kHasDraft, SubTree(item, ItemKey::Drafts) != nullptr);
