@@ -284,6 +284,7 @@ class CPWElement : public IPWWindow,
   void PaintSelf(IPWCanvas* canvas, PWRect rc);
   void DeliverToSinks(IPWElement* sender, PWEventArgs* args, bool own);
   void DefaultAction(PWEventArgs* args);
+  void RaiseClickOnPanels(PWPoint pt);
   // ---- rich edit (PWRichEdit.cpp) ----
   void RichDefaultAction(PWEventArgs* args);
   int32_t RichLength() const;

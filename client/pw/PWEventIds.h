@@ -41,6 +41,9 @@ enum PWEventId : DWORD {
   kPWEventNavigated = 34,
   // A popup menu's chosen command: the command id is in PWEventArgs::param.
   kPWEventMenuCommand = 102,
+  // The mouse message of a left click (button released over the element), in the element's
+  // message maps: a rich edit raises it, and so does every panel that holds a clicked element.
+  kPWMsgLeftClick = 109,
 };
 
 // PWEventArgs::result of a close request that a handler refuses.

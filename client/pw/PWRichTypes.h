@@ -10,6 +10,7 @@
 #include "client/basalt/KWString.h"
 #include "client/com/KWGuid.h"
 #include "client/com/KWUnknown.h"
+#include "client/pw/PWEventIds.h"
 
 #pragma pack(push, 4)
 struct PWCharFormat {
@@ -82,7 +83,7 @@ inline constexpr DWORD kPWNotifySelChange = 0x0702;
 // Events and messages a rich edit raises (PWEventArgs::id). Messages carry the point in `pt`;
 // events carry a data tree.
 enum PWRichEventId : DWORD {
-  kPWRichMsgClick = 109,        // left button released over the control
+  kPWRichMsgClick = kPWMsgLeftClick,  // left button released over the control
   kPWRichMsgContextMenu = 110,  // the context menu is asked for at pt
   kPWRichMsgDoubleClick = 113,  // double click
   kPWRichEventNotify = 672,     // {dwNotify}

@@ -5,6 +5,24 @@
 #include "client/pw/PWGive.h"
 #include "client/pw/PWEventIds.h"
 
+// As a user's click does, a left click reaches every panel that holds the clicked element (the
+// element itself included) as the mouse message of a left click, innermost panel first, after
+// the element's own answer to the click.
+void CPWElement::RaiseClickOnPanels(PWPoint pt) {
+  std::vector<std::pair<CKWComPtr<IPWFrame>, PWPoint>> panels;
+  for (CPWElement* p = this; p; p = p->parent_) {
+    if (p->kind_ == kPWKindPanel) panels.emplace_back(p->OuterFrame(), pt);
+    pt.x += p->rect_.left;
+    pt.y += p->rect_.top;
+  }
+  for (auto& [panel, at] : panels) {
+    PWEventArgs message;
+    message.id = kPWMsgLeftClick;
+    message.pt = at;
+    panel->RaiseEvent(&message);
+  }
+}
+
 void CPWElement::DefaultAction(PWEventArgs* args) {
   switch (kind_) {
     case kPWKindRichEdit:
@@ -37,6 +55,7 @@ void CPWElement::DefaultAction(PWEventArgs* args) {
     default:
       break;
   }
+  if (args->id == kPWEventClick) RaiseClickOnPanels(args->pt);
 }
 
 HRESULT CPWElement::SetBorderColor(DWORD argb) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "client/com/KWTypes.h"
+#include "client/pw/PWEventIds.h"
 
 // Element events the link and location views use.
 enum KWLinkViewEventId : DWORD {
@@ -11,7 +12,7 @@ enum KWLinkViewEventId : DWORD {
   kLinkEventCardBrowser = 101,  // the card's browser line was clicked
   kLinkEventCardExhibit = 102,  // the card's picture panel was clicked (after it opened its URL)
   kLinkEventMenuChoice = 102,   // a menu item was chosen
-  kLinkEventExhibitClick = 109, // the mouse message of a click on the picture panel
+  kLinkEventExhibitClick = kPWMsgLeftClick,  // the mouse message of a click on the picture panel
   kLinkEventStaticContext = 4101,
 };
 

@@ -140,3 +140,65 @@ TEST_F(PWEventsTest, ClickAtAPointHitsTheDeepestElementThere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the ids of the elements whose left-click message passes by.
+class ClickMessages : public IPWMessageSink, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IPWMessageSink)
+  KW_END_INTERFACE_MAP()
+  HRESULT OnMessage(DWORD elementId, PWEventArgs* message, DWORD, DWORD, DWORD) override {
+    if (message->id == kPWMsgLeftClick) ids.push_back(elementId);
+    return S_OK;
+  }
+  std::vector<DWORD> ids;
+};
+
+class PWClickMessageTest : public KWUiFixture {};
+
+TEST_F(PWClickMessageTest, ALeftClickReachesEveryPanelThatHoldsTheClickedElementInnermostFirst) {
+  CKWComPtr<IPWElement> window = BuildPart(u"platformxtml:Misc\\TrovaryTest.xml|TestWnd");
+  ASSERT_TRUE(window);
+  PWDriver driver(window);
+  CKWComPtr<IPWFrame> body = driver.FindFrame(u"Body");
+  ASSERT_TRUE(body);
+  CKWComPtr<IPWFrame> inner;
+  ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWPanel), &inner), S_OK);
+  inner->OnCreate(nullptr, nullptr);
+  inner->SetName(u"Inner");
+  inner->SetRect(PWRect{300, 10, 340, 40});
+  body->AddChild(inner);
+  CKWComPtr<IPWFrame> dot;
+  ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWImage), &dot), S_OK);
+  dot->OnCreate(nullptr, nullptr);
+  dot->SetName(u"Dot");
+  dot->SetRect(PWRect{0, 0, 8, 8});
+  inner->AddChild(dot);
+  window.As<IPWWindow>()->Show();
+  CKWObject<ClickMessages>* raw = nullptr;
+  ASSERT_EQ(CKWObject<ClickMessages>::Create(&raw), S_OK);
+  CKWComPtr<ClickMessages> messages;
+  messages.Attach(raw);
+  window.As<IPWEventSource>()->AdviseMessageSink(messages.get());
+  DWORD bodyId = 0, innerId = 0;
+  body->GetElementId(&bodyId);
+  inner->GetElementId(&innerId);
+
+  ASSERT_TRUE(driver.Click(u"Body/Inner/Dot"));
+  EXPECT_EQ(messages->ids, (std::vector<DWORD>{innerId, bodyId}));
+  messages->ids.clear();
+  ASSERT_TRUE(driver.Click(u"Body"));
+  EXPECT_EQ(messages->ids, (std::vector<DWORD>{bodyId}));
+  messages->ids.clear();
+  ASSERT_TRUE(driver.Click(u"OkBtn"));
+  EXPECT_EQ(messages->ids, (std::vector<DWORD>{bodyId})) << "a button on the panel";
+  messages->ids.clear();
+  ASSERT_TRUE(driver.RightClick(u"Body/Inner/Dot"));
+  EXPECT_TRUE(messages->ids.empty()) << "only a left click";
+  window.As<IPWEventSource>()->UnadviseMessageSink(messages.get());
+  window.As<IPWFrame>()->Destroy();
+}
+
+}  // namespace

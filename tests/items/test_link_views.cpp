@@ -341,6 +341,15 @@ TEST_F(LocationViewTest, TheOpenLineSendsOneReportAndThePicturePanelTheOther) {
   EXPECT_EQ(1u, Opened().size());
   listeners.Clear();
 
+  // A user's click on the picture panel, or on the picture on it.
+  for (const char16_t* where : {u"ExhibitPanel", u"ExhibitPanel/ImageCtrl"}) {
+    view->SetImagePath(u"/map.png");
+    EXPECT_TRUE(driver.Click(where)) << CKWStringW(where).ToUtf8();
+    EXPECT_EQ(std::vector<std::u16string>{u"0x8003EB6"}, Reports(listeners));
+    EXPECT_EQ(std::vector<std::u16string>{u"https://maps.example/?q=1"}, Opened());
+    listeners.Clear();
+  }
+
   client().SetText(u"Trovary_VelaBrowserOpenTips", u"Open in Vela");
   EXPECT_TRUE(Reports(listeners).empty());
 }
