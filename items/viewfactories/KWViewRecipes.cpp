@@ -12,6 +12,8 @@
 #include "core/records/RichMediaShared.h"
 #include "core/ui/EditorPage.h"
 #include "items/base/KWLogicBaseObject.h"
+#include "items/richtext_view/KWChatMsgRender.h"
+#include "items/richtext_view/KWRichTextViewCodes.h"
 #include "items/views/IKWViewItems.h"
 #include "module/public/IKWEntityLogic.h"
 #include "module/public/ITrovaryMgr.h"
@@ -54,10 +56,17 @@ CKWComPtr<I> NewLogic() {
   return logic;
 }
 
-// Builds the view under the parent from the item's data.
-void Build(IPWFrame* parent, IKWCollectionView* view, IKWData* data) {
-  view->OnCreate(nullptr, data);
+// Builds the view under the parent from the item's data. The view goes into the parent first:
+// what a view builds on creation (the rich edit's window, the web window) needs its place in the
+// pane's window. A view that fails its creation is taken away again; the pane shows nothing
+// rather than a view built halfway.
+bool Build(IPWFrame* parent, IKWCollectionView* view, IKWData* data) {
   if (parent) parent->AddChild(view);
+  if (SUCCEEDED(view->OnCreate(nullptr, data))) return true;
+  TROVARY_LOG(kLogDetail, u"CKWBaseViewFactory::CreateView!view not built[dwLocalID=%u]",
+              data ? data->GetDWord(ItemKey::dwId) : 0);
+  view->Destroy();
+  return false;
 }
 
 void SetItem(IKWItemQueryUiLogic* logic, IKWData* item) {
@@ -80,8 +89,7 @@ void SetView(IKWEntityLogic* logic, IUnknown* view) { logic->SetEntity(view); }
 template <class View, class Logic>
 void CreateCommon(IPWFrame* parent, IKWData* item, IKWCollectionView** out, CKWComPtr<Logic> (*newLogic)()) {
   CKWComPtr<View> view = NewView<View>();
-  if (!view) return;
-  Build(parent, view, item);
+  if (!view || !Build(parent, view, item)) return;
   view->SetAutoLayout(TRUE);
   CKWComPtr<Logic> logic = newLogic();
   if (!logic) {
@@ -154,7 +162,7 @@ void CreateEmbedViewWith(IPWFrame* parent, IKWData* item, IKWCollectionView** ou
   CKWStringW address;
   GetEditorHtmlPath(address);
   address += query;
-  Build(parent, view, nullptr);
+  if (!Build(parent, view, nullptr)) return;
   view->SetName(kEmbedViewName);
   view->SetAutoLayout(TRUE);
   CKWComPtr<IBaseRichEditor> editor = As<IBaseRichEditor>(view);
@@ -175,6 +183,10 @@ BOOL CreateEmbedView(IKWEmbedRichEditor** out) {
 void CreateRichTextView(IPWFrame* parent, IKWData* item, IKWCollectionView** out) {
   if (!out) return;
   CreateCommon<IKWCollectionRichTextView>(parent, item, out, &NewLogicBase);
+  if (!*out) return;
+  CKWComPtr<IPWRichEdit> edit;
+  FindChildAs(CKWComPtr<IKWCollectionView>(*out).As<IPWElement>(), kRichEditName, &edit);
+  if (edit) edit->ResetPosition(0, 0);
 }
 
 void CreateLinkView(IPWFrame* parent, IKWData* item, IKWCollectionView** out) {
@@ -184,7 +196,7 @@ void CreateLinkView(IPWFrame* parent, IKWData* item, IKWCollectionView** out) {
   if (!view || !logic) return;
   SetItem(logic, item);
   view->SetLogic(logic);
-  Build(parent, view, item);
+  if (!Build(parent, view, item)) return;
   view->SetAutoLayout(TRUE);
   logic->SetContext(view);
   *out = CKWComPtr<IKWCollectionView>(view.get()).Detach();
@@ -218,8 +230,7 @@ void CreateUnknownView(IPWFrame* parent, IKWData* item, IKWCollectionView** out)
 void CreateWebView(IPWFrame* parent, IKWData* item, IKWCollectionView** out) {
   if (!out) return;
   CKWComPtr<IKWCollectionWebView> view;
-  if (!CoreCreateObject(KW_IID(IKWCollectionWebView), &view) || !view) return;
-  Build(parent, view, item);
+  if (!CoreCreateObject(KW_IID(IKWCollectionWebView), &view) || !view || !Build(parent, view, item)) return;
   view->SetAutoLayout(TRUE);
   CKWComPtr<IKWCollectionWebkitLogic> logic = NewLogic<IKWCollectionWebkitLogic>();
   if (!logic) {
@@ -269,7 +280,7 @@ void RebindViewLogic(IKWData* item, IKWCollectionView* view) {
 void UpdateRichTextView(IKWData* item, IKWCollectionView* view) {
   if (!As<IKWCollectionRichTextView>(view)) return;
   RebindViewLogic(item, view);
-  Trace(u"CKWBaseViewFactory::UpdateCollectionRichEditView");
+  UpdateCollectionRichEditView(item, view);
 }
 
 void UpdateLinkView(IKWData* item, IKWCollectionView* view) {

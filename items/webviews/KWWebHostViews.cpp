@@ -27,6 +27,12 @@ CKWComPtr<IKWData> NewTree() {
 
 }  // namespace
 
+HRESULT CKWCollectionWebView::OnCreate(IKWData* attributes, IKWData* data) {
+  if (FAILED(CKWCollectionViewWrapper::OnCreate(attributes, data))) return E_FAIL;
+  if (!web_) web_ = CreateWebWindow(this, kWebWindowName);
+  return web_ ? S_OK : E_FAIL;
+}
+
 HRESULT CKWCollectionWebView::Navigate(const char16_t* url) {
   if (!url) return E_INVALIDARG;
   if (!web_) web_ = CreateWebWindow(this, kWebWindowName);

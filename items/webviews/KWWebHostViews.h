@@ -15,6 +15,8 @@ class CKWCollectionWebView : public CKWCollectionViewWrapper<IKWCollectionWebVie
     KW_INTERFACE_ENTRY(IKWCollectionWebView)
   KW_END_INTERFACE_MAP()
 
+  // Builds the web window, so that the page logic and the first refill find it.
+  HRESULT OnCreate(IKWData* attributes, IKWData* data) override;
   HRESULT Navigate(const char16_t* url) override;
   HRESULT GetWebWindow(IPWElement** web) override;
   HRESULT FinalDestroy() override;

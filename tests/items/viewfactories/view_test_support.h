@@ -1,5 +1,5 @@
 // What the view factory and content pane tests share: the module's classes on the core,
-// recording views for the view kinds whose classes come later, recording link and voice logics,
+// recording views and recording link and voice logics (unless a test asks for the module's own),
 // and a recording editor page that every web window of the editor gets. Each recorder logs one
 // line per call ("Title(text)") in one log shared by the fixture, prefixed by the view's kind.
 #pragma once
@@ -218,15 +218,17 @@ class ViewFixture : public KWUiFixture {
     client().SetText(u"Trovary_UI_Note", u"Note: $CONTENT$");
     client().SetText(u"URL_GETLOCATION_URL", u"map?lat=%.2f&lng=%.2f");
     client().SetText(u"Trovary_UnknownView_Prompt", u"cannot show");
-    OnFramework<CRecRichTextView>(KW_IID(IKWCollectionRichTextView));
-    OnFramework<CRecLinkView>(KW_IID(IKWLinkView));
-    OnFramework<CRecAudioView>(KW_IID(IKWAudioView));
-    OnFramework<CRecHQAudioView>(KW_IID(IKWHQAudioView));
-    OnFramework<CRecFileView>(KW_IID(IKWFileView));
-    OnFramework<CRecLocationView>(KW_IID(IKWLocationView));
+    if (!realViews_) {
+      OnFramework<CRecRichTextView>(KW_IID(IKWCollectionRichTextView));
+      OnFramework<CRecLinkView>(KW_IID(IKWLinkView));
+      OnFramework<CRecAudioView>(KW_IID(IKWAudioView));
+      OnFramework<CRecHQAudioView>(KW_IID(IKWHQAudioView));
+      OnFramework<CRecFileView>(KW_IID(IKWFileView));
+      OnFramework<CRecLocationView>(KW_IID(IKWLocationView));
+      OnCore<CRecLinkLogic>(KW_IID(IKWLinkLogic));
+      OnCore<CRecHQAudioLogic>(KW_IID(IKWHQAudioLogic));
+    }
     OnFramework<CRecEditorPage>(KW_IID(IPWWebPage));
-    OnCore<CRecLinkLogic>(KW_IID(IKWLinkLogic));
-    OnCore<CRecHQAudioLogic>(KW_IID(IKWHQAudioLogic));
     ASSERT_TRUE(CreateInnerFrame(&pane_));
     pane_->SetName(u"ViewArea");
     pane_->SetSize(400, 300);
@@ -276,6 +278,8 @@ class ViewFixture : public KWUiFixture {
   }
 
   CKWComPtr<IPWFrame> pane_;
+  // Set by a test's constructor: the module's own views and logics instead of the recorders.
+  bool realViews_ = false;
 
  private:
   template <class T>
