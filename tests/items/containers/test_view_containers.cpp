@@ -308,5 +308,55 @@ TEST_F(ViewContainerTest, TheGroupPaneFetchesForItsGroupAndFollowsGroupSwitches)
   client().Core()->UnregisterService(KW_IID(IGroupCollectionMgr));
 }
 
+// The content pane with the module's own views.
+class ViewContainerRealViewTest : public ViewContainerTest {
+ public:
+  ViewContainerRealViewTest() { realViews_ = true; }
+};
+
+TEST_F(ViewContainerRealViewTest, AClickShowsEachContentTypeInItsWholeViewFilledFromTheItem) {
+  RecordingTrovaryMgr mgr;
+  SetUpPane(KW_IID(IKWCollectViewContainerLogic), KW_IID(IKWCollectViewFactory), nullptr);
+  struct Case {
+    const char* name;
+    DWORD type;
+    std::function<void(IKWData* content)> fill;
+    std::u16string path;
+    std::string text;
+  } cases[] = {
+      {"link", ItemType_Link, [](IKWData* c) { c->SetString("strUrl", u"https://l.example/"); }, u"UrlStatic",
+       "https://l.example/"},
+      {"voice clip", ItemType_Audio, [](IKWData* c) { c->SetString("strNote", u"hi"); }, u"AudioNote", "Note: hi"},
+      {"location", ItemType_Location, [](IKWData* c) { c->SetString("strPathAbs", u"Main St"); }, u"Title",
+       "Main St"},
+  };
+  DWORD lid = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKWComPtr<IKWData> item = Item(++lid, c.type);
+    c.fill(Content(item));
+    Fire(kUiRowClickedBefore, lid, item);
+    ASSERT_TRUE(Current());
+    CKWComPtr<IPWFrame> shown = PWDriver(Current().As<IPWElement>()).FindFrame(c.path);
+    ASSERT_TRUE(shown);
+    CKWStringW text;
+    shown->GetText(&text);
+    EXPECT_EQ(text.ToUtf8(), c.text);
+  }
+
+  // A text whose chat message has not come yet is shown in the rich-text view, built whole.
+  CKWComPtr<IKWData> plain = Item(++lid, ItemType_Text);
+  Content(plain)->SetString("strContent", u"x");
+  Fire(kUiRowClickedBefore, lid, plain);
+  ASSERT_TRUE(Current().As<IKWCollectionRichTextView>());
+  CKWComPtr<IPWRichEdit> rich = PWDriver(Current().As<IPWElement>()).FindAs<IPWRichEdit>(u"ColletctionRichEdit");
+  ASSERT_TRUE(rich);
+  PWParaFormat2 pf;
+  rich->GetParaFormat(&pf);
+  EXPECT_EQ(pf.dxRightIndent, 210);
+  CKWComPtr<IKWData> zoom;
+  EXPECT_EQ(rich->GetPictureZoomOptions(&zoom), S_OK);
+}
+
 }  // namespace
 }  // namespace viewtest

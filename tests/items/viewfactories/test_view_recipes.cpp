@@ -221,7 +221,7 @@ TEST_F(ViewRecipeTest, TheSocialSpacePageAndWebPagesNavigateTheSharedWebView) {
   EXPECT_EQ(url.ToUtf8(), "https://a.example/page");
   PWRect margins{9, 9, 9, 9};
   window.As<IPWFrame>()->GetMargins(&margins);
-  EXPECT_EQ(margins.left + margins.top + margins.right + margins.bottom, 0);
+  EXPECT_EQ(margins, (PWRect{0, 0, 0, 0})) << "a web page fills the view";
 }
 
 TEST_F(ViewRecipeTest, TheRefillsTellTheirViewsTheItemFieldsInOrder) {
