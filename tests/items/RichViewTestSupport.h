@@ -7,6 +7,7 @@
 #include "client/shell/KWClipboard.h"
 #include "client/shell/KWSysDialog.h"
 #include "tests/items/RowTestSupport.h"
+#include "tests/items/ViewDriving.h"
 
 class RichViewFixture : public RowFixture {
  protected:
@@ -41,11 +42,7 @@ class RichViewFixture : public RowFixture {
     window_->Layout();
     return view;
   }
-  static std::vector<std::u16string> Opened() {
-    std::vector<std::u16string> out;
-    for (const auto& o : Util::URL::TakeOpenedUrls()) out.push_back(o.url.str());
-    return out;
-  }
+  static std::vector<std::u16string> Opened() { return viewdriving::TakeOpened(); }
 
   CKWComPtr<IPWWindow> window_;
 };

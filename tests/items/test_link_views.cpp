@@ -28,11 +28,7 @@ class CFrameCreateRecorder : public IKWFrameCreateListener, public CKWObjectRoot
   std::vector<CKWComPtr<IPWElement>> hosts;
 };
 
-std::vector<std::u16string> Reports(KWRecordingListeners& listeners) {
-  std::vector<std::u16string> ids;
-  for (const KWRecordedEvent& e : listeners.Named("OnReport")) ids.push_back(e.Text(0));
-  return ids;
-}
+using viewdriving::Reports;
 
 class LinkViewTest : public RichViewFixture {
  protected:

@@ -9,8 +9,16 @@
 #include "items/richtext_view/KWChatMsgRender.h"
 #include "testing/client/FaceServicesScope.h"
 #include "tests/items/RichViewTestSupport.h"
+#include "tests/items/ViewDriving.h"
 
 namespace {
+
+using viewdriving::AddPicture;
+using viewdriving::AddText;
+using viewdriving::MenuEntry;
+using viewdriving::OpenMenuEntries;
+using viewdriving::RaiseOnRich;
+using viewdriving::WritePictureFile;
 
 class RichTextViewTest : public RichViewFixture {
  protected:
@@ -43,21 +51,6 @@ class RichTextViewTest : public RichViewFixture {
     item->SetData("Content", content);
     return item;
   }
-  static void AddText(IKWMsgPack* pack, const char16_t* text, GUID link = GUID_NULL, IKWData* data = nullptr) {
-    CKWComPtr<IKWMsgTextElement> e;
-    pack->AddElement(KWMsgElement_Text, KW_IID(IKWMsgTextElement), reinterpret_cast<void**>(&e));
-    e->SetText(text);
-    if (data || link != GUID_NULL) e->SetLinkInfo(link, u"", data);
-  }
-  static void AddPicture(IKWMsgPack* pack, const std::u16string& path) {
-    CKWComPtr<IKWMsgPicElement> e;
-    pack->AddElement(KWMsgElement_Pic, KW_IID(IKWMsgPicElement), reinterpret_cast<void**>(&e));
-    e->SetFilePath(path.c_str());
-    CKWComPtr<IKWData> props;
-    Util::Data::CreateKWData(&props);
-    props->SetDWord("NBRichEdit_ImageType", 2);
-    e->SetProperties(props);
-  }
   std::vector<PWRichRunInfo> Runs() {
     std::vector<PWRichRunInfo> out;
     DWORD count = 0;
@@ -67,43 +60,6 @@ class RichTextViewTest : public RichViewFixture {
       rich->GetRun(i, &out.back());
     }
     return out;
-  }
-  void RaiseOnRich(DWORD id, int32_t pos, bool rightHalf = false) {
-    PWPoint pt{};
-    rich->PointFromPos(pos, &pt);
-    PWEventArgs args;
-    args.id = id;
-    args.pt = PWPoint{pt.x + (rightHalf ? 5 : 1), pt.y + 1};
-    rich.As<IPWFrame>()->RaiseEvent(&args);
-  }
-  struct MenuEntry {
-    std::u16string name;
-    BOOL enabled;
-  };
-  static std::vector<MenuEntry> OpenMenuEntries() {
-    std::vector<MenuEntry> out;
-    CKWComPtr<IUnknown> open;
-    if (FAILED(Util::PW::GetOpenMenu(&open))) return out;
-    CKWComPtr<IPWPopupMenu> menu = open.As<IPWPopupMenu>();
-    DWORD count = 0;
-    menu->GetItemElementCount(&count);
-    for (DWORD i = 0; i < count; ++i) {
-      CKWComPtr<IPWFrame> item;
-      menu->GetItemElement(i, &item);
-      CKWStringW name;
-      BOOL enabled = FALSE;
-      item->GetName(&name);
-      item->IsEnabled(&enabled);
-      out.push_back({name.str(), enabled});
-    }
-    return out;
-  }
-  std::u16string PictureFile() {
-    const std::string path = client().DataFolder() + "/pic.png";
-    FILE* f = fopen(path.c_str(), "wb");
-    fputs("png", f);
-    fclose(f);
-    return CKWStringW::FromUtf8(path).str();
   }
 
   CKWComPtr<IKWRichTextView> view;
@@ -117,7 +73,7 @@ TEST_F(RichTextViewTest, TextFacePictureAndTextRenderAsFourRunsInOrderAndAMissin
   CKWComPtr<IKWMsgFaceElement> face;
   pack->AddElement(KWMsgElement_Face, KW_IID(IKWMsgFaceElement), reinterpret_cast<void**>(&face));
   face->SetFaceIndex(14);
-  AddPicture(pack, PictureFile());
+  AddPicture(pack, WritePictureFile(client().DataFolder()));
   AddText(pack, u"two");
   AddPicture(pack, u"/no/such/file.png");
   ASSERT_EQ(S_OK, UpdateCollectionRichEditView(ItemWith(pack), view));
@@ -185,7 +141,7 @@ TEST_F(RichTextViewTest, ARightClickOnALinkEnablesCopySelectsTheLinkAndCopyPutsI
   Util::Data::CreateKWData(&data);
   data->SetString("strUrl", u"http://a.b/");
   view->AppendLinkText(u"http://a.b/", KW_GUID_MsgLinkExtension, data, nullptr);
-  RaiseOnRich(kPWEventRightClick, 6);
+  RaiseOnRich(rich, kPWEventRightClick, 6);
   std::vector<MenuEntry> entries = OpenMenuEntries();
   ASSERT_EQ(2u, entries.size()) << "read-only: Copy and Select all";
   EXPECT_EQ(u"57634", entries[0].name);
@@ -204,7 +160,7 @@ TEST_F(RichTextViewTest, ARightClickOnALinkEnablesCopySelectsTheLinkAndCopyPutsI
 }
 
 TEST_F(RichTextViewTest, CopyNeedsASelectionAwayFromLinksAndSelectAllNeedsText) {
-  RaiseOnRich(kPWEventRightClick, 0);
+  RaiseOnRich(rich, kPWEventRightClick, 0);
   std::vector<MenuEntry> entries = OpenMenuEntries();
   ASSERT_EQ(2u, entries.size());
   EXPECT_FALSE(entries[0].enabled) << "Copy without selection";
@@ -212,7 +168,7 @@ TEST_F(RichTextViewTest, CopyNeedsASelectionAwayFromLinksAndSelectAllNeedsText) 
   Util::PW::DismissOpenMenu();
 
   view->AppendText(u"abcdef");
-  RaiseOnRich(kPWEventRightClick, 2);
+  RaiseOnRich(rich, kPWEventRightClick, 2);
   entries = OpenMenuEntries();
   ASSERT_EQ(2u, entries.size());
   EXPECT_FALSE(entries[0].enabled);
@@ -224,7 +180,7 @@ TEST_F(RichTextViewTest, CopyNeedsASelectionAwayFromLinksAndSelectAllNeedsText) 
   EXPECT_EQ(6, end);
 
   view->SetReadOnly(FALSE);
-  RaiseOnRich(kPWEventRightClick, 2);
+  RaiseOnRich(rich, kPWEventRightClick, 2);
   entries = OpenMenuEntries();
   ASSERT_EQ(4u, entries.size()) << "editable: Cut, Copy, Paste, Select all";
   EXPECT_EQ(u"57635", entries[0].name);
@@ -240,7 +196,7 @@ TEST_F(RichTextViewTest, AOneCharacterPictureSelectionOffersSaveAsWithItsFile) {
   record.path = u"/pics/x.png";
   view->InsertPicture(&record, nullptr);
   rich->SetSel(1, 2);
-  RaiseOnRich(kPWEventRightClick, 0);
+  RaiseOnRich(rich, kPWEventRightClick, 0);
   std::vector<MenuEntry> entries = OpenMenuEntries();
   ASSERT_EQ(3u, entries.size());
   EXPECT_EQ(u"40000", entries[2].name);
@@ -262,7 +218,7 @@ TEST_F(RichTextViewTest, OnlyWebAddressesOfLinksAreOpened) {
     Util::Data::CreateKWData(&data);
     data->SetString("strUrl", c.url);
     view->AppendLinkText(u"link", KW_GUID_MsgLinkExtension, data, nullptr);
-    RaiseOnRich(kPWEventClick, 1);
+    RaiseOnRich(rich, kPWEventClick, 1);
     std::vector<std::u16string> opened = Opened();
     if (c.opened) {
       ASSERT_EQ(1u, opened.size());
@@ -278,13 +234,13 @@ TEST_F(RichTextViewTest, AClickOutsideTheZoomMarkOpensNothingADoubleClickOpensTh
   record.mask = kPWRichMsgInsertMask;
   record.path = u"/pics/y.png";
   view->InsertPicture(&record, nullptr);
-  RaiseOnRich(kPWEventClick, 0);
+  RaiseOnRich(rich, kPWEventClick, 0);
   EXPECT_TRUE(Util::ChatRichEdit::TakeShownImages().empty());
-  RaiseOnRich(kPWEventDoubleClick, 0);
+  RaiseOnRich(rich, kPWEventDoubleClick, 0);
   auto shown = Util::ChatRichEdit::TakeShownImages();
   ASSERT_EQ(1u, shown.size());
   EXPECT_EQ(u"/pics/y.png", shown[0].str());
-  RaiseOnRich(kPWEventClick, 0, true);
+  RaiseOnRich(rich, kPWEventClick, 0, true);
   EXPECT_EQ(1u, Util::ChatRichEdit::TakeShownImages().size()) << "a click on the zoom mark";
 }
 

@@ -6,8 +6,6 @@
 
 #include <functional>
 
-#include "client/granite/IKWMsgPack.h"
-#include "client/granite/KWOpenUrl.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWRichEditUtil.h"
 #include "client/shell/KWClipboard.h"
@@ -16,9 +14,10 @@
 #include "items/richtext_view/IKWRichTextView.h"
 #include "items/richtext_view/KWCollectionRichEdit.h"
 #include "module/public/IKWViewFactory.h"
+#include "items/webviews/KWEntityLogics.h"
 #include "testing/client/PWDriver.h"
-#include "testing/module/RecordingListeners.h"
 #include "testing/module/RecordingTrovaryMgr.h"
+#include "tests/items/ViewDriving.h"
 #include "tests/items/viewfactories/view_test_support.h"
 
 namespace viewtest {
@@ -34,18 +33,12 @@ class CCountingRichEdit : public CKWCollectionRichEdit {
 };
 
 // The web view's page logic, recording the window it is given.
-class CRecWebkitLogic : public CKWEntityLogicOver<IKWCollectionWebkitLogic>, public CKWObjectRoot {
+class CRecWebkitLogic : public CKWCollectionWebkitLogic {
  public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IKWCollectionWebkitLogic)
-    KW_INTERFACE_ENTRY(IKWItemQueryUiLogic)
-    KW_INTERFACE_ENTRY(IKWUiLogic)
-    KW_INTERFACE_ENTRY(IKWLogic)
-  KW_END_INTERFACE_MAP()
   HRESULT AttachWindow(DWORD hwnd, IPWElement* web) override {
     hwnds.push_back(hwnd);
     webs.emplace_back(web);
-    return S_OK;
+    return CKWCollectionWebkitLogic::AttachWindow(hwnd, web);
   }
   static std::vector<DWORD> hwnds;
   static std::vector<CKWComPtr<IPWElement>> webs;
@@ -53,17 +46,14 @@ class CRecWebkitLogic : public CKWEntityLogicOver<IKWCollectionWebkitLogic>, pub
 std::vector<DWORD> CRecWebkitLogic::hwnds;
 std::vector<CKWComPtr<IPWElement>> CRecWebkitLogic::webs;
 
-std::vector<std::u16string> Reports(KWRecordingListeners& listeners) {
-  std::vector<std::u16string> ids;
-  for (const KWRecordedEvent& e : listeners.Named("OnReport")) ids.push_back(e.Text(0));
-  return ids;
-}
-
-std::vector<std::u16string> Opened() {
-  std::vector<std::u16string> out;
-  for (const auto& o : Util::URL::TakeOpenedUrls()) out.push_back(o.url.str());
-  return out;
-}
+using viewdriving::AddLink;
+using viewdriving::AddPicture;
+using viewdriving::MenuEntry;
+using viewdriving::NewMessage;
+using viewdriving::OpenMenuEntries;
+using viewdriving::RaiseOnRich;
+using viewdriving::Reports;
+using viewdriving::TakeOpened;
 
 class FactoryMadeViewTest : public ViewFixture {
  public:
@@ -101,42 +91,11 @@ class FactoryMadeViewTest : public ViewFixture {
     ViewFixture::TearDown();
   }
 
-  // Made and refilled as the content pane does, and laid out in the window.
-  CKWComPtr<IKWCollectionView> Show(IKWViewFactory* f, IKWData* item) {
-    const DWORD type = item->GetDWord("dwItemType");
-    CKWComPtr<IKWCollectionView> view;
-    EXPECT_EQ(f->CreateView(&type, item, pane_, &view), S_OK);
-    if (view) {
-      view->SetAnchor(u"fill");
-      EXPECT_EQ(f->UpdateView(&type, item, view), S_OK);
-    }
-    window_->Layout();
-    return view;
-  }
   std::string TextOf(const std::u16string& path) const {
     CKWComPtr<IPWFrame> f = PWDriver(pane_).FindFrame(path);
     CKWStringW text;
     if (f) f->GetText(&text);
     return f ? text.ToUtf8() : "<missing>";
-  }
-  static CKWComPtr<IKWMsgPack> Message() {
-    CKWComPtr<IKWMsgPack> pack;
-    Util::Msg::CreateMsgPack(&pack);
-    return pack;
-  }
-  static void AddLink(IKWMsgPack* pack, const char16_t* url) {
-    CKWComPtr<IKWMsgTextElement> e;
-    pack->AddElement(KWMsgElement_Text, KW_IID(IKWMsgTextElement), reinterpret_cast<void**>(&e));
-    e->SetText(url);
-    CKWComPtr<IKWData> data;
-    Util::Data::CreateKWData(&data);
-    data->SetString("strUrl", url);
-    e->SetLinkInfo(KW_GUID_MsgLinkExtension, u"", data);
-  }
-  static void AddPicture(IKWMsgPack* pack, const std::u16string& path) {
-    CKWComPtr<IKWMsgPicElement> e;
-    pack->AddElement(KWMsgElement_Pic, KW_IID(IKWMsgPicElement), reinterpret_cast<void**>(&e));
-    e->SetFilePath(path.c_str());
   }
   static CKWComPtr<IKWData> ChatItem(DWORD id, DWORD type, IKWMsgPack* pack) {
     CKWComPtr<IKWData> item = Item(id, type);
@@ -147,46 +106,6 @@ class FactoryMadeViewTest : public ViewFixture {
     Content(item)->SetInterface("iMsgPack", pack);
     return item;
   }
-  std::u16string PictureFile() {
-    const std::string path = client().DataFolder() + "/chat.png";
-    FILE* f = fopen(path.c_str(), "wb");
-    fputs("png", f);
-    fclose(f);
-    return CKWStringW::FromUtf8(path).str();
-  }
-  // A mouse event on the character at `pos` of the rich edit, as the framework hands it the
-  // user's click there.
-  static void RaiseOnRich(IPWRichEdit* rich, DWORD id, int32_t pos) {
-    PWPoint pt{};
-    rich->PointFromPos(pos, &pt);
-    PWEventArgs args;
-    args.id = id;
-    args.pt = PWPoint{pt.x + 1, pt.y + 1};
-    CKWComPtr<IPWRichEdit>(rich).As<IPWFrame>()->RaiseEvent(&args);
-  }
-  struct MenuEntry {
-    std::u16string name;
-    BOOL enabled;
-  };
-  static std::vector<MenuEntry> OpenMenuEntries() {
-    std::vector<MenuEntry> out;
-    CKWComPtr<IUnknown> open;
-    if (FAILED(Util::PW::GetOpenMenu(&open))) return out;
-    CKWComPtr<IPWPopupMenu> menu = open.As<IPWPopupMenu>();
-    DWORD count = 0;
-    menu->GetItemElementCount(&count);
-    for (DWORD i = 0; i < count; ++i) {
-      CKWComPtr<IPWFrame> item;
-      menu->GetItemElement(i, &item);
-      CKWStringW name;
-      BOOL enabled = FALSE;
-      item->GetName(&name);
-      item->IsEnabled(&enabled);
-      out.push_back({name.str(), enabled});
-    }
-    return out;
-  }
-
   CKWComPtr<IPWWindow> window_;
   DWORD hwnd_ = 0;
   CKWComPtr<IKWViewFactory> collect_;
@@ -198,7 +117,7 @@ TEST_F(FactoryMadeViewTest, AChatMessageShowsInAWholeRichTextViewWithFormatsZoom
   DWORD id = 0;
   for (DWORD type : types) {
     SCOPED_TRACE(type);
-    CKWComPtr<IKWMsgPack> pack = Message();
+    CKWComPtr<IKWMsgPack> pack = NewMessage();
     AddLink(pack, u"https://a.example/");
     CKWComPtr<IKWCollectionView> view = Show(collect_, ChatItem(++id, type, pack));
     ASSERT_TRUE(view);
@@ -228,7 +147,7 @@ TEST_F(FactoryMadeViewTest, AChatMessageShowsInAWholeRichTextViewWithFormatsZoom
 
     // The link opens, and a right click on it offers Copy, which copies it.
     RaiseOnRich(rich, kPWEventClick, 2);
-    EXPECT_EQ(Opened(), (std::vector<std::u16string>{u"https://a.example/"}));
+    EXPECT_EQ(TakeOpened(), (std::vector<std::u16string>{u"https://a.example/"}));
     RaiseOnRich(rich, kPWEventRightClick, 2);
     std::vector<MenuEntry> entries = OpenMenuEntries();
     ASSERT_EQ(entries.size(), 2u) << "read-only: Copy and Select all";
@@ -245,8 +164,8 @@ TEST_F(FactoryMadeViewTest, AChatMessageShowsInAWholeRichTextViewWithFormatsZoom
 }
 
 TEST_F(FactoryMadeViewTest, APictureOfTheMessageOpensInTheImageViewer) {
-  const std::u16string file = PictureFile();
-  CKWComPtr<IKWMsgPack> pack = Message();
+  const std::u16string file = viewdriving::WritePictureFile(client().DataFolder());
+  CKWComPtr<IKWMsgPack> pack = NewMessage();
   AddPicture(pack, file);
   CKWComPtr<IKWCollectionView> view = Show(base_, ChatItem(1, ItemType_Pic, pack));
   ASSERT_TRUE(view);
@@ -259,7 +178,7 @@ TEST_F(FactoryMadeViewTest, APictureOfTheMessageOpensInTheImageViewer) {
 }
 
 TEST_F(FactoryMadeViewTest, ALongMessageNarrowsTheParagraphIndentForTheScrollBar) {
-  CKWComPtr<IKWMsgPack> pack = Message();
+  CKWComPtr<IKWMsgPack> pack = NewMessage();
   CKWComPtr<IKWMsgTextElement> e;
   pack->AddElement(KWMsgElement_Text, KW_IID(IKWMsgTextElement), reinterpret_cast<void**>(&e));
   const std::u16string lots(5000, u'x');
@@ -278,7 +197,7 @@ TEST_F(FactoryMadeViewTest, ALongMessageNarrowsTheParagraphIndentForTheScrollBar
 
 TEST_F(FactoryMadeViewTest, TheRichEditIsPutBackAtItsStartWhenMadeAndOnEveryRefill) {
   OnFramework<CCountingRichEdit>(KW_IID(IKWCollectionRichEdit));
-  CKWComPtr<IKWMsgPack> pack = Message();
+  CKWComPtr<IKWMsgPack> pack = NewMessage();
   AddLink(pack, u"https://a.example/");
   CKWComPtr<IKWData> item = ChatItem(1, ItemType_Text, pack);
   const DWORD type = ItemType_Text;
@@ -294,7 +213,7 @@ TEST_F(FactoryMadeViewTest, TheRichEditIsPutBackAtItsStartWhenMadeAndOnEveryRefi
 TEST_F(FactoryMadeViewTest, ARichTextViewOutsideEveryWindowIsNotHandedOut) {
   CKWComPtr<IPWFrame> loose;
   ASSERT_TRUE(CreateInnerFrame(&loose));
-  CKWComPtr<IKWMsgPack> pack = Message();
+  CKWComPtr<IKWMsgPack> pack = NewMessage();
   const DWORD type = ItemType_Text;
   CKWComPtr<IKWCollectionView> view;
   EXPECT_EQ(base_->CreateView(&type, ChatItem(1, type, pack), loose, &view), S_OK);
@@ -328,7 +247,7 @@ TEST_F(FactoryMadeViewTest, EveryContentTypeGetsItsWholeViewFilledFromTheItem) {
        {{u"UrlStatic", "https://card.example/"}}},
       {"file", ItemType_File,
        [](IKWData* item, IKWData*) { item->SetString("name", u"report.pdf"); },
-       {{u"DownLoadButton", "Download"}}},
+       {{u"FileName", "report.pdf"}, {u"DownLoadButton", "Download"}}},
       {"voice clip", ItemType_Audio, [](IKWData*, IKWData* c) { c->SetString("strNote", u"hello"); },
        {{u"AudioNote", "Note: hello"}}},
       {"voice clip in high quality", ItemType_HQAudio,
@@ -387,35 +306,21 @@ TEST_F(FactoryMadeViewTest, NotesAndWebPagesShowInTheEditorAndTheWebView) {
   EXPECT_EQ(url.ToUtf8(), "https://w.example/");
 }
 
-TEST_F(FactoryMadeViewTest, TheFirstSocialSpacePageHasItsMarginsAndItsLogicTheWebWindow) {
+TEST_F(FactoryMadeViewTest, TheWebViewsPageLogicGetsTheWindowAndTheWebWindow) {
   OnCore<CRecWebkitLogic>(KW_IID(IKWCollectionWebkitLogic));
   CRecWebkitLogic::hwnds.clear();
   CRecWebkitLogic::webs.clear();
-  RecordingTrovaryMgr mgr;
-  mgr.SetHtmlFileAnswer(u"https://plaza.example/detail/8");
-  CKWComPtr<IKWData> plaza = Item(8, ItemType_Text);
-  plaza->SetDWord("dwBizId", 2);
-  CKWComPtr<IKWCollectionView> view = Show(collect_, plaza);
+  CKWComPtr<IKWData> page = Item(9, ItemType_RichText);
+  page->SetDWord("dwCategory", ItemRecord::kCategoryUntitled);
+  Content(page)->SetString("strHtmlUrl", u"https://a.example/page");
+  CKWComPtr<IKWCollectionView> view = Show(collect_, page);
   ASSERT_TRUE(view);
   CKWComPtr<IPWElement> web;
   view.As<IKWCollectionWebView>()->GetWebWindow(&web);
   ASSERT_TRUE(web);
-  PWRect margins{};
-  web.As<IPWFrame>()->GetMargins(&margins);
-  EXPECT_EQ(margins, (PWRect{15, 12, 0, 1})) << "the first page has its margins";
   ASSERT_EQ(CRecWebkitLogic::webs.size(), 1u);
-  EXPECT_EQ(CRecWebkitLogic::webs[0].get(), web.get()) << "the page logic gets the web window";
+  EXPECT_EQ(CRecWebkitLogic::webs[0].get(), web.get());
   EXPECT_EQ(CRecWebkitLogic::hwnds[0], hwnd_);
-
-  CKWComPtr<IKWData> page = Item(9, ItemType_RichText);
-  page->SetDWord("dwCategory", ItemRecord::kCategoryUntitled);
-  Content(page)->SetString("strHtmlUrl", u"https://a.example/page");
-  Show(collect_, page);
-  web.As<IPWFrame>()->GetMargins(&margins);
-  EXPECT_EQ(margins, (PWRect{0, 0, 0, 0}));
-  Show(collect_, plaza);
-  web.As<IPWFrame>()->GetMargins(&margins);
-  EXPECT_EQ(margins, (PWRect{15, 12, 0, 1}));
   CRecWebkitLogic::webs.clear();
 }
 
@@ -431,13 +336,13 @@ TEST_F(FactoryMadeViewTest, AClickOnTheMapCardsPictureReportsAndOpensTheMap) {
 
   EXPECT_TRUE(driver.Click(u"ExhibitPanel"));
   EXPECT_EQ(Reports(listeners), (std::vector<std::u16string>{u"0x8003EB6"}));
-  EXPECT_EQ(Opened(), (std::vector<std::u16string>{u"https://maps.example/?lat=1.50&lng=2.25"}));
+  EXPECT_EQ(TakeOpened(), (std::vector<std::u16string>{u"https://maps.example/?lat=1.50&lng=2.25"}));
   listeners.Clear();
 
   // A click on the place's name, which lies on the picture panel.
   EXPECT_TRUE(driver.Click(u"ExhibitPanel/Title"));
   EXPECT_EQ(Reports(listeners), (std::vector<std::u16string>{u"0x8003EB6"}));
-  EXPECT_EQ(Opened().size(), 1u);
+  EXPECT_EQ(TakeOpened().size(), 1u);
   listeners.Clear();
 
   EXPECT_TRUE(driver.Click(u"StaticOpen"));

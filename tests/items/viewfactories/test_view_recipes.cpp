@@ -30,15 +30,6 @@ class ViewRecipeTest : public ViewFixture {
     group_.Release();
     ViewFixture::TearDown();
   }
-  CKWComPtr<IKWCollectionView> Show(IKWViewFactory* f, IKWData* item) {
-    const DWORD type = item->GetDWord("dwItemType");
-    CKWComPtr<IKWCollectionView> view;
-    EXPECT_EQ(f->CreateView(&type, item, pane_, &view), S_OK);
-    if (view) {
-      EXPECT_EQ(f->UpdateView(&type, item, view), S_OK);
-    }
-    return view;
-  }
   static CKWComPtr<IKWData> Note(DWORD id, DWORD category, DWORD form, const char16_t* html, bool zip) {
     CKWComPtr<IKWData> item = Item(id, ItemType_RichText);
     item->SetDWord("dwCategory", category);
@@ -211,6 +202,9 @@ TEST_F(ViewRecipeTest, TheSocialSpacePageAndWebPagesNavigateTheSharedWebView) {
   window.As<IPWWebView>()->GetUrl(&url);
   EXPECT_EQ(url.ToUtf8(), "https://plaza.example/detail/8");
   EXPECT_EQ(mgr.Count("FetchDetail"), 0u);
+  PWRect margins{};
+  window.As<IPWFrame>()->GetMargins(&margins);
+  EXPECT_EQ(margins, (PWRect{15, 12, 0, 1})) << "the first page has its margins";
 
   CKWComPtr<IKWData> page = Item(9, ItemType_RichText);
   page->SetDWord("dwCategory", ItemRecord::kCategoryUntitled);
@@ -219,9 +213,11 @@ TEST_F(ViewRecipeTest, TheSocialSpacePageAndWebPagesNavigateTheSharedWebView) {
   EXPECT_EQ(same.get(), view.get());
   window.As<IPWWebView>()->GetUrl(&url);
   EXPECT_EQ(url.ToUtf8(), "https://a.example/page");
-  PWRect margins{9, 9, 9, 9};
   window.As<IPWFrame>()->GetMargins(&margins);
   EXPECT_EQ(margins, (PWRect{0, 0, 0, 0})) << "a web page fills the view";
+  Show(collect_, plaza);
+  window.As<IPWFrame>()->GetMargins(&margins);
+  EXPECT_EQ(margins, (PWRect{15, 12, 0, 1}));
 }
 
 TEST_F(ViewRecipeTest, TheRefillsTellTheirViewsTheItemFieldsInOrder) {

@@ -16,6 +16,7 @@
 #include "items/views/IKWViewItems.h"
 #include "items/views/KWCollectionView.h"
 #include "items/webviews/KWEntityLogics.h"
+#include "module/public/IKWViewFactory.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
 
@@ -258,6 +259,20 @@ class ViewFixture : public KWUiFixture {
     ASSERT_EQ(S_OK, KWCreateClassFactory(*Entry<T>(iid), counter_, &f));
     ASSERT_EQ(S_OK, client().Core()->RegisterClassFactory(iid, f));
     onCore_.push_back(iid);
+  }
+
+  // Made in the pane and refilled as the content pane does, filling the pane, and laid out.
+  CKWComPtr<IKWCollectionView> Show(IKWViewFactory* f, IKWData* item) {
+    const DWORD type = item->GetDWord("dwItemType");
+    CKWComPtr<IKWCollectionView> view;
+    EXPECT_EQ(f->CreateView(&type, item, pane_, &view), S_OK);
+    if (view) {
+      view->SetAnchor(u"fill");
+      EXPECT_EQ(f->UpdateView(&type, item, view), S_OK);
+    }
+    CKWComPtr<IPWFrame> root;
+    if (SUCCEEDED(pane_->GetRootFrame(&root)) && root) root->Layout();
+    return view;
   }
 
   static void FireDestroyTrovaryWnd();
