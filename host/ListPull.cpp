@@ -11,8 +11,8 @@
 
 #include "client/basalt/KWTimer.h"
 #include "client/relay/Relay.h"
-#include "module/public/ITrovaryEvents.h"
-#include "module/public/ITrovaryFileEvents.h"
+#include "public/ITrovaryEvents.h"
+#include "public/ITrovaryFileEvents.h"
 #include "host/DemoChatFile.h"
 #include "host/HostObject.h"
 

@@ -17,7 +17,7 @@ LAYERS = [
     "client/com", "client/relay", "client/basalt", "client/granite", "client/pixora",
     "client/services", "client/shell", "client/trellis", "client/pw",
     # The module: public interfaces, the core by concern, then the subsystems.
-    "module/public",
+    "public",
     "core/codes", "core/base", "core/async", "core/reports", "core/text", "core/media",
     "core/records", "core/ui", "core/protocol", "core/transfers", "core/store", "core/stored",
     "core/server",
@@ -28,7 +28,7 @@ LAYERS = [
     "tests", "bench", "fuzz",
 ]
 RANK = {layer: i for i, layer in enumerate(LAYERS)}
-SOURCE_ROOTS = ("client", "module", "core", "integration", "logic", "items", "editor", "window",
+SOURCE_ROOTS = ("client", "public", "module", "core", "integration", "logic", "items", "editor", "window",
                 "group", "testing", "host", "tests", "bench", "fuzz")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".inl")
@@ -77,7 +77,7 @@ def check(root):
                         elif own.startswith("client/") and not theirs.startswith("client/"):
                             problems.append(f"{where}: the client stand-in includes module code")
                         elif own == "host" and not (theirs.startswith("client/") or
-                                                    theirs in ("module/public", "host")):
+                                                    theirs in ("public", "host")):
                             problems.append(f"{where}: the host reaches the module only through "
                                             "its public interfaces")
                         elif test_folder(path) and test_folder(target) and \

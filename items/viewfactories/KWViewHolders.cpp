@@ -5,8 +5,8 @@
 #include "core/records/ItemRecord.h"
 #include "items/base/UiEventIds.h"
 #include "items/viewfactories/KWViewRecipes.h"
-#include "module/public/IGroupCollectionEvents.h"
-#include "module/public/ITrovaryEvents.h"
+#include "public/IGroupCollectionEvents.h"
+#include "public/ITrovaryEvents.h"
 
 namespace {
 

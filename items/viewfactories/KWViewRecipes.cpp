@@ -13,8 +13,8 @@
 #include "core/ui/EditorPage.h"
 #include "items/base/KWLogicBaseObject.h"
 #include "items/views/IKWViewItems.h"
-#include "module/public/IKWEntityLogic.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/IKWEntityLogic.h"
+#include "public/ITrovaryMgr.h"
 
 namespace KWViewRecipe {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "client/basalt/KWData.h"
 #include "client/pw/IPWElement.h"
-#include "module/public/IKWCollectionView.h"
-#include "module/public/IKWUiLogic.h"
+#include "public/IKWCollectionView.h"
+#include "public/IKWUiLogic.h"
 
 // The views built with their own issues: the voice, high-quality voice and file views, the link
 // view, its logic and the web card, the location view and the rich-text view of chat messages.

@@ -13,7 +13,7 @@
 #include "client/services/IKWMsgSchemaService.h"
 #include "core/base/KWModuleObjects.h"
 #include "core/store/KWCollectDataCenter.h"
-#include "module/public/IKWGroupCollectionLogic.h"
+#include "public/IKWGroupCollectionLogic.h"
 #include "testing/module/ModuleClassesOnCore.h"
 #include "tests/group/test_group_net_helpers.h"
 

@@ -23,7 +23,7 @@
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWModuleObjects.h"
 #include "core/records/ShowNames.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 #include "testing/module/RecordingListeners.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "testing/module/LogicBaseTestHelpers.h"

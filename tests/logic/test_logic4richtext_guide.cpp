@@ -16,7 +16,7 @@
 #include "core/base/KWModuleObjects.h"
 #include "logic/Logic4RichText.h"
 #include "logic/TrovaryMgr.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/RecordingMainWndLogic.h"
 #include "testing/module/LogicBaseTestHelpers.h"

@@ -10,7 +10,7 @@
 #include "core/base/KWCoreServices.h"
 #include "core/protocol/ServerRecordMap.h"
 #include "logic/Logic4Unknown.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
 

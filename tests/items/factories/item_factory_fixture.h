@@ -10,7 +10,7 @@
 #include "client/pixora/KWPicture.h"
 #include "client/pw/PWFramework.h"
 #include "core/base/KWCoreServices.h"
-#include "module/public/IKWItemFactory.h"
+#include "public/IKWItemFactory.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
 #include "tests/items/factories/recording_rows.h"

@@ -294,7 +294,7 @@ class ViewFixture : public KWUiFixture {
 }  // namespace viewtest
 
 #include "core/base/KWNamedEvents.h"
-#include "module/public/IGroupCollectionEvents.h"
+#include "public/IGroupCollectionEvents.h"
 
 namespace viewtest {
 inline void ViewFixture::FireDestroyTrovaryWnd() {

@@ -6,7 +6,7 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWLogic.h"
 #include "client/pw/IPWElement.h"
-#include "module/public/IKWCollectionItem.h"
+#include "public/IKWCollectionItem.h"
 
 struct IKWItemFactory : IKWLogic {
   KW_DECLARE_IID("CAF9312F-02C1-4B83-9101-B932D08B8C28");

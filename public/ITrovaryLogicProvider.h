@@ -5,7 +5,7 @@
 #pragma once
 
 #include "client/com/KWUnknown.h"
-#include "module/public/IKWCollectionLogic.h"
+#include "public/IKWCollectionLogic.h"
 
 struct ITrovaryLogicProvider : IUnknown {
   KW_DECLARE_IID("7A3C9E10-5D21-4B8A-9C31-0E6F2A4B1051");

@@ -10,7 +10,7 @@
 #include "client/basalt/KWLogic.h"
 #include "client/basalt/KWString.h"
 #include "client/services/IKWCallback.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWLogicCallback.h"
 
 // The slot order is part of the interface: keep new operations at the end.
 struct IKWCollectionLogic : IKWLogic {

@@ -5,7 +5,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWLogic.h"
-#include "module/public/IKWCollectionView.h"
+#include "public/IKWCollectionView.h"
 
 struct IKWViewFactory : IKWLogic {
   KW_DECLARE_IID("BED6C109-DEFB-4B65-897C-D3D8DF988E1B");

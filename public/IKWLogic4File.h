@@ -1,7 +1,7 @@
 // The file logic's downloads, called only by the collection manager's file operations.
 #pragma once
 
-#include "module/public/IKWCollectionLogic.h"
+#include "public/IKWCollectionLogic.h"
 
 struct IKWLogic4File : IKWCollectionLogic {
   KW_DECLARE_IID("7A3C9E10-5D21-4B8A-9C31-0E6F2A4B1041");

@@ -13,7 +13,7 @@
 #include "client/basalt/KWString.h"
 #include "client/com/KWUnknown.h"
 #include "client/services/IKWCallback.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWLogicCallback.h"
 
 // A point on the screen.
 struct KWPoint {

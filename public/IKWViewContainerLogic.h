@@ -6,7 +6,7 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWLogic.h"
 #include "client/pw/IPWElement.h"
-#include "module/public/IKWViewFactory.h"
+#include "public/IKWViewFactory.h"
 
 struct IKWViewContainerLogic : IKWLogic {
   KW_DECLARE_IID("3D356743-3EF6-49DD-A17E-6AAAADBE5BAF");

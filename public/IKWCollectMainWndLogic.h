@@ -7,7 +7,7 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "client/com/KWUnknown.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 struct IKWCollectMainWndLogic : IUnknown {
   KW_DECLARE_IID("7A3C9E10-5D21-4B8A-9C31-0E6F2A4B1050");
