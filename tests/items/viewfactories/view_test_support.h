@@ -15,7 +15,7 @@
 #include "items/views/IKWDetailViews.h"
 #include "items/views/IKWViewItems.h"
 #include "items/views/KWCollectionView.h"
-#include "items/webviews/KWEntityLogics.h"
+#include "editor/logics/KWEntityLogics.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
 

@@ -1,4 +1,4 @@
-#include "items/webviews/KWWebHostViews.h"
+#include "editor/control/KWWebHostViews.h"
 
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/PWFramework.h"
