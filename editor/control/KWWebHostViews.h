@@ -4,7 +4,7 @@
 // nowhere); the editor calls its script functions by the names of its operations.
 #pragma once
 
-#include "items/views/IKWDetailViews.h"
+#include "public/IKWEditorViews.h"
 #include "items/views/KWCollectionView.h"
 
 class CKWCollectionWebView : public CKWCollectionViewWrapper<IKWCollectionWebView>, public CKWObjectRoot {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/base/KWForwardingLogic.h"
-#include "items/views/IKWDetailViews.h"
+#include "public/IKWEditorViews.h"
 
 template <class I>
 class CKWEntityLogicOver : public CKWForwardingLogic<I, IKWItemQueryUiLogic> {

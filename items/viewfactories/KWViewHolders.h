@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/async/KWEventDelegates.h"
-#include "items/views/IKWDetailViews.h"
+#include "items/viewfactories/IKWDetailViews.h"
 
 class CKWViewHolder {
  public:

@@ -12,7 +12,7 @@
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/PWFramework.h"
 #include "core/base/KWCoreServices.h"
-#include "items/views/IKWDetailViews.h"
+#include "items/viewfactories/IKWDetailViews.h"
 #include "items/views/IKWViewItems.h"
 #include "items/views/KWCollectionView.h"
 #include "editor/logics/KWEntityLogics.h"

@@ -1,24 +1,11 @@
-// The operations of the per-type detail views and of their logic objects, as the view factories'
-// recipes fill them. Each view class is made by its interface's id through the framework; each
-// logic by its interface's id through the platform core. A view's logic is an
-// IKWItemQueryUiLogic: its context is the view, its query the item's local id and uuid.
+// The web-hosting views and their logics as the view factories make them: the web view, the
+// embedded rich editor and the logics of the page and the editors. Their classes live with the
+// editor; the factories below it reach them only by these ids.
 #pragma once
 
-#include "client/basalt/KWData.h"
 #include "client/pw/IPWElement.h"
 #include "public/IKWCollectionView.h"
 #include "public/IKWUiLogic.h"
-
-// The views built with their own issues: the voice, high-quality voice and file views, the link
-// view, its logic and the web card, the location view and the rich-text view of chat messages.
-#include "items/audio/IKWAudioViews.h"
-#include "items/file/IKWFileView.h"
-#include "items/link_view/IKWLinkViews.h"
-#include "items/location_view/IKWLocationView.h"
-#include "items/richtext_view/IKWRichTextView.h"
-
-// The recipes name the rich-text view by the role it plays among the collection's views.
-using IKWCollectionRichTextView = IKWRichTextView;
 
 // The detail view that hosts a web window, made on the first navigation.
 struct IKWCollectionWebView : IKWCollectionView {
