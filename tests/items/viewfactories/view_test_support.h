@@ -18,6 +18,7 @@
 #include "editor/logics/KWEntityLogics.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/items/suite_classes.h"
 
 namespace viewtest {
 
@@ -214,7 +215,7 @@ class ViewFixture : public KWUiFixture {
   void SetUp() override {
     KWUiFixture::SetUp();
     Log().clear();
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), ItemsSuiteClasses());
     client().SetText(u"Trovary_UI_Note", u"Note: $CONTENT$");
     client().SetText(u"URL_GETLOCATION_URL", u"map?lat=%.2f&lng=%.2f");
     client().SetText(u"Trovary_UnknownView_Prompt", u"cannot show");

@@ -1,0 +1,15 @@
+#include "editor/logics/EditorLogicsClasses.h"
+
+#include "editor/logics/KWEntityLogics.h"
+
+namespace {
+
+constexpr KWClassEntry kClasses[] = {
+    KW_CLASS_ENTRY(CKWEmbedRichEditorLogic),
+    KW_CLASS_ENTRY(CKWGroupEmbedEditorLogic),
+    KW_CLASS_ENTRY(CKWCollectionWebkitLogic),
+};
+
+}  // namespace
+
+KWClassTable EditorLogicsClasses() { return KWMakeClassTable(kClasses); }
