@@ -13,7 +13,7 @@
 #include "client/relay/Relay.h"
 #include "public/ITrovaryEvents.h"
 #include "public/ITrovaryFileEvents.h"
-#include "host/DemoChatFile.h"
+#include "testing/demo/DemoChatFile.h"
 #include "host/HostObject.h"
 
 namespace {
