@@ -409,5 +409,6 @@ void CKWCollectDataCenter::RegisterFolderTest(BOOL bRegister) {
   }
   StoreFolderTest* test = CKWModuleContext::Find<StoreFolderTest>();
   CKWCollectDataCenter* self = this;
-  if (test && test->store.compare_exchange_strong(self, nullptr)) CKWModuleContext::Withdraw<IKWKnownFolders>(test);
+  if (test && test->store.compare_exchange_strong(self, nullptr))
+    CKWModuleContext::Withdraw<IKWKnownFolders>(test);
 }

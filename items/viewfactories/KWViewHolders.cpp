@@ -102,7 +102,9 @@ CKWLinkCardViewCache::~CKWLinkCardViewCache() {
   views_.clear();
 }
 
-CKWLinkCardViewCache* CKWLinkCardViewCache::GetInstance() { return &CKWModuleContext::Singleton<CKWLinkCardViewCache>(); }
+CKWLinkCardViewCache* CKWLinkCardViewCache::GetInstance() {
+  return &CKWModuleContext::Singleton<CKWLinkCardViewCache>();
+}
 
 bool CKWLinkCardViewCache::Exists() { return CKWModuleContext::Find<CKWLinkCardViewCache>() != nullptr; }
 

@@ -45,7 +45,8 @@ class LogicClassTest : public LogicBaseTest {
     // The logic object, its delegates and its inner object are all gone by the end.
     client().WatchCounter("module objects", KWModuleObjects());
     // The rich-text tests register a converter of their own where they want one.
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), LogicSuiteClasses(), std::vector<CLSID>{KW_IID(IKWRichText2WebFmtConvert)});
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), LogicSuiteClasses(),
+                                                    std::vector<CLSID>{KW_IID(IKWRichText2WebFmtConvert)});
     store_ = GetCollectDataCenter();
     mgr_ = std::make_unique<RecordingTrovaryMgr>();
     events_ = std::make_unique<KWRecordingListeners>();
