@@ -84,3 +84,15 @@ function(trovary_module_folder name)
     target_compile_options(${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
   endif()
 endfunction()
+
+# trovary_folder_group(<aggregate> <prefix> <folder>...): adds the folders, lowest first (each
+# target named <prefix><folder>), and an interface target <aggregate> that links them all.
+function(trovary_folder_group aggregate prefix)
+  foreach(folder ${ARGN})
+    add_subdirectory(${folder})
+  endforeach()
+  add_library(${aggregate} INTERFACE)
+  foreach(folder ${ARGN})
+    target_link_libraries(${aggregate} INTERFACE ${prefix}${folder})
+  endforeach()
+endfunction()

@@ -2,9 +2,9 @@
 // the view holders, the link-card cache, the translator table) and unloaded: the dead queue
 // empties its context, after which nothing of the module is alive. Under AddressSanitizer the
 // leak check at exit sees whatever the module left behind.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "client/granite/IKWMsgPack.h"
@@ -22,35 +22,29 @@
 #include "public/IKWViewContainerLogic.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/RecordingTrovaryMgr.h"
+#include "tests/module/loaded_module_fixture.h"
 
 namespace {
 
-class ModuleUnloadTest : public KWUiFixture {
+class ModuleUnloadTest : public LoadedModuleFixture<KWUiFixture> {
  protected:
   void SetUp() override {
-    KWUiFixture::SetUp();
-    handle_ = dlopen(TROVARY_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, handle_) << dlerror();
-    canUnloadNow_ = reinterpret_cast<HRESULT (*)()>(dlsym(handle_, "DllCanUnloadNow"));
-    getClassObject_ =
-        reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(dlsym(handle_, "DllGetClassObject"));
-    ASSERT_NE(nullptr, canUnloadNow_);
-    ASSERT_NE(nullptr, getClassObject_);
+    LoadedModuleFixture::SetUp();
     // Every class of the loaded module on the platform core, as the client's object factory
     // serves them (the class ids are those of the map this program holds too).
     size_t count = 0;
     const KWClassEntry* map = TrovaryClassMap(&count);
     for (size_t i = 0; i < count; ++i) {
       CKWComPtr<IClassFactory> factory;
-      ASSERT_EQ(S_OK, getClassObject_(*map[i].clsid, KW_IID(IClassFactory), reinterpret_cast<void**>(&factory)));
+      ASSERT_EQ(S_OK,
+                getClassObject_(*map[i].clsid, KW_IID(IClassFactory), reinterpret_cast<void**>(&factory)));
       ASSERT_EQ(S_OK, client().Core()->RegisterClassFactory(*map[i].clsid, factory));
       registered_.push_back(*map[i].clsid);
     }
   }
   void TearDown() override {
     UnregisterClasses();
-    if (handle_) dlclose(handle_);
-    KWUiFixture::TearDown();
+    LoadedModuleFixture::TearDown();
   }
 
   // The class objects are the module's too: they go before the unload check.
@@ -59,23 +53,22 @@ class ModuleUnloadTest : public KWUiFixture {
     registered_.clear();
   }
 
-  static CKWComPtr<IKWData> Item(DWORD id, DWORD type) {
-    CKWComPtr<IKWData> d;
-    Util::Data::CreateKWData(&d);
-    d->SetDWord("dwId", id);
-    d->SetDWord("dwItemType", type);
-    d->SetString("uuidId", (u"uuid-" + CKWStringW::Formatted(u"%u", id)).c_str());
-    return d;
-  }
-  static CKWComPtr<IKWData> Content(IKWData* item) {
-    CKWComPtr<IKWData> c;
-    item->GetOrCreateData("Content", &c);
-    return c;
+  // An item record of the pane's kind: its ids, its type, and the fields given.
+  static CKWComPtr<IKWData> Record(DWORD id, DWORD type, const std::vector<std::pair<const char*, DWORD>>& fields,
+                                   const char* contentKey = nullptr, const char16_t* contentText = nullptr) {
+    CKWComPtr<IKWData> record;
+    Util::Data::CreateKWData(&record);
+    record->SetDWord("dwId", id);
+    record->SetDWord("dwItemType", type);
+    record->SetString("uuidId", (u"uuid-" + CKWStringW::Formatted(u"%u", id)).c_str());
+    for (const auto& [key, value] : fields) record->SetDWord(key, value);
+    CKWComPtr<IKWData> content, summary;
+    record->GetOrCreateData("Content", &content);
+    record->GetOrCreateData("Summary", &summary);
+    if (contentKey) content->SetString(contentKey, contentText);
+    return record;
   }
 
-  void* handle_ = nullptr;
-  HRESULT (*canUnloadNow_)() = nullptr;
-  HRESULT (*getClassObject_)(REFCLSID, REFIID, void**) = nullptr;
   std::vector<CLSID> registered_;
 };
 
@@ -101,25 +94,21 @@ TEST_F(ModuleUnloadTest, TheDeadQueueEmptiesTheWindowSideSingletonsAndTheModuleU
 
     // A chat text (converted, announced on the event centre), a note (the shared editor), a
     // social-space item (the web view) and a web-card link (the link-card cache).
-    CKWComPtr<IKWData> chat = Item(1, ItemType_Text);
-    CKWComPtr<IKWData> summary;
-    chat->GetOrCreateData("Summary", &summary);
+    CKWComPtr<IKWData> chat = Record(1, ItemType_Text, {});
     CKWComPtr<IKWMsgPack> pack;
     Util::Msg::CreateMsgPack(&pack);
     CKWComPtr<IKWMsgTextElement> text;
     pack->AddElement(KWMsgElement_Text, KW_IID(IKWMsgTextElement), reinterpret_cast<void**>(&text));
     if (text) text->SetText(u"hi there");
-    Content(chat)->SetInterface("iMsgPack", pack);
-    CKWComPtr<IKWData> note = Item(2, ItemType_RichText);
-    note->SetDWord("dwCategory", ItemRecord::kCategoryNote);
-    note->SetDWord("dwContentType", 1);
-    note->GetOrCreateData("Summary", &summary);
-    Content(note)->SetString("strHtml", u"<p>two</p>");
-    CKWComPtr<IKWData> plaza = Item(3, ItemType_Text);
-    plaza->SetDWord("dwBid", 2);
-    CKWComPtr<IKWData> card = Item(4, ItemType_Link);
+    CKWComPtr<IKWData> chatContent;
+    chat->GetData("Content", &chatContent);
+    chatContent->SetInterface("iMsgPack", pack);
+    CKWComPtr<IKWData> note =
+        Record(2, ItemType_RichText, {{"dwCategory", ItemRecord::kCategoryNote}, {"dwContentType", 1}}, "strHtml",
+               u"<p>two</p>");
+    CKWComPtr<IKWData> plaza = Record(3, ItemType_Text, {{"dwBid", 2}});
+    CKWComPtr<IKWData> card = Record(4, ItemType_Link, {}, "strUrl", u"https://l.example/");
     card->SetInt("nLinkType", kLinkTypeWebCard);
-    Content(card)->SetString("strUrl", u"https://l.example/");
     for (IKWData* item : {chat.get(), note.get(), plaza.get(), card.get()}) {
       SCOPED_TRACE(item->GetDWord("dwId"));
       EXPECT_EQ(S_OK, handler->OnEvent(kUiRowClickedBefore, item->GetDWord("dwId"),
