@@ -8,6 +8,7 @@ targets it links. The check then fails on
   naming a file of the tree), of a file that neither the including file's own target holds nor a
   target it links, directly or through others (so sideways and upward includes fail); a file that
   no target owns (benchmarks, fuzz targets) may include whatever ranks at or below it;
+- a file of the client or the module outside every folder target;
 - a module folder whose README.md does not say what it may include, or names there a folder that
   its target does not link.
 Exits 1 and lists every offence; 0 when the tree is clean.
@@ -144,6 +145,8 @@ def check_includes(root, graph):
                     problems.append(f"{path}: its folder has no place in the ranking")
                     continue
                 owner = graph.owner_of(path)
+                if owner is None and path.split("/")[0] in ("client",) + MODULE_ROOTS:
+                    problems.append(f"{path}: no folder target holds it (each folder is a build target)")
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
                     for number, line in enumerate(f, 1):
                         m = INCLUDE.match(line)

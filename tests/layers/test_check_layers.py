@@ -90,6 +90,12 @@ class LayerCheckTest(unittest.TestCase):
         problems = run_check({"core/mid/README.md": "# core/mid\n\nThe middle.\n"})
         self.assertEqual(len(problems), 1, problems)
 
+    def test_a_module_file_outside_every_target_fails(self):
+        graph = GRAPH + "layer items/planned\n"
+        problems = run_check({"items/planned/Room.h": "#pragma once\n"}, graph)
+        self.assertEqual(len(problems), 1, problems)
+        self.assertIn("no folder target holds it", problems[0])
+
     def test_a_file_outside_every_target_may_include_only_what_ranks_below_it(self):
         graph = GRAPH + "layer bench\n"
         self.assertEqual(run_check({"bench/b.cpp": '#include "items/high/High.h"\n'}, graph), [])
