@@ -70,14 +70,14 @@ HRESULT CKWViewHolder::ReleaseView() {
   return S_OK;
 }
 
-#define KW_SINGLE_VIEW_HOLDER(Class, Recipe, Editor, Events, Make, Slot)                   \
-  Class::Class() : CKWViewHolder(Recipe, Editor) {                                     \
-    Make(delegate_, this);                                                              \
-    ConnectHandlerSlot<Slot>(delegate_, &CKWViewHolder::ReleaseView);                  \
-    Register<Events>(delegate_);                                                        \
-  }                                                                                     \
-  Class::~Class() { Unregister<Events>(delegate_); }                                    \
-  Class* Class::GetInstance() { return &CKWModuleContext::Singleton<Class>(); }         \
+#define KW_SINGLE_VIEW_HOLDER(Class, Recipe, Editor, Events, Make, Slot)        \
+  Class::Class() : CKWViewHolder(Recipe, Editor) {                              \
+    Make(delegate_, this);                                                      \
+    ConnectHandlerSlot<Slot>(delegate_, &CKWViewHolder::ReleaseView);           \
+    Register<Events>(delegate_);                                                \
+  }                                                                             \
+  Class::~Class() { Unregister<Events>(delegate_); }                            \
+  Class* Class::GetInstance() { return &CKWModuleContext::Singleton<Class>(); } \
   bool Class::Exists() { return CKWModuleContext::Find<Class>() != nullptr; }
 
 KW_SINGLE_VIEW_HOLDER(CKWWebViewHolder, &KWViewRecipe::CreateWebView, false, ITrovaryEvents, CreateDelegate27,
