@@ -32,7 +32,10 @@ MODULE_ROOTS = ("public", "core", "integration", "logic", "items", "editor", "ho
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".inl")
 MAY_INCLUDE = re.compile(r"May include(.*?)(?:\.\s|\.$|$)", re.S)
-FOLDER_NAME = re.compile(r"\b((?:%s)(?:/[a-z_]+)*)(?![a-z_])" % "|".join(("client",) + MODULE_ROOTS))
+ROOT_NAMES = "|".join(("client",) + MODULE_ROOTS)
+# A folder as a README names it: with a slash ("core/", "items/base"), so that the words "logic" or
+# "window" in a sentence are not taken for folders.
+FOLDER_NAME = re.compile(r"\b((?:%s)(?:/[a-z_]+)+|(?:%s)/)" % ((ROOT_NAMES,) * 2))
 
 
 class Graph:
@@ -188,6 +191,7 @@ def check_readmes(root, graph):
             problems.append(f"{folder}/README.md: does not say what the folder may include")
         for sentence in said:
             for named in FOLDER_NAME.findall(sentence):
+                named = named.rstrip("/")
                 if not graph.reaches(name, named):
                     problems.append(f"{folder}/README.md: may include {named}, which {name} does "
                                     "not link")

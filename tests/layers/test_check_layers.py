@@ -86,6 +86,10 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual(len(problems), 1, problems)
         self.assertIn("core/side", problems[0])
 
+    def test_words_of_a_readme_that_are_not_folders_are_not_taken_for_folders(self):
+        readme = "# core/mid\n\nThe middle logic. May include core/low (the window logic base).\n"
+        self.assertEqual(run_check({"core/mid/README.md": readme}), [])
+
     def test_a_readme_that_does_not_say_what_may_be_included_fails(self):
         problems = run_check({"core/mid/README.md": "# core/mid\n\nThe middle.\n"})
         self.assertEqual(len(problems), 1, problems)
