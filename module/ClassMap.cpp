@@ -25,6 +25,7 @@
 #include "items/views/ItemsViewsClasses.h"
 #include "logic/LogicClasses.h"
 #include "window/base/WindowBaseClasses.h"
+#include "window/webpage/WindowWebpageClasses.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorConvertClasses(),
       IntegrationClasses(),
       WindowBaseClasses(),
+      WindowWebpageClasses(),
       ItemsRowsClasses(),
       ItemsViewsClasses(),
       ItemsFactoriesClasses(),

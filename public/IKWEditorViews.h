@@ -1,6 +1,6 @@
 // The web-hosting views and their logics as the view factories make them: the web view, the
-// embedded rich editor and the logics of the page and the editors. Their classes live with the
-// editor; the factories below it reach them only by these ids.
+// embedded rich editor and the logics of the page and the editors. Their classes live in the
+// editor and the window's web page view; the factories below them reach them only by these ids.
 #pragma once
 
 #include "client/pw/IPWElement.h"

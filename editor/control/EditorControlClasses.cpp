@@ -1,11 +1,10 @@
 #include "editor/control/EditorControlClasses.h"
 
-#include "editor/control/KWWebHostViews.h"
+#include "editor/control/KWEmbedRichEditor.h"
 
 namespace {
 
 constexpr KWClassEntry kClasses[] = {
-    KW_CLASS_ENTRY(CKWCollectionWebView),
     KW_CLASS_ENTRY(CKWEmbedRichEditor),
 };
 

@@ -7,7 +7,6 @@ namespace {
 constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWEmbedRichEditorLogic),
     KW_CLASS_ENTRY(CKWGroupEmbedEditorLogic),
-    KW_CLASS_ENTRY(CKWCollectionWebkitLogic),
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The logic objects of the web-hosting views: the page logic of the web view and the logics of
-// the personal and group embedded editors. Each keeps its view and item in an inner
-// IKWItemQueryUiLogic and adds what its view needs.
+// The logics of the personal and group embedded editors, and the base that the logics of the
+// web-hosting views share: each keeps its view and item in an inner IKWItemQueryUiLogic and adds
+// what its view needs.
 #pragma once
 
 #include "core/base/KWForwardingLogic.h"
@@ -40,25 +40,4 @@ class CKWGroupEmbedEditorLogic : public CKWEntityLogicOver<IKWGroupEmbedEditorLo
     KW_INTERFACE_ENTRY(IKWUiLogic)
     KW_INTERFACE_ENTRY(IKWLogic)
   KW_END_INTERFACE_MAP()
-};
-
-class CKWCollectionWebkitLogic : public CKWEntityLogicOver<IKWCollectionWebkitLogic>, public CKWObjectRoot {
- public:
-  static constexpr CLSID kCLSID = KW_IID(IKWCollectionWebkitLogic);
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IKWCollectionWebkitLogic)
-    KW_INTERFACE_ENTRY(IKWItemQueryUiLogic)
-    KW_INTERFACE_ENTRY(IKWUiLogic)
-    KW_INTERFACE_ENTRY(IKWLogic)
-  KW_END_INTERFACE_MAP()
-
-  HRESULT AttachWindow(DWORD hwnd, IPWElement* web) override {
-    hwnd_ = hwnd;
-    web_ = web;
-    return S_OK;
-  }
-
- private:
-  DWORD hwnd_ = 0;
-  CKWComPtr<IPWElement> web_;
 };

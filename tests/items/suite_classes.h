@@ -1,5 +1,5 @@
 // The classes this suite registers on the platform core: the rows, views and factories, the
-// web-hosting views the view factories make, and what the views and containers make by id (the
+// web-hosting views the view factories make (the editor and the web page view), and what the views and containers make by id (the
 // item query logic of the window's base, the logics, the converter).
 #pragma once
 
@@ -24,6 +24,7 @@
 #include "items/views/ItemsViewsClasses.h"
 #include "logic/LogicClasses.h"
 #include "window/base/WindowBaseClasses.h"
+#include "window/webpage/WindowWebpageClasses.h"
 
 inline std::vector<KWClassTable> ItemsSuiteClasses() {
   return {ItemsRowsClasses(), ItemsViewsClasses(), ItemsFactoriesClasses(),
@@ -32,5 +33,5 @@ inline std::vector<KWClassTable> ItemsSuiteClasses() {
           ItemsRichtextViewClasses(), ItemsViewfactoriesClasses(), ItemsContainersClasses(),
           ItemsAudioClasses(), ItemsFileClasses(), EditorControlClasses(),
           EditorLogicsClasses(), EditorConvertClasses(), LogicClasses(),
-          WindowBaseClasses()};
+          WindowBaseClasses(), WindowWebpageClasses()};
 }

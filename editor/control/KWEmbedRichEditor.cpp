@@ -1,23 +1,12 @@
-#include "editor/control/KWWebHostViews.h"
+#include "editor/control/KWEmbedRichEditor.h"
 
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/PWFramework.h"
+#include "editor/control/KWWebWindow.h"
 
 namespace {
 
-constexpr char16_t kWebWindowName[] = u"WebWindow";
 constexpr char16_t kEditorWebName[] = u"EditorWeb";
-
-// A framework web window under the view, filling it.
-CKWComPtr<IPWFrame> CreateWebWindow(IPWFrame* host, const char16_t* name) {
-  CKWComPtr<IPWFrame> web;
-  if (FAILED(Util::PW::CreateObject(KW_IID(IPWWebView), &web)) || !web) return nullptr;
-  web->OnCreate(nullptr, nullptr);
-  web->SetName(name);
-  web->SetAnchor(u"fill");
-  host->AddChild(web);
-  return web;
-}
 
 CKWComPtr<IKWData> NewTree() {
   CKWComPtr<IKWData> d;
@@ -27,27 +16,9 @@ CKWComPtr<IKWData> NewTree() {
 
 }  // namespace
 
-HRESULT CKWCollectionWebView::Navigate(const char16_t* url) {
-  if (!url) return E_INVALIDARG;
-  if (!web_) web_ = CreateWebWindow(this, kWebWindowName);
-  CKWComPtr<IPWWebView> web = web_.As<IPWWebView>();
-  return web ? web->Navigate(url) : E_FAIL;
-}
-
-HRESULT CKWCollectionWebView::GetWebWindow(IPWElement** web) {
-  if (!web) return E_POINTER;
-  *web = web_ ? web_.As<IPWElement>().Detach() : nullptr;
-  return S_OK;
-}
-
-HRESULT CKWCollectionWebView::FinalDestroy() {
-  web_.Release();
-  return CKWCollectionViewWrapper::FinalDestroy();
-}
-
 HRESULT CKWEmbedRichEditor::OnCreate(IKWData* attributes, IKWData* data) {
   CKWCollectionViewWrapper::OnCreate(attributes, data);
-  web_ = CreateWebWindow(this, kEditorWebName);
+  web_ = KWCreateWebWindow(this, kEditorWebName);
   if (web_) {
     CKWComPtr<IPWWebPage> page;
     if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IPWWebPage), &page)) && page)

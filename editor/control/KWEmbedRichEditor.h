@@ -1,27 +1,11 @@
-// The two views that host a web window: the web view, which opens addresses, and the embedded
-// rich editor, whose page is the editor page. Headless, the editor's page is the scriptable page
-// object the framework makes under IPWWebPage's id (none registered: the script calls go
-// nowhere); the editor calls its script functions by the names of its operations.
+// The embedded rich editor, a detail view whose web window shows the editor page. Headless, the
+// page is the scriptable page object the framework makes under IPWWebPage's id (none registered:
+// the script calls go nowhere); the editor calls its script functions by the names of its
+// operations.
 #pragma once
 
 #include "public/IKWEditorViews.h"
 #include "items/views/KWCollectionView.h"
-
-class CKWCollectionWebView : public CKWCollectionViewWrapper<IKWCollectionWebView>, public CKWObjectRoot {
- public:
-  static constexpr CLSID kCLSID = KW_IID(IKWCollectionWebView);
-  KW_BEGIN_INTERFACE_MAP()
-    KW_COLLECTION_VIEW_ENTRIES()
-    KW_INTERFACE_ENTRY(IKWCollectionWebView)
-  KW_END_INTERFACE_MAP()
-
-  HRESULT Navigate(const char16_t* url) override;
-  HRESULT GetWebWindow(IPWElement** web) override;
-  HRESULT FinalDestroy() override;
-
- private:
-  CKWComPtr<IPWFrame> web_;
-};
 
 class CKWEmbedRichEditor : public CKWCollectionViewWrapper<IKWEmbedRichEditor>,
                            public IBaseRichEditor,
