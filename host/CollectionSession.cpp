@@ -4,8 +4,8 @@
 
 #include "client/basalt/KWModuleObject.h"
 #include "host/ModuleLibrary.h"
-#include "module/public/IKWGroupCollectionLogic.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/IKWGroupCollectionLogic.h"
+#include "public/ITrovaryLogicProvider.h"
 
 namespace {
 

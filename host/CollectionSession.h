@@ -12,8 +12,8 @@
 
 #include "client/basalt/KWCore.h"
 #include "client/com/KWRegistration.h"
-#include "module/public/IGroupCollectionMgr.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/IGroupCollectionMgr.h"
+#include "public/ITrovaryMgr.h"
 
 class CModuleLibrary;
 

@@ -8,8 +8,8 @@
 #include "client/relay/Relay.h"
 #include "host/HostObject.h"
 #include "host/ListPull.h"
-#include "module/public/IGroupCollectionEvents.h"
-#include "module/public/IKWGroupMainWndLogic.h"
+#include "public/IGroupCollectionEvents.h"
+#include "public/IKWGroupMainWndLogic.h"
 
 namespace {
 

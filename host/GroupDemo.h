@@ -7,7 +7,7 @@
 #include <string>
 
 #include "client/basalt/KWCore.h"
-#include "module/public/IGroupCollectionMgr.h"
+#include "public/IGroupCollectionMgr.h"
 
 // The demo user is a member of both groups.
 void AddDemoGroups();

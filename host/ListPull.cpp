@@ -11,9 +11,9 @@
 
 #include "client/basalt/KWTimer.h"
 #include "client/relay/Relay.h"
-#include "module/public/ITrovaryEvents.h"
-#include "module/public/ITrovaryFileEvents.h"
-#include "host/DemoChatFile.h"
+#include "public/ITrovaryEvents.h"
+#include "public/ITrovaryFileEvents.h"
+#include "testing/demo/DemoChatFile.h"
 #include "host/HostObject.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "client/basalt/KWCore.h"
 #include "client/relay/Relay.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 // How long a piece of work on the UI thread may take before the host gives up.
 inline constexpr DWORD kUiWorkBoundMs = 60000;

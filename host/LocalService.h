@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 // The host of the collector page the service accepts and sends form posts to: `host` when
 // given, else the host of the collection server's base address, else "localhost".

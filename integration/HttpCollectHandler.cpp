@@ -16,7 +16,7 @@
 #include "integration/PluginItemKeys.h"
 #include "integration/PluginPage.h"
 #include "integration/PluginText.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "core/text/UrlUtils.h"
 #include "integration/HttpServiceCodes.h"
 #include "integration/PluginText.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "core/base/KWForwardingLogic.h"
-#include "module/public/IKWCollectionLogic.h"
+#include "public/IKWCollectionLogic.h"
 
 template <class I = IKWCollectionLogic>
 class CKWCollectionLogicForwarding : public CKWForwardingLogic<I, IKWCollectionLogic> {

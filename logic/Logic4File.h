@@ -32,8 +32,8 @@
 #include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
 #include "client/com/KWGuid.h"
-#include "module/public/IKWLogic4File.h"
-#include "module/public/ITrovaryFileEvents.h"
+#include "public/IKWLogic4File.h"
+#include "public/ITrovaryFileEvents.h"
 
 // The result sink of file downloads as a delegate: handler 0 serves OnDownloadProgress, handler 1
 // OnDownloadResult; a slot left empty answers E_NOTIMPL to the downloader.

@@ -11,7 +11,7 @@
 #include "core/protocol/ServerRecordMap.h"
 #include "logic/LogicItemSteps.h"
 #include "core/text/FollowableUrl.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

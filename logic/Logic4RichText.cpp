@@ -11,7 +11,7 @@
 #include "core/base/KWNamedEvents.h"
 #include "core/records/RichMediaShared.h"
 #include "core/records/ShowNames.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace logic4richtext {
 

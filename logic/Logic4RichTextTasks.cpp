@@ -14,7 +14,7 @@
 #include "core/base/KWCoreServices.h"
 #include "core/async/KWLoops.h"
 #include "logic/Logic4RichText.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 using namespace logic4richtext;
 

@@ -8,7 +8,7 @@
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreServices.h"
 #include "core/protocol/ServerRecordMap.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

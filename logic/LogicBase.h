@@ -10,7 +10,7 @@
 #include "core/server/CollectLogicBase.h"
 #include "core/base/KWModuleObjects.h"
 #include "core/async/KWSafeDelegate.h"
-#include "module/public/IKWCollectionLogic.h"
+#include "public/IKWCollectionLogic.h"
 
 // Deletes the object on the UI loop: at once when called there (or when no UI loop exists), else
 // by a task posted to it. Logic objects are used on the UI thread only, but the logic loop may

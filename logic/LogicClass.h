@@ -24,7 +24,7 @@
 #include "core/async/KWDelegate1x2.h"
 #include "logic/CollectionLogicForwarding.h"
 #include "logic/LogicBase.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 
 // The personal family: the personal logic base, logic interface and provider. The provider hands
 // out its logic without a reference (the personal manager counts its own).

@@ -17,9 +17,9 @@
 #include "core/server/CollectLogicBase.h"
 #include "core/records/ItemTrees.h"
 #include "core/stored/StoredItem.h"
-#include "module/public/IKWCollectionLogic.h"
-#include "module/public/IKWLogicCallback.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/IKWCollectionLogic.h"
+#include "public/IKWLogicCallback.h"
+#include "public/ITrovaryMgr.h"
 
 namespace LogicSteps {
 

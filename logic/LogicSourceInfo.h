@@ -4,7 +4,7 @@
 #pragma once
 
 #include "client/basalt/KWData.h"
-#include "module/public/IKWCollectionLogic.h"
+#include "public/IKWCollectionLogic.h"
 
 // The logic classes' FillSourceInfo: `inner` (the class's default object) builds the item from
 // the chat data; its author and source lines follow. S_OK whatever the default object answered;

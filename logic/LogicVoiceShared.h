@@ -18,8 +18,8 @@
 #include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
 #include "logic/LogicSourceInfo.h"
-#include "module/public/IKWCollectionLogic.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWCollectionLogic.h"
+#include "public/IKWLogicCallback.h"
 
 struct VoiceClipKind {
   DWORD itemType;

@@ -8,7 +8,7 @@
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreServices.h"
 #include "logic/LogicProviders.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 
 CTrovaryMgr::CTrovaryMgr()
     : m_previewQueue([this](const CKWStringW& cid) {

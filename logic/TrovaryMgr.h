@@ -21,10 +21,10 @@
 #include "core/async/KWPreviewQueue.h"
 #include "client/com/KWGuid.h"
 #include "integration/TrovaryHttpServer.h"
-#include "module/public/IKWCollectMainWndLogic.h"
-#include "module/public/IKWCollectionLogic.h"
-#include "module/public/IKWLogic4File.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/IKWCollectMainWndLogic.h"
+#include "public/IKWCollectionLogic.h"
+#include "public/IKWLogic4File.h"
+#include "public/ITrovaryMgr.h"
 
 class CKWCollectDataCenter;
 

@@ -4,10 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-# The include arrows first: a folder includes only what lies below it.
-python3 scripts/check_layers.py
 BUILD=${BUILD_DIR:-build-test}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVARY_SANITIZE=ON -DTROVARY_WERROR=ON
+# The arrows before the build: a folder links only folders ranked below it and includes only what
+# it links.
+python3 scripts/check_layers.py --graph "$BUILD/layer_graph.txt"
 cmake --build "$BUILD" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "core/async/KWDelegate.h"
-#include "module/public/IGroupCollectionEvents.h"
-#include "module/public/ITrovaryEvents.h"
-#include "module/public/ITrovaryFileEvents.h"
+#include "public/IGroupCollectionEvents.h"
+#include "public/ITrovaryEvents.h"
+#include "public/ITrovaryFileEvents.h"
 
 // ITrovaryEvents: the handler of each operation, by slot. The slot order is not the interface
 // order; owners bind by slot number.

@@ -5,7 +5,7 @@
 #include "client/basalt/KWMessageHooks.h"
 #include "core/async/KWDelegate.h"
 #include "core/async/KWEventDelegates.h"
-#include "module/public/IGroupCollectionEvents.h"
+#include "public/IGroupCollectionEvents.h"
 
 template <class Owner>
 class CKWMessageHandlerDelegate final

@@ -11,7 +11,7 @@
 #include "client/relay/Relay.h"
 #include "client/services/IKWCallback.h"
 #include "core/async/KWDelegate.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWLogicCallback.h"
 
 template <class I, class Owner, class... A>
 class CKWSafeDelegateBase : public CKWDelegateRoot<I, Owner> {

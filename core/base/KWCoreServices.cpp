@@ -3,8 +3,8 @@
 #include "client/services/IKWConfigService.h"
 #include "client/services/IKWLoginKeyService.h"
 #include "client/services/IKWMsgSchemaService.h"
-#include "module/public/IGroupCollectionMgr.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/IGroupCollectionMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

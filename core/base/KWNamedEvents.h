@@ -16,8 +16,8 @@
 
 #include "client/basalt/KWReportListener.h"
 #include "client/com/KWUnknown.h"
-#include "module/public/ITrovaryEvents.h"
-#include "module/public/ITrovaryFileEvents.h"
+#include "public/ITrovaryEvents.h"
+#include "public/ITrovaryFileEvents.h"
 
 // The size of the event-name buffer, in wide characters with the terminator.
 inline constexpr size_t kEventNameSize = 512;

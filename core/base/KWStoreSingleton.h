@@ -1,37 +1,26 @@
 // Process-wide objects of the store kind: reference counted (AddRef, and Release that destroys at
-// 0), created on first use by the getter, which keeps one reference of its own. That reference is
-// dropped by a release callback in the client's dead queue, which the client runs at shutdown; a
-// getter called after that creates a new object. No lock: the first call is made on the main
-// thread before any work is posted.
+// 0), created on first use by the getter as a singleton of the module context, which keeps one
+// reference of its own. That reference is dropped when the client's dead queue empties the
+// context at shutdown; a getter called after that creates a new object.
 #pragma once
 
-#include "client/relay/Relay.h"
-
-// The dead-queue id of the module's singletons.
-inline constexpr DWORD kTrovaryDeadQueueId = 102;
+#include "core/base/KWModuleContext.h"
 
 template <class T>
 class CKWStoreSingleton {
  public:
   // The object, without a reference for the caller.
-  static T* Get() {
-    if (!instance_) {
-      T* created = new T();
-      created->AddRef();
-      instance_ = created;
-      Util::Misc::AddToDeadQueue(kTrovaryDeadQueueId, &DropGetterReference, nullptr);
-    }
-    return instance_;
-  }
+  static T* Get() { return CKWModuleContext::Singleton<Reference>().object; }
   // Whether the getter still holds the object (tests, shutdown checks).
-  static bool Exists() { return instance_ != nullptr; }
+  static bool Exists() { return CKWModuleContext::Find<Reference>() != nullptr; }
 
  private:
-  static void DropGetterReference(void*) {
-    T* p = instance_;
-    instance_ = nullptr;
-    if (p) p->Release();
-  }
-
-  static inline T* instance_ = nullptr;
+  // The context's reference to the object.
+  struct Reference {
+    Reference() : object(new T()) { object->AddRef(); }
+    ~Reference() { object->Release(); }
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+    T* object;
+  };
 };

@@ -1,6 +1,5 @@
 #include "core/records/ItemSearch.h"
 
-#include <atomic>
 #include <initializer_list>
 
 #include "client/basalt/KWStringTable.h"
@@ -10,13 +9,12 @@
 #include "core/text/GZipText.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTrees.h"
+#include "core/base/KWModuleContext.h"
 #include "core/base/KWResources.h"
 #include "core/records/ShowNames.h"
 #include "core/text/TextUtils.h"
 
 namespace {
-
-std::atomic<PFN_IsKnownFolder> g_knownFolderTest{nullptr};
 
 // The file name key of a file record, which keeps the server's field names.
 constexpr char kFileInfoName[] = "name";
@@ -46,8 +44,8 @@ BOOL MatchAny(const CKWStringW& keyword, IKWData* tree, std::initializer_list<co
 }
 
 BOOL IsKnownFolder(DWORD folderId) {
-  PFN_IsKnownFolder test = g_knownFolderTest.load();
-  return test && test(folderId);
+  IKWKnownFolders* folders = CKWModuleContext::Service<IKWKnownFolders>();
+  return folders && folders->IsKnownFolder(folderId);
 }
 
 // A note counts as a picture when it shows no abstract of its own (or is made of sections) and
@@ -88,7 +86,6 @@ CKWStringW HtmlBodyText(IKWData* tree) {
 
 }  // namespace
 
-void SetKnownFolderTest(PFN_IsKnownFolder test) { g_knownFolderTest.store(test); }
 
 BOOL ItemMatchFilter(IKWData* item, DWORD folderId, DWORD dwBit, const CKWStringW& keyword) {
   if (!item) return FALSE;

@@ -15,11 +15,16 @@
 #include "client/basalt/KWString.h"
 #include "core/records/ItemFilterBits.h"
 
-// Answers whether the store holds a record of the folder. The store sets its test when it
-// opens and clears it (null) when it goes; without one no folder counts as known. It is called
-// on the logic loop and the UI thread alike.
-using PFN_IsKnownFolder = BOOL (*)(DWORD folderId);
-void SetKnownFolderTest(PFN_IsKnownFolder test);
+// Answers whether the store holds a record of the folder. The store hands its test down through
+// the module context (CKWModuleContext::Provide<IKWKnownFolders>) when it opens and withdraws it
+// when it goes; without one no folder counts as known. It is called on the logic loop and the UI
+// thread alike.
+struct IKWKnownFolders {
+  virtual BOOL IsKnownFolder(DWORD folderId) = 0;
+
+ protected:
+  ~IKWKnownFolders() = default;
+};
 
 // The folder test (0xFFFFFFFF every item; 0 the items in no folder or in a folder the store does
 // not know; any other id the items of that folder), then ItemMatchTypeAndKeyword. FALSE for a

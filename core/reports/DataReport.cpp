@@ -1,11 +1,11 @@
 #include "core/reports/DataReport.h"
 #include "core/codes/ItemTypes.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "client/basalt/KWReportListener.h"
+#include "core/base/KWModuleContext.h"
 #include "core/base/KWNamedEvents.h"
 #include "core/codes/Sentinels.h"
 
@@ -15,11 +15,6 @@ struct KWReportChoice {
   int64_t value;
   DWORD id;
 };
-
-// Items are found in the local store (its lookup is the default) unless a caller installs another.
-// Both are constant-initialised, so the store's static registration never runs before them.
-std::atomic<CKWDataReport::ItemLookup> g_defaultItemLookup{nullptr};
-std::atomic<CKWDataReport::ItemLookup> g_itemLookup{nullptr};
 
 // Sends one id to every report listener; listener results do not matter.
 HRESULT SendReport(DWORD id) {
@@ -58,10 +53,6 @@ CKWDataReport* CKWDataReport::GetGroupInstance() {
   static CKWDataReport group;
   return &group;
 }
-
-void CKWDataReport::SetItemLookup(ItemLookup lookup) { g_itemLookup.store(lookup); }
-
-void CKWDataReport::SetDefaultItemLookup(ItemLookup lookup) { g_defaultItemLookup.store(lookup); }
 
 #define KW_DEFINE_PLAIN_REPORT(op, id) \
   HRESULT CKWDataReport::op() { return SendReport(id); }
@@ -137,10 +128,9 @@ HRESULT CKWDataReport::ReportGroupAddItemResult(DWORD dwItemType, int nResult) {
 }
 
 HRESULT CKWDataReport::ReportItemTypeAction(DWORD dwLocalID) {
-  ItemLookup lookup = g_itemLookup.load();
-  if (!lookup) lookup = g_defaultItemLookup.load();
+  IKWItemLookup* lookup = CKWModuleContext::Service<IKWItemLookup>();
   CKWComPtr<IKWData> item;
-  if (!lookup || FAILED(lookup(dwLocalID, &item)) || !item) return E_FAIL;
+  if (!lookup || FAILED(lookup->LookupItem(dwLocalID, &item)) || !item) return E_FAIL;
   if (item->GetDWord("dwItemType") == ItemType_Location) SendReport(kLocationAction);
   const int32_t appId = static_cast<int32_t>(item->GetDWord("dwAppId", 30243));
   if (appId >= 30304 && appId <= 30308) SendReport(kAppAction);

@@ -17,17 +17,22 @@
 #include "client/com/KWTypes.h"
 #include "core/reports/DataReportIds.h"
 
+// How ReportItemTypeAction finds an item by local id (the reports lie below the store): the local
+// store hands its lookup down through the module context (CKWModuleContext::Provide) while it is
+// open; without one no item is found.
+struct IKWItemLookup {
+  // A counted tree, or a failure and null when the id is unknown.
+  virtual HRESULT LookupItem(DWORD dwLocalID, IKWData** out) = 0;
+
+ protected:
+  ~IKWItemLookup() = default;
+};
+
 class CKWDataReport {
  public:
   static CKWDataReport* GetInstance();
   static CKWDataReport* GetGroupInstance();
 
-  // How ReportItemTypeAction finds an item by local id: a counted tree, or a failure and null when
-  // the id is unknown. By default (and after SetItemLookup(nullptr)) it asks the local store,
-  // which installs its lookup with SetDefaultItemLookup (the reports lie below the store).
-  using ItemLookup = HRESULT (*)(DWORD dwLocalID, IKWData** out);
-  static void SetItemLookup(ItemLookup lookup);
-  static void SetDefaultItemLookup(ItemLookup lookup);
 
 #define KW_DECLARE_PLAIN_REPORT(op, id) HRESULT op();
 #define KW_DECLARE_CHAT_REPORT(op, id1, id2, id3) HRESULT op(int nChatType);

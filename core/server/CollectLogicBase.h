@@ -44,7 +44,7 @@
 #include "core/server/RequestFailures.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/protocol/ServerPack.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWLogicCallback.h"
 
 class CKWCollectLogicBase : public CKWCollectNetBase, private IRequestFailureSteps {
  public:

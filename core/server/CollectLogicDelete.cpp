@@ -16,7 +16,7 @@
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
 #include "core/reports/OpErrorReport.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "core/base/KWCoreServices.h"
 #include "core/reports/OpErrorReport.h"
 #include "core/protocol/ServerRecordMap.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/protocol/ServerRecordMap.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

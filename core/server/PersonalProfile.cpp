@@ -9,7 +9,7 @@
 #include "core/server/CoreRequests.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/stored/ItemHelpers.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWHttpDownload.h"
 #include "core/server/CollectNetBase.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWLogicCallback.h"
 
 class CKWPicDownloads {
  public:

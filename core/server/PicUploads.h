@@ -8,7 +8,7 @@
 #include "client/basalt/KWHttpDownload.h"
 #include "client/basalt/KWString.h"
 #include "core/server/CollectNetBase.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWLogicCallback.h"
 
 class CKWPicUploads {
  public:

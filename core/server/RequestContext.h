@@ -8,7 +8,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/com/KWTypes.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWLogicCallback.h"
 
 // The counters of a job of several transfers that share one context.
 struct TransferCounter {

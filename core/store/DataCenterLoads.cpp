@@ -15,6 +15,7 @@
 #include "core/records/ItemTimes.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
+#include "core/base/KWModuleContext.h"
 #include "core/async/KWLoops.h"
 #include "core/base/KWNamedEvents.h"
 
@@ -33,15 +34,18 @@ constexpr size_t kPageTarget = 10;
 const StoreListOrder kListOrder = {Cid2DataTable, "folder", "(draft IS NOT NULL)", "idx_listOrder",
                                    "idx_folderListOrder"};
 
-std::atomic<CKWCollectDataCenter*> g_folderTestStore{nullptr};
-
-// The item filter's folder test. The all-items folder is no folder an item is filed in.
-BOOL IsStoreFolder(DWORD folderId) {
-  CKWCollectDataCenter* store = g_folderTestStore.load();
-  if (!store || folderId == kAll) return FALSE;
-  Relay::AutoLock lock(store->m_folderLock);
-  return store->FindFolder(folderId) ? TRUE : FALSE;
-}
+// The item filter's folder test, handed down through the module context while a store is open.
+// The all-items folder is no folder an item is filed in.
+struct StoreFolderTest final : IKWKnownFolders {
+  ~StoreFolderTest() { CKWModuleContext::Withdraw<IKWKnownFolders>(this); }
+  BOOL IsKnownFolder(DWORD folderId) override {
+    CKWCollectDataCenter* open = store.load();
+    if (!open || folderId == kAll) return FALSE;
+    Relay::AutoLock lock(open->m_folderLock);
+    return open->FindFolder(folderId) ? TRUE : FALSE;
+  }
+  std::atomic<CKWCollectDataCenter*> store{nullptr};
+};
 
 bool IsCustomFolder(DWORD folderId) { return folderId != kAll && folderId != kUnfolded; }
 
@@ -398,10 +402,13 @@ void CKWCollectDataCenter::CreateListIndexes() {
 
 void CKWCollectDataCenter::RegisterFolderTest(BOOL bRegister) {
   if (bRegister) {
-    g_folderTestStore.store(this);
-    SetKnownFolderTest(&IsStoreFolder);
+    StoreFolderTest& test = CKWModuleContext::Singleton<StoreFolderTest>();
+    test.store.store(this);
+    CKWModuleContext::Provide<IKWKnownFolders>(&test);
     return;
   }
+  StoreFolderTest* test = CKWModuleContext::Find<StoreFolderTest>();
   CKWCollectDataCenter* self = this;
-  if (g_folderTestStore.compare_exchange_strong(self, nullptr)) SetKnownFolderTest(nullptr);
+  if (test && test->store.compare_exchange_strong(self, nullptr))
+    CKWModuleContext::Withdraw<IKWKnownFolders>(test);
 }

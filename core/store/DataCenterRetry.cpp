@@ -8,7 +8,7 @@
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

@@ -54,12 +54,13 @@ constexpr StoreLayout kLayout = {
 constexpr char kReplaceVersionSql[] = "REPLACE INTO %s (name, ver) VALUES ('%s', %u);";
 
 // Item reports find their items here; the reports cannot ask the store themselves.
-HRESULT LookupStoredItem(DWORD dwLocalID, IKWData** out) {
-  CKWCollectDataCenter* store = GetCollectDataCenter();
-  return store ? store->GetItemData(dwLocalID, out) : E_FAIL;
-}
-
-[[maybe_unused]] const bool g_reportLookupInstalled = (CKWDataReport::SetDefaultItemLookup(&LookupStoredItem), true);
+struct StoredItemLookup final : IKWItemLookup {
+  ~StoredItemLookup() { CKWModuleContext::Withdraw<IKWItemLookup>(this); }
+  HRESULT LookupItem(DWORD dwLocalID, IKWData** out) override {
+    CKWCollectDataCenter* store = GetCollectDataCenter();
+    return store ? store->GetItemData(dwLocalID, out) : E_FAIL;
+  }
+};
 
 }  // namespace
 
@@ -78,6 +79,7 @@ CKWCollectDataCenter::CKWCollectDataCenter() : CKWStoreEngine(kLayout) {
   if (reading && !Exec("COMMIT TRANSACTION;") && IsStoreOpen() && !sqlite3_get_autocommit(m_db.getDB()))
     Exec("ROLLBACK TRANSACTION;");
   RegisterFolderTest(TRUE);
+  CKWModuleContext::Provide<IKWItemLookup>(&CKWModuleContext::Singleton<StoredItemLookup>());
   ConnectHandler(m_timerDelegate, &CKWCollectDataCenter::OnTimer);
   KWTimer::SetInterval(kFlushIntervalMs, GetStoreTimerCallback(), kTimerFlush);
 }

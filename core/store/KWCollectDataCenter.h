@@ -40,7 +40,7 @@
 #include "core/store/StoreRetrySets.h"
 #include "core/store/StoreSettings.h"
 #include "core/store/StoreShared.h"
-#include "module/public/ITrovaryEvents.h"
+#include "public/ITrovaryEvents.h"
 
 // A cached item of the personal store.
 using DcItemEntry = StoreItemEntry;

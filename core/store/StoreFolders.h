@@ -17,7 +17,7 @@
 #include "client/basalt/KWString.h"
 #include "client/granite/CppSQLite3.h"
 #include "client/relay/Relay.h"
-#include "module/public/ITrovaryEvents.h"
+#include "public/ITrovaryEvents.h"
 
 // One folder record: a custom folder, or one of the pseudo folders 0 and 0xFFFFFFFF.
 struct DcFolder {

@@ -12,7 +12,7 @@
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
 #include "core/records/ShowNames.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// What core code needs of the tips manager of the host integration. The integration installs
-// its manager's getter at start; until then (and in tests that install none) tips go nowhere.
+// What core code needs of the tips manager of the host integration. The manager hands itself
+// down through the module context (CKWModuleContext::Provide<ICollectionTipsMgr>); until then
+// (and in tests that provide none) tips go nowhere.
 #pragma once
 
 #include "client/com/KWTypes.h"
@@ -21,9 +22,5 @@ struct ICollectionTipsMgr {
   ~ICollectionTipsMgr() = default;
 };
 
-using CollectionTipsMgrGetter = ICollectionTipsMgr* (*)();
-// The getter of the process-wide tips manager (the manager lives as long as the process does);
-// null uninstalls it. Returns the getter that was installed before.
-CollectionTipsMgrGetter SetCollectionTipsMgrGetter(CollectionTipsMgrGetter getter);
-// The manager, or null when no getter is installed.
+// The manager handed down, or null.
 ICollectionTipsMgr* GetCollectionTipsMgr();

@@ -1,24 +1,10 @@
 #include "core/ui/Tips.h"
 
-#include <atomic>
-
 #include "client/basalt/KWStringTable.h"
+#include "core/base/KWModuleContext.h"
 #include "core/base/KWResources.h"
 
-namespace {
-
-std::atomic<CollectionTipsMgrGetter> g_tipsMgrGetter{nullptr};
-
-}  // namespace
-
-CollectionTipsMgrGetter SetCollectionTipsMgrGetter(CollectionTipsMgrGetter getter) {
-  return g_tipsMgrGetter.exchange(getter);
-}
-
-ICollectionTipsMgr* GetCollectionTipsMgr() {
-  const CollectionTipsMgrGetter getter = g_tipsMgrGetter.load();
-  return getter ? getter() : nullptr;
-}
+ICollectionTipsMgr* GetCollectionTipsMgr() { return CKWModuleContext::Service<ICollectionTipsMgr>(); }
 
 namespace Tips {
 

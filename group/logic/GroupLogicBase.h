@@ -10,7 +10,7 @@
 #include "core/base/KWForwardingLogic.h"
 #include "core/base/KWModuleObjects.h"
 #include "group/net/GroupCollectionNet.h"
-#include "module/public/IKWGroupCollectionLogic.h"
+#include "public/IKWGroupCollectionLogic.h"
 
 class CGroupLogicBase : public CGroupCollectionNet,
                         public CKWForwardingLogic<IKWGroupCollectionLogic, IKWLogic>,

@@ -9,7 +9,7 @@
 #include "group/logic/GroupLogicForwarding.h"
 #include "group/net/GroupCollectionNet.h"
 #include "logic/LogicClass.h"
-#include "module/public/IKWGroupCollectionLogic.h"
+#include "public/IKWGroupCollectionLogic.h"
 
 struct KWGroupLogicFamily {
   using NetBase = CGroupCollectionNet;

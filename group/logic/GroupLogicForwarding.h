@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/base/KWForwardingLogic.h"
-#include "module/public/IKWGroupCollectionLogic.h"
+#include "public/IKWGroupCollectionLogic.h"
 
 template <class I = IKWGroupCollectionLogic>
 class CKWGroupLogicForwarding : public CKWForwardingLogic<I, IKWGroupCollectionLogic> {

@@ -7,7 +7,7 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "group/net/GroupCollectionNet.h"
-#include "module/public/IGroupCollectionMgr.h"
+#include "public/IGroupCollectionMgr.h"
 
 namespace GroupLogicSteps {
 

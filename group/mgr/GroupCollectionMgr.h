@@ -22,9 +22,9 @@
 #include "core/async/KWGroupDelegates.h"
 #include "core/async/KWPreviewQueue.h"
 #include "core/async/KWTimerDelegate.h"
-#include "module/public/IGroupCollectionMgr.h"
-#include "module/public/IKWGroupCollectionLogic.h"
-#include "module/public/IKWGroupMainWndLogic.h"
+#include "public/IGroupCollectionMgr.h"
+#include "public/IKWGroupCollectionLogic.h"
+#include "public/IKWGroupMainWndLogic.h"
 
 class CGroupDataCenter;
 

@@ -32,7 +32,7 @@
 #include "core/server/CollectNetBase.h"
 #include "core/server/CoreRequests.h"
 #include "core/server/RequestFailures.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWLogicCallback.h"
 
 // One direction of one group's list pull.
 struct GroupPullState {

@@ -18,8 +18,8 @@
 #include "group/net/GroupCollectionNet.h"
 #include "group/net/GroupProfile.h"
 #include "group/store/GroupDataCenter.h"
-#include "module/public/IGroupCollectionEvents.h"
-#include "module/public/IGroupCollectionMgr.h"
+#include "public/IGroupCollectionEvents.h"
+#include "public/IGroupCollectionMgr.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
-#include "module/public/IGroupCollectionEvents.h"
+#include "public/IGroupCollectionEvents.h"
 #include "core/codes/ItemStatuses.h"
 #include "core/codes/OpErrors.h"
 #include "core/codes/OpTypes.h"
@@ -22,7 +22,7 @@
 #include "group/net/GroupProfile.h"
 #include "group/records/GroupItemRecords.h"
 #include "group/store/GroupDataCenter.h"
-#include "module/public/IGroupCollectionMgr.h"
+#include "public/IGroupCollectionMgr.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "group/net/GroupCollectionNet.h"
 #include "group/store/GroupDataCenter.h"
 #include "group/stored/GroupItemData.h"
-#include "module/public/IGroupCollectionMgr.h"
+#include "public/IGroupCollectionMgr.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "group/GroupCodes.h"
 #include "group/store/GroupDataCenter.h"
 #include "group/stored/GroupItemData.h"
-#include "module/public/IGroupCollectionEvents.h"
-#include "module/public/IGroupCollectionMgr.h"
+#include "public/IGroupCollectionEvents.h"
+#include "public/IGroupCollectionMgr.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTrees.h"
 #include "group/store/GroupDataCenter.h"
-#include "module/public/IGroupCollectionMgr.h"
+#include "public/IGroupCollectionMgr.h"
 
 using namespace GroupTables;
 

@@ -9,7 +9,7 @@
 #include "core/store/StorePaging.h"
 #include "group/records/GroupItemRecords.h"
 #include "group/store/GroupDataCenter.h"
-#include "module/public/IGroupCollectionEvents.h"
+#include "public/IGroupCollectionEvents.h"
 
 using namespace GroupTables;
 

@@ -15,7 +15,7 @@
 #include "core/codes/Sentinels.h"
 #include "group/records/GroupItemRecords.h"
 #include "group/store/GroupDataCenter.h"
-#include "module/public/IGroupCollectionMgr.h"
+#include "public/IGroupCollectionMgr.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "client/basalt/KWData.h"
 #include "client/services/IKWCallback.h"
-#include "module/public/IKWCollectionView.h"
-#include "module/public/IKWEntityLogic.h"
+#include "public/IKWCollectionView.h"
+#include "public/IKWEntityLogic.h"
 
 // A voice clip's view: a note line and the client's player.
 struct IKWAudioView : IKWCollectionView {

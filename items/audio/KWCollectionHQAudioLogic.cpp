@@ -8,7 +8,7 @@
 #include "core/records/ItemRecord.h"
 #include "items/base/KWLogicBaseObject.h"
 #include "items/file/KWFileJobs.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 constexpr char kSavedPathKey[] = "strSavedPath";

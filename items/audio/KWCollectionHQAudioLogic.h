@@ -4,7 +4,7 @@
 #pragma once
 
 #include "items/audio/IKWAudioViews.h"
-#include "module/public/IKWUiLogic.h"
+#include "public/IKWUiLogic.h"
 
 class CKWCollectionHQAudioLogic : public IKWHQAudioLogic, public CKWObjectRoot {
  public:

@@ -1,26 +1,10 @@
 #include "items/base/KWEventCenter.h"
 
-#include "client/relay/Relay.h"
-#include "items/base/UiEventIds.h"
+#include "core/base/KWModuleContext.h"
 
-namespace {
-CKWEventCenter* g_instance = nullptr;
-void ResetFromDeadQueue(void*) { CKWEventCenter::Reset(); }
-}  // namespace
+CKWEventCenter* CKWEventCenter::GetInstance() { return &CKWModuleContext::Singleton<CKWEventCenter>(); }
 
-CKWEventCenter* CKWEventCenter::GetInstance() {
-  if (!g_instance) {
-    g_instance = new CKWEventCenter();
-    Util::Misc::AddToDeadQueue(kUiDeadQueuePriority, &ResetFromDeadQueue, nullptr);
-  }
-  return g_instance;
-}
-
-void CKWEventCenter::Reset() {
-  CKWEventCenter* gone = g_instance;
-  g_instance = nullptr;
-  delete gone;
-}
+void CKWEventCenter::Reset() { CKWModuleContext::Drop<CKWEventCenter>(); }
 
 HRESULT CKWEventCenter::Subscribe(DWORD key, IKWEventHandler* handler) {
   if (handler) handlers_[key].emplace_back(handler);

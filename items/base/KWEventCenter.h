@@ -1,6 +1,6 @@
 // The window-local event centre: logic objects of one collection window subscribe under the
 // window's handle and receive the numbered events fired under it, in subscription order. One
-// instance per process, made on first use and forgotten from the shutdown queue. UI thread only.
+// instance per module context, made on first use and destroyed with the context. UI thread only.
 #pragma once
 
 #include <map>
@@ -11,7 +11,7 @@
 class CKWEventCenter {
  public:
   static CKWEventCenter* GetInstance();
-  // The shutdown callback: forgets the instance and releases every handler.
+  // Destroys the instance now and releases every handler; the next GetInstance makes a new one.
   static void Reset();
 
   // Appends the handler (a reference is taken); a handler subscribed twice is called twice.
@@ -25,6 +25,7 @@ class CKWEventCenter {
   size_t HandlerCount(DWORD key) const;
 
  private:
+  friend class CKWModuleContext;
   CKWEventCenter() = default;
   std::map<DWORD, std::vector<CKWComPtr<IKWEventHandler>>> handlers_;
 };

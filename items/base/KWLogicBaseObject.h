@@ -2,7 +2,7 @@
 // platform core.
 #pragma once
 
-#include "module/public/IKWUiLogic.h"
+#include "public/IKWUiLogic.h"
 
 // TRUE with one reference in out; FALSE and null otherwise.
 BOOL CreateLogicBaseObject(IKWItemQueryUiLogic** out);

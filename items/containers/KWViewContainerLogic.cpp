@@ -11,8 +11,8 @@
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
 #include "items/translators/KWItemDataTranslator.h"
-#include "module/public/IGroupCollectionMgr.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/IGroupCollectionMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

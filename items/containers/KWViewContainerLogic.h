@@ -9,7 +9,7 @@
 
 #include "core/base/KWForwardingLogic.h"
 #include "items/base/IKWEventHandler.h"
-#include "module/public/IKWViewContainerLogic.h"
+#include "public/IKWViewContainerLogic.h"
 
 class CKWBaseViewContainerLogic : public CKWForwardingLogic<IKWViewContainerLogic, IKWLogic>,
                                   public IKWEventHandler,

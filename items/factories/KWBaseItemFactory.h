@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/base/KWForwardingLogic.h"
-#include "module/public/IKWItemFactory.h"
+#include "public/IKWItemFactory.h"
 
 class CKWBaseItemFactory : public CKWForwardingLogic<IKWItemFactory, IKWLogic>, public CKWObjectRoot {
  public:

@@ -4,8 +4,8 @@
 #include "core/codes/Sentinels.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTimes.h"
-#include "module/public/IGroupCollectionMgr.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/IGroupCollectionMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/base/KWForwardingLogic.h"
-#include "module/public/IKWItemFactory.h"
+#include "public/IKWItemFactory.h"
 
 class CKWCollectItemFactory : public CKWForwardingLogic<IKWItemFactory>, public CKWObjectRoot {
  public:

@@ -6,7 +6,7 @@
 #include "client/basalt/KWData.h"
 #include "client/pw/IPWElement.h"
 #include "items/rowkit/IKWTypedItems.h"
-#include "module/public/IKWCollectionItem.h"
+#include "public/IKWCollectionItem.h"
 
 struct IKWCollectionTextItem;
 struct IKWCollectionUnknownItem;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "client/basalt/KWData.h"
-#include "module/public/IKWCollectionView.h"
+#include "public/IKWCollectionView.h"
 
 struct IKWFileView : IKWCollectionView {
   KW_DECLARE_IID("B5F621EB-74B3-4DE9-AF39-08EDB2C21A64");

@@ -13,7 +13,7 @@
 #include "items/file/KWFileSize.h"
 #include "items/rowkit/KWItemPanelKit.h"
 #include "items/rows/KWRowMetrics.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 // Longer names are shortened around "...".

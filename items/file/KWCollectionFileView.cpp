@@ -18,7 +18,7 @@
 #include "items/base/KWControlHelpers.h"
 #include "items/file/KWFileJobs.h"
 #include "items/file/KWFileSize.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 constexpr int kViewNameMaxLength = 29;

@@ -1,8 +1,8 @@
 // The link detail view, its logic and the web card that the link and location views show.
 #pragma once
 
-#include "module/public/IKWCollectionView.h"
-#include "module/public/IKWUiLogic.h"
+#include "public/IKWCollectionView.h"
+#include "public/IKWUiLogic.h"
 
 // The view logic of a link or location view: the item and view of IKWItemQueryUiLogic, and
 // the address its URL line opens.

@@ -9,7 +9,7 @@
 #include "core/records/CoverPicture.h"
 #include "items/link_view/KWCardViewParts.h"
 #include "items/link_view/KWLinkViewCodes.h"
-#include "module/public/IKWUiLogic.h"
+#include "public/IKWUiLogic.h"
 
 namespace {
 void CopyText(IKWData* to, const char* key, IKWData* from, const char* fromKey) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "client/pw/IPWWidgets.h"
-#include "module/public/IKWCollectionView.h"
+#include "public/IKWCollectionView.h"
 
 struct IKWRichTextView : IKWCollectionView {
   KW_DECLARE_IID("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809160");

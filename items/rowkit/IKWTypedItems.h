@@ -5,7 +5,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
-#include "module/public/IKWCollectionItem.h"
+#include "public/IKWCollectionItem.h"
 
 // A rich-media item: title, summary, publisher line and one picture.
 struct IKWRichTextItem : IKWCollectionItem {

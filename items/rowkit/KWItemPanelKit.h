@@ -6,7 +6,7 @@
 #include "client/basalt/KWString.h"
 #include "client/pw/IPWElement.h"
 #include "client/pw/IPWWidgets.h"
-#include "module/public/IKWCollectionItem.h"
+#include "public/IKWCollectionItem.h"
 
 // A main text, and a text under a title, a note or an author line.
 inline constexpr DWORD kItemMainTextColor = 0xFF000000;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "client/basalt/KWData.h"
-#include "module/public/IKWCollectionItem.h"
+#include "public/IKWCollectionItem.h"
 
 struct IKWCollectionTextItem : IKWCollectionItem {
   KW_DECLARE_IID("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809121");

@@ -5,7 +5,7 @@
 
 #include "client/basalt/KWTimer.h"
 #include "items/base/KWControlBase.h"
-#include "module/public/IKWCollectionItem.h"
+#include "public/IKWCollectionItem.h"
 
 class CKWCollectionItem;
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "items/base/KWControlBase.h"
-#include "module/public/IKWCollectionItem.h"
+#include "public/IKWCollectionItem.h"
 
 #define KW_COLLECTION_ITEM_ENTRIES()      \
   KW_CONTROL_BASE_ENTRIES()               \

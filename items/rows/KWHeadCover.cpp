@@ -1,36 +1,39 @@
 #include "items/rows/KWHeadCover.h"
 
-#include "client/relay/Relay.h"
+#include <utility>
+
+#include "core/base/KWModuleContext.h"
 #include "items/base/KWControlHelpers.h"
-#include "items/base/UiEventIds.h"
 
 namespace {
 
 constexpr const char16_t* kCoverFile = u"sysres:Misc\\HeadCover.gft";
 
-IPWTexture* g_covers[2] = {nullptr, nullptr};
-
-void ReleaseCover(void* context) {
-  auto user = static_cast<KWHeadCoverUser>(reinterpret_cast<intptr_t>(context));
-  IPWTexture* gone = g_covers[user];
-  g_covers[user] = nullptr;
-  if (gone) gone->Release();
-}
+// The two covers, loaded on first use, a singleton of the module context.
+struct HeadCovers {
+  ~HeadCovers() {
+    for (IPWTexture*& cover : covers)
+      if (IPWTexture* gone = std::exchange(cover, nullptr)) gone->Release();
+  }
+  IPWTexture* covers[2] = {nullptr, nullptr};
+};
 
 }  // namespace
 
 IPWTexture* GetHeadCover(KWHeadCoverUser user) {
-  if (g_covers[user]) return g_covers[user];
+  IPWTexture*& slot = CKWModuleContext::Singleton<HeadCovers>().covers[user];
+  if (slot) return slot;
   IPWTexture* cover = nullptr;
   if (!CreateTextureObject(&cover) || !cover) return nullptr;
   if (FAILED(cover->LoadFromFile(kCoverFile))) {
     cover->Release();
     return nullptr;
   }
-  g_covers[user] = cover;
-  Util::Misc::AddToDeadQueue(kUiDeadQueuePriority, &ReleaseCover,
-                             reinterpret_cast<void*>(static_cast<intptr_t>(user)));
+  slot = cover;
   return cover;
 }
 
-bool HasHeadCover(KWHeadCoverUser user) { return g_covers[user] != nullptr; }
+bool HasHeadCover(KWHeadCoverUser user) {
+  const HeadCovers* covers = CKWModuleContext::Find<HeadCovers>();
+  return covers && covers->covers[user] != nullptr;
+}

@@ -1,12 +1,11 @@
 #include "items/rows/KWItemNameTip.h"
 
 #include "client/pw/PWEventIds.h"
-#include "client/relay/Relay.h"
+#include "core/base/KWModuleContext.h"
 #include "items/base/KWControlHelpers.h"
 #include "items/base/UiEventIds.h"
 
 namespace {
-CKWItemNameTip* g_tip = nullptr;
 // The owner's event after which the tip no longer sits on its row.
 constexpr DWORD kOwnerMovedEvent = kPWEventScroll;
 }  // namespace
@@ -18,21 +17,9 @@ CKWItemNameTip::~CKWItemNameTip() {
   if (window_) window_->Destroy();
 }
 
-CKWItemNameTip* CKWItemNameTip::GetInstance() {
-  if (!g_tip) {
-    g_tip = new CKWItemNameTip();
-    Util::Misc::AddToDeadQueue(kUiDeadQueuePriority, &CKWItemNameTip::Destroy, nullptr);
-  }
-  return g_tip;
-}
+CKWItemNameTip* CKWItemNameTip::GetInstance() { return &CKWModuleContext::Singleton<CKWItemNameTip>(); }
 
-bool CKWItemNameTip::Exists() { return g_tip != nullptr; }
-
-void CKWItemNameTip::Destroy(void*) {
-  CKWItemNameTip* gone = g_tip;
-  g_tip = nullptr;
-  delete gone;
-}
+bool CKWItemNameTip::Exists() { return CKWModuleContext::Find<CKWItemNameTip>() != nullptr; }
 
 bool CKWItemNameTip::EnsureWindow() {
   if (window_ && text_) return true;
@@ -91,7 +78,7 @@ HRESULT CKWItemNameTip::OnOwnerMoved(PWEventArgs*) { return Show(nullptr); }
 
 void CKWItemNameTip::Show(IPWElement* row, const char16_t* text, PWRect nameRect) {
   if (!row) {
-    if (g_tip) g_tip->Show(static_cast<IPWElement*>(nullptr));
+    if (CKWItemNameTip* tip = CKWModuleContext::Find<CKWItemNameTip>()) tip->Show(static_cast<IPWElement*>(nullptr));
     return;
   }
   IPWElement* owner = GetOwnerFrameElement(row);
@@ -109,5 +96,6 @@ void CKWItemNameTip::Show(IPWElement* row, const char16_t* text, PWRect nameRect
 }
 
 void CKWItemNameTip::ForgetOwner(IPWElement* row) {
-  if (g_tip && row && g_tip->row_ == row) g_tip->Show(static_cast<IPWElement*>(nullptr));
+  CKWItemNameTip* tip = CKWModuleContext::Find<CKWItemNameTip>();
+  if (tip && row && tip->row_ == row) tip->Show(static_cast<IPWElement*>(nullptr));
 }

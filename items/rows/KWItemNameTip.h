@@ -9,7 +9,7 @@
 
 class CKWItemNameTip {
  public:
-  // The tip, created on first use; the client's dead queue destroys it.
+  // The tip, created on first use, a singleton of the module context.
   static CKWItemNameTip* GetInstance();
   static bool Exists();
 
@@ -30,11 +30,11 @@ class CKWItemNameTip {
   IPWElement* Row() const { return row_; }
 
  private:
+  friend class CKWModuleContext;
   CKWItemNameTip();
   ~CKWItemNameTip();
   CKWItemNameTip(const CKWItemNameTip&) = delete;
   CKWItemNameTip& operator=(const CKWItemNameTip&) = delete;
-  static void Destroy(void*);
 
   bool EnsureWindow();
   HRESULT OnOwnerMoved(PWEventArgs* args);

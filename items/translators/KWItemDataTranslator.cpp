@@ -2,9 +2,8 @@
 
 #include "client/basalt/CFmtString.h"
 #include "client/basalt/KWStringTable.h"
-#include "client/relay/Relay.h"
 #include "core/base/KWResources.h"
-#include "core/base/KWStoreSingleton.h"
+#include "core/base/KWModuleContext.h"
 #include "core/records/FileNames.h"
 #include "core/records/ItemReads.h"
 #include "core/records/ItemRecord.h"
@@ -382,8 +381,6 @@ class CLocationTranslator : public IKWItemDataTranslator {
   }
 };
 
-CKWItemDataTranslator* g_table = nullptr;
-
 }  // namespace
 
 CKWItemDataTranslator::CKWItemDataTranslator() {
@@ -402,20 +399,9 @@ CKWItemDataTranslator::~CKWItemDataTranslator() {
   for (auto& entry : m_translators) entry.second->Release();
 }
 
-CKWItemDataTranslator* CKWItemDataTranslator::Get() {
-  if (!g_table) {
-    g_table = new CKWItemDataTranslator;
-    Util::Misc::AddToDeadQueue(kTrovaryDeadQueueId, &CKWItemDataTranslator::Forget, nullptr);
-  }
-  return g_table;
-}
+CKWItemDataTranslator* CKWItemDataTranslator::Get() { return &CKWModuleContext::Singleton<CKWItemDataTranslator>(); }
 
-void CKWItemDataTranslator::Forget(void*) {
-  delete g_table;
-  g_table = nullptr;
-}
-
-bool CKWItemDataTranslator::Exists() { return g_table != nullptr; }
+bool CKWItemDataTranslator::Exists() { return CKWModuleContext::Find<CKWItemDataTranslator>() != nullptr; }
 
 IKWItemDataTranslator* CKWItemDataTranslator::Find(int32_t contentType) const {
   auto it = m_translators.find(contentType);

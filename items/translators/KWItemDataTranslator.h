@@ -1,6 +1,6 @@
 // The process-wide table of item translators: one per content type (0 common, 1 text, 2 link,
 // 3 picture, 4 file, 5 rich text, 6 audio, 7 high-quality audio, 8 location); any other type is
-// translated as common. Built on first use on the UI loop; the client's dead queue forgets it.
+// translated as common. Built on first use on the UI loop, a singleton of the module context.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +20,13 @@ class CKWItemDataTranslator {
   static bool Exists();
 
  private:
+  friend class CKWModuleContext;
   CKWItemDataTranslator();
   ~CKWItemDataTranslator();
   CKWItemDataTranslator(const CKWItemDataTranslator&) = delete;
   CKWItemDataTranslator& operator=(const CKWItemDataTranslator&) = delete;
 
   static CKWItemDataTranslator* Get();
-  static void Forget(void*);
   IKWItemDataTranslator* Find(int32_t contentType) const;
 
   std::map<int32_t, IKWItemDataTranslator*> m_translators;

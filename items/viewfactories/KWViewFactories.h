@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/base/KWForwardingLogic.h"
-#include "module/public/IKWViewFactory.h"
+#include "public/IKWViewFactory.h"
 
 class CKWBaseViewFactory : public CKWForwardingLogic<IKWViewFactory, IKWLogic>, public CKWObjectRoot {
  public:

@@ -1,23 +1,18 @@
 #include "items/viewfactories/KWViewHolders.h"
 
-#include "client/relay/Relay.h"
 #include "core/base/KWCoreServices.h"
+#include "core/base/KWModuleContext.h"
 #include "core/records/ItemRecord.h"
 #include "items/base/UiEventIds.h"
 #include "items/viewfactories/KWViewRecipes.h"
-#include "module/public/IGroupCollectionEvents.h"
-#include "module/public/ITrovaryEvents.h"
+#include "public/IGroupCollectionEvents.h"
+#include "public/ITrovaryEvents.h"
 
 namespace {
 
 // Delegate slots of the window-destroyed events.
 constexpr size_t kDestroyTrovaryWndSlot = 9;
 constexpr size_t kDestroyGroupCollectWndSlot = 1;
-
-CKWWebViewHolder* g_webHolder = nullptr;
-CKWEmbedViewHolder* g_embedHolder = nullptr;
-CKWGroupEmbedViewHolder* g_groupEmbedHolder = nullptr;
-CKWLinkCardViewCache* g_linkCards = nullptr;
 
 template <class I>
 CKWComPtr<I> As(IUnknown* p) {
@@ -75,36 +70,22 @@ HRESULT CKWViewHolder::ReleaseView() {
   return S_OK;
 }
 
-#define KW_SINGLE_VIEW_HOLDER(Class, Recipe, Editor, Events, Make, Slot, Global)        \
-  Class::Class() : CKWViewHolder(Recipe, Editor) {                                     \
-    Make(delegate_, this);                                                              \
-    ConnectHandlerSlot<Slot>(delegate_, &CKWViewHolder::ReleaseView);                  \
-  }                                                                                     \
-  Class::~Class() = default;                                                            \
-  Class* Class::GetInstance() {                                                         \
-    if (!Global) {                                                                      \
-      Global = new Class();                                                             \
-      Util::Misc::AddToDeadQueue(kUiDeadQueuePriority, &Class::Shutdown, nullptr);      \
-      Register<Events>(Global->delegate_);                                              \
-    }                                                                                   \
-    return Global;                                                                      \
-  }                                                                                     \
-  bool Class::Exists() { return Global != nullptr; }                                    \
-  void Class::Shutdown(void*) {                                                         \
-    Class* gone = Global;                                                               \
-    Global = nullptr;                                                                   \
-    if (!gone) return;                                                                  \
-    Unregister<Events>(gone->delegate_);                                                \
-    gone->view_.Release();                                                              \
-    delete gone;                                                                        \
-  }
+#define KW_SINGLE_VIEW_HOLDER(Class, Recipe, Editor, Events, Make, Slot)        \
+  Class::Class() : CKWViewHolder(Recipe, Editor) {                              \
+    Make(delegate_, this);                                                      \
+    ConnectHandlerSlot<Slot>(delegate_, &CKWViewHolder::ReleaseView);           \
+    Register<Events>(delegate_);                                                \
+  }                                                                             \
+  Class::~Class() { Unregister<Events>(delegate_); }                            \
+  Class* Class::GetInstance() { return &CKWModuleContext::Singleton<Class>(); } \
+  bool Class::Exists() { return CKWModuleContext::Find<Class>() != nullptr; }
 
 KW_SINGLE_VIEW_HOLDER(CKWWebViewHolder, &KWViewRecipe::CreateWebView, false, ITrovaryEvents, CreateDelegate27,
-                      kDestroyTrovaryWndSlot, g_webHolder)
+                      kDestroyTrovaryWndSlot)
 KW_SINGLE_VIEW_HOLDER(CKWEmbedViewHolder, &KWViewRecipe::CreatePersonalEmbedView, true, ITrovaryEvents,
-                      CreateDelegate27, kDestroyTrovaryWndSlot, g_embedHolder)
+                      CreateDelegate27, kDestroyTrovaryWndSlot)
 KW_SINGLE_VIEW_HOLDER(CKWGroupEmbedViewHolder, &KWViewRecipe::CreateGroupEmbedView, true, IGroupCollectionEvents,
-                      CreateDelegate7, kDestroyGroupCollectWndSlot, g_groupEmbedHolder)
+                      CreateDelegate7, kDestroyGroupCollectWndSlot)
 
 #undef KW_SINGLE_VIEW_HOLDER
 
@@ -113,29 +94,19 @@ KW_SINGLE_VIEW_HOLDER(CKWGroupEmbedViewHolder, &KWViewRecipe::CreateGroupEmbedVi
 CKWLinkCardViewCache::CKWLinkCardViewCache() {
   CreateDelegate27(delegate_, this);
   ConnectHandlerSlot<kDestroyTrovaryWndSlot>(delegate_, &CKWLinkCardViewCache::DestroyAll);
+  Register<ITrovaryEvents>(delegate_);
 }
 
-CKWLinkCardViewCache::~CKWLinkCardViewCache() = default;
+CKWLinkCardViewCache::~CKWLinkCardViewCache() {
+  Unregister<ITrovaryEvents>(delegate_);
+  views_.clear();
+}
 
 CKWLinkCardViewCache* CKWLinkCardViewCache::GetInstance() {
-  if (!g_linkCards) {
-    g_linkCards = new CKWLinkCardViewCache();
-    Util::Misc::AddToDeadQueue(kUiDeadQueuePriority, &CKWLinkCardViewCache::Shutdown, nullptr);
-    Register<ITrovaryEvents>(g_linkCards->delegate_);
-  }
-  return g_linkCards;
+  return &CKWModuleContext::Singleton<CKWLinkCardViewCache>();
 }
 
-bool CKWLinkCardViewCache::Exists() { return g_linkCards != nullptr; }
-
-void CKWLinkCardViewCache::Shutdown(void*) {
-  CKWLinkCardViewCache* gone = g_linkCards;
-  g_linkCards = nullptr;
-  if (!gone) return;
-  Unregister<ITrovaryEvents>(gone->delegate_);
-  gone->views_.clear();
-  delete gone;
-}
+bool CKWLinkCardViewCache::Exists() { return CKWModuleContext::Find<CKWLinkCardViewCache>() != nullptr; }
 
 void CKWLinkCardViewCache::Purge() {
   for (auto it = views_.begin(); it != views_.end();) {

@@ -1,4 +1,4 @@
-// The views kept between selections, one process-wide holder each: the web view, the personal
+// The views kept between selections, one holder each in the module context: the web view, the personal
 // and the group embedded editor, and the link views of web-card links. A holder builds its view
 // on the first request, marks it keep-alive and hands the same view out for every item; it
 // destroys its views when the collection window that showed them is destroyed, and lets them go
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/async/KWEventDelegates.h"
-#include "items/views/IKWDetailViews.h"
+#include "items/viewfactories/IKWDetailViews.h"
 
 class CKWViewHolder {
  public:
@@ -42,9 +42,9 @@ class CKWWebViewHolder : public CKWViewHolder {
   static bool Exists();
 
  private:
+  friend class CKWModuleContext;
   CKWWebViewHolder();
   ~CKWWebViewHolder() override;
-  static void Shutdown(void*);
   CKWComPtr<CKWDelegate27<CKWWebViewHolder>> delegate_;
 };
 
@@ -55,9 +55,9 @@ class CKWEmbedViewHolder : public CKWViewHolder {
   static bool Exists();
 
  private:
+  friend class CKWModuleContext;
   CKWEmbedViewHolder();
   ~CKWEmbedViewHolder() override;
-  static void Shutdown(void*);
   CKWComPtr<CKWDelegate27<CKWEmbedViewHolder>> delegate_;
 };
 
@@ -67,9 +67,9 @@ class CKWGroupEmbedViewHolder : public CKWViewHolder {
   static bool Exists();
 
  private:
+  friend class CKWModuleContext;
   CKWGroupEmbedViewHolder();
   ~CKWGroupEmbedViewHolder() override;
-  static void Shutdown(void*);
   CKWComPtr<CKWDelegate7<CKWGroupEmbedViewHolder>> delegate_;
 };
 
@@ -86,11 +86,11 @@ class CKWLinkCardViewCache {
   size_t Count() const { return views_.size(); }
 
  private:
+  friend class CKWModuleContext;
   CKWLinkCardViewCache();
   ~CKWLinkCardViewCache();
   CKWLinkCardViewCache(const CKWLinkCardViewCache&) = delete;
   CKWLinkCardViewCache& operator=(const CKWLinkCardViewCache&) = delete;
-  static void Shutdown(void*);
   void Purge();
 
   std::vector<CKWComPtr<IKWCollectionView>> views_;

@@ -15,8 +15,8 @@
 #include "items/richtext_view/KWChatMsgRender.h"
 #include "items/richtext_view/KWRichTextViewCodes.h"
 #include "items/views/IKWViewItems.h"
-#include "module/public/IKWEntityLogic.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/IKWEntityLogic.h"
+#include "public/ITrovaryMgr.h"
 
 namespace KWViewRecipe {
 namespace {

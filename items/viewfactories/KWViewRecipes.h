@@ -5,7 +5,7 @@
 #pragma once
 
 #include "client/basalt/KWData.h"
-#include "items/views/IKWDetailViews.h"
+#include "items/viewfactories/IKWDetailViews.h"
 
 namespace KWViewRecipe {
 

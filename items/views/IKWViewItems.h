@@ -2,7 +2,7 @@
 // made by its interface's id.
 #pragma once
 
-#include "module/public/IKWCollectionView.h"
+#include "public/IKWCollectionView.h"
 
 struct IKWCollectionUnknownView : IKWCollectionView {
   KW_DECLARE_IID("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809131");

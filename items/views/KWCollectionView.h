@@ -3,7 +3,7 @@
 #pragma once
 
 #include "items/base/KWControlBase.h"
-#include "module/public/IKWCollectionView.h"
+#include "public/IKWCollectionView.h"
 
 class CKWCollectionView : public CKWControlBase<IKWCollectionView, IPWFrame>, public CKWObjectRoot {
  public:

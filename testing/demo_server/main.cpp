@@ -23,7 +23,7 @@
 #include <string>
 
 #include "client/basalt/KWEncode.h"
-#include "host/DemoChatFile.h"
+#include "testing/demo/DemoChatFile.h"
 #include "testing/server/KWCollectionProtocol.h"
 #include "testing/server/KWLoopbackServer.h"
 #include "testing/server/KWServerItems.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "client/basalt/KWCore.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 
 struct FakeCollectionLogic::State {
   mutable std::mutex mutex;

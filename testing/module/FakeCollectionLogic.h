@@ -18,7 +18,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/com/KWUnknown.h"
-#include "module/public/IKWLogic4File.h"
+#include "public/IKWLogic4File.h"
 
 class FakeCollectionLogic {
  public:

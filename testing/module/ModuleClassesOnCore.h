@@ -1,6 +1,6 @@
 // The module's classes made available through the platform core, as the client's object factory
-// has them: every entry of the class map but those left out, registered for the life of this
-// object.
+// has them: every entry of the given folders' class tables but those left out, registered for the
+// life of this object. A test registers the tables of the folders it links.
 #pragma once
 
 #include <algorithm>
@@ -8,20 +8,22 @@
 
 #include "client/basalt/KWCore.h"
 #include "client/com/KWClassFactory.h"
+#include "core/base/KWClassEntries.h"
 #include "core/base/KWModuleObjects.h"
-#include "module/ClassMap.h"
 
 class ModuleClassesOnCore {
  public:
-  explicit ModuleClassesOnCore(IKWCore* core, std::vector<CLSID> leftOut = {}) : core_(core) {
-    size_t count = 0;
-    const KWClassEntry* map = TrovaryClassMap(&count);
-    for (size_t i = 0; i < count; ++i) {
-      if (std::find(leftOut.begin(), leftOut.end(), *map[i].clsid) != leftOut.end()) continue;
-      CKWComPtr<IClassFactory> factory;
-      if (SUCCEEDED(KWCreateClassFactory(map[i], KWModuleObjects(), &factory)) &&
-          SUCCEEDED(core_->RegisterClassFactory(*map[i].clsid, factory)))
-        registered_.push_back(*map[i].clsid);
+  ModuleClassesOnCore(IKWCore* core, const std::vector<KWClassTable>& tables, std::vector<CLSID> leftOut = {})
+      : core_(core) {
+    for (const KWClassTable& table : tables) {
+      for (size_t i = 0; i < table.count; ++i) {
+        const KWClassEntry& entry = table.entries[i];
+        if (std::find(leftOut.begin(), leftOut.end(), *entry.clsid) != leftOut.end()) continue;
+        CKWComPtr<IClassFactory> factory;
+        if (SUCCEEDED(KWCreateClassFactory(entry, KWModuleObjects(), &factory)) &&
+            SUCCEEDED(core_->RegisterClassFactory(*entry.clsid, factory)))
+          registered_.push_back(*entry.clsid);
+      }
     }
   }
   ~ModuleClassesOnCore() {

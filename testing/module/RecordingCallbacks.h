@@ -11,7 +11,7 @@
 #include "client/basalt/KWData.h"
 #include "client/com/KWUnknown.h"
 #include "client/services/IKWCallback.h"
-#include "module/public/IKWLogicCallback.h"
+#include "public/IKWLogicCallback.h"
 
 // ---- Result callbacks ----
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/com/KWUnknown.h"
-#include "module/public/IGroupCollectionMgr.h"
+#include "public/IGroupCollectionMgr.h"
 
 struct KWGroupMgrCall {
   std::string name;

@@ -11,7 +11,7 @@
 #include "client/basalt/KWData.h"
 #include "client/com/KWClassFactory.h"
 #include "client/com/KWUnknown.h"
-#include "module/public/IKWGroupMainWndLogic.h"
+#include "public/IKWGroupMainWndLogic.h"
 
 class RecordingGroupWndLogic {
  public:

@@ -17,8 +17,8 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWReportListener.h"
 #include "client/com/KWUnknown.h"
-#include "module/public/ITrovaryEvents.h"
-#include "module/public/ITrovaryFileEvents.h"
+#include "public/ITrovaryEvents.h"
+#include "public/ITrovaryFileEvents.h"
 
 struct KWRecordedArg {
   enum class Kind { Number, Text, Data, Array, Pointer };

@@ -18,7 +18,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/com/KWUnknown.h"
-#include "module/public/IKWCollectMainWndLogic.h"
+#include "public/IKWCollectMainWndLogic.h"
 
 class RecordingMainWndLogic {
  public:

@@ -1,26 +1,20 @@
 #include "testing/module/RecordingTipsMgr.h"
 
+#include "core/base/KWModuleContext.h"
+
 namespace {
-
-RecordingTipsMgr* g_installed = nullptr;
-
-ICollectionTipsMgr* GetInstalled() { return g_installed; }
 
 std::u16string Text(const char16_t* s) { return s ? s : u""; }
 
 }  // namespace
 
 RecordingTipsMgr::~RecordingTipsMgr() {
-  if (installed_ && g_installed == this) {
-    SetCollectionTipsMgrGetter(nullptr);
-    g_installed = nullptr;
-  }
+  if (installed_) CKWModuleContext::Withdraw<ICollectionTipsMgr>(this);
 }
 
 void RecordingTipsMgr::Install() {
-  g_installed = this;
   installed_ = true;
-  SetCollectionTipsMgrGetter(&GetInstalled);
+  CKWModuleContext::Provide<ICollectionTipsMgr>(this);
 }
 
 void RecordingTipsMgr::ShowResultTip(int x, int y, const char16_t* iconPath, const char16_t* text) {

@@ -16,7 +16,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/com/KWUnknown.h"
-#include "module/public/ITrovaryMgr.h"
+#include "public/ITrovaryMgr.h"
 
 class RecordingTrovaryMgr {
  public:

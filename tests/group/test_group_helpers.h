@@ -15,7 +15,7 @@
 #include "client/granite/CppSQLite3.h"
 #include "core/records/ItemRecord.h"
 #include "group/store/GroupDataCenter.h"
-#include "module/public/IGroupCollectionEvents.h"
+#include "public/IGroupCollectionEvents.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/RecordingGroupMgr.h"
 

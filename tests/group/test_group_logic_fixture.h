@@ -13,8 +13,9 @@
 #include "client/services/IKWMsgSchemaService.h"
 #include "core/base/KWModuleObjects.h"
 #include "core/store/KWCollectDataCenter.h"
-#include "module/public/IKWGroupCollectionLogic.h"
+#include "public/IKWGroupCollectionLogic.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/group/suite_classes.h"
 #include "tests/group/test_group_net_helpers.h"
 
 namespace grouplogictest {
@@ -33,7 +34,7 @@ class GroupLogicTest : public groupnettest::GroupNetTest {
     // The logic under test sends for itself.
     net_.reset();
     Util::Contact::Directory::SetPublicName(kFriend, u"friend");
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), GroupSuiteClasses());
     protocol_.SetScript(20010, [this](const KWDecodedCommand& c) { return logictest::AnswerPicturesNew(c, server_); });
     // The object, its delegates and its inner object are all gone by the end. The stores live on
     // until the client goes: the personal one is made now, as the picture helpers reach it.

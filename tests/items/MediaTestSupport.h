@@ -22,6 +22,7 @@
 #include "items/base/KWControlHelpers.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/items/suite_classes.h"
 #include "testing/module/RecordingListeners.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 
@@ -32,7 +33,7 @@ class MediaFixture : public KWUiFixture {
     // Aliases live as long as the process: this test's store mounts its own folders.
     FS::RemoveAllFileSystems();
     client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), ItemsSuiteClasses());
     mgr_ = std::make_unique<RecordingTrovaryMgr>();
     events_ = std::make_unique<KWRecordingListeners>();
     CKWObject<CPWVoicePlayerHost>* player = nullptr;

@@ -9,12 +9,13 @@
 #include "items/base/KWControlHelpers.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/items/suite_classes.h"
 
 class RowFixture : public KWUiFixture {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), leftOut_);
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), ItemsSuiteClasses(), leftOut_);
     ASSERT_TRUE(CreateInnerFrame(&list_));
     list_->SetName(u"list");
     list_->SetSize(300, 400);

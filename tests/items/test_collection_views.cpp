@@ -93,7 +93,8 @@ TEST_F(CollectionViewTest, TheUnknownViewShowsItsPageAndForwardsTheViewOperation
 
 TEST_F(CollectionViewTest, AViewWithoutItsInnerViewAnswersEFailToTheViewOperations) {
   classes_.reset();
-  classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), std::vector<CLSID>{KW_IID(IKWCollectionView)});
+  classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), ItemsSuiteClasses(),
+                                                  std::vector<CLSID>{KW_IID(IKWCollectionView)});
   CKWComPtr<IKWCollectionUnknownView> view;
   ASSERT_EQ(Util::PW::CreateObject(KW_IID(IKWCollectionUnknownView), &view), S_OK);
   CKWComPtr<IUnknown> logic = Logic();

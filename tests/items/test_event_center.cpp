@@ -7,6 +7,7 @@
 
 #include "client/pw/PWFramework.h"
 #include "client/relay/Relay.h"
+#include "core/base/KWModuleContext.h"
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
 #include "testing/client/KWUiFixture.h"
@@ -137,7 +138,7 @@ TEST_F(EventCenterTest, UnknownKeysDoNothingAndRemoveKeyReleasesTheHandlers) {
 
 TEST_F(EventCenterTest, TheShutdownQueueForgetsTheInstance) {
   center_->Subscribe(keys_[0], H(0));
-  EXPECT_EQ(Util::Misc::GetDeadQueueSize(kUiDeadQueuePriority), 1u);
+  EXPECT_EQ(Util::Misc::GetDeadQueueSize(kTrovaryDeadQueueId), 1u);
   Util::Misc::RunDeadQueue();
   center_ = CKWEventCenter::GetInstance();
   EXPECT_EQ(center_->HandlerCount(keys_[0]), 0u);

@@ -113,7 +113,8 @@ TEST_F(RowItemsTest, AnUnknownItemShowsItsPanelAndIsThePanelPlusFortyHigh) {
 
 TEST_F(RowItemsTest, AnItemWithoutItsInnerRowAnswersEFail) {
   classes_.reset();
-  classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), std::vector<CLSID>{KW_IID(IKWCollectionItem)});
+  classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), ItemsSuiteClasses(),
+                                                  std::vector<CLSID>{KW_IID(IKWCollectionItem)});
   CKWComPtr<IKWCollectionTextItem> item;
   ASSERT_EQ(Util::PW::CreateObject(KW_IID(IKWCollectionTextItem), &item), S_OK);
   DWORD id = 0;

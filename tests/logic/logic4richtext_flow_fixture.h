@@ -5,7 +5,7 @@
 #pragma once
 
 #include "editor/convert/KWRichText2WebFmtConvert.h"
-#include "module/ClassMap.h"
+#include "core/base/KWClassEntries.h"
 
 #include <atomic>
 #include <string>

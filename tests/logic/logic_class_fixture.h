@@ -23,12 +23,13 @@
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWModuleObjects.h"
 #include "core/records/ShowNames.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 #include "testing/module/RecordingListeners.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "testing/module/LogicBaseTestHelpers.h"
 #include "core/records/IKWRichText2WebFmtConvert.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/logic/suite_classes.h"
 
 namespace logictest {
 
@@ -44,8 +45,8 @@ class LogicClassTest : public LogicBaseTest {
     // The logic object, its delegates and its inner object are all gone by the end.
     client().WatchCounter("module objects", KWModuleObjects());
     // The rich-text tests register a converter of their own where they want one.
-    classes_ = std::make_unique<ModuleClassesOnCore>(
-        client().Core(), std::vector<CLSID>{KW_IID(IKWRichText2WebFmtConvert)});
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), LogicSuiteClasses(),
+                                                    std::vector<CLSID>{KW_IID(IKWRichText2WebFmtConvert)});
     store_ = GetCollectDataCenter();
     mgr_ = std::make_unique<RecordingTrovaryMgr>();
     events_ = std::make_unique<KWRecordingListeners>();

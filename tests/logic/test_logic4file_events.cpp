@@ -12,7 +12,7 @@
 #include "core/base/KWNamedEvents.h"
 #include "core/base/KWResources.h"
 #include "logic/TrovaryMgr.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 #include "testing/module/RecordingTipsMgr.h"
 #include "tests/logic/test_logic4file_fixture.h"
 

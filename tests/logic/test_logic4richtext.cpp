@@ -13,7 +13,7 @@
 #include "core/async/KWLoops.h"
 #include "core/records/RichMediaShared.h"
 #include "core/records/ShowNames.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 #include "tests/logic/logic4richtext_fixture.h"
 
 namespace {

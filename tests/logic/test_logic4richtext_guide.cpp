@@ -16,11 +16,12 @@
 #include "core/base/KWModuleObjects.h"
 #include "logic/Logic4RichText.h"
 #include "logic/TrovaryMgr.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/RecordingMainWndLogic.h"
 #include "testing/module/LogicBaseTestHelpers.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/logic/suite_classes.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ class RichTextGuideTest : public KWClientFixture {
     zone_ = KWClock::GetTimeZoneOffsetMinutes();
     KWClock::SetTimeZoneOffsetMinutes(kZoneMinutes);
     client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), LogicSuiteClasses());
     for (const auto& [key, text] :
          {std::pair{u"Trovary_GuideAuthorUin", u"Guide author"}, std::pair{u"Trovary_GuideSrc", u"Guide source"},
           std::pair{u"Trovary_GuidePublisher", u"Guide publisher"},

@@ -12,6 +12,7 @@
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/logic/suite_classes.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class LogicBaseTest : public KWClientFixture {
  protected:
   void SetUp() override {
     KWClientFixture::SetUp();
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), LogicSuiteClasses());
     manager_ = std::make_unique<RecordingTrovaryMgr>();
     ASSERT_TRUE(CoreCreateObject(KW_IID(IKWCollectionLogic), &logic_));
     store_ = GetCollectDataCenter();

@@ -6,13 +6,14 @@
 #include "logic/LogicBase.h"
 #include "testing/module/ListPullTestHelpers.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/logic/suite_classes.h"
 
 namespace {
 
 using pulltest::ListPullTest;
 
 TEST_F(ListPullTest, DefaultLogicOutlivesTheTasksOfAKeywordPull) {
-  ModuleClassesOnCore classes(client().Core());
+  ModuleClassesOnCore classes(client().Core(), LogicSuiteClasses());
   for (int i = 0; i < 30; ++i) {
     KWServerRecord r;
     r.cid = "cid-" + std::to_string(i);

@@ -10,9 +10,10 @@
 #include "core/base/KWCoreServices.h"
 #include "core/protocol/ServerRecordMap.h"
 #include "logic/Logic4Unknown.h"
-#include "module/public/ITrovaryLogicProvider.h"
+#include "public/ITrovaryLogicProvider.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/logic/suite_classes.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class LogicClassTest : public KWClientFixture {
  protected:
   void SetUp() override {
     KWClientFixture::SetUp();
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), LogicSuiteClasses());
   }
   void TearDown() override {
     classes_.reset();

@@ -11,7 +11,7 @@
 #include "core/base/KWModuleObjects.h"
 #include "logic/CollectionLogicForwarding.h"
 #include "logic/LogicBase.h"
-#include "module/public/IKWLogic4File.h"
+#include "public/IKWLogic4File.h"
 #include "testing/client/KWClientFixture.h"
 
 namespace {

@@ -19,13 +19,14 @@
 #include "testing/module/RecordingMainWndLogic.h"
 #include "testing/module/RecordingTipsMgr.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/logic/suite_classes.h"
 
 class TrovaryMgrTest : public KWClientFixture {
  protected:
   void SetUp() override {
     KWClientFixture::SetUp();
     client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), LogicSuiteClasses());
     tips_.Install();
   }
 

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 
 #include "module/ClassMap.h"
-#include "module/public/IKWCollectionLogic.h"
+#include "public/IKWCollectionLogic.h"
 #include "module/TrovaryModule.h"
 #include "testing/client/KWClientFixture.h"
 

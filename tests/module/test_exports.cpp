@@ -17,6 +17,7 @@
 #include "testing/client/KWClientFixture.h"
 #include "testing/server/KWCollectionProtocol.h"
 #include "testing/server/KWServerItems.h"
+#include "tests/module/loaded_module_fixture.h"
 
 namespace {
 
@@ -50,40 +51,14 @@ std::string RunCommand(const std::string& command, int* exitCode) {
   return output;
 }
 
-// The module as a client loads it: dlopen and the four exports.
-class ModuleExports : public KWClientFixture {
+class ModuleExports : public LoadedModuleFixture<KWClientFixture> {
  protected:
-  void SetUp() override {
-    KWClientFixture::SetUp();
-    handle_ = dlopen(TROVARY_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(nullptr, handle_) << dlerror();
-    canUnloadNow_ = reinterpret_cast<HRESULT (*)()>(dlsym(handle_, "DllCanUnloadNow"));
-    getClassObject_ =
-        reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(dlsym(handle_, "DllGetClassObject"));
-    registerServer_ = reinterpret_cast<HRESULT (*)()>(dlsym(handle_, "DllRegisterServer"));
-    unregisterServer_ = reinterpret_cast<HRESULT (*)()>(dlsym(handle_, "DllUnregisterServer"));
-    ASSERT_NE(nullptr, canUnloadNow_);
-    ASSERT_NE(nullptr, getClassObject_);
-    ASSERT_NE(nullptr, registerServer_);
-    ASSERT_NE(nullptr, unregisterServer_);
-  }
-  void TearDown() override {
-    if (handle_) dlclose(handle_);
-    KWClientFixture::TearDown();
-  }
-
   std::vector<KWClassRegistration> ModuleClasses() {
     std::vector<KWClassRegistration> mine;
     for (KWClassRegistration& c : KWRegistry::ListClasses())
       if (c.modulePath == RealPath(TROVARY_MODULE_PATH)) mine.push_back(std::move(c));
     return mine;
   }
-
-  void* handle_ = nullptr;
-  HRESULT (*canUnloadNow_)() = nullptr;
-  HRESULT (*getClassObject_)(REFCLSID, REFIID, void**) = nullptr;
-  HRESULT (*registerServer_)() = nullptr;
-  HRESULT (*unregisterServer_)() = nullptr;
 };
 
 TEST_F(ModuleExports, UnknownClassIsNotAvailableAndTheModuleCanUnload) {

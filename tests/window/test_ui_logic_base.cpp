@@ -4,6 +4,7 @@
 #include "items/base/KWLogicBaseObject.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/window/suite_classes.h"
 #include "window/base/KWCollectionUiLogic.h"
 
 namespace {
@@ -25,7 +26,7 @@ class UiLogicBaseTest : public KWClientFixture {
  protected:
   void SetUp() override {
     KWClientFixture::SetUp();
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), WindowSuiteClasses());
     CKWObject<Counted>* raw = nullptr;
     ASSERT_EQ(CKWObject<Counted>::Create(&raw), S_OK);
     context_.Attach(raw);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/base/KWForwardingLogic.h"
-#include "module/public/IKWUiLogic.h"
+#include "public/IKWUiLogic.h"
 
 class CKWCollectionUiLogic : public CKWForwardingLogic<IKWUiLogic, IKWLogic>, public CKWObjectRoot {
  public:

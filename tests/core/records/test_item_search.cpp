@@ -7,6 +7,7 @@
 
 #include "client/granite/IKWMsgPack.h"
 #include "client/granite/KWContact.h"
+#include "core/base/KWModuleContext.h"
 #include "core/text/GZipText.h"
 #include "core/records/ItemFilterBits.h"
 #include "core/records/ItemRecord.h"
@@ -117,6 +118,11 @@ std::set<std::string> LabelsOf(IKWArray* array) {
   return labels;
 }
 
+// A store stand-in that knows folders 3 and 4.
+struct KnowsFolders3And4 final : IKWKnownFolders {
+  BOOL IsKnownFolder(DWORD folderId) override { return folderId == 3 || folderId == 4; }
+};
+
 class ItemSearchTest : public KWClientFixture {
  protected:
   void SetUp() override {
@@ -127,10 +133,11 @@ class ItemSearchTest : public KWClientFixture {
     client().SetText(u"Trovary_Search_Plaza", u"plaza");
   }
   void TearDown() override {
-    SetKnownFolderTest(nullptr);
+    CKWModuleContext::Withdraw<IKWKnownFolders>(&folders_);
     Util::Contact::Directory::Clear();
     KWClientFixture::TearDown();
   }
+  KnowsFolders3And4 folders_;
 };
 
 enum Group { kNone, kAuthor, kSource, kTitles, kBody };
@@ -415,10 +422,8 @@ TEST_F(ItemSearchTest, PictureBitPassesNotesMadeOfPictures) {
   }
 }
 
-BOOL KnowsFolders3And4(DWORD folderId) { return folderId == 3 || folderId == 4; }
-
 TEST_F(ItemSearchTest, FolderTestByFolderId) {
-  SetKnownFolderTest(&KnowsFolders3And4);
+  CKWModuleContext::Provide<IKWKnownFolders>(&folders_);
   Item unfolded = Item(ItemType_Text);
   Item inThree = Item(ItemType_Text).DW("dwFolderId", 3);
   Item inGone = Item(ItemType_Text).DW("dwFolderId", 99);
@@ -447,7 +452,7 @@ TEST_F(ItemSearchTest, WithoutAStoreNoFolderIsKnown) {
 }
 
 TEST_F(ItemSearchTest, ListFilterAlwaysPassesTheUsersNotes) {
-  SetKnownFolderTest(&KnowsFolders3And4);
+  CKWModuleContext::Provide<IKWKnownFolders>(&folders_);
   struct Case {
     const char* what;
     Item item;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/basalt/KWData.h"
+#include "core/base/KWModuleContext.h"
 #include "core/reports/DataReport.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "testing/client/KWClientFixture.h"
@@ -345,20 +346,22 @@ std::map<DWORD, CKWComPtr<IKWData>>& FakeItems() {
   return items;
 }
 
-HRESULT FindFakeItem(DWORD lid, IKWData** out) {
-  auto it = FakeItems().find(lid);
-  if (it == FakeItems().end()) return E_FAIL;
-  return it->second.CopyTo(out);
-}
+struct FakeItemLookup final : IKWItemLookup {
+  HRESULT LookupItem(DWORD lid, IKWData** out) override {
+    auto it = FakeItems().find(lid);
+    if (it == FakeItems().end()) return E_FAIL;
+    return it->second.CopyTo(out);
+  }
+};
 
 class ItemTypeActionTest : public DataReportTest {
  protected:
   void SetUp() override {
     DataReportTest::SetUp();
-    CKWDataReport::SetItemLookup(&FindFakeItem);
+    CKWModuleContext::Provide<IKWItemLookup>(&lookup_);
   }
   void TearDown() override {
-    CKWDataReport::SetItemLookup(nullptr);
+    CKWModuleContext::Withdraw<IKWItemLookup>(&lookup_);
     FakeItems().clear();
     DataReportTest::TearDown();
   }
@@ -369,6 +372,7 @@ class ItemTypeActionTest : public DataReportTest {
     if (appId) item->SetDWord("dwAppId", *appId);
     FakeItems()[lid] = item;
   }
+  FakeItemLookup lookup_;
 };
 
 TEST_F(ItemTypeActionTest, SendsTheLocationIdAndTheAppIdForItsRange) {
@@ -406,7 +410,8 @@ TEST_F(ItemTypeActionTest, UnknownItemFailsAndSendsNothing) {
   EXPECT_TRUE(TakeSent(listeners).empty());
 
   // Back to the local store, which does not hold the stand-in's items.
-  CKWDataReport::SetItemLookup(nullptr);
+  CKWModuleContext::Withdraw<IKWItemLookup>(&lookup_);
+  GetCollectDataCenter();
   EXPECT_EQ(E_FAIL, CKWDataReport::GetInstance()->ReportItemTypeAction(7));
   EXPECT_TRUE(TakeSent(listeners).empty());
 }

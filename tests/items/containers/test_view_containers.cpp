@@ -12,7 +12,7 @@
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
 #include "items/viewfactories/KWViewHolders.h"
-#include "module/public/IKWViewContainerLogic.h"
+#include "public/IKWViewContainerLogic.h"
 #include "testing/client/PWDriver.h"
 #include "testing/module/RecordingGroupMgr.h"
 #include "testing/module/RecordingTrovaryMgr.h"

@@ -6,7 +6,7 @@
 
 #include "client/pw/IPWWidgets.h"
 #include "items/base/KWControlHelpers.h"
-#include "module/public/IKWCollectionItem.h"
+#include "public/IKWCollectionItem.h"
 
 namespace rowtest {
 

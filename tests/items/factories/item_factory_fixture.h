@@ -10,9 +10,10 @@
 #include "client/pixora/KWPicture.h"
 #include "client/pw/PWFramework.h"
 #include "core/base/KWCoreServices.h"
-#include "module/public/IKWItemFactory.h"
+#include "public/IKWItemFactory.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/items/suite_classes.h"
 #include "tests/items/factories/recording_rows.h"
 
 namespace rowtest {
@@ -22,7 +23,7 @@ class ItemFactoryFixture : public KWUiFixture {
   void SetUp() override {
     KWUiFixture::SetUp();
     client().WatchCounter("module objects", KWModuleObjects());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), ItemsSuiteClasses());
     client().SetText(u"Trovary_UI_PictureItem", u"$NUM$ pictures");
     client().SetText(u"Trovary_UI_Plaza", u"Plaza");
     client().SetText(u"Trovary_UnknownItem_Summary", u"Unknown");

@@ -9,6 +9,7 @@
 #include "items/factories/KWItemFillRules.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/items/suite_classes.h"
 #include "tests/items/factories/recording_rows.h"
 
 namespace {
@@ -46,7 +47,7 @@ class ItemFillRulesTest : public KWUiFixture {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), ItemsSuiteClasses());
     client().SetText(u"Trovary_UI_PictureItem", u"$NUM$ pictures");
     client().SetText(u"Trovary_UI_Plaza", u"Plaza");
     client().SetText(u"Trovary_UI_Note", u"Note: $CONTENT$");

@@ -6,7 +6,7 @@
 #include "core/codes/ItemTypes.h"
 #include "core/records/ItemRecord.h"
 #include "items/viewfactories/KWViewHolders.h"
-#include "module/public/IKWViewFactory.h"
+#include "public/IKWViewFactory.h"
 #include "tests/items/viewfactories/view_test_support.h"
 
 namespace viewtest {

@@ -10,7 +10,7 @@
 #include "core/text/GZipText.h"
 #include "core/ui/EditorPage.h"
 #include "items/viewfactories/KWViewHolders.h"
-#include "module/public/IKWViewFactory.h"
+#include "public/IKWViewFactory.h"
 #include "testing/client/PWDriver.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "tests/items/viewfactories/view_test_support.h"

@@ -12,13 +12,14 @@
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/PWFramework.h"
 #include "core/base/KWCoreServices.h"
-#include "items/views/IKWDetailViews.h"
+#include "items/viewfactories/IKWDetailViews.h"
 #include "items/views/IKWViewItems.h"
 #include "items/views/KWCollectionView.h"
-#include "items/webviews/KWEntityLogics.h"
-#include "module/public/IKWViewFactory.h"
+#include "editor/logics/KWEntityLogics.h"
+#include "public/IKWViewFactory.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "tests/items/suite_classes.h"
 
 namespace viewtest {
 
@@ -215,7 +216,7 @@ class ViewFixture : public KWUiFixture {
   void SetUp() override {
     KWUiFixture::SetUp();
     Log().clear();
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), ItemsSuiteClasses());
     client().SetText(u"Trovary_UI_Note", u"Note: $CONTENT$");
     client().SetText(u"URL_GETLOCATION_URL", u"map?lat=%.2f&lng=%.2f");
     client().SetText(u"Trovary_UnknownView_Prompt", u"cannot show");
@@ -313,7 +314,7 @@ class ViewFixture : public KWUiFixture {
 }  // namespace viewtest
 
 #include "core/base/KWNamedEvents.h"
-#include "module/public/IGroupCollectionEvents.h"
+#include "public/IGroupCollectionEvents.h"
 
 namespace viewtest {
 inline void ViewFixture::FireDestroyTrovaryWnd() {

@@ -1,0 +1,67 @@
+// The web-hosting views and their logics as the view factories make them: the web view, the
+// embedded rich editor and the logics of the page and the editors. Their classes live in the
+// editor and the window's web page view; the factories below them reach them only by these ids.
+#pragma once
+
+#include "client/pw/IPWElement.h"
+#include "public/IKWCollectionView.h"
+#include "public/IKWUiLogic.h"
+
+// The detail view that hosts a web window, made on the first navigation.
+struct IKWCollectionWebView : IKWCollectionView {
+  KW_DECLARE_IID("DB51C5EB-EB2E-4368-AF6D-8ADDBD20661F");
+  virtual HRESULT Navigate(const char16_t* url) = 0;
+  // Counted; null before the first navigation.
+  virtual HRESULT GetWebWindow(IPWElement** web) = 0;
+
+ protected:
+  ~IKWCollectionWebView() = default;
+};
+
+// The rich editor as the views use it.
+struct IBaseRichEditor : IUnknown {
+  KW_DECLARE_IID("E87CAE68-DF93-4CCF-BAE4-6372A903EAC3");
+  virtual HRESULT SetFrameOption(BOOL option) = 0;
+  virtual HRESULT LoadPage(const char16_t* url) = 0;
+  virtual HRESULT UpdateClientSize() = 0;
+  virtual HRESULT ResetCommStatus() = 0;
+  virtual HRESULT SetAutoScaleImage(BOOL scale) = 0;
+  virtual HRESULT SetContentEditable(BOOL editable) = 0;
+  virtual HRESULT LoadHTMLData(const char16_t* title, const char16_t* html, BOOL flag) = 0;
+  virtual HRESULT LoadHTMLDataByURL(const char16_t* title, const char16_t* url, BOOL flag) = 0;
+
+ protected:
+  ~IBaseRichEditor() = default;
+};
+
+// The embedded editor: a detail view that also answers IBaseRichEditor.
+struct IKWEmbedRichEditor : IKWCollectionView {
+  KW_DECLARE_IID("38E1F58D-5DDB-4214-B99C-A9768681D493");
+
+ protected:
+  ~IKWEmbedRichEditor() = default;
+};
+
+struct IKWCollectionWebkitLogic : IKWItemQueryUiLogic {
+  KW_DECLARE_IID("F0DE53AC-1F52-4C2D-B2DF-59888444EAC6");
+  // The window and web window the page logic serves.
+  virtual HRESULT AttachWindow(DWORD hwnd, IPWElement* web) = 0;
+
+ protected:
+  ~IKWCollectionWebkitLogic() = default;
+};
+
+// The editor logics of the personal and the group embedded editor.
+struct IKWEmbedRichEditorLogic : IKWItemQueryUiLogic {
+  KW_DECLARE_IID("E07403D0-3338-4123-A12B-0FDE34F1B837");
+
+ protected:
+  ~IKWEmbedRichEditorLogic() = default;
+};
+
+struct IKWGroupEmbedEditorLogic : IKWItemQueryUiLogic {
+  KW_DECLARE_IID("B205CEE3-E32D-4285-BFB9-8BF730DE115E");
+
+ protected:
+  ~IKWGroupEmbedEditorLogic() = default;
+};

@@ -1,0 +1,14 @@
+#include "window/base/WindowBaseClasses.h"
+
+#include "window/base/KWCollectionUiLogic.h"
+
+namespace {
+
+constexpr KWClassEntry kClasses[] = {
+    KW_CLASS_ENTRY(CKWCollectionUiLogic),
+    KW_CLASS_ENTRY(CKWCollectItemQueryUiLogic),
+};
+
+}  // namespace
+
+KWClassTable WindowBaseClasses() { return KWMakeClassTable(kClasses); }
