@@ -4,6 +4,7 @@
 
 #include "client/pw/IPWElement.h"
 #include "client/pw/PWRichTypes.h"
+#include "client/pw/PWVariant.h"
 
 struct IPWPanel : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50020");
@@ -178,6 +179,10 @@ struct IPWRichEdit : IUnknown {
   ~IPWRichEdit() = default;
 };
 
+struct IPWScrollBar;
+
+// Children are painted (and raise kPWEventPaint) only when they meet the viewport; a change of
+// the content's extent after a layout raises kPWEventExtentChanged with the extent in `param`.
 struct IPWScrollView : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50027");
   // Clamped to 0..range; raises kPWEventScroll when it moves.
@@ -185,27 +190,52 @@ struct IPWScrollView : IUnknown {
   virtual HRESULT GetScrollPos(int32_t* pos) = 0;
   // How far the content reaches below the view: children's extent less the view height.
   virtual HRESULT GetScrollRange(int32_t* range) = 0;
+  // The view's vertical bar (minimum 0, maximum the extent, page the view height); moving it
+  // scrolls the view.
+  virtual HRESULT GetScrollBar(IPWScrollBar** bar) = 0;
 
  protected:
   ~IPWScrollView() = default;
 };
 
+// A scroll bar: minimum, maximum, page and step; the position stays within minimum and
+// maximum less page. A move raises kPWEventBarPosChanged (the position in `param`), and then
+// kPWEventBarAtTop or kPWEventBarAtBottom when it reached an end.
 struct IPWScrollBar : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50028");
+  // The range from 0 (the maximum; a page of 0).
   virtual HRESULT SetBarRange(int32_t range) = 0;
   virtual HRESULT SetBarPos(int32_t pos) = 0;
   virtual HRESULT GetBarPos(int32_t* pos) = 0;
+  virtual HRESULT SetBarInfo(int32_t minimum, int32_t maximum, int32_t page) = 0;
+  virtual HRESULT GetBarInfo(int32_t* minimum, int32_t* maximum, int32_t* page) = 0;
+  virtual HRESULT SetStep(int32_t step) = 0;
+  virtual HRESULT GetStep(int32_t* step) = 0;
+  // Moves by steps (a line each) or pages; negative upwards.
+  virtual HRESULT StepBy(int32_t steps) = 0;
+  virtual HRESULT PageBy(int32_t pages) = 0;
 
  protected:
   ~IPWScrollBar() = default;
 };
 
-// One of its child buttons is selected at a time.
+// A selection group: one current member at a time, or none. Its child buttons are members
+// by index (SelectIndex); any other element joins with AddMember. A change of the current
+// member raises kPWEventSelChanged (the index among the children, or 0 for members).
 struct IPWSelectGroup : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50029");
   virtual HRESULT SelectIndex(DWORD index) = 0;
   // E_FAIL while nothing is selected.
   virtual HRESULT GetSelectedIndex(DWORD* index) = 0;
+  // Members are held without a reference and leave when they are destroyed.
+  virtual HRESULT AddMember(IPWElement* member) = 0;
+  // S_FALSE for an element that is no member; the current member leaving leaves none current.
+  virtual HRESULT RemoveMember(IPWElement* member) = 0;
+  virtual HRESULT GetMemberCount(DWORD* count) = 0;
+  // E_INVALIDARG for an element that is no member; null: none current.
+  virtual HRESULT SetCurrent(IPWElement* member) = 0;
+  // S_FALSE and null while none is current.
+  virtual HRESULT GetCurrent(IPWElement** member) = 0;
 
  protected:
   ~IPWSelectGroup() = default;
@@ -226,8 +256,55 @@ struct IPWPopupList : IUnknown {
   ~IPWPopupList() = default;
 };
 
+// The combo box: an edit ("ComboEdit") with a drop-down list ("ComboList", hidden while closed).
+// Opening and closing raise kPWEventDropDown and kPWEventCloseUp; choosing an entry of the list
+// (ChooseListItem of the list, or SetCurSel) puts its text into the edit, closes the list and
+// raises kPWEventComboSelChanged with the index in `param`.
+struct IPWComboBox : IUnknown {
+  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F5003A");
+  virtual HRESULT GetEdit(IPWEdit** edit) = 0;
+  virtual HRESULT GetList(IPWPopupList** list) = 0;
+  virtual HRESULT ShowDropDown(BOOL show) = 0;
+  virtual HRESULT IsDroppedDown(BOOL* dropped) = 0;
+  // -1: none chosen (the edit keeps its text).
+  virtual HRESULT SetCurSel(int32_t index) = 0;
+  virtual HRESULT GetCurSel(int32_t* index) = 0;
+
+ protected:
+  ~IPWComboBox() = default;
+};
+
 // Items are handles (never 0); kPWTreeRoot is the invisible root.
 inline constexpr DWORD kPWTreeRoot = 0;
+// Where InsertTreeItemAfter puts an entry among its siblings, besides after a sibling.
+inline constexpr DWORD kPWTreeFirst = 0xFFFF0001u;
+inline constexpr DWORD kPWTreeLast = 0xFFFF0002u;
+// Entry states (GetTreeItemState masks).
+inline constexpr DWORD kPWTreeStateSelected = 0x0002u;
+inline constexpr DWORD kPWTreeStateExpanded = 0x0020u;
+// What a point hits (HitTestTree flags).
+inline constexpr DWORD kPWTreeHitNowhere = 0x0001u;
+inline constexpr DWORD kPWTreeHitOnIcon = 0x0002u;
+inline constexpr DWORD kPWTreeHitOnLabel = 0x0004u;
+inline constexpr DWORD kPWTreeHitOnIndent = 0x0008u;
+inline constexpr DWORD kPWTreeHitOnButton = 0x0010u;
+inline constexpr DWORD kPWTreeHitOnRight = 0x0020u;
+inline constexpr DWORD kPWTreeHitBelow = 0x0200u;
+// Tree styles: the expand button of each entry; pictures shown before the texts.
+inline constexpr DWORD kPWTreeStyleButtons = 0x0001u;
+inline constexpr DWORD kPWTreeStylePictures = 0x0100u;
+// The fixed geometry of entries: rows of this height, children indented by this much, the
+// expand button and the picture this wide.
+inline constexpr int32_t kPWTreeRowHeight = 24;
+inline constexpr int32_t kPWTreeIndent = 16;
+inline constexpr int32_t kPWTreeButtonWidth = 12;
+inline constexpr int32_t kPWTreePictureWidth = 16;
+
+// The tree control. The entries of expanded parents are laid out in rows from the top; an
+// entry's row holds, from its indent, the expand button (style kPWTreeStyleButtons), the picture
+// (kPWTreeStylePictures) and the text. Each visible entry is painted through kPWEventDrawEntry
+// (owner draw), else as its picture and text. Mouse and drag events raised on the tree carry the
+// entry under their point in PWEventArgs::item, so the tree serves as a drop target.
 struct IPWTreeCtrl : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F5002B");
   virtual HRESULT InsertTreeItem(DWORD parent, const char16_t* text, DWORD data, DWORD* item) = 0;
@@ -241,6 +318,24 @@ struct IPWTreeCtrl : IUnknown {
   virtual HRESULT GetSelectedTreeItem(DWORD* item) = 0;
   virtual HRESULT ExpandTreeItem(DWORD item, BOOL expand) = 0;
   virtual HRESULT IsTreeItemExpanded(DWORD item, BOOL* expanded) = 0;
+  // `after`: a sibling, kPWTreeFirst or kPWTreeLast; E_INVALIDARG for an entry of another parent.
+  virtual HRESULT InsertTreeItemAfter(DWORD parent, DWORD after, const char16_t* text, DWORD data,
+                                      DWORD* item) = 0;
+  // The sibling before an entry; S_FALSE and 0 for the first.
+  virtual HRESULT GetPrevSiblingItem(DWORD item, DWORD* prev) = 0;
+  virtual HRESULT GetParentItem(DWORD item, DWORD* parent) = 0;
+  // The entry under a point of the client area (0 when none) and what of it the point hits.
+  virtual HRESULT HitTestTree(PWPoint pt, DWORD* flags, DWORD* item) = 0;
+  // The entry's row (or only its text) in client coordinates; E_FAIL while a parent is folded.
+  virtual HRESULT GetTreeItemRect(DWORD item, BOOL textOnly, PWRect* rc) = 0;
+  virtual HRESULT GetTreeItemState(DWORD item, DWORD mask, DWORD* state) = 0;
+  virtual HRESULT SetTreeItemPictures(DWORD item, const char16_t* normal, const char16_t* selected) = 0;
+  virtual HRESULT GetTreeItemPictures(DWORD item, CKWStringW* normal, CKWStringW* selected) = 0;
+  // Children, or marked as having them (entries filled when they unfold).
+  virtual HRESULT SetTreeItemHasChildren(DWORD item, BOOL hasChildren) = 0;
+  virtual HRESULT TreeItemHasChildren(DWORD item, BOOL* hasChildren) = 0;
+  // The visible entries in row order.
+  virtual HRESULT GetVisibleTreeItems(IKWArray** items) = 0;
 
  protected:
   ~IPWTreeCtrl() = default;
@@ -323,6 +418,36 @@ struct IPWWebExternal : IUnknown {
   ~IPWWebExternal() = default;
 };
 
+// The page's script functions in variant form: arguments in call order; `result` null for a
+// call that wants no reply. A page object that answers them offers this beside IPWWebPage.
+struct IPWScriptPage : IUnknown {
+  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50037");
+  virtual HRESULT OnPageScript(const char16_t* function, const PWVariant* args, DWORD count, PWVariant* result) = 0;
+
+ protected:
+  ~IPWScriptPage() = default;
+};
+
+struct IPWWebView;
+
+// A party that offers functions to the page of a web view (a script-function registrar). Each
+// registrant attached to a view owns a block of dispatch ids from its first id on.
+struct IPWWebCallSink : IUnknown {
+  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50038");
+  // A call of the page: the view it came from, the dispatch id of the name, the arguments in
+  // call order, and the answer (null: the page wants none).
+  virtual HRESULT OnWebCall(IPWWebView* view, DWORD dispId, const PWVariant* args, DWORD count,
+                            PWVariant* result) = 0;
+
+ protected:
+  ~IPWWebCallSink() = default;
+};
+// How many dispatch ids each registrant of a view owns, and the first of the first block.
+inline constexpr DWORD kPWWebIdBlock = 1000;
+inline constexpr DWORD kPWWebFirstId = 1000;
+// A name the page calls that no registrant announced.
+inline constexpr HRESULT kPWDispUnknownName = KW_HR(0x80020006u);
+
 struct IPWWebView : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50031");
   virtual HRESULT Navigate(const char16_t* url) = 0;
@@ -335,12 +460,41 @@ struct IPWWebView : IUnknown {
   virtual HRESULT SetPage(IPWWebPage* page) = 0;
   // What the page does to call the module; E_FAIL without an external.
   virtual HRESULT CallExternal(const char16_t* function, IKWData* args, IKWData** result) = 0;
+  // ---- the script bridge in variant form ----
+  // A page function with its answer, and one without (E_FAIL without a page that answers the
+  // variant form).
+  virtual HRESULT CallScriptVariant(const char16_t* function, const PWVariant* args, DWORD count,
+                                    PWVariant* result) = 0;
+  virtual HRESULT CallScriptNoReply(const char16_t* function, const PWVariant* args, DWORD count) = 0;
+  // A registrant joins the view (its first dispatch id is handed out; S_FALSE when it had
+  // joined already) and announces its names; the id of a name is its first id plus the order in
+  // which it was announced.
+  virtual HRESULT AttachCallSink(IPWWebCallSink* sink, DWORD* firstId) = 0;
+  virtual HRESULT DetachCallSink(IPWWebCallSink* sink) = 0;
+  virtual HRESULT ExposeName(IPWWebCallSink* sink, const char16_t* name, DWORD* dispId) = 0;
+  // The page's side: a name to its id (case ignored; kPWDispUnknownName when none has it), an
+  // id invoked (kPWDispUnknownName for an id no registrant owns), and both in one.
+  virtual HRESULT GetIdOfName(const char16_t* name, DWORD* dispId) = 0;
+  virtual HRESULT InvokeId(DWORD dispId, const PWVariant* args, DWORD count, PWVariant* result) = 0;
+  virtual HRESULT CallFromPage(const char16_t* name, const PWVariant* args, DWORD count, PWVariant* result) = 0;
 
  protected:
   ~IPWWebView() = default;
 };
 
-// A text object: font face, size, colour and text (no element).
+// Formats of the text drawer (bits).
+inline constexpr DWORD kPWDtCenter = 0x0001;
+inline constexpr DWORD kPWDtRight = 0x0002;
+inline constexpr DWORD kPWDtVCenter = 0x0004;
+inline constexpr DWORD kPWDtSingleLine = 0x0020;
+inline constexpr DWORD kPWDtNoPrefix = 0x0800;
+inline constexpr DWORD kPWDtEndEllipsis = 0x8000;
+
+// A text object, the text drawer: font face, size, colour, text and a draw format (no element).
+// It measures by the fixed metrics and draws into a canvas: one line (kPWDtSingleLine: line
+// breaks become spaces), cut with "..." to the rectangle's width (kPWDtEndEllipsis), centred in
+// height (kPWDtVCenter) or across (kPWDtCenter), or against the right edge (kPWDtRight); "&"
+// marks nothing unless kPWDtNoPrefix is off, when "&&" draws one "&" and a lone "&" is dropped.
 struct IPWTextObject : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50032");
   virtual HRESULT SetFont(const char16_t* face, DWORD size) = 0;
@@ -350,6 +504,12 @@ struct IPWTextObject : IUnknown {
   virtual HRESULT SetObjectText(const char16_t* text) = 0;
   virtual HRESULT GetObjectText(CKWStringW* text) = 0;
   virtual HRESULT Measure(PWSize* size) = 0;
+  virtual HRESULT SetDrawFormat(DWORD format) = 0;
+  virtual HRESULT GetDrawFormat(DWORD* format) = 0;
+  // The size a text takes in the object's format (the object's own text when null).
+  virtual HRESULT MeasureText(const char16_t* text, PWSize* size) = 0;
+  // Draws a text (the object's own when null) into a rectangle; the width drawn is handed out.
+  virtual HRESULT DrawTextIn(IPWCanvas* canvas, PWRect rc, const char16_t* text, DWORD argb, int32_t* width) = 0;
 
  protected:
   ~IPWTextObject() = default;

@@ -12,9 +12,6 @@ std::atomic<long> g_live{0};
 std::atomic<DWORD> g_nextId{1};
 constexpr int kMaxOwnerChain = 64;
 
-// Private id: QueryInterface for it answers the framework object itself, through any wrapper
-// that forwards GetFrameworkCore.
-bool IsSet(const std::u16string& v) { return v == u"1" || v == u"true"; }
 
 struct AnchorFlags {
   bool left = false, top = false, right = false, bottom = false, hcenter = false, vcenter = false;
@@ -59,6 +56,8 @@ void PlaceAxis(bool nearSide, bool farSide, bool center, int32_t client, int32_t
 
 }  // namespace
 
+bool PWIsSet(const std::u16string& v) { return v == u"1" || v == u"true"; }
+
 bool PWParseInts(const std::u16string& text, int32_t* values, size_t count) {
   size_t n = 0;
   size_t start = 0;
@@ -96,16 +95,10 @@ bool PWParseColor(const std::u16string& text, DWORD* argb) {
 CPWElement::CPWElement(DWORD kind) : id_(g_nextId.fetch_add(1)), kind_(kind) {
   g_live.fetch_add(1);
   Util::Data::CreateKWData(&attributes_);
-  if (kind_ == kPWKindWindow) {
-    // A window is built hidden and shows when asked.
-    hwnd_ = PWWindowRegistry::Add(this);
-    hidden_ = true;
-  }
 }
 
 CPWElement::~CPWElement() {
   PWFocus::Forget(this);
-  if (hwnd_) PWWindowRegistry::Remove(hwnd_);
   for (Child& c : children_) c.core->parent_ = nullptr;
   g_live.fetch_sub(1);
 }
@@ -126,53 +119,6 @@ HRESULT CPWElement::InternalQueryInterface(REFIID riid, void** ppv) {
   if (riid == KW_IID(IPWEventSource)) return give(static_cast<IPWEventSource*>(this));
   if (riid == KW_IID(IPWEventOwner)) return give(static_cast<IPWEventOwner*>(this));
   if (riid == KW_IID(IPWElementEvents)) return give(static_cast<IPWElementEvents*>(this));
-  switch (kind_) {
-    case kPWKindWindow:
-      if (riid == KW_IID(IPWWindow)) return give(static_cast<IPWWindow*>(this));
-      if (riid == KW_IID(IPWWindowExt)) return give(static_cast<IPWWindowExt*>(this));
-      break;
-    case kPWKindPanel:
-      if (riid == KW_IID(IPWPanel)) return give(static_cast<IPWPanel*>(this));
-      break;
-    case kPWKindStatic:
-      if (riid == KW_IID(IPWStatic)) return give(static_cast<IPWStatic*>(this));
-      break;
-    case kPWKindImage:
-      if (riid == KW_IID(IPWImage)) return give(static_cast<IPWImage*>(this));
-      break;
-    case kPWKindButton:
-      if (riid == KW_IID(IPWButton)) return give(static_cast<IPWButton*>(this));
-      break;
-    case kPWKindProgress:
-      if (riid == KW_IID(IPWProgress)) return give(static_cast<IPWProgress*>(this));
-      break;
-    case kPWKindEdit:
-      if (riid == KW_IID(IPWEdit)) return give(static_cast<IPWEdit*>(this));
-      break;
-    case kPWKindRichEdit:
-      if (riid == KW_IID(IPWRichEdit)) return give(static_cast<IPWRichEdit*>(this));
-      break;
-    case kPWKindScrollView:
-      if (riid == KW_IID(IPWScrollView)) return give(static_cast<IPWScrollView*>(this));
-      break;
-    case kPWKindScrollBar:
-      if (riid == KW_IID(IPWScrollBar)) return give(static_cast<IPWScrollBar*>(this));
-      break;
-    case kPWKindSelectGroup:
-      if (riid == KW_IID(IPWSelectGroup)) return give(static_cast<IPWSelectGroup*>(this));
-      break;
-    case kPWKindPopupList:
-      if (riid == KW_IID(IPWPopupList)) return give(static_cast<IPWPopupList*>(this));
-      break;
-    case kPWKindTree:
-      if (riid == KW_IID(IPWTreeCtrl)) return give(static_cast<IPWTreeCtrl*>(this));
-      break;
-    case kPWKindWebView:
-      if (riid == KW_IID(IPWWebView)) return give(static_cast<IPWWebView*>(this));
-      break;
-    default:
-      break;
-  }
   return E_NOINTERFACE;
 }
 
@@ -204,7 +150,7 @@ CKWComPtr<IPWElement> CPWElement::OuterElement() {
 
 CPWElement* CPWElement::WindowCore() {
   for (CPWElement* p = this; p; p = p->parent_)
-    if (p->kind_ == kPWKindWindow) return p;
+    if (p->WindowHandle()) return p;
   return nullptr;
 }
 
@@ -213,7 +159,7 @@ PWPoint CPWElement::OffsetInWindow() {
   for (CPWElement* p = this; p && p->parent_; p = p->parent_) {
     o.x += p->rect_.left;
     o.y += p->rect_.top;
-    if (p->parent_->kind_ == kPWKindScrollView) o.y -= p->parent_->scrollPos_;
+    o.y -= p->parent_->ChildScrollOffset();
   }
   return o;
 }
@@ -252,18 +198,8 @@ HRESULT CPWElement::GetFrameworkCore(void** core) {
 }
 
 // ---- life ----
-HRESULT PWCreateElementOfKind(DWORD kind, IPWFrame** out);
-
 HRESULT CPWElement::OnCreate(IKWData* attributes, IKWData* /*data*/) {
-  if (kind_ == kPWKindRichEdit && !created_) {
-    // The rich edit's own vertical scroll bar, shown while the text is taller than the control.
-    CKWComPtr<IPWFrame> bar;
-    if (SUCCEEDED(PWCreateElementOfKind(kPWKindScrollBar, &bar)) && bar) {
-      bar->SetName(u"re_vscroll");
-      bar->SetHidden(TRUE);
-      AddChild(bar);
-    }
-  }
+  if (!created_) OnFirstCreate();
   created_ = true;
   if (attributes) return SetAttributes(attributes);
   return S_OK;
@@ -283,13 +219,8 @@ HRESULT CPWElement::FinalDestroy() {
   NotifyGone();
   eventSinks_.clear();
   messageSinks_.clear();
-  page_ = nullptr;
-  external_ = nullptr;
   PWFocus::Forget(this);
-  if (kind_ == kPWKindWindow) {
-    closed_ = true;
-    modalEnded_ = true;
-  }
+  OnFinalDestroy();
   return S_OK;
 }
 
@@ -327,6 +258,7 @@ HRESULT CPWElement::GetOuter(IUnknown** outer) {
 void CPWElement::ApplyAttribute(const std::string& key, const std::u16string& value) {
   int32_t v[4] = {0, 0, 0, 0};
   DWORD color = 0;
+  if (ApplyKindAttribute(key, value)) return;
   if (key == "name") {
     name_ = value;
   } else if (key == "pos" && PWParseInts(value, v, 4)) {
@@ -344,38 +276,21 @@ void CPWElement::ApplyAttribute(const std::string& key, const std::u16string& va
   } else if (key == "anchor") {
     anchor_ = value;
   } else if (key == "hidden") {
-    hidden_ = IsSet(value);
+    hidden_ = PWIsSet(value);
   } else if (key == "enabled") {
-    enabled_ = IsSet(value);
+    enabled_ = PWIsSet(value);
   } else if (key == "autolayout") {
-    autoLayout_ = IsSet(value);
+    autoLayout_ = PWIsSet(value);
   } else if (key == "text") {
     text_ = value;
-  } else if (key == "title") {
-    title_ = value;
   } else if (key == "color" && PWParseColor(value, &color)) {
     textColor_ = color;
   } else if (key == "border" && PWParseColor(value, &color)) {
     borderColor_ = color;
   } else if (key == "background") {
     background_ = value;
-  } else if (key == "image") {
-    image_ = value;
   } else if (key == "style" && PWParseInts(value, v, 1)) {
     style_ = static_cast<DWORD>(v[0]);
-  } else if (key == "range" && PWParseInts(value, v, 1)) {
-    range_ = static_cast<DWORD>(std::max(0, v[0]));
-    barRange_ = v[0];
-  } else if (key == "value" && PWParseInts(value, v, 1)) {
-    pos_ = std::min(range_, static_cast<DWORD>(std::max(0, v[0])));
-  } else if (key == "checked") {
-    checked_ = IsSet(value) ? TRUE : FALSE;
-  } else if (key == "readonly") {
-    readOnly_ = IsSet(value) ? TRUE : FALSE;
-  } else if (key == "limit" && PWParseInts(value, v, 1)) {
-    limit_ = static_cast<DWORD>(std::max(0, v[0]));
-  } else if (key == "url") {
-    url_ = value;
   }
 }
 
@@ -387,9 +302,8 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
     attributes_->SetString(key.c_str(), value);
     ApplyAttribute(key, value.str());
   }
-  if (kind_ == kPWKindWindow) {
-    screenPos_ = askedPos_;
-  }
+  OnAskedPosChanged();
+  OnAttributesApplied();
   RequestLayout();
   return S_OK;
 }
@@ -605,7 +519,7 @@ HRESULT CPWElement::HasFocus(BOOL* focus) {
 HRESULT CPWElement::SetRect(PWRect rc) {
   askedPos_ = {rc.left, rc.top};
   askedSize_ = {rc.Width(), rc.Height()};
-  if (kind_ == kPWKindWindow) screenPos_ = askedPos_;
+  OnAskedPosChanged();
   RequestLayout();
   return S_OK;
 }
@@ -614,7 +528,7 @@ HRESULT CPWElement::GetRect(PWRect* rc) {
 }
 HRESULT CPWElement::SetPos(int32_t x, int32_t y) {
   askedPos_ = {x, y};
-  if (kind_ == kPWKindWindow) screenPos_ = askedPos_;
+  OnAskedPosChanged();
   RequestLayout();
   return S_OK;
 }
@@ -687,12 +601,8 @@ HRESULT CPWElement::SetAutoLayout(BOOL autoLayout) {
 
 PWSize CPWElement::MeasureContent() const {
   PWSize s{};
-  const std::u16string* text = &text_;
-  std::u16string rich;
-  if (kind_ == kPWKindRichEdit) {
-    for (const RichRun& r : runs_) rich += r.text;
-    text = &rich;
-  }
+  const std::u16string measured = MeasuredText();
+  const std::u16string* text = &measured;
   if (!text->empty()) {
     int32_t lines = 1, longest = 0, current = 0;
     for (char16_t c : *text) {
@@ -742,7 +652,7 @@ void CPWElement::LayoutChildren() {
 
 HRESULT CPWElement::Layout() {
   if (!parent_) {
-    PWPoint origin = kind_ == kPWKindWindow ? screenPos_ : askedPos_;
+    PWPoint origin = TopOrigin();
     rect_ = {origin.x, origin.y, origin.x + askedSize_.cx, origin.y + askedSize_.cy};
   }
   ++layoutCount_;
@@ -758,53 +668,56 @@ HRESULT CPWElement::Layout() {
 }
 
 // ---- painting and hit testing ----
-void CPWElement::PaintSelf(IPWCanvas* canvas, PWRect rc) {
-  if (!background_.empty()) canvas->DrawPicture(rc, background_.c_str());
-  if (borderColor_) canvas->FillRect(rc, borderColor_);
-  switch (kind_) {
-    case kPWKindImage:
-      if (!image_.empty()) canvas->DrawPicture(rc, image_.c_str());
-      break;
-    case kPWKindProgress: {
-      PWRect done = rc;
-      done.right = rc.left + (range_ ? static_cast<int32_t>(static_cast<int64_t>(rc.Width()) * pos_ / range_) : 0);
-      canvas->FillRect(done, textColor_);
-      break;
-    }
-    case kPWKindRichEdit:
-      for (const RichRun& r : runs_) {
-        if (!r.picture.empty())
-          canvas->DrawPicture(rc, r.picture.c_str());
-        else
-          canvas->DrawText(rc, r.text.c_str(), textColor_);
-      }
-      break;
-    default:
-      if (!text_.empty()) canvas->DrawText(rc, text_.c_str(), textColor_);
-      break;
-  }
+void CPWElement::PaintContent(IPWCanvas* canvas, PWRect rc) {
+  if (!text_.empty()) canvas->DrawText(rc, text_.c_str(), textColor_);
 }
 
-HRESULT CPWElement::Paint(IPWCanvas* canvas) {
-  if (!canvas) return E_POINTER;
-  if (hidden_ || destroyed_) return S_FALSE;
+PWRect CPWElement::WindowRect() {
   PWPoint o = OffsetInWindow();
-  PWRect rc{o.x, o.y, o.x + rect_.Width(), o.y + rect_.Height()};
-  canvas->SetCurrentElement(name_.c_str());
-  PaintSelf(canvas, rc);
+  return PWRect{o.x, o.y, o.x + rect_.Width(), o.y + rect_.Height()};
+}
+
+bool CPWElement::InViewports(const PWRect& rc) {
+  for (CPWElement* p = parent_; p; p = p->parent_) {
+    if (!p->ClipsChildren()) continue;
+    // Viewports scroll vertically: what matters is whether the rows meet.
+    const PWRect view = p->WindowRect();
+    const bool meets = rc.top < view.bottom && (rc.bottom > view.top || (rc.Height() == 0 && rc.top >= view.top));
+    if (!meets) return false;
+  }
+  return true;
+}
+
+void CPWElement::PaintChildren(IPWCanvas* canvas) {
   std::vector<Child> children = children_;
   for (Child& c : children) {
     CKWComPtr<IPWFrame> f;
     c.holder->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&f));
     if (f) f->Paint(canvas);
   }
+}
+
+HRESULT CPWElement::Paint(IPWCanvas* canvas) {
+  if (!canvas) return E_POINTER;
+  if (hidden_ || destroyed_) return S_FALSE;
+  PWRect rc = WindowRect();
+  // What lies outside a viewport is neither painted nor told of a paint.
+  if (!InViewports(rc)) return S_FALSE;
+  CKWComPtr<IUnknown> keep = Outer();
+  RaiseSimple(kPWEventPaint, 0);
+  if (destroyed_ || hidden_) return S_FALSE;
+  canvas->SetCurrentElement(name_.c_str());
+  if (!background_.empty()) canvas->DrawPicture(rc, background_.c_str());
+  if (borderColor_) canvas->FillRect(rc, borderColor_);
+  PaintContent(canvas, rc);
+  PaintChildren(canvas);
   return S_OK;
 }
 
 HRESULT CPWElement::HitTest(PWPoint pt, IPWElement** element) {
   if (!element) return E_POINTER;
   if (hidden_ || pt.x < 0 || pt.y < 0 || pt.x >= rect_.Width() || pt.y >= rect_.Height()) return E_FAIL;
-  int32_t scroll = kind_ == kPWKindScrollView ? scrollPos_ : 0;
+  int32_t scroll = ChildScrollOffset();
   for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
     CPWElement* c = it->core;
     PWPoint local{pt.x - c->rect_.left, pt.y + scroll - c->rect_.top};
@@ -840,6 +753,7 @@ HRESULT CPWElement::RaiseEvent(PWEventArgs* args) {
   if (destroyed_) return E_FAIL;
   CKWComPtr<IUnknown> keep = Outer();
   CKWComPtr<IPWElement> me = OuterElement();
+  PrepareEvent(args);
   OuterFrame()->OnEvent(me, args);
   if (!args->handled && !destroyed_) DefaultAction(args);
   if (!args->handled && !destroyed_) {
@@ -871,8 +785,7 @@ HRESULT CPWElement::FireOwnerEvent(DWORD id, IPWElement* sender, PWEventArgs* ar
   }
   CKWComPtr<IPWElement> from(sender ? sender : OuterElement().get());
   // A top window's owner is its owner window.
-  CPWElement* ownerCore = parent_;
-  if (!ownerCore && kind_ == kPWKindWindow && ownerHwnd_) ownerCore = PWWindowRegistry::Find(ownerHwnd_);
+  CPWElement* ownerCore = parent_ ? parent_ : TopOwner();
   // Owner windows may own each other in a ring; the walk stops after as many steps as any real
   // chain of owners could need.
   static int depth = 0;
@@ -968,4 +881,12 @@ std::vector<DWORD> PWWindowHandles() {
   std::vector<DWORD> handles;
   for (auto& w : Windows()) handles.push_back(w.first);
   return handles;
+}
+
+HRESULT CPWElement::GetHWND(DWORD* hwnd) {
+  if (!hwnd) return E_POINTER;
+  CPWElement* w = WindowCore();
+  if (!w) return E_FAIL;
+  *hwnd = w->WindowHandle();
+  return S_OK;
 }

@@ -77,6 +77,17 @@ std::vector<DWORD> GetWindowHandles();
 
 void SetCursor(DWORD cursor);
 DWORD GetCursor();
+// The cursor by its name ("arrow", "hand", "wait", "ibeam", "sizewe", "no"; case ignored):
+// E_INVALIDARG for a name no cursor has.
+HRESULT LoadCursorByName(const char16_t* name, DWORD* cursor);
+HRESULT SetCursorByName(const char16_t* name);
+// The name of the cursor shown now.
+std::u16string GetCursorName();
+// A key pressed on the keyboard: a key-down event raised on the element with the focus (its
+// default action and owners follow); E_FAIL when no element has the focus.
+HRESULT SendKeyToFocus(DWORD key, DWORD modifiers);
+// A web view with no parent that stays hidden (the background page of an editor).
+HRESULT CreateBackgroundWebView(IPWFrame** out);
 // The mouse cursor's screen position (the driver and tests move it).
 PWPoint GetCursorPos();
 void SetCursorPos(PWPoint pt);

@@ -50,6 +50,7 @@ enum PWKind : DWORD {
   kPWKindMenu = 15,
   kPWKindWindow = 16,
   kPWKindWebView = 17,
+  kPWKindComboBox = 18,
 };
 
 // Modifier keys of an input event (bits).
