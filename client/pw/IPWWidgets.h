@@ -447,6 +447,8 @@ inline constexpr DWORD kPWWebIdBlock = 1000;
 inline constexpr DWORD kPWWebFirstId = 1000;
 // A name the page calls that no registrant announced.
 inline constexpr HRESULT kPWDispUnknownName = KW_HR(0x80020006u);
+// A page's answer of another kind than the caller reads.
+inline constexpr HRESULT kPWDispTypeMismatch = KW_HR(0x80020005u);
 
 struct IPWWebView : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50031");

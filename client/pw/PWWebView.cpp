@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/pw/PWEventIds.h"
+#include "client/pw/PWFramework.h"
 #include "client/pw/PWGive.h"
 
 namespace {
@@ -156,3 +157,18 @@ HRESULT CPWWebView::CallFromPage(const char16_t* name, const PWVariant* args, DW
   if (FAILED(hr)) return hr;
   return InvokeId(id, args, count, result);
 }
+
+namespace Util {
+namespace PW {
+HRESULT CallScriptForString(IPWWebView* view, const char16_t* function, const PWVariant* args, DWORD count,
+                            CKWStringW* answer) {
+  if (!view || !answer) return E_POINTER;
+  PWVariant result;
+  HRESULT hr = view->CallScriptVariant(function, args, count, &result);
+  if (FAILED(hr)) return hr;
+  if (result.vt != kPWVtBstr) return kPWDispTypeMismatch;
+  *answer = result.bstrVal;
+  return S_OK;
+}
+}  // namespace PW
+}  // namespace Util
