@@ -424,6 +424,12 @@ size_t CPWElement::IndexOf(const CPWElement* child) const {
 }
 
 void CPWElement::Detach(CPWElement* child) {
+  // A parent that is being destroyed lets all its children go at once when they are done; one
+  // search and one layout per child would make taking down a long list quadratic.
+  if (destroying_) {
+    child->parent_ = nullptr;
+    return;
+  }
   size_t i = IndexOf(child);
   if (i == children_.size()) return;
   CKWComPtr<IUnknown> keep = children_[i].holder;  // released after the list is consistent
