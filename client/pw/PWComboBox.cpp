@@ -4,6 +4,28 @@
 #include "client/pw/PWGive.h"
 #include "client/pw/PWKinds.h"
 
+namespace {
+class CPWComboChoice : public IPWElementEventSink, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IPWElementEventSink)
+  KW_END_INTERFACE_MAP()
+  explicit CPWComboChoice(CPWComboBox* box) : box_(box) {}
+  HRESULT OnElementEvent(DWORD id, IPWElement*, PWEventArgs* args) override {
+    if (box_ && id == kPWEventListItemChosen && args) box_->OnListChoice(args->param);
+    return S_OK;
+  }
+  void Forget() { box_ = nullptr; }
+
+ private:
+  CPWComboBox* box_;
+};
+}  // namespace
+
+CPWComboBox::~CPWComboBox() {
+  if (choiceSink_) static_cast<CPWComboChoice*>(choiceSink_.get())->Forget();
+}
+
 HRESULT CPWComboBox::InternalQueryInterface(REFIID riid, void** ppv) {
   if (ppv && riid == KW_IID(IPWComboBox)) return PWGiveInterface<IPWComboBox>(this, ppv);
   return CPWElement::InternalQueryInterface(riid, ppv);
@@ -19,14 +41,14 @@ void CPWComboBox::Build() {
   list_->SetHidden(TRUE);
   AddChild(edit_);
   AddChild(list_);
-  list_.As<IPWElementEvents>()->AdviseEvent(kPWEventListItemChosen, this);
+  KWCreateObject<CPWComboChoice>(&choiceSink_, this);
+  list_.As<IPWElementEvents>()->AdviseEvent(kPWEventListItemChosen, choiceSink_);
 }
 
 void CPWComboBox::OnFirstCreate() { Build(); }
 
 void CPWComboBox::OnFinalDestroy() {
-  // The list holds this box as its sink: the ring is broken here.
-  if (list_) list_.As<IPWElementEvents>()->UnadviseAllEvents(this);
+  if (list_ && choiceSink_) list_.As<IPWElementEvents>()->UnadviseAllEvents(choiceSink_);
   edit_ = nullptr;
   list_ = nullptr;
 }
@@ -64,17 +86,15 @@ HRESULT CPWComboBox::SetCurSel(int32_t index) {
 }
 HRESULT CPWComboBox::GetCurSel(int32_t* index) { return PWGive(index, curSel_); }
 
-HRESULT CPWComboBox::OnElementEvent(DWORD id, IPWElement*, PWEventArgs* args) {
-  if (id != kPWEventListItemChosen || !args) return S_OK;
+void CPWComboBox::OnListChoice(DWORD index) {
   CKWComPtr<IUnknown> keep = Outer();
   CKWComPtr<IPWPopupList> list;
   CKWComPtr<IPWEdit> edit;
-  if (FAILED(GetList(&list)) || FAILED(GetEdit(&edit))) return S_OK;
+  if (FAILED(GetList(&list)) || FAILED(GetEdit(&edit))) return;
   CKWStringW text;
-  list->GetListItem(args->param, &text, nullptr);
-  curSel_ = static_cast<int32_t>(args->param);
+  list->GetListItem(index, &text, nullptr);
+  curSel_ = static_cast<int32_t>(index);
   edit->SetEditText(text.c_str());
   ShowDropDown(FALSE);
-  RaiseSimple(kPWEventComboSelChanged, args->param);
-  return S_OK;
+  RaiseSimple(kPWEventComboSelChanged, index);
 }

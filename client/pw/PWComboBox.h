@@ -3,9 +3,10 @@
 
 #include "client/pw/PWElementImpl.h"
 
-class CPWComboBox : public CPWElement, public IPWComboBox, public IPWElementEventSink {
+class CPWComboBox : public CPWElement, public IPWComboBox {
  public:
   explicit CPWComboBox(DWORD kind) : CPWElement(kind) {}
+  ~CPWComboBox() override;
   HRESULT InternalQueryInterface(REFIID riid, void** ppv) override;
   HRESULT GetEdit(IPWEdit** edit) override;
   HRESULT GetList(IPWPopupList** list) override;
@@ -14,7 +15,7 @@ class CPWComboBox : public CPWElement, public IPWComboBox, public IPWElementEven
   HRESULT SetCurSel(int32_t index) override;
   HRESULT GetCurSel(int32_t* index) override;
   // The list's choice.
-  HRESULT OnElementEvent(DWORD id, IPWElement* sender, PWEventArgs* args) override;
+  void OnListChoice(DWORD index);
 
  protected:
   void OnFirstCreate() override;
@@ -25,6 +26,9 @@ class CPWComboBox : public CPWElement, public IPWComboBox, public IPWElementEven
 
   CKWComPtr<IPWFrame> edit_;
   CKWComPtr<IPWFrame> list_;
+  // Advised on the list; it points back here without a reference, so the box and its list hold
+  // no ring between them.
+  CKWComPtr<IPWElementEventSink> choiceSink_;
   int32_t curSel_ = -1;
   bool dropped_ = false;
 };
