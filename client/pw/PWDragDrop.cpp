@@ -32,12 +32,7 @@ class CPWTargetForgetter : public IPWDestroyListener, public CKWObjectRoot {
     KW_INTERFACE_ENTRY(IPWDestroyListener)
   KW_END_INTERFACE_MAP()
   HRESULT OnElementGone(IPWElement* element) override {
-    CKWComPtr<IKWDropTarget> gone;
-    auto it = Targets().find(CPWElement::FromElement(element));
-    if (it != Targets().end()) {
-      gone = it->second;
-      Targets().erase(it);
-    }
+    PWForgetDropTarget(CPWElement::FromElement(element));
     return S_OK;
   }
 };
@@ -138,6 +133,13 @@ void End(DWORD effect) {
 
 }  // namespace
 
+void PWForgetDropTarget(void* elementCore) {
+  auto it = Targets().find(static_cast<CPWElement*>(elementCore));
+  if (it == Targets().end()) return;
+  CKWComPtr<IKWDropTarget> gone = it->second;
+  Targets().erase(it);
+}
+
 namespace Util {
 namespace PW {
 
@@ -193,6 +195,8 @@ HRESULT DragMouse(PWPoint screenPt, DWORD keyState) {
   if (!s.active) return E_FAIL;
   s.info.screenPt = screenPt;
   s.info.keyState = keyState;
+  // Targets read the mouse where the system would tell them: at the cursor.
+  Util::PW::SetCursorPos(screenPt);
   CKWComPtr<IKWDropSource> source = s.info.source;
   CKWComPtr<IKWDataObject> keepData = s.info.data;
   const HRESULT go = source->QueryContinueDrag(FALSE, keyState);

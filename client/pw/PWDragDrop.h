@@ -29,6 +29,9 @@ enum PWDragEnd : DWORD {
   kPWDragEndEscape = 1,   // Escape is pressed over it
 };
 
+// The framework forgets an element's drop target when the element object goes.
+void PWForgetDropTarget(void* elementCore);
+
 namespace Util {
 namespace PW {
 // The element's drop target (null: none); the framework forgets it when the element goes.

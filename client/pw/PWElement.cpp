@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "client/pw/PWElementImpl.h"
+#include "client/pw/PWDragDrop.h"
 #include "client/pw/PWGive.h"
 #include "client/pw/PWEventIds.h"
 
@@ -99,6 +100,7 @@ CPWElement::CPWElement(DWORD kind) : id_(g_nextId.fetch_add(1)), kind_(kind) {
 
 CPWElement::~CPWElement() {
   PWFocus::Forget(this);
+  PWForgetDropTarget(this);
   for (Child& c : children_) c.core->parent_ = nullptr;
   g_live.fetch_sub(1);
 }

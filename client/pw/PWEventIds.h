@@ -58,6 +58,9 @@ enum PWEventId : DWORD {
   kPWEventDropDown = 43,
   kPWEventCloseUp = 44,
   kPWEventComboSelChanged = 45,
+  // The mouse moved over the element (`pt` in its client coordinates; the cursor position is
+  // already where it moved to).
+  kPWEventMouseMove = 46,
   // A popup menu's chosen command: the command id is in PWEventArgs::param.
   kPWEventMenuCommand = 102,
 };

@@ -270,6 +270,7 @@ void CPWTreeCtrl::PrepareEvent(PWEventArgs* args) {
     case kPWEventDoubleClick:
     case kPWEventMouseDown:
     case kPWEventMouseUp:
+    case kPWEventMouseMove:
     case kPWEventDragEnter:
     case kPWEventDragOver:
     case kPWEventDrop: {

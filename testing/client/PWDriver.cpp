@@ -92,6 +92,20 @@ bool PWDriver::ClickAt(PWPoint pt, DWORD modifiers) {
   return SUCCEEDED(f->RaiseEvent(&a));
 }
 
+bool PWDriver::MoveMouseTo(PWPoint pt) {
+  CKWComPtr<IPWFrame> root = root_.As<IPWFrame>();
+  CKWComPtr<IPWElement> hit;
+  if (!root || FAILED(root->HitTest(pt, &hit)) || !hit) return false;
+  const PWPoint screen = RootToScreen(pt);
+  Util::PW::SetCursorPos(screen);
+  CKWComPtr<IPWFrame> f = hit.As<IPWFrame>();
+  PWRect rc{};
+  f->GetScreenRect(&rc);
+  PWEventArgs a = Input(kPWEventMouseMove, 0);
+  a.pt = {screen.x - rc.left, screen.y - rc.top};
+  return SUCCEEDED(f->RaiseEvent(&a));
+}
+
 bool PWDriver::Hover(const std::u16string& path) {
   PWEventArgs a = Input(kPWEventMouseEnter, 0);
   return Raise(path, &a);

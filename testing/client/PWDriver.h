@@ -32,6 +32,9 @@ class PWDriver {
   bool DoubleClick(const std::u16string& path, DWORD modifiers = 0);
   // A click at a point of the root's client area, on the deepest element there.
   bool ClickAt(PWPoint pt, DWORD modifiers = 0);
+  // The mouse moved to a point of the root's client area: the cursor goes there and the deepest
+  // element there gets a mouse-move event.
+  bool MoveMouseTo(PWPoint pt);
   bool Hover(const std::u16string& path);
   bool Key(const std::u16string& path, DWORD key, DWORD modifiers = 0);
   // One character event per character.

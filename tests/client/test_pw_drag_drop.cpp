@@ -227,6 +227,10 @@ TEST_F(PWDragDropTest, ARegisteredDropTargetSeesEnterOverAndDropOnTheScreen) {
   EXPECT_TRUE(taker_->events.empty());
   EXPECT_EQ(Util::PW::RevokeDragDrop(tree_), S_OK);
   EXPECT_EQ(Util::PW::RevokeDragDrop(tree_), S_FALSE);
+  // An element that goes takes its target with it: the target is let go.
+  ASSERT_EQ(Util::PW::RegisterDragDrop(tree_, targetRef), S_OK);
+  tree_->Destroy();
+  EXPECT_EQ(Util::PW::RevokeDragDrop(tree_), S_FALSE);
 }
 
 TEST(PWDropSource, EscapeCancelsTheButtonDownGoesOnAndItsReleaseDrops) {

@@ -189,9 +189,18 @@ TEST_F(PWTreeCtrlFixture, AClickOnTheTreeCarriesTheEntryUnderIt) {
   CKWComPtr<IPWElementEventSink> sink;
   KWCreateObject<Catch>(&sink);
   frame_.As<IPWElementEvents>()->AdviseEvent(kPWEventClick, sink);
+  frame_.As<IPWElementEvents>()->AdviseEvent(kPWEventMouseMove, sink);
+  window_->SetPlacement({50, 60, 350, 260});
   PWDriver driver(window_);
   ASSERT_TRUE(driver.ClickAt({60, 50}));
   EXPECT_EQ(static_cast<Catch*>(sink.get())->item, trips_);
+  // A move over the tree: the entry under it, and the cursor where it went (on the screen).
+  ASSERT_TRUE(driver.MoveMouseTo({60, 80}));
+  EXPECT_EQ(static_cast<Catch*>(sink.get())->item, work_);
+  EXPECT_EQ(Util::PW::GetCursorPos(), (PWPoint{110, 140}));
+  PWPoint client = Util::PW::GetCursorPos();
+  ASSERT_EQ(Util::PW::ScreenPoint2ClientPoint(frame_, &client), S_OK);
+  EXPECT_EQ(client, (PWPoint{60, 80}));
   frame_.As<IPWElementEvents>()->UnadviseAllEvents(sink);
 }
 
