@@ -170,6 +170,9 @@ struct IPWFrame : IPWElement {
 struct IPWFrameAux : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50005");
   virtual HRESULT GetAccessibleName(CKWStringW* name) = 0;
+  // The element's role for assistive readers (the accessibility roles: 46 a combo box, 42 an
+  // edit, 43 a push button, 10 a client area for the rest).
+  virtual HRESULT GetAccessibleRole(DWORD* role) = 0;
 
  protected:
   ~IPWFrameAux() = default;

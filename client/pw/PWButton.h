@@ -8,6 +8,7 @@
 class CPWButton : public CPWElement, public IPWButton {
  public:
   explicit CPWButton(DWORD kind) : CPWElement(kind) {}
+  DWORD AccessibleRole() const override { return kPWRolePushButton; }
   HRESULT InternalQueryInterface(REFIID riid, void** ppv) override {
     if (ppv && riid == KW_IID(IPWButton)) return PWGiveInterface<IPWButton>(this, ppv);
     return CPWElement::InternalQueryInterface(riid, ppv);

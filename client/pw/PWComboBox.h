@@ -7,6 +7,7 @@ class CPWComboBox : public CPWElement, public IPWComboBox {
  public:
   explicit CPWComboBox(DWORD kind) : CPWElement(kind) {}
   ~CPWComboBox() override;
+  DWORD AccessibleRole() const override { return kPWRoleComboBox; }
   HRESULT InternalQueryInterface(REFIID riid, void** ppv) override;
   HRESULT GetEdit(IPWEdit** edit) override;
   HRESULT GetList(IPWPopupList** list) override;

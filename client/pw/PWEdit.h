@@ -6,6 +6,7 @@
 class CPWEdit : public CPWElement, public IPWEdit {
  public:
   explicit CPWEdit(DWORD kind) : CPWElement(kind) {}
+  DWORD AccessibleRole() const override { return kPWRoleText; }
   HRESULT InternalQueryInterface(REFIID riid, void** ppv) override;
   HRESULT SetEditText(const char16_t* text) override;
   HRESULT GetEditText(CKWStringW* text) override;

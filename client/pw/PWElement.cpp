@@ -347,6 +347,7 @@ HRESULT CPWElement::GetBackground(CKWStringW* picture) {
   return PWGive(picture, background_);
 }
 HRESULT CPWElement::GetDescriptionText(CKWStringW* text) { return GetText(text); }
+HRESULT CPWElement::GetAccessibleRole(DWORD* role) { return PWGive(role, AccessibleRole()); }
 HRESULT CPWElement::GetAccessibleName(CKWStringW* name) {
   if (!name) return E_POINTER;
   CKWComPtr<IPWFrame> outer = OuterFrame();

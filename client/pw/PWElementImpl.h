@@ -128,6 +128,7 @@ class CPWElement : public IPWWindow,
   HRESULT IsActive(BOOL*) override { return E_NOTIMPL; }
   // ---- IPWFrameAux ----
   HRESULT GetAccessibleName(CKWStringW* name) override;
+  HRESULT GetAccessibleRole(DWORD* role) override;
   // ---- IPWEventSource ----
   HRESULT AdviseMessageSink(IPWMessageSink* sink) override;
   HRESULT UnadviseMessageSink(IPWMessageSink* sink) override;
@@ -165,6 +166,8 @@ class CPWElement : public IPWWindow,
   virtual int32_t ChildScrollOffset() const { return 0; }
   // Whether children show only within this element's rectangle (a viewport).
   virtual bool ClipsChildren() const { return false; }
+  // The kind's accessibility role.
+  virtual DWORD AccessibleRole() const { return kPWRoleClient; }
   // A selection group tells its members whether they are the one selected.
   virtual void OnGroupSelected(bool /*selected*/) {}
   // Raises an event with only an id and a parameter (the hook sees it; no default action).

@@ -53,6 +53,14 @@ enum PWKind : DWORD {
   kPWKindComboBox = 18,
 };
 
+// Accessibility roles an element answers (IPWFrameAux::GetAccessibleRole).
+enum PWAccessibleRole : DWORD {
+  kPWRoleClient = 10,
+  kPWRoleText = 42,
+  kPWRolePushButton = 43,
+  kPWRoleComboBox = 46,
+};
+
 // Modifier keys of an input event (bits).
 enum PWModifier : DWORD {
   kPWModNone = 0,

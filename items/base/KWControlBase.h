@@ -119,6 +119,9 @@ class CKWFrameForwarder : public TMain,
   HRESULT GetAccessibleName(CKWStringW* name) override {
     return ForwardSecondary<IPWFrameAux>(S_FALSE, &IPWFrameAux::GetAccessibleName, name);
   }
+  HRESULT GetAccessibleRole(DWORD* role) override {
+    return ForwardSecondary<IPWFrameAux>(S_FALSE, &IPWFrameAux::GetAccessibleRole, role);
+  }
   // ---- IPWEventSource ----
   HRESULT AdviseMessageSink(IPWMessageSink* sink) override {
     return ForwardSecondary<IPWEventSource>(E_FAIL, &IPWEventSource::AdviseMessageSink, sink);

@@ -157,6 +157,11 @@ TEST_F(PWKindsTest, AComboBoxPutsTheChosenEntryIntoItsEditAndClosesItsList) {
     if (id == kPWEventDropDown || id == kPWEventCloseUp || id == kPWEventComboSelChanged) own.push_back(id);
   EXPECT_EQ(own, (std::vector<DWORD>{kPWEventDropDown, kPWEventCloseUp, kPWEventComboSelChanged}));
   EXPECT_EQ(combo->SetCurSel(5), E_INVALIDARG);
+  DWORD role = 0;
+  ASSERT_EQ(combo.As<IPWFrameAux>()->GetAccessibleRole(&role), S_OK);
+  EXPECT_EQ(role, static_cast<DWORD>(kPWRoleComboBox));
+  edit.As<IPWFrameAux>()->GetAccessibleRole(&role);
+  EXPECT_EQ(role, static_cast<DWORD>(kPWRoleText));
   // Let go without being destroyed, the box and its parts still go: they hold no ring.
   const long live = Util::PW::GetLiveElementCount();
   combo.As<IPWEventSource>()->UnadviseMessageSink(log);
