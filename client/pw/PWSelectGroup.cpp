@@ -4,9 +4,31 @@
 
 #include "client/pw/PWEventIds.h"
 
+namespace {
+class CPWGroupWatcher : public IPWDestroyListener, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IPWDestroyListener)
+  KW_END_INTERFACE_MAP()
+  explicit CPWGroupWatcher(CPWSelectGroup* group) : group_(group) {}
+  HRESULT OnElementGone(IPWElement* element) override {
+    if (group_) group_->OnMemberGone(CPWElement::FromElement(element));
+    return S_OK;
+  }
+  void Forget() { group_ = nullptr; }
+
+ private:
+  CPWSelectGroup* group_;
+};
+}  // namespace
+
+CPWSelectGroup::CPWSelectGroup(DWORD kind) : CPWElement(kind) {
+  KWCreateObject<CPWGroupWatcher>(&watcher_, this);
+}
+
 CPWSelectGroup::~CPWSelectGroup() {
-  // The members outlive the group: they forget it.
-  for (CPWElement* m : members_) m->RemoveDestroyListener(this);
+  if (watcher_) static_cast<CPWGroupWatcher*>(watcher_.get())->Forget();
+  for (Member& m : members_) m.core->RemoveDestroyListener(watcher_);
 }
 
 HRESULT CPWSelectGroup::InternalQueryInterface(REFIID riid, void** ppv) {
@@ -29,22 +51,31 @@ HRESULT CPWSelectGroup::GetSelectedIndex(DWORD* index) {
   return S_OK;
 }
 
+std::vector<CPWSelectGroup::Member>::iterator CPWSelectGroup::Find(CPWElement* core) {
+  return std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.core == core; });
+}
+
 HRESULT CPWSelectGroup::AddMember(IPWElement* member) {
   CPWElement* core = CPWElement::FromElement(member);
-  if (!core || core->Destroyed()) return E_INVALIDARG;
-  if (std::find(members_.begin(), members_.end(), core) != members_.end()) return S_FALSE;
-  // Listened to on the core, which forwards GetFrameworkCore but not the listener.
-  core->AddDestroyListener(this);
-  members_.push_back(core);
+  if (!core || core->Destroyed() || !watcher_) return E_INVALIDARG;
+  if (Find(core) != members_.end()) return S_FALSE;
+  // Listened to on the core, which a wrapper reaches through GetFrameworkCore.
+  core->AddDestroyListener(watcher_);
+  members_.push_back({core, core->Outer()});
   return S_OK;
 }
-HRESULT CPWSelectGroup::RemoveMember(IPWElement* member) {
-  CPWElement* core = CPWElement::FromElement(member);
-  auto it = std::find(members_.begin(), members_.end(), core);
-  if (!core || it == members_.end()) return S_FALSE;
+
+void CPWSelectGroup::Leave(std::vector<Member>::iterator it) {
+  Member gone = *it;  // let go after the list is consistent
   members_.erase(it);
-  core->RemoveDestroyListener(this);
-  if (current_ == core) SetCurrent(nullptr);
+  gone.core->RemoveDestroyListener(watcher_);
+  if (current_ == gone.core) SetCurrent(nullptr);
+}
+
+HRESULT CPWSelectGroup::RemoveMember(IPWElement* member) {
+  auto it = Find(CPWElement::FromElement(member));
+  if (it == members_.end()) return S_FALSE;
+  Leave(it);
   return S_OK;
 }
 HRESULT CPWSelectGroup::GetMemberCount(DWORD* count) {
@@ -54,8 +85,7 @@ HRESULT CPWSelectGroup::GetMemberCount(DWORD* count) {
 }
 HRESULT CPWSelectGroup::SetCurrent(IPWElement* member) {
   CPWElement* core = member ? CPWElement::FromElement(member) : nullptr;
-  if (member && (!core || std::find(members_.begin(), members_.end(), core) == members_.end()))
-    return E_INVALIDARG;
+  if (member && (!core || Find(core) == members_.end())) return E_INVALIDARG;
   if (core == current_) return S_FALSE;
   if (current_) current_->OnGroupSelected(false);
   current_ = core;
@@ -70,9 +100,10 @@ HRESULT CPWSelectGroup::GetCurrent(IPWElement** member) {
   *member = current_->OuterElement().Detach();
   return S_OK;
 }
-HRESULT CPWSelectGroup::OnElementGone(IPWElement* element) {
-  CPWElement* core = CPWElement::FromElement(element);
-  std::erase(members_, core);
-  if (current_ == core) current_ = nullptr;
-  return S_OK;
+void CPWSelectGroup::OnMemberGone(CPWElement* member) {
+  auto it = Find(member);
+  if (it == members_.end()) return;
+  if (current_ == member) current_ = nullptr;  // gone: no event, nobody to tell it is unselected
+  Member gone = *it;
+  members_.erase(it);
 }

@@ -6,9 +6,9 @@
 
 #include "client/pw/PWElementImpl.h"
 
-class CPWSelectGroup : public CPWElement, public IPWSelectGroup, public IPWDestroyListener {
+class CPWSelectGroup : public CPWElement, public IPWSelectGroup {
  public:
-  explicit CPWSelectGroup(DWORD kind) : CPWElement(kind) {}
+  explicit CPWSelectGroup(DWORD kind);
   ~CPWSelectGroup() override;
   HRESULT InternalQueryInterface(REFIID riid, void** ppv) override;
   HRESULT SelectIndex(DWORD index) override;
@@ -18,11 +18,22 @@ class CPWSelectGroup : public CPWElement, public IPWSelectGroup, public IPWDestr
   HRESULT GetMemberCount(DWORD* count) override;
   HRESULT SetCurrent(IPWElement* member) override;
   HRESULT GetCurrent(IPWElement** member) override;
-  HRESULT OnElementGone(IPWElement* element) override;
+
+  // A member was destroyed: it leaves.
+  void OnMemberGone(CPWElement* member);
 
  private:
-  // Members by their framework object (held without a reference).
-  std::vector<CPWElement*> members_;
+  struct Member {
+    CPWElement* core;
+    CKWComPtr<IUnknown> holder;  // the member's outermost object: members stay while they belong
+  };
+  std::vector<Member>::iterator Find(CPWElement* core);
+  void Leave(std::vector<Member>::iterator it);
+
+  std::vector<Member> members_;
   CPWElement* current_ = nullptr;
   int32_t selectedIndex_ = -1;
+  // Told of members that are destroyed; it points back here without a reference, so members
+  // do not keep the group.
+  CKWComPtr<IPWDestroyListener> watcher_;
 };

@@ -123,8 +123,18 @@ TEST_F(PWKindsTest, ASelectionGroupHoldsElementsOfAnyKindWithOneCurrentOrNone) {
   EXPECT_EQ(group->GetCurrent(&current), S_FALSE);
   EXPECT_EQ(group->RemoveMember(b), S_OK);
   EXPECT_EQ(group->RemoveMember(b), S_FALSE);
-  for (IPWFrame* f : {b.get(), c.get(), stranger.get()}) f->Destroy();
+  // A member let go by everyone else stays while it belongs, so the group never points at an
+  // element that went without being destroyed.
+  const long live = Util::PW::GetLiveElementCount();
+  c = nullptr;
+  EXPECT_EQ(Util::PW::GetLiveElementCount(), live);
+  ASSERT_EQ(group->GetCurrent(&current), S_FALSE);
+  group->GetMemberCount(&members);
+  EXPECT_EQ(members, 1u);
+  for (IPWFrame* f : {b.get(), stranger.get()}) f->Destroy();
   group.As<IPWFrame>()->Destroy();
+  group = nullptr;  // the group goes, and with it the member only it held
+  EXPECT_EQ(Util::PW::GetLiveElementCount(), live - 2);
 }
 
 TEST_F(PWKindsTest, AComboBoxPutsTheChosenEntryIntoItsEditAndClosesItsList) {
