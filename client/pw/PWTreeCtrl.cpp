@@ -263,6 +263,32 @@ HRESULT CPWTreeCtrl::GetVisibleTreeItems(IKWArray** items) {
   return S_OK;
 }
 
+bool CPWTreeCtrl::ApplyKindAttribute(const std::string& key, const std::u16string& value) {
+  if (key == "expandedButton") expandedButton_ = value;
+  else if (key == "collapsedButton") collapsedButton_ = value;
+  else if (key == "selectedBackground") selectedBackground_ = value;
+  else return false;
+  return true;
+}
+
+HRESULT CPWTreeCtrl::GetTreeButtonPicture(BOOL expanded, CKWStringW* picture, PWSize* size) {
+  if (!picture || !size) return E_POINTER;
+  const std::u16string& p = expanded ? expandedButton_ : collapsedButton_;
+  if (p.empty()) return E_FAIL;
+  *picture = CKWStringW(p);
+  *size = {kPWTreeButtonWidth, kPWTreeButtonWidth};
+  return S_OK;
+}
+HRESULT CPWTreeCtrl::GetTreeSelectedBackground(CKWStringW* drawSpec) {
+  if (!drawSpec) return E_POINTER;
+  if (selectedBackground_.empty()) return E_FAIL;
+  *drawSpec = CKWStringW(selectedBackground_);
+  return S_OK;
+}
+HRESULT CPWTreeCtrl::GetTreePictureSize(PWSize* size) {
+  return PWGive(size, PWSize{kPWTreePictureWidth, kPWTreePictureWidth});
+}
+
 void CPWTreeCtrl::PrepareEvent(PWEventArgs* args) {
   switch (args->id) {
     case kPWEventClick:
@@ -305,6 +331,10 @@ void CPWTreeCtrl::PaintContent(IPWCanvas* canvas, PWRect rc) {
     const Node& node = it->second;
     const std::u16string& picture = selected_ == h ? node.selectedPicture : node.picture;
     const int32_t textLeft = rc.left + TextLeft(h);
+    const int32_t indent = rc.left + paddings_.left + Depth(h) * kPWTreeIndent;
+    const std::u16string& button = node.expanded ? expandedButton_ : collapsedButton_;
+    if ((style_ & kPWTreeStyleButtons) && HasChildren(node) && !button.empty())
+      canvas->DrawPicture({indent, entry.top, indent + kPWTreeButtonWidth, entry.bottom}, button.c_str());
     if ((style_ & kPWTreeStylePictures) && !picture.empty())
       canvas->DrawPicture({textLeft - kPWTreePictureWidth - 2, entry.top, textLeft - 2, entry.bottom}, picture.c_str());
     canvas->DrawText({textLeft, entry.top, entry.right, entry.bottom}, node.text.c_str(), textColor_);

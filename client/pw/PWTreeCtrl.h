@@ -33,8 +33,12 @@ class CPWTreeCtrl : public CPWElement, public IPWTreeCtrl {
   HRESULT SetTreeItemHasChildren(DWORD item, BOOL hasChildren) override;
   HRESULT TreeItemHasChildren(DWORD item, BOOL* hasChildren) override;
   HRESULT GetVisibleTreeItems(IKWArray** items) override;
+  HRESULT GetTreeButtonPicture(BOOL expanded, CKWStringW* picture, PWSize* size) override;
+  HRESULT GetTreeSelectedBackground(CKWStringW* drawSpec) override;
+  HRESULT GetTreePictureSize(PWSize* size) override;
 
  protected:
+  bool ApplyKindAttribute(const std::string& key, const std::u16string& value) override;
   void PrepareEvent(PWEventArgs* args) override;
   void PaintContent(IPWCanvas* canvas, PWRect rc) override;
 
@@ -63,4 +67,7 @@ class CPWTreeCtrl : public CPWElement, public IPWTreeCtrl {
   std::vector<DWORD> roots_;
   DWORD nextItem_ = 1;
   DWORD selected_ = 0;
+  std::u16string expandedButton_;
+  std::u16string collapsedButton_;
+  std::u16string selectedBackground_;
 };

@@ -132,9 +132,27 @@ TEST_F(PWTreeCtrlFixture, StatesPicturesAndChildrenAreKeptPerEntry) {
   Tree()->TreeItemHasChildren(all_, &has);
   EXPECT_TRUE(has);
   EXPECT_EQ(Tree()->GetTreeItemState(12345, kPWTreeStateExpanded, &state), E_INVALIDARG);
+
+  // What an owner that draws entries itself draws with: the skin's pictures, or nothing.
+  CKWStringW picture;
+  PWSize size{};
+  EXPECT_EQ(Tree()->GetTreeButtonPicture(TRUE, &picture, &size), E_FAIL);
+  CKWComPtr<IKWData> attrs;
+  Util::Data::CreateKWData(&attrs);
+  attrs->SetString("expandedButton", u"Misc\\open.png");
+  attrs->SetString("collapsedButton", u"Misc\\closed.png");
+  attrs->SetString("selectedBackground", u"#FFCCE4F7");
+  frame_->SetAttributes(attrs);
+  ASSERT_EQ(Tree()->GetTreeButtonPicture(FALSE, &picture, &size), S_OK);
+  EXPECT_EQ(picture.str(), u"Misc\\closed.png");
+  EXPECT_EQ(size, (PWSize{kPWTreeButtonWidth, kPWTreeButtonWidth}));
+  ASSERT_EQ(Tree()->GetTreeSelectedBackground(&picture), S_OK);
+  EXPECT_EQ(picture.str(), u"#FFCCE4F7");
+  ASSERT_EQ(Tree()->GetTreePictureSize(&size), S_OK);
+  EXPECT_EQ(size, (PWSize{kPWTreePictureWidth, kPWTreePictureWidth}));
 }
 
-// Draws the entries it is asked to as "<text>!" and leaves Inbox to the tree.
+// Draws the entries it is asked to as "<text>!" ("*" when selected), but leaves one to the tree.
 class EntryPainter : public IPWElementEventSink, public CKWObjectRoot {
  public:
   KW_BEGIN_INTERFACE_MAP()
@@ -154,23 +172,30 @@ class EntryPainter : public IPWElementEventSink, public CKWObjectRoot {
 TEST_F(PWTreeCtrlFixture, EntriesAreDrawnByTheirOwnerIntoTheRecordedCanvas) {
   CKWComPtr<IPWElementEventSink> sink;
   KWCreateObject<EntryPainter>(&sink);
-  static_cast<EntryPainter*>(sink.get())->skip = inbox_;
+  static_cast<EntryPainter*>(sink.get())->skip = all_;
+  CKWComPtr<IKWData> attrs;
+  Util::Data::CreateKWData(&attrs);
+  attrs->SetString("expandedButton", u"open.png");
+  frame_->SetAttributes(attrs);
   frame_.As<IPWElementEvents>()->AdviseEvent(kPWEventDrawEntry, sink);
   Tree()->SelectTreeItem(trips_);
-  Tree()->SetTreeItemPictures(inbox_, u"inbox.png", nullptr);
+  Tree()->SetTreeItemPictures(all_, u"all.png", nullptr);
   PWDriver driver(window_);
   std::vector<PWDrawCall> calls = driver.Paint();
   std::vector<std::u16string> texts;
   PWRect workRect{};
-  bool inboxPicture = false;
+  std::vector<std::pair<std::u16string, PWRect>> pictures;
   for (const PWDrawCall& c : calls) {
     if (c.kind == kPWDrawText) texts.push_back(c.text);
     if (c.kind == kPWDrawText && c.text == u"Work!") workRect = c.rect;
-    if (c.kind == kPWDrawPicture && c.text == u"inbox.png") inboxPicture = true;
+    if (c.kind == kPWDrawPicture) pictures.emplace_back(c.text, c.rect);
   }
-  EXPECT_EQ(texts, (std::vector<std::u16string>{u"All!", u"Inbox", u"Trips*", u"Work!"}));
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"All", u"Inbox!", u"Trips*", u"Work!"}));
   EXPECT_EQ(workRect, (PWRect{0, 72, 300, 96}));
-  EXPECT_TRUE(inboxPicture);
+  // The tree's own drawing of All: its expand button (it has children), its picture, its text.
+  EXPECT_EQ(pictures, (std::vector<std::pair<std::u16string, PWRect>>{
+                          {u"open.png", {0, 0, kPWTreeButtonWidth, 24}},
+                          {u"all.png", {kPWTreeButtonWidth, 0, kPWTreeButtonWidth + kPWTreePictureWidth, 24}}}));
   frame_.As<IPWElementEvents>()->UnadviseAllEvents(sink);
 }
 
