@@ -3,8 +3,9 @@
 #pragma once
 
 #include "client/pw/IPWElement.h"
-#include "client/pw/PWRichTypes.h"
-#include "client/pw/PWVariant.h"
+#include "client/pw/IPWRichEdit.h"
+#include "client/pw/IPWTreeCtrl.h"
+#include "client/pw/IPWWebView.h"
 
 struct IPWPanel : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50020");
@@ -70,113 +71,6 @@ struct IPWEdit : IUnknown {
 
  protected:
   ~IPWEdit() = default;
-};
-
-// A picture embedded in a rich edit.
-struct INBRichPicObj : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50035");
-  // Fills the record with the fields its mask asks for.
-  virtual HRESULT GetPicInfo(CKWRichMsgElement* record) = 0;
-  // S_OK when the point (the rich edit's client coordinates) lies on the picture's active
-  // area (its zoom mark), S_FALSE elsewhere.
-  virtual HRESULT HitTestPic(PWPoint pt) = 0;
-
- protected:
-  ~INBRichPicObj() = default;
-};
-
-// The embedded objects of a rich edit.
-struct IPWRichOleObjects : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50036");
-  // Index -1: the object that the selection is; E_FAIL when there is none.
-  virtual HRESULT GetObject(int32_t index, PWRichObjectRecord* record, DWORD flags) = 0;
-  virtual HRESULT GetObjectCount(DWORD* count) = 0;
-
- protected:
-  ~IPWRichOleObjects() = default;
-};
-
-// What a rich edit shows at one position, for readers of its content.
-enum PWRichRunKind : DWORD {
-  kPWRichRunText = 0,
-  kPWRichRunLink = 1,
-  kPWRichRunFace = 2,
-  kPWRichRunPicture = 3,
-};
-struct PWRichRunInfo {
-  DWORD kind = kPWRichRunText;
-  CKWStringW text;     // text and links
-  DWORD faceIndex = 0; // faces
-  CKWStringW picture;  // pictures: the file
-  DWORD imageType = 0;
-  GUID picId = GUID_NULL;
-  PWCharFormat format; // text and links
-  DWORD cookie = 0;    // links
-};
-
-// The rich edit: text and links with their character formats, faces and pictures, each a
-// position of its own (a face or a picture counts one character). Positions under a point are
-// found by the fixed text metrics: kPWCharWidth per position, kPWLineHeight per line, lines
-// as wide as the control. Its events and messages are PWRichEventId; its copy writes the
-// clipboard's Unicode text (pictures and faces leave no text).
-struct IPWRichEdit : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50026");
-  // Deletes the selection (everything when the whole text is selected).
-  virtual HRESULT Clear() = 0;
-  // Plain runs in the default format, links with a url, pictures by file.
-  virtual HRESULT AppendText(const char16_t* text) = 0;
-  virtual HRESULT AppendLink(const char16_t* text, const char16_t* url) = 0;
-  virtual HRESULT InsertPicture(const char16_t* picture) = 0;
-  virtual HRESULT GetTextLength(DWORD* length) = 0;
-  virtual HRESULT GetPlainText(CKWStringW* text) = 0;
-  virtual HRESULT SetRichReadOnly(BOOL readOnly) = 0;
-  virtual HRESULT GetRichReadOnly(BOOL* readOnly) = 0;
-  // ---- the client rich edit's operations ----
-  // [start, end); end -1 is the end of the text.
-  virtual HRESULT SetSel(int32_t start, int32_t end) = 0;
-  virtual HRESULT GetSel(int32_t* start, int32_t* end) = 0;
-  virtual HRESULT SetReadOnly(BOOL readOnly) = 0;
-  virtual HRESULT GetReadOnly(BOOL* readOnly) = 0;
-  // The window messages of PWRichTypes.h; lParam carries a record's address where one is
-  // needed. E_INVALIDARG for a message the control does not know.
-  virtual HRESULT SendMessage(DWORD message, uintptr_t wParam, intptr_t lParam, int64_t* result) = 0;
-  virtual HRESULT AppendText(const char16_t* text, const PWCharFormat* format) = 0;
-  // The link's cookie is handed out (null: not wanted).
-  virtual HRESULT AppendLink(const char16_t* text, GUID linkId, IKWData* linkData,
-                             const PWCharFormat* format, DWORD* cookie) = 0;
-  // E_FAIL for a cookie no link has.
-  virtual HRESULT GetLinkRange(int32_t* start, int32_t* end, DWORD cookie) = 0;
-  virtual HRESULT GetDefaultCharFormat(PWCharFormat* format) = 0;
-  virtual HRESULT SetDefaultCharFormat(const PWCharFormat* format) = 0;
-  // The format of what is appended next.
-  virtual HRESULT SetCharFormat(const PWCharFormat* format) = 0;
-  // Applies to the paragraphs of the selection (the control keeps one paragraph format for
-  // its text: a selection of everything sets it).
-  virtual HRESULT SetParaFormat(const PWParaFormat2* format) = 0;
-  // Inserts at the end the picture the record describes; the picture object is handed out.
-  // E_INVALIDARG without record or path.
-  virtual HRESULT InsertPicture(const CKWRichMsgElement* record, DWORD* word, IUnknown** object) = 0;
-  virtual HRESULT InsertFace(DWORD faceIndex) = 0;
-  // strPicZoomMask, strPicZoomMaskHover, strPicZoomMode.
-  virtual HRESULT SetPictureZoomOptions(IKWData* options) = 0;
-  virtual HRESULT SetPictureCallback(IUnknown* callback, DWORD cookie, DWORD flags) = 0;
-  // The embedded object at a point of the control and its position; E_FAIL when none is there.
-  virtual HRESULT HitTestObject(PWPoint pt, IUnknown** object, int32_t* index) = 0;
-  virtual HRESULT GetOleObjects(IPWRichOleObjects** objects) = 0;
-  // Scrolls back to (x, y) of the content and puts the caret at its start.
-  virtual HRESULT ResetPosition(int32_t x, int32_t y) = 0;
-  // ---- what readers see ----
-  virtual HRESULT GetRunCount(DWORD* count) = 0;
-  virtual HRESULT GetRun(DWORD index, PWRichRunInfo* info) = 0;
-  virtual HRESULT GetParaFormat(PWParaFormat2* format) = 0;
-  // The zoom options given (a copy) and the position of the last ResetPosition.
-  virtual HRESULT GetPictureZoomOptions(IKWData** options) = 0;
-  // The position (character index) under a point; E_FAIL past the content.
-  virtual HRESULT PosFromPoint(PWPoint pt, int32_t* pos) = 0;
-  virtual HRESULT PointFromPos(int32_t pos, PWPoint* pt) = 0;
-
- protected:
-  ~IPWRichEdit() = default;
 };
 
 struct IPWScrollBar;
@@ -274,80 +168,6 @@ struct IPWComboBox : IUnknown {
   ~IPWComboBox() = default;
 };
 
-// Items are handles (never 0); kPWTreeRoot is the invisible root.
-inline constexpr DWORD kPWTreeRoot = 0;
-// Where InsertTreeItemAfter puts an entry among its siblings, besides after a sibling.
-inline constexpr DWORD kPWTreeFirst = 0xFFFF0001u;
-inline constexpr DWORD kPWTreeLast = 0xFFFF0002u;
-// Entry states (GetTreeItemState masks).
-inline constexpr DWORD kPWTreeStateSelected = 0x0002u;
-inline constexpr DWORD kPWTreeStateExpanded = 0x0020u;
-// What a point hits (HitTestTree flags).
-inline constexpr DWORD kPWTreeHitNowhere = 0x0001u;
-inline constexpr DWORD kPWTreeHitOnIcon = 0x0002u;
-inline constexpr DWORD kPWTreeHitOnLabel = 0x0004u;
-inline constexpr DWORD kPWTreeHitOnIndent = 0x0008u;
-inline constexpr DWORD kPWTreeHitOnButton = 0x0010u;
-inline constexpr DWORD kPWTreeHitOnRight = 0x0020u;
-inline constexpr DWORD kPWTreeHitBelow = 0x0200u;
-// Tree styles: the expand button of each entry; pictures shown before the texts.
-inline constexpr DWORD kPWTreeStyleButtons = 0x0001u;
-inline constexpr DWORD kPWTreeStylePictures = 0x0100u;
-// The fixed geometry of entries: rows of this height, children indented by this much, the
-// expand button and the picture this wide.
-inline constexpr int32_t kPWTreeRowHeight = 24;
-inline constexpr int32_t kPWTreeIndent = 16;
-inline constexpr int32_t kPWTreeButtonWidth = 12;
-inline constexpr int32_t kPWTreePictureWidth = 16;
-
-// The tree control. The entries of expanded parents are laid out in rows from the top; an
-// entry's row holds, from its indent, the expand button (style kPWTreeStyleButtons), the picture
-// (kPWTreeStylePictures) and the text. Each visible entry is painted through kPWEventDrawEntry
-// (owner draw), else as its picture and text. Mouse and drag events raised on the tree carry the
-// entry under their point in PWEventArgs::item, so the tree serves as a drop target.
-struct IPWTreeCtrl : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F5002B");
-  virtual HRESULT InsertTreeItem(DWORD parent, const char16_t* text, DWORD data, DWORD* item) = 0;
-  virtual HRESULT DeleteTreeItem(DWORD item) = 0;
-  virtual HRESULT SetTreeItemText(DWORD item, const char16_t* text) = 0;
-  virtual HRESULT GetTreeItemText(DWORD item, CKWStringW* text) = 0;
-  virtual HRESULT GetTreeItemData(DWORD item, DWORD* data) = 0;
-  virtual HRESULT GetTreeChildren(DWORD item, IKWArray** children) = 0;
-  // Raises kPWEventTreeSelChanged with the item in `param` when the selection moves.
-  virtual HRESULT SelectTreeItem(DWORD item) = 0;
-  virtual HRESULT GetSelectedTreeItem(DWORD* item) = 0;
-  virtual HRESULT ExpandTreeItem(DWORD item, BOOL expand) = 0;
-  virtual HRESULT IsTreeItemExpanded(DWORD item, BOOL* expanded) = 0;
-  // `after`: a sibling, kPWTreeFirst or kPWTreeLast; E_INVALIDARG for an entry of another parent.
-  virtual HRESULT InsertTreeItemAfter(DWORD parent, DWORD after, const char16_t* text, DWORD data,
-                                      DWORD* item) = 0;
-  // The sibling before an entry; S_FALSE and 0 for the first.
-  virtual HRESULT GetPrevSiblingItem(DWORD item, DWORD* prev) = 0;
-  virtual HRESULT GetParentItem(DWORD item, DWORD* parent) = 0;
-  // The entry under a point of the client area (0 when none) and what of it the point hits.
-  virtual HRESULT HitTestTree(PWPoint pt, DWORD* flags, DWORD* item) = 0;
-  // The entry's row (or only its text) in client coordinates; E_FAIL while a parent is folded.
-  virtual HRESULT GetTreeItemRect(DWORD item, BOOL textOnly, PWRect* rc) = 0;
-  virtual HRESULT GetTreeItemState(DWORD item, DWORD mask, DWORD* state) = 0;
-  virtual HRESULT SetTreeItemPictures(DWORD item, const char16_t* normal, const char16_t* selected) = 0;
-  virtual HRESULT GetTreeItemPictures(DWORD item, CKWStringW* normal, CKWStringW* selected) = 0;
-  // Children, or marked as having them (entries filled when they unfold).
-  virtual HRESULT SetTreeItemHasChildren(DWORD item, BOOL hasChildren) = 0;
-  virtual HRESULT TreeItemHasChildren(DWORD item, BOOL* hasChildren) = 0;
-  // The visible entries in row order.
-  virtual HRESULT GetVisibleTreeItems(IKWArray** items) = 0;
-  // What the tree draws with, for an owner that draws entries itself: the expand button's
-  // picture (skin attributes "expandedButton", "collapsedButton") and its size, the selected
-  // entry's background ("selectedBackground", a draw spec) and the size of entry pictures.
-  // E_FAIL for a picture or background the skin does not give.
-  virtual HRESULT GetTreeButtonPicture(BOOL expanded, CKWStringW* picture, PWSize* size) = 0;
-  virtual HRESULT GetTreeSelectedBackground(CKWStringW* drawSpec) = 0;
-  virtual HRESULT GetTreePictureSize(PWSize* size) = 0;
-
- protected:
-  ~IPWTreeCtrl() = default;
-};
-
 // A popup menu: items with texts and command ids; the chosen one is sent to the sink as
 // kPWEventMenuCommand with the command in `param`.
 struct IPWPopupMenu : IUnknown {
@@ -403,92 +223,6 @@ struct IPWInputBox : IUnknown {
 
  protected:
   ~IPWInputBox() = default;
-};
-
-// The page shown by a web view, scripted by tests: it answers the script functions the module
-// calls.
-struct IPWWebPage : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F5002F");
-  virtual HRESULT OnNavigate(const char16_t* url) = 0;
-  virtual HRESULT OnScriptCall(const char16_t* function, IKWData* args, IKWData** result) = 0;
-
- protected:
-  ~IPWWebPage() = default;
-};
-
-// The module's side of a page: the functions the page calls back.
-struct IPWWebExternal : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50030");
-  virtual HRESULT OnPageCall(const char16_t* function, IKWData* args, IKWData** result) = 0;
-
- protected:
-  ~IPWWebExternal() = default;
-};
-
-// The page's script functions in variant form: arguments in call order; `result` null for a
-// call that wants no reply. A page object that answers them offers this beside IPWWebPage.
-struct IPWScriptPage : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50037");
-  virtual HRESULT OnPageScript(const char16_t* function, const PWVariant* args, DWORD count, PWVariant* result) = 0;
-
- protected:
-  ~IPWScriptPage() = default;
-};
-
-struct IPWWebView;
-
-// A party that offers functions to the page of a web view (a script-function registrar). Each
-// registrant attached to a view owns a block of dispatch ids from its first id on.
-struct IPWWebCallSink : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50038");
-  // A call of the page: the view it came from, the dispatch id of the name, the arguments in
-  // call order, and the answer (null: the page wants none).
-  virtual HRESULT OnWebCall(IPWWebView* view, DWORD dispId, const PWVariant* args, DWORD count,
-                            PWVariant* result) = 0;
-
- protected:
-  ~IPWWebCallSink() = default;
-};
-// How many dispatch ids each registrant of a view owns, and the first of the first block.
-inline constexpr DWORD kPWWebIdBlock = 1000;
-inline constexpr DWORD kPWWebFirstId = 1000;
-// A name the page calls that no registrant announced.
-inline constexpr HRESULT kPWDispUnknownName = KW_HR(0x80020006u);
-// A page's answer of another kind than the caller reads.
-inline constexpr HRESULT kPWDispTypeMismatch = KW_HR(0x80020005u);
-
-struct IPWWebView : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50031");
-  virtual HRESULT Navigate(const char16_t* url) = 0;
-  virtual HRESULT GetUrl(CKWStringW* url) = 0;
-  // scheme://host[:port] of the page's address.
-  virtual HRESULT GetOrigin(CKWStringW* origin) = 0;
-  // E_FAIL without a page.
-  virtual HRESULT CallScript(const char16_t* function, IKWData* args, IKWData** result) = 0;
-  virtual HRESULT SetExternal(IPWWebExternal* external) = 0;
-  virtual HRESULT SetPage(IPWWebPage* page) = 0;
-  // What the page does to call the module; E_FAIL without an external.
-  virtual HRESULT CallExternal(const char16_t* function, IKWData* args, IKWData** result) = 0;
-  // ---- the script bridge in variant form ----
-  // A page function with its answer, and one without (E_FAIL without a page that answers the
-  // variant form).
-  virtual HRESULT CallScriptVariant(const char16_t* function, const PWVariant* args, DWORD count,
-                                    PWVariant* result) = 0;
-  virtual HRESULT CallScriptNoReply(const char16_t* function, const PWVariant* args, DWORD count) = 0;
-  // A registrant joins the view (its first dispatch id is handed out; S_FALSE when it had
-  // joined already) and announces its names; the id of a name is its first id plus the order in
-  // which it was announced.
-  virtual HRESULT AttachCallSink(IPWWebCallSink* sink, DWORD* firstId) = 0;
-  virtual HRESULT DetachCallSink(IPWWebCallSink* sink) = 0;
-  virtual HRESULT ExposeName(IPWWebCallSink* sink, const char16_t* name, DWORD* dispId) = 0;
-  // The page's side: a name to its id (case ignored; kPWDispUnknownName when none has it), an
-  // id invoked (kPWDispUnknownName for an id no registrant owns), and both in one.
-  virtual HRESULT GetIdOfName(const char16_t* name, DWORD* dispId) = 0;
-  virtual HRESULT InvokeId(DWORD dispId, const PWVariant* args, DWORD count, PWVariant* result) = 0;
-  virtual HRESULT CallFromPage(const char16_t* name, const PWVariant* args, DWORD count, PWVariant* result) = 0;
-
- protected:
-  ~IPWWebView() = default;
 };
 
 // Formats of the text drawer (bits).
