@@ -11,6 +11,8 @@
 
 struct IPWElement;
 struct IPWFrame;
+struct IPWCanvas;
+struct PWDragInfo;
 
 // What an element event carries. Handlers may set `handled` (the event then goes no further) and
 // `result`; the controls' own events carry a tree in `data` that handlers write back into.
@@ -25,6 +27,13 @@ struct PWEventArgs {
   int64_t result = 0;
   IKWData* data = nullptr;
   const char16_t* text = nullptr;
+  // A tree entry the event is about (the entry under the point, the entry to draw).
+  DWORD item = 0;
+  // Owner draw: the canvas and the rectangle (window client coordinates) to draw into.
+  IPWCanvas* canvas = nullptr;
+  PWRect rect{};
+  // Drag and drop: the drag's state (PWDragDrop.h), for the drag-begin and the drop-target events.
+  struct PWDragInfo* drag = nullptr;
 };
 
 // Told when an element is destroyed, before the framework lets it go.
@@ -161,6 +170,9 @@ struct IPWFrame : IPWElement {
 struct IPWFrameAux : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50005");
   virtual HRESULT GetAccessibleName(CKWStringW* name) = 0;
+  // The element's role for assistive readers (the accessibility roles: 46 a combo box, 42 an
+  // edit, 43 a push button, 10 a client area for the rest).
+  virtual HRESULT GetAccessibleRole(DWORD* role) = 0;
 
  protected:
   ~IPWFrameAux() = default;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "client/pw/IPWElement.h"
-#include "client/pw/PWRichTypes.h"
+#include "client/pw/IPWRichEdit.h"
+#include "client/pw/IPWTreeCtrl.h"
+#include "client/pw/IPWWebView.h"
 
 struct IPWPanel : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50020");
@@ -71,113 +73,10 @@ struct IPWEdit : IUnknown {
   ~IPWEdit() = default;
 };
 
-// A picture embedded in a rich edit.
-struct INBRichPicObj : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50035");
-  // Fills the record with the fields its mask asks for.
-  virtual HRESULT GetPicInfo(CKWRichMsgElement* record) = 0;
-  // S_OK when the point (the rich edit's client coordinates) lies on the picture's active
-  // area (its zoom mark), S_FALSE elsewhere.
-  virtual HRESULT HitTestPic(PWPoint pt) = 0;
+struct IPWScrollBar;
 
- protected:
-  ~INBRichPicObj() = default;
-};
-
-// The embedded objects of a rich edit.
-struct IPWRichOleObjects : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50036");
-  // Index -1: the object that the selection is; E_FAIL when there is none.
-  virtual HRESULT GetObject(int32_t index, PWRichObjectRecord* record, DWORD flags) = 0;
-  virtual HRESULT GetObjectCount(DWORD* count) = 0;
-
- protected:
-  ~IPWRichOleObjects() = default;
-};
-
-// What a rich edit shows at one position, for readers of its content.
-enum PWRichRunKind : DWORD {
-  kPWRichRunText = 0,
-  kPWRichRunLink = 1,
-  kPWRichRunFace = 2,
-  kPWRichRunPicture = 3,
-};
-struct PWRichRunInfo {
-  DWORD kind = kPWRichRunText;
-  CKWStringW text;     // text and links
-  DWORD faceIndex = 0; // faces
-  CKWStringW picture;  // pictures: the file
-  DWORD imageType = 0;
-  GUID picId = GUID_NULL;
-  PWCharFormat format; // text and links
-  DWORD cookie = 0;    // links
-};
-
-// The rich edit: text and links with their character formats, faces and pictures, each a
-// position of its own (a face or a picture counts one character). Positions under a point are
-// found by the fixed text metrics: kPWCharWidth per position, kPWLineHeight per line, lines
-// as wide as the control. Its events and messages are PWRichEventId; its copy writes the
-// clipboard's Unicode text (pictures and faces leave no text).
-struct IPWRichEdit : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50026");
-  // Deletes the selection (everything when the whole text is selected).
-  virtual HRESULT Clear() = 0;
-  // Plain runs in the default format, links with a url, pictures by file.
-  virtual HRESULT AppendText(const char16_t* text) = 0;
-  virtual HRESULT AppendLink(const char16_t* text, const char16_t* url) = 0;
-  virtual HRESULT InsertPicture(const char16_t* picture) = 0;
-  virtual HRESULT GetTextLength(DWORD* length) = 0;
-  virtual HRESULT GetPlainText(CKWStringW* text) = 0;
-  virtual HRESULT SetRichReadOnly(BOOL readOnly) = 0;
-  virtual HRESULT GetRichReadOnly(BOOL* readOnly) = 0;
-  // ---- the client rich edit's operations ----
-  // [start, end); end -1 is the end of the text.
-  virtual HRESULT SetSel(int32_t start, int32_t end) = 0;
-  virtual HRESULT GetSel(int32_t* start, int32_t* end) = 0;
-  virtual HRESULT SetReadOnly(BOOL readOnly) = 0;
-  virtual HRESULT GetReadOnly(BOOL* readOnly) = 0;
-  // The window messages of PWRichTypes.h; lParam carries a record's address where one is
-  // needed. E_INVALIDARG for a message the control does not know.
-  virtual HRESULT SendMessage(DWORD message, uintptr_t wParam, intptr_t lParam, int64_t* result) = 0;
-  virtual HRESULT AppendText(const char16_t* text, const PWCharFormat* format) = 0;
-  // The link's cookie is handed out (null: not wanted).
-  virtual HRESULT AppendLink(const char16_t* text, GUID linkId, IKWData* linkData,
-                             const PWCharFormat* format, DWORD* cookie) = 0;
-  // E_FAIL for a cookie no link has.
-  virtual HRESULT GetLinkRange(int32_t* start, int32_t* end, DWORD cookie) = 0;
-  virtual HRESULT GetDefaultCharFormat(PWCharFormat* format) = 0;
-  virtual HRESULT SetDefaultCharFormat(const PWCharFormat* format) = 0;
-  // The format of what is appended next.
-  virtual HRESULT SetCharFormat(const PWCharFormat* format) = 0;
-  // Applies to the paragraphs of the selection (the control keeps one paragraph format for
-  // its text: a selection of everything sets it).
-  virtual HRESULT SetParaFormat(const PWParaFormat2* format) = 0;
-  // Inserts at the end the picture the record describes; the picture object is handed out.
-  // E_INVALIDARG without record or path.
-  virtual HRESULT InsertPicture(const CKWRichMsgElement* record, DWORD* word, IUnknown** object) = 0;
-  virtual HRESULT InsertFace(DWORD faceIndex) = 0;
-  // strPicZoomMask, strPicZoomMaskHover, strPicZoomMode.
-  virtual HRESULT SetPictureZoomOptions(IKWData* options) = 0;
-  virtual HRESULT SetPictureCallback(IUnknown* callback, DWORD cookie, DWORD flags) = 0;
-  // The embedded object at a point of the control and its position; E_FAIL when none is there.
-  virtual HRESULT HitTestObject(PWPoint pt, IUnknown** object, int32_t* index) = 0;
-  virtual HRESULT GetOleObjects(IPWRichOleObjects** objects) = 0;
-  // Scrolls back to (x, y) of the content and puts the caret at its start.
-  virtual HRESULT ResetPosition(int32_t x, int32_t y) = 0;
-  // ---- what readers see ----
-  virtual HRESULT GetRunCount(DWORD* count) = 0;
-  virtual HRESULT GetRun(DWORD index, PWRichRunInfo* info) = 0;
-  virtual HRESULT GetParaFormat(PWParaFormat2* format) = 0;
-  // The zoom options given (a copy) and the position of the last ResetPosition.
-  virtual HRESULT GetPictureZoomOptions(IKWData** options) = 0;
-  // The position (character index) under a point; E_FAIL past the content.
-  virtual HRESULT PosFromPoint(PWPoint pt, int32_t* pos) = 0;
-  virtual HRESULT PointFromPos(int32_t pos, PWPoint* pt) = 0;
-
- protected:
-  ~IPWRichEdit() = default;
-};
-
+// Children are painted (and raise kPWEventPaint) only when they meet the viewport; a change of
+// the content's extent after a layout raises kPWEventExtentChanged with the extent in `param`.
 struct IPWScrollView : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50027");
   // Clamped to 0..range; raises kPWEventScroll when it moves.
@@ -185,27 +84,52 @@ struct IPWScrollView : IUnknown {
   virtual HRESULT GetScrollPos(int32_t* pos) = 0;
   // How far the content reaches below the view: children's extent less the view height.
   virtual HRESULT GetScrollRange(int32_t* range) = 0;
+  // The view's vertical bar (minimum 0, maximum the extent, page the view height); moving it
+  // scrolls the view.
+  virtual HRESULT GetScrollBar(IPWScrollBar** bar) = 0;
 
  protected:
   ~IPWScrollView() = default;
 };
 
+// A scroll bar: minimum, maximum, page and step; the position stays within minimum and
+// maximum less page. A move raises kPWEventBarPosChanged (the position in `param`), and then
+// kPWEventBarAtTop or kPWEventBarAtBottom when it reached an end.
 struct IPWScrollBar : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50028");
+  // The range from 0 (the maximum; a page of 0).
   virtual HRESULT SetBarRange(int32_t range) = 0;
   virtual HRESULT SetBarPos(int32_t pos) = 0;
   virtual HRESULT GetBarPos(int32_t* pos) = 0;
+  virtual HRESULT SetBarInfo(int32_t minimum, int32_t maximum, int32_t page) = 0;
+  virtual HRESULT GetBarInfo(int32_t* minimum, int32_t* maximum, int32_t* page) = 0;
+  virtual HRESULT SetStep(int32_t step) = 0;
+  virtual HRESULT GetStep(int32_t* step) = 0;
+  // Moves by steps (a line each) or pages; negative upwards.
+  virtual HRESULT StepBy(int32_t steps) = 0;
+  virtual HRESULT PageBy(int32_t pages) = 0;
 
  protected:
   ~IPWScrollBar() = default;
 };
 
-// One of its child buttons is selected at a time.
+// A selection group: one current member at a time, or none. Its child buttons are members
+// by index (SelectIndex); any other element joins with AddMember. A change of the current
+// member raises kPWEventSelChanged (the index among the children, or 0 for members).
 struct IPWSelectGroup : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50029");
   virtual HRESULT SelectIndex(DWORD index) = 0;
   // E_FAIL while nothing is selected.
   virtual HRESULT GetSelectedIndex(DWORD* index) = 0;
+  // Members are held without a reference and leave when they are destroyed.
+  virtual HRESULT AddMember(IPWElement* member) = 0;
+  // S_FALSE for an element that is no member; the current member leaving leaves none current.
+  virtual HRESULT RemoveMember(IPWElement* member) = 0;
+  virtual HRESULT GetMemberCount(DWORD* count) = 0;
+  // E_INVALIDARG for an element that is no member; null: none current.
+  virtual HRESULT SetCurrent(IPWElement* member) = 0;
+  // S_FALSE and null while none is current.
+  virtual HRESULT GetCurrent(IPWElement** member) = 0;
 
  protected:
   ~IPWSelectGroup() = default;
@@ -226,24 +150,22 @@ struct IPWPopupList : IUnknown {
   ~IPWPopupList() = default;
 };
 
-// Items are handles (never 0); kPWTreeRoot is the invisible root.
-inline constexpr DWORD kPWTreeRoot = 0;
-struct IPWTreeCtrl : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F5002B");
-  virtual HRESULT InsertTreeItem(DWORD parent, const char16_t* text, DWORD data, DWORD* item) = 0;
-  virtual HRESULT DeleteTreeItem(DWORD item) = 0;
-  virtual HRESULT SetTreeItemText(DWORD item, const char16_t* text) = 0;
-  virtual HRESULT GetTreeItemText(DWORD item, CKWStringW* text) = 0;
-  virtual HRESULT GetTreeItemData(DWORD item, DWORD* data) = 0;
-  virtual HRESULT GetTreeChildren(DWORD item, IKWArray** children) = 0;
-  // Raises kPWEventTreeSelChanged with the item in `param` when the selection moves.
-  virtual HRESULT SelectTreeItem(DWORD item) = 0;
-  virtual HRESULT GetSelectedTreeItem(DWORD* item) = 0;
-  virtual HRESULT ExpandTreeItem(DWORD item, BOOL expand) = 0;
-  virtual HRESULT IsTreeItemExpanded(DWORD item, BOOL* expanded) = 0;
+// The combo box: an edit ("ComboEdit") with a drop-down list ("ComboList", hidden while closed).
+// Opening and closing raise kPWEventDropDown and kPWEventCloseUp; choosing an entry of the list
+// (ChooseListItem of the list, or SetCurSel) puts its text into the edit, closes the list and
+// raises kPWEventComboSelChanged with the index in `param`.
+struct IPWComboBox : IUnknown {
+  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F5003A");
+  virtual HRESULT GetEdit(IPWEdit** edit) = 0;
+  virtual HRESULT GetList(IPWPopupList** list) = 0;
+  virtual HRESULT ShowDropDown(BOOL show) = 0;
+  virtual HRESULT IsDroppedDown(BOOL* dropped) = 0;
+  // -1: none chosen (the edit keeps its text).
+  virtual HRESULT SetCurSel(int32_t index) = 0;
+  virtual HRESULT GetCurSel(int32_t* index) = 0;
 
  protected:
-  ~IPWTreeCtrl() = default;
+  ~IPWComboBox() = default;
 };
 
 // A popup menu: items with texts and command ids; the chosen one is sent to the sink as
@@ -303,44 +225,19 @@ struct IPWInputBox : IUnknown {
   ~IPWInputBox() = default;
 };
 
-// The page shown by a web view, scripted by tests: it answers the script functions the module
-// calls.
-struct IPWWebPage : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F5002F");
-  virtual HRESULT OnNavigate(const char16_t* url) = 0;
-  virtual HRESULT OnScriptCall(const char16_t* function, IKWData* args, IKWData** result) = 0;
+// Formats of the text drawer (bits).
+inline constexpr DWORD kPWDtCenter = 0x0001;
+inline constexpr DWORD kPWDtRight = 0x0002;
+inline constexpr DWORD kPWDtVCenter = 0x0004;
+inline constexpr DWORD kPWDtSingleLine = 0x0020;
+inline constexpr DWORD kPWDtNoPrefix = 0x0800;
+inline constexpr DWORD kPWDtEndEllipsis = 0x8000;
 
- protected:
-  ~IPWWebPage() = default;
-};
-
-// The module's side of a page: the functions the page calls back.
-struct IPWWebExternal : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50030");
-  virtual HRESULT OnPageCall(const char16_t* function, IKWData* args, IKWData** result) = 0;
-
- protected:
-  ~IPWWebExternal() = default;
-};
-
-struct IPWWebView : IUnknown {
-  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50031");
-  virtual HRESULT Navigate(const char16_t* url) = 0;
-  virtual HRESULT GetUrl(CKWStringW* url) = 0;
-  // scheme://host[:port] of the page's address.
-  virtual HRESULT GetOrigin(CKWStringW* origin) = 0;
-  // E_FAIL without a page.
-  virtual HRESULT CallScript(const char16_t* function, IKWData* args, IKWData** result) = 0;
-  virtual HRESULT SetExternal(IPWWebExternal* external) = 0;
-  virtual HRESULT SetPage(IPWWebPage* page) = 0;
-  // What the page does to call the module; E_FAIL without an external.
-  virtual HRESULT CallExternal(const char16_t* function, IKWData* args, IKWData** result) = 0;
-
- protected:
-  ~IPWWebView() = default;
-};
-
-// A text object: font face, size, colour and text (no element).
+// A text object, the text drawer: font face, size, colour, text and a draw format (no element).
+// It measures by the fixed metrics and draws into a canvas: one line (kPWDtSingleLine: line
+// breaks become spaces), cut with "..." to the rectangle's width (kPWDtEndEllipsis), centred in
+// height (kPWDtVCenter) or across (kPWDtCenter), or against the right edge (kPWDtRight); "&"
+// marks nothing unless kPWDtNoPrefix is off, when "&&" draws one "&" and a lone "&" is dropped.
 struct IPWTextObject : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50032");
   virtual HRESULT SetFont(const char16_t* face, DWORD size) = 0;
@@ -350,6 +247,12 @@ struct IPWTextObject : IUnknown {
   virtual HRESULT SetObjectText(const char16_t* text) = 0;
   virtual HRESULT GetObjectText(CKWStringW* text) = 0;
   virtual HRESULT Measure(PWSize* size) = 0;
+  virtual HRESULT SetDrawFormat(DWORD format) = 0;
+  virtual HRESULT GetDrawFormat(DWORD* format) = 0;
+  // The size a text takes in the object's format (the object's own text when null).
+  virtual HRESULT MeasureText(const char16_t* text, PWSize* size) = 0;
+  // Draws a text (the object's own when null) into a rectangle; the width drawn is handed out.
+  virtual HRESULT DrawTextIn(IPWCanvas* canvas, PWRect rc, const char16_t* text, DWORD argb, int32_t* width) = 0;
 
  protected:
   ~IPWTextObject() = default;

@@ -44,6 +44,10 @@ struct IPWWindow : IPWFrame {
   virtual HRESULT RunModal(DWORD ownerHwnd, DWORD flags) = 0;
   virtual HRESULT EndModal(DWORD code) = 0;
   virtual HRESULT IsModal(BOOL* modal) = 0;
+  // Makes the window the active one: the window active before raises kPWEventDeactivated, this
+  // one kPWEventActivated. Hiding or closing the active window leaves none active.
+  virtual HRESULT Activate() = 0;
+  virtual HRESULT IsActive(BOOL* active) = 0;
 
  protected:
   ~IPWWindow() = default;

@@ -1,8 +1,9 @@
-// The element object: tree, attributes, geometry, layout, painting and events.
+// The element core: identity, life, attributes, the tree of children and state.
 #include <algorithm>
 #include <atomic>
 
 #include "client/pw/PWElementImpl.h"
+#include "client/pw/PWDragDrop.h"
 #include "client/pw/PWGive.h"
 #include "client/pw/PWEventIds.h"
 
@@ -10,102 +11,16 @@ namespace {
 
 std::atomic<long> g_live{0};
 std::atomic<DWORD> g_nextId{1};
-constexpr int kMaxOwnerChain = 64;
-
-// Private id: QueryInterface for it answers the framework object itself, through any wrapper
-// that forwards GetFrameworkCore.
-bool IsSet(const std::u16string& v) { return v == u"1" || v == u"true"; }
-
-struct AnchorFlags {
-  bool left = false, top = false, right = false, bottom = false, hcenter = false, vcenter = false;
-};
-
-AnchorFlags ParseAnchor(const std::u16string& text) {
-  AnchorFlags f;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of(u"|, ", start);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string word = text.substr(start, end - start);
-    if (word == u"left") f.left = true;
-    if (word == u"top") f.top = true;
-    if (word == u"right") f.right = true;
-    if (word == u"bottom") f.bottom = true;
-    if (word == u"hcenter") f.hcenter = true;
-    if (word == u"vcenter") f.vcenter = true;
-    if (word == u"fill") f.left = f.top = f.right = f.bottom = true;
-    start = end + 1;
-  }
-  return f;
-}
-
-// Places one axis: position and length inside a client length.
-void PlaceAxis(bool nearSide, bool farSide, bool center, int32_t client, int32_t marginNear,
-               int32_t marginFar, int32_t askedPos, int32_t askedLen, int32_t* pos, int32_t* len) {
-  if (nearSide && farSide) {
-    *pos = marginNear;
-    *len = std::max(0, client - marginNear - marginFar);
-  } else if (farSide) {
-    *len = askedLen;
-    *pos = client - marginFar - askedLen;
-  } else if (center) {
-    *len = askedLen;
-    *pos = (client - askedLen) / 2 + marginNear - marginFar;
-  } else {
-    *len = askedLen;
-    *pos = marginNear + askedPos;
-  }
-}
-
 }  // namespace
-
-bool PWParseInts(const std::u16string& text, int32_t* values, size_t count) {
-  size_t n = 0;
-  size_t start = 0;
-  while (start <= text.size() && n < count) {
-    size_t end = text.find(u',', start);
-    if (end == std::u16string::npos) end = text.size();
-    std::string part = CKWStringW(text.substr(start, end - start)).ToUtf8();
-    try {
-      size_t used = 0;
-      values[n++] = static_cast<int32_t>(std::stol(part, &used));
-    } catch (...) {
-      return false;
-    }
-    start = end + 1;
-    if (end == text.size()) break;
-  }
-  return n == count && start > text.size();
-}
-
-bool PWParseColor(const std::u16string& text, DWORD* argb) {
-  std::string s = CKWStringW(text).ToUtf8();
-  if (s.rfind("#", 0) == 0)
-    s = s.substr(1);
-  else if (s.rfind("0x", 0) == 0 || s.rfind("0X", 0) == 0)
-    s = s.substr(2);
-  else
-    return false;
-  if (s.size() != 6 && s.size() != 8) return false;
-  if (s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
-  DWORD v = static_cast<DWORD>(std::stoul(s, nullptr, 16));
-  *argb = s.size() == 6 ? (0xFF000000u | v) : v;
-  return true;
-}
 
 CPWElement::CPWElement(DWORD kind) : id_(g_nextId.fetch_add(1)), kind_(kind) {
   g_live.fetch_add(1);
   Util::Data::CreateKWData(&attributes_);
-  if (kind_ == kPWKindWindow) {
-    // A window is built hidden and shows when asked.
-    hwnd_ = PWWindowRegistry::Add(this);
-    hidden_ = true;
-  }
 }
 
 CPWElement::~CPWElement() {
   PWFocus::Forget(this);
-  if (hwnd_) PWWindowRegistry::Remove(hwnd_);
+  PWForgetDropTarget(this);
   for (Child& c : children_) c.core->parent_ = nullptr;
   g_live.fetch_sub(1);
 }
@@ -126,53 +41,6 @@ HRESULT CPWElement::InternalQueryInterface(REFIID riid, void** ppv) {
   if (riid == KW_IID(IPWEventSource)) return give(static_cast<IPWEventSource*>(this));
   if (riid == KW_IID(IPWEventOwner)) return give(static_cast<IPWEventOwner*>(this));
   if (riid == KW_IID(IPWElementEvents)) return give(static_cast<IPWElementEvents*>(this));
-  switch (kind_) {
-    case kPWKindWindow:
-      if (riid == KW_IID(IPWWindow)) return give(static_cast<IPWWindow*>(this));
-      if (riid == KW_IID(IPWWindowExt)) return give(static_cast<IPWWindowExt*>(this));
-      break;
-    case kPWKindPanel:
-      if (riid == KW_IID(IPWPanel)) return give(static_cast<IPWPanel*>(this));
-      break;
-    case kPWKindStatic:
-      if (riid == KW_IID(IPWStatic)) return give(static_cast<IPWStatic*>(this));
-      break;
-    case kPWKindImage:
-      if (riid == KW_IID(IPWImage)) return give(static_cast<IPWImage*>(this));
-      break;
-    case kPWKindButton:
-      if (riid == KW_IID(IPWButton)) return give(static_cast<IPWButton*>(this));
-      break;
-    case kPWKindProgress:
-      if (riid == KW_IID(IPWProgress)) return give(static_cast<IPWProgress*>(this));
-      break;
-    case kPWKindEdit:
-      if (riid == KW_IID(IPWEdit)) return give(static_cast<IPWEdit*>(this));
-      break;
-    case kPWKindRichEdit:
-      if (riid == KW_IID(IPWRichEdit)) return give(static_cast<IPWRichEdit*>(this));
-      break;
-    case kPWKindScrollView:
-      if (riid == KW_IID(IPWScrollView)) return give(static_cast<IPWScrollView*>(this));
-      break;
-    case kPWKindScrollBar:
-      if (riid == KW_IID(IPWScrollBar)) return give(static_cast<IPWScrollBar*>(this));
-      break;
-    case kPWKindSelectGroup:
-      if (riid == KW_IID(IPWSelectGroup)) return give(static_cast<IPWSelectGroup*>(this));
-      break;
-    case kPWKindPopupList:
-      if (riid == KW_IID(IPWPopupList)) return give(static_cast<IPWPopupList*>(this));
-      break;
-    case kPWKindTree:
-      if (riid == KW_IID(IPWTreeCtrl)) return give(static_cast<IPWTreeCtrl*>(this));
-      break;
-    case kPWKindWebView:
-      if (riid == KW_IID(IPWWebView)) return give(static_cast<IPWWebView*>(this));
-      break;
-    default:
-      break;
-  }
   return E_NOINTERFACE;
 }
 
@@ -204,7 +72,7 @@ CKWComPtr<IPWElement> CPWElement::OuterElement() {
 
 CPWElement* CPWElement::WindowCore() {
   for (CPWElement* p = this; p; p = p->parent_)
-    if (p->kind_ == kPWKindWindow) return p;
+    if (p->WindowHandle()) return p;
   return nullptr;
 }
 
@@ -213,7 +81,7 @@ PWPoint CPWElement::OffsetInWindow() {
   for (CPWElement* p = this; p && p->parent_; p = p->parent_) {
     o.x += p->rect_.left;
     o.y += p->rect_.top;
-    if (p->parent_->kind_ == kPWKindScrollView) o.y -= p->parent_->scrollPos_;
+    o.y -= p->parent_->ChildScrollOffset();
   }
   return o;
 }
@@ -252,18 +120,8 @@ HRESULT CPWElement::GetFrameworkCore(void** core) {
 }
 
 // ---- life ----
-HRESULT PWCreateElementOfKind(DWORD kind, IPWFrame** out);
-
 HRESULT CPWElement::OnCreate(IKWData* attributes, IKWData* /*data*/) {
-  if (kind_ == kPWKindRichEdit && !created_) {
-    // The rich edit's own vertical scroll bar, shown while the text is taller than the control.
-    CKWComPtr<IPWFrame> bar;
-    if (SUCCEEDED(PWCreateElementOfKind(kPWKindScrollBar, &bar)) && bar) {
-      bar->SetName(u"re_vscroll");
-      bar->SetHidden(TRUE);
-      AddChild(bar);
-    }
-  }
+  if (!created_) OnFirstCreate();
   created_ = true;
   if (attributes) return SetAttributes(attributes);
   return S_OK;
@@ -283,13 +141,8 @@ HRESULT CPWElement::FinalDestroy() {
   NotifyGone();
   eventSinks_.clear();
   messageSinks_.clear();
-  page_ = nullptr;
-  external_ = nullptr;
   PWFocus::Forget(this);
-  if (kind_ == kPWKindWindow) {
-    closed_ = true;
-    modalEnded_ = true;
-  }
+  OnFinalDestroy();
   return S_OK;
 }
 
@@ -327,6 +180,7 @@ HRESULT CPWElement::GetOuter(IUnknown** outer) {
 void CPWElement::ApplyAttribute(const std::string& key, const std::u16string& value) {
   int32_t v[4] = {0, 0, 0, 0};
   DWORD color = 0;
+  if (ApplyKindAttribute(key, value)) return;
   if (key == "name") {
     name_ = value;
   } else if (key == "pos" && PWParseInts(value, v, 4)) {
@@ -344,38 +198,21 @@ void CPWElement::ApplyAttribute(const std::string& key, const std::u16string& va
   } else if (key == "anchor") {
     anchor_ = value;
   } else if (key == "hidden") {
-    hidden_ = IsSet(value);
+    hidden_ = PWIsSet(value);
   } else if (key == "enabled") {
-    enabled_ = IsSet(value);
+    enabled_ = PWIsSet(value);
   } else if (key == "autolayout") {
-    autoLayout_ = IsSet(value);
+    autoLayout_ = PWIsSet(value);
   } else if (key == "text") {
     text_ = value;
-  } else if (key == "title") {
-    title_ = value;
   } else if (key == "color" && PWParseColor(value, &color)) {
     textColor_ = color;
   } else if (key == "border" && PWParseColor(value, &color)) {
     borderColor_ = color;
   } else if (key == "background") {
     background_ = value;
-  } else if (key == "image") {
-    image_ = value;
   } else if (key == "style" && PWParseInts(value, v, 1)) {
     style_ = static_cast<DWORD>(v[0]);
-  } else if (key == "range" && PWParseInts(value, v, 1)) {
-    range_ = static_cast<DWORD>(std::max(0, v[0]));
-    barRange_ = v[0];
-  } else if (key == "value" && PWParseInts(value, v, 1)) {
-    pos_ = std::min(range_, static_cast<DWORD>(std::max(0, v[0])));
-  } else if (key == "checked") {
-    checked_ = IsSet(value) ? TRUE : FALSE;
-  } else if (key == "readonly") {
-    readOnly_ = IsSet(value) ? TRUE : FALSE;
-  } else if (key == "limit" && PWParseInts(value, v, 1)) {
-    limit_ = static_cast<DWORD>(std::max(0, v[0]));
-  } else if (key == "url") {
-    url_ = value;
   }
 }
 
@@ -387,9 +224,8 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
     attributes_->SetString(key.c_str(), value);
     ApplyAttribute(key, value.str());
   }
-  if (kind_ == kPWKindWindow) {
-    screenPos_ = askedPos_;
-  }
+  OnAskedPosChanged();
+  OnAttributesApplied();
   RequestLayout();
   return S_OK;
 }
@@ -431,43 +267,11 @@ HRESULT CPWElement::GetBackground(CKWStringW* picture) {
   return PWGive(picture, background_);
 }
 HRESULT CPWElement::GetDescriptionText(CKWStringW* text) { return GetText(text); }
+HRESULT CPWElement::GetAccessibleRole(DWORD* role) { return PWGive(role, AccessibleRole()); }
 HRESULT CPWElement::GetAccessibleName(CKWStringW* name) {
   if (!name) return E_POINTER;
   CKWComPtr<IPWFrame> outer = OuterFrame();
   return outer->GetDescriptionText(name);
-}
-
-// ---- update brackets ----
-HRESULT CPWElement::BeginUpdate() {
-  ++updateDepth_;
-  return S_OK;
-}
-HRESULT CPWElement::PrepareUpdate() { return updateDepth_ > 0 ? S_OK : S_FALSE; }
-HRESULT CPWElement::EndUpdate() {
-  if (updateDepth_ == 0) return S_FALSE;
-  if (--updateDepth_ == 0 && layoutDirty_) {
-    layoutDirty_ = false;
-    RequestLayout();
-  }
-  return S_OK;
-}
-HRESULT CPWElement::IsInUpdate(BOOL* inUpdate) {
-  return PWGive(inUpdate, updateDepth_ > 0 ? TRUE : FALSE);
-}
-HRESULT CPWElement::IsUpdating(BOOL* updating) { return IsInUpdate(updating); }
-
-void CPWElement::RequestLayout() {
-  CPWElement* bracket = nullptr;
-  CPWElement* root = this;
-  for (CPWElement* p = this; p; p = p->parent_) {
-    if (p->updateDepth_ > 0) bracket = p;
-    root = p;
-  }
-  if (bracket) {
-    bracket->layoutDirty_ = true;
-    return;
-  }
-  root->Layout();
 }
 
 // ---- tree ----
@@ -510,6 +314,12 @@ size_t CPWElement::IndexOf(const CPWElement* child) const {
 }
 
 void CPWElement::Detach(CPWElement* child) {
+  // A parent that is being destroyed lets all its children go at once when they are done; one
+  // search and one layout per child would make taking down a long list quadratic.
+  if (destroying_) {
+    child->parent_ = nullptr;
+    return;
+  }
   size_t i = IndexOf(child);
   if (i == children_.size()) return;
   CKWComPtr<IUnknown> keep = children_[i].holder;  // released after the list is consistent
@@ -601,371 +411,10 @@ HRESULT CPWElement::HasFocus(BOOL* focus) {
   return PWGive(focus, PWFocus::Get() == this ? TRUE : FALSE);
 }
 
-// ---- geometry ----
-HRESULT CPWElement::SetRect(PWRect rc) {
-  askedPos_ = {rc.left, rc.top};
-  askedSize_ = {rc.Width(), rc.Height()};
-  if (kind_ == kPWKindWindow) screenPos_ = askedPos_;
-  RequestLayout();
+HRESULT CPWElement::GetHWND(DWORD* hwnd) {
+  if (!hwnd) return E_POINTER;
+  CPWElement* w = WindowCore();
+  if (!w) return E_FAIL;
+  *hwnd = w->WindowHandle();
   return S_OK;
-}
-HRESULT CPWElement::GetRect(PWRect* rc) {
-  return PWGive(rc, rect_);
-}
-HRESULT CPWElement::SetPos(int32_t x, int32_t y) {
-  askedPos_ = {x, y};
-  if (kind_ == kPWKindWindow) screenPos_ = askedPos_;
-  RequestLayout();
-  return S_OK;
-}
-HRESULT CPWElement::SetSize(int32_t cx, int32_t cy) {
-  askedSize_ = {std::max(0, cx), std::max(0, cy)};
-  RequestLayout();
-  return S_OK;
-}
-HRESULT CPWElement::GetSize(PWSize* size) {
-  return PWGive(size, PWSize{rect_.Width(), rect_.Height()});
-}
-HRESULT CPWElement::GetClientRect(PWRect* rc) {
-  if (!rc) return E_POINTER;
-  *rc = {paddings_.left, paddings_.top, std::max(paddings_.left, rect_.Width() - paddings_.right),
-         std::max(paddings_.top, rect_.Height() - paddings_.bottom)};
-  return S_OK;
-}
-HRESULT CPWElement::GetScreenRect(PWRect* rc) {
-  if (!rc) return E_POINTER;
-  CPWElement* root = this;
-  while (root->parent_) root = root->parent_;
-  PWPoint o = OffsetInWindow();
-  int32_t x = root->rect_.left + o.x;
-  int32_t y = root->rect_.top + o.y;
-  *rc = {x, y, x + rect_.Width(), y + rect_.Height()};
-  return S_OK;
-}
-HRESULT CPWElement::SetMargins(PWRect margins) {
-  margins_ = margins;
-  RequestLayout();
-  return S_OK;
-}
-HRESULT CPWElement::GetMargins(PWRect* margins) {
-  return PWGive(margins, margins_);
-}
-HRESULT CPWElement::SetPaddings(PWRect paddings) {
-  paddings_ = paddings;
-  RequestLayout();
-  return S_OK;
-}
-HRESULT CPWElement::GetPaddings(PWRect* paddings) {
-  return PWGive(paddings, paddings_);
-}
-HRESULT CPWElement::SetAnchor(const char16_t* anchor) {
-  anchor_ = anchor ? anchor : u"";
-  RequestLayout();
-  return S_OK;
-}
-HRESULT CPWElement::GetAnchor(CKWStringW* anchor) {
-  return PWGive(anchor, anchor_);
-}
-HRESULT CPWElement::SetSplitLimits(int32_t minSize, int32_t maxSize) {
-  if (minSize < 0 || (maxSize > 0 && maxSize < minSize)) return E_INVALIDARG;
-  splitMin_ = minSize;
-  splitMax_ = maxSize;
-  RequestLayout();
-  return S_OK;
-}
-HRESULT CPWElement::GetSplitLimits(int32_t* minSize, int32_t* maxSize) {
-  if (!minSize || !maxSize) return E_POINTER;
-  *minSize = splitMin_;
-  *maxSize = splitMax_;
-  return S_OK;
-}
-HRESULT CPWElement::SetAutoLayout(BOOL autoLayout) {
-  autoLayout_ = autoLayout != FALSE;
-  RequestLayout();
-  return S_OK;
-}
-
-PWSize CPWElement::MeasureContent() const {
-  PWSize s{};
-  const std::u16string* text = &text_;
-  std::u16string rich;
-  if (kind_ == kPWKindRichEdit) {
-    for (const RichRun& r : runs_) rich += r.text;
-    text = &rich;
-  }
-  if (!text->empty()) {
-    int32_t lines = 1, longest = 0, current = 0;
-    for (char16_t c : *text) {
-      if (c == u'\n') {
-        ++lines;
-        current = 0;
-      } else {
-        longest = std::max(longest, ++current);
-      }
-    }
-    s = {longest * kPWCharWidth, lines * kPWLineHeight};
-  }
-  for (const Child& c : children_) {
-    if (c.core->hidden_) continue;
-    s.cx = std::max(s.cx, c.core->rect_.right + c.core->margins_.right + paddings_.right);
-    s.cy = std::max(s.cy, c.core->rect_.bottom + c.core->margins_.bottom + paddings_.bottom);
-  }
-  return s;
-}
-
-HRESULT CPWElement::GetDesiredSize(PWSize* size) {
-  return PWGive(size, MeasureContent());
-}
-
-void CPWElement::PlaceChild(CPWElement* child, const PWRect& client) {
-  AnchorFlags a = ParseAnchor(child->anchor_);
-  PWSize wanted = child->askedSize_;
-  if (child->autoLayout_ && child->children_.empty()) wanted = child->MeasureContent();
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  PlaceAxis(a.left, a.right, a.hcenter, client.Width(), child->margins_.left, child->margins_.right,
-            child->askedPos_.x, wanted.cx, &x, &w);
-  PlaceAxis(a.top, a.bottom, a.vcenter, client.Height(), child->margins_.top, child->margins_.bottom,
-            child->askedPos_.y, wanted.cy, &y, &h);
-  if (child->splitMax_ > 0) w = std::clamp(w, child->splitMin_, child->splitMax_);
-  else w = std::max(w, child->splitMin_);
-  child->rect_ = {client.left + x, client.top + y, client.left + x + w, client.top + y + h};
-}
-
-void CPWElement::LayoutChildren() {
-  PWRect client{};
-  GetClientRect(&client);
-  for (Child& c : children_) {
-    PlaceChild(c.core, client);
-    c.core->Layout();
-  }
-}
-
-HRESULT CPWElement::Layout() {
-  if (!parent_) {
-    PWPoint origin = kind_ == kPWKindWindow ? screenPos_ : askedPos_;
-    rect_ = {origin.x, origin.y, origin.x + askedSize_.cx, origin.y + askedSize_.cy};
-  }
-  ++layoutCount_;
-  PWSize before{rect_.Width(), rect_.Height()};
-  LayoutChildren();
-  if (autoLayout_ && !children_.empty()) {
-    // A container that takes its height from its children.
-    PWSize content = MeasureContent();
-    rect_.bottom = rect_.top + content.cy;
-  }
-  if (before.cx != rect_.Width() || before.cy != rect_.Height()) RaiseSimple(kPWEventSizeChanged, 0);
-  return S_OK;
-}
-
-// ---- painting and hit testing ----
-void CPWElement::PaintSelf(IPWCanvas* canvas, PWRect rc) {
-  if (!background_.empty()) canvas->DrawPicture(rc, background_.c_str());
-  if (borderColor_) canvas->FillRect(rc, borderColor_);
-  switch (kind_) {
-    case kPWKindImage:
-      if (!image_.empty()) canvas->DrawPicture(rc, image_.c_str());
-      break;
-    case kPWKindProgress: {
-      PWRect done = rc;
-      done.right = rc.left + (range_ ? static_cast<int32_t>(static_cast<int64_t>(rc.Width()) * pos_ / range_) : 0);
-      canvas->FillRect(done, textColor_);
-      break;
-    }
-    case kPWKindRichEdit:
-      for (const RichRun& r : runs_) {
-        if (!r.picture.empty())
-          canvas->DrawPicture(rc, r.picture.c_str());
-        else
-          canvas->DrawText(rc, r.text.c_str(), textColor_);
-      }
-      break;
-    default:
-      if (!text_.empty()) canvas->DrawText(rc, text_.c_str(), textColor_);
-      break;
-  }
-}
-
-HRESULT CPWElement::Paint(IPWCanvas* canvas) {
-  if (!canvas) return E_POINTER;
-  if (hidden_ || destroyed_) return S_FALSE;
-  PWPoint o = OffsetInWindow();
-  PWRect rc{o.x, o.y, o.x + rect_.Width(), o.y + rect_.Height()};
-  canvas->SetCurrentElement(name_.c_str());
-  PaintSelf(canvas, rc);
-  std::vector<Child> children = children_;
-  for (Child& c : children) {
-    CKWComPtr<IPWFrame> f;
-    c.holder->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&f));
-    if (f) f->Paint(canvas);
-  }
-  return S_OK;
-}
-
-HRESULT CPWElement::HitTest(PWPoint pt, IPWElement** element) {
-  if (!element) return E_POINTER;
-  if (hidden_ || pt.x < 0 || pt.y < 0 || pt.x >= rect_.Width() || pt.y >= rect_.Height()) return E_FAIL;
-  int32_t scroll = kind_ == kPWKindScrollView ? scrollPos_ : 0;
-  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
-    CPWElement* c = it->core;
-    PWPoint local{pt.x - c->rect_.left, pt.y + scroll - c->rect_.top};
-    if (SUCCEEDED(c->HitTest(local, element))) return S_OK;
-  }
-  *element = OuterElement().Detach();
-  return S_OK;
-}
-
-// ---- events ----
-void CPWElement::DeliverToSinks(IPWElement* sender, PWEventArgs* args, bool own) {
-  if (own) {
-    std::vector<CKWComPtr<IPWElementEventSink>> sinks;
-    for (auto& s : eventSinks_)
-      if (s.first == args->id) sinks.push_back(s.second);
-    for (auto& s : sinks) s->OnElementEvent(args->id, sender, args);
-  }
-  std::vector<CKWComPtr<IPWMessageSink>> sinks = messageSinks_;
-  DWORD senderId = 0;
-  if (sender) sender->GetElementId(&senderId);
-  for (auto& s : sinks) s->OnMessage(senderId, args, 0, 0, 0);
-}
-
-HRESULT CPWElement::OnEvent(IPWElement* sender, PWEventArgs* args) {
-  if (!args) return E_POINTER;
-  CKWComPtr<IPWElement> me = OuterElement();
-  DeliverToSinks(sender, args, sender == me.get());
-  return S_OK;
-}
-
-HRESULT CPWElement::RaiseEvent(PWEventArgs* args) {
-  if (!args) return E_POINTER;
-  if (destroyed_) return E_FAIL;
-  CKWComPtr<IUnknown> keep = Outer();
-  CKWComPtr<IPWElement> me = OuterElement();
-  OuterFrame()->OnEvent(me, args);
-  if (!args->handled && !destroyed_) DefaultAction(args);
-  if (!args->handled && !destroyed_) {
-    CKWComPtr<IPWEventOwner> owner;
-    keep->QueryInterface(KW_IID(IPWEventOwner), reinterpret_cast<void**>(&owner));
-    BOOL handled = FALSE;
-    if (owner) owner->FireOwnerEvent(args->id, me, args, args->data, &handled);
-  }
-  return S_OK;
-}
-
-HRESULT CPWElement::RaiseSimple(DWORD id, DWORD param) {
-  if (destroyed_) return S_FALSE;
-  PWEventArgs args;
-  args.id = id;
-  args.param = param;
-  CKWComPtr<IUnknown> keep = Outer();
-  CKWComPtr<IPWElement> me = OuterElement();
-  return OuterFrame()->OnEvent(me, &args);
-}
-
-HRESULT CPWElement::FireOwnerEvent(DWORD id, IPWElement* sender, PWEventArgs* args, IKWData* data,
-                                   BOOL* handled) {
-  PWEventArgs local;
-  if (!args) {
-    local.id = id;
-    local.data = data;
-    args = &local;
-  }
-  CKWComPtr<IPWElement> from(sender ? sender : OuterElement().get());
-  // A top window's owner is its owner window.
-  CPWElement* ownerCore = parent_;
-  if (!ownerCore && kind_ == kPWKindWindow && ownerHwnd_) ownerCore = PWWindowRegistry::Find(ownerHwnd_);
-  // Owner windows may own each other in a ring; the walk stops after as many steps as any real
-  // chain of owners could need.
-  static int depth = 0;
-  if (!ownerCore || ownerCore == this || depth >= kMaxOwnerChain) {
-    if (handled) *handled = args->handled;
-    return S_FALSE;
-  }
-  struct Depth {
-    Depth() { ++depth; }
-    ~Depth() { --depth; }
-  } guard;
-  CKWComPtr<IUnknown> owner = ownerCore->Outer();
-  CKWComPtr<IPWFrame> ownerFrame = ownerCore->OuterFrame();
-  ownerFrame->OnEvent(from, args);
-  if (!args->handled) {
-    CKWComPtr<IPWEventOwner> next;
-    owner->QueryInterface(KW_IID(IPWEventOwner), reinterpret_cast<void**>(&next));
-    BOOL h = FALSE;
-    if (next) next->FireOwnerEvent(id, from, args, data, &h);
-  }
-  if (handled) *handled = args->handled;
-  return S_OK;
-}
-
-HRESULT CPWElement::AdviseMessageSink(IPWMessageSink* sink) {
-  if (!sink) return E_INVALIDARG;
-  if (destroyed_) return E_FAIL;
-  for (auto& s : messageSinks_)
-    if (s.get() == sink) return S_FALSE;
-  messageSinks_.emplace_back(sink);
-  return S_OK;
-}
-HRESULT CPWElement::UnadviseMessageSink(IPWMessageSink* sink) {
-  auto it = std::find_if(messageSinks_.begin(), messageSinks_.end(),
-                         [&](const CKWComPtr<IPWMessageSink>& s) { return s.get() == sink; });
-  if (it == messageSinks_.end()) return S_FALSE;
-  messageSinks_.erase(it);
-  return S_OK;
-}
-HRESULT CPWElement::AdviseEvent(DWORD id, IPWElementEventSink* sink) {
-  if (!sink) return E_INVALIDARG;
-  if (destroyed_) return E_FAIL;
-  for (auto& s : eventSinks_)
-    if (s.first == id && s.second.get() == sink) return S_FALSE;
-  eventSinks_.emplace_back(id, CKWComPtr<IPWElementEventSink>(sink));
-  return S_OK;
-}
-HRESULT CPWElement::UnadviseEvent(DWORD id, IPWElementEventSink* sink) {
-  auto it = std::find_if(eventSinks_.begin(), eventSinks_.end(),
-                         [&](const auto& s) { return s.first == id && s.second.get() == sink; });
-  if (it == eventSinks_.end()) return S_FALSE;
-  eventSinks_.erase(it);
-  return S_OK;
-}
-HRESULT CPWElement::UnadviseAllEvents(IPWElementEventSink* sink) {
-  std::erase_if(eventSinks_, [&](const auto& s) { return s.second.get() == sink; });
-  return S_OK;
-}
-
-// ---- registries ----
-namespace {
-std::map<DWORD, CPWElement*>& Windows() {
-  static std::map<DWORD, CPWElement*> windows;
-  return windows;
-}
-DWORD g_nextHwnd = 0x00010010;
-CPWElement* g_focus = nullptr;
-}  // namespace
-
-namespace PWWindowRegistry {
-DWORD Add(CPWElement* window) {
-  DWORD h = g_nextHwnd;
-  g_nextHwnd += 4;
-  Windows()[h] = window;
-  return h;
-}
-void Remove(DWORD hwnd) { Windows().erase(hwnd); }
-CPWElement* Find(DWORD hwnd) {
-  auto it = Windows().find(hwnd);
-  return it == Windows().end() ? nullptr : it->second;
-}
-}  // namespace PWWindowRegistry
-
-namespace PWFocus {
-CPWElement* Get() { return g_focus; }
-void Set(CPWElement* element) { g_focus = element; }
-void Forget(CPWElement* element) {
-  if (g_focus == element) g_focus = nullptr;
-}
-}  // namespace PWFocus
-
-std::vector<DWORD> PWWindowHandles() {
-  std::vector<DWORD> handles;
-  for (auto& w : Windows()) handles.push_back(w.first);
-  return handles;
 }

@@ -1,5 +1,6 @@
-// The framework's element object (private to the framework). One class serves every element
-// kind; QueryInterface answers the widget interface of its kind only.
+// The element core of the framework (private to the framework): tree, attributes, geometry,
+// layout, painting, events and the outer-object chain. Each element kind is a class of its own
+// derived from it (PWKinds.h); the core reaches what differs through the virtual hooks below.
 #pragma once
 
 #include <map>
@@ -11,25 +12,13 @@
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/IPWWindow.h"
 
+// The frame interface of the core is the window's, so that a window is one object; only the
+// window kind hands IPWWindow out, and the window slots of other kinds answer E_NOTIMPL.
 class CPWElement : public IPWWindow,
                    public IPWFrameAux,
                    public IPWEventSource,
                    public IPWEventOwner,
                    public IPWElementEvents,
-                   public IPWWindowExt,
-                   public IPWPanel,
-                   public IPWStatic,
-                   public IPWImage,
-                   public IPWButton,
-                   public IPWProgress,
-                   public IPWEdit,
-                   public IPWRichEdit,
-                   public IPWScrollView,
-                   public IPWScrollBar,
-                   public IPWSelectGroup,
-                   public IPWPopupList,
-                   public IPWTreeCtrl,
-                   public IPWWebView,
                    public CKWObjectRoot {
  public:
   explicit CPWElement(DWORD kind);
@@ -37,7 +26,8 @@ class CPWElement : public IPWWindow,
   CPWElement(const CPWElement&) = delete;
   CPWElement& operator=(const CPWElement&) = delete;
 
-  HRESULT InternalQueryInterface(REFIID riid, void** ppv);
+  // The core's interfaces; a kind answers its own first and calls this for the rest.
+  virtual HRESULT InternalQueryInterface(REFIID riid, void** ppv);
   // The framework object under an element or any wrapper of it; null for a foreign object.
   static CPWElement* FromElement(IUnknown* element);
   static long LiveCount();
@@ -112,33 +102,33 @@ class CPWElement : public IPWWindow,
   HRESULT GetHWND(DWORD* hwnd) override;
   HRESULT OnEvent(IPWElement* sender, PWEventArgs* args) override;
   HRESULT RaiseEvent(PWEventArgs* args) override;
-  // ---- IPWWindow ----
-  HRESULT Popup(DWORD ownerHwnd, PWPoint screenPt) override;
-  HRESULT SetOwnerWindow(DWORD ownerHwnd) override;
-  HRESULT GetOwnerWindow(DWORD* ownerHwnd) override;
-  HRESULT SetTopMost(BOOL topMost) override;
-  HRESULT SetAlpha(BYTE alpha) override;
-  HRESULT SetTitle(const char16_t* title) override;
-  HRESULT GetTitle(CKWStringW* title) override;
-  HRESULT CenterWindow(DWORD ownerHwnd) override;
-  HRESULT SetPlacement(PWRect screenRect) override;
-  HRESULT GetPlacement(PWRect* screenRect) override;
-  HRESULT Show() override;
-  HRESULT Hide() override;
-  HRESULT Restore() override;
-  HRESULT Maximize() override;
-  HRESULT Minimize() override;
-  HRESULT GetShowState(DWORD* state) override;
-  HRESULT Close(DWORD code) override;
-  HRESULT IsClosed(BOOL* closed) override;
-  HRESULT RunModal(DWORD ownerHwnd, DWORD flags) override;
-  HRESULT EndModal(DWORD code) override;
-  HRESULT IsModal(BOOL* modal) override;
-  // ---- IPWWindowExt ----
-  HRESULT SetLayeredAlpha(BYTE alpha) override;
-  HRESULT GetLayeredAlpha(BYTE* alpha) override;
+  // ---- IPWWindow: answered by the window kind only ----
+  HRESULT Popup(DWORD, PWPoint) override { return E_NOTIMPL; }
+  HRESULT SetOwnerWindow(DWORD) override { return E_NOTIMPL; }
+  HRESULT GetOwnerWindow(DWORD*) override { return E_NOTIMPL; }
+  HRESULT SetTopMost(BOOL) override { return E_NOTIMPL; }
+  HRESULT SetAlpha(BYTE) override { return E_NOTIMPL; }
+  HRESULT SetTitle(const char16_t*) override { return E_NOTIMPL; }
+  HRESULT GetTitle(CKWStringW*) override { return E_NOTIMPL; }
+  HRESULT CenterWindow(DWORD) override { return E_NOTIMPL; }
+  HRESULT SetPlacement(PWRect) override { return E_NOTIMPL; }
+  HRESULT GetPlacement(PWRect*) override { return E_NOTIMPL; }
+  HRESULT Show() override { return E_NOTIMPL; }
+  HRESULT Hide() override { return E_NOTIMPL; }
+  HRESULT Restore() override { return E_NOTIMPL; }
+  HRESULT Maximize() override { return E_NOTIMPL; }
+  HRESULT Minimize() override { return E_NOTIMPL; }
+  HRESULT GetShowState(DWORD*) override { return E_NOTIMPL; }
+  HRESULT Close(DWORD) override { return E_NOTIMPL; }
+  HRESULT IsClosed(BOOL*) override { return E_NOTIMPL; }
+  HRESULT RunModal(DWORD, DWORD) override { return E_NOTIMPL; }
+  HRESULT EndModal(DWORD) override { return E_NOTIMPL; }
+  HRESULT IsModal(BOOL*) override { return E_NOTIMPL; }
+  HRESULT Activate() override { return E_NOTIMPL; }
+  HRESULT IsActive(BOOL*) override { return E_NOTIMPL; }
   // ---- IPWFrameAux ----
   HRESULT GetAccessibleName(CKWStringW* name) override;
+  HRESULT GetAccessibleRole(DWORD* role) override;
   // ---- IPWEventSource ----
   HRESULT AdviseMessageSink(IPWMessageSink* sink) override;
   HRESULT UnadviseMessageSink(IPWMessageSink* sink) override;
@@ -149,96 +139,19 @@ class CPWElement : public IPWWindow,
   HRESULT AdviseEvent(DWORD id, IPWElementEventSink* sink) override;
   HRESULT UnadviseEvent(DWORD id, IPWElementEventSink* sink) override;
   HRESULT UnadviseAllEvents(IPWElementEventSink* sink) override;
-  // ---- widgets ----
-  HRESULT SetBorderColor(DWORD argb) override;
-  HRESULT GetBorderColor(DWORD* argb) override;
-  HRESULT SetStaticText(const char16_t* text) override;
-  HRESULT GetStaticText(CKWStringW* text) override;
-  HRESULT SetImage(const char16_t* picture) override;
-  HRESULT GetImage(CKWStringW* picture) override;
-  HRESULT SetCaption(const char16_t* text) override;
-  HRESULT GetCaption(CKWStringW* text) override;
-  HRESULT SetChecked(BOOL checked) override;
-  HRESULT GetChecked(BOOL* checked) override;
-  HRESULT SetRange(DWORD range) override;
-  HRESULT GetRange(DWORD* range) override;
-  HRESULT SetProgressPos(DWORD pos) override;
-  HRESULT GetProgressPos(DWORD* pos) override;
-  HRESULT SetEditText(const char16_t* text) override;
-  HRESULT GetEditText(CKWStringW* text) override;
-  HRESULT SetReadOnly(BOOL readOnly) override;
-  HRESULT GetReadOnly(BOOL* readOnly) override;
-  HRESULT SetLimitText(DWORD limit) override;
-  HRESULT SetSel(int32_t start, int32_t end) override;
-  HRESULT GetSel(int32_t* start, int32_t* end) override;
-  HRESULT ReplaceSel(const char16_t* text) override;
-  HRESULT Clear() override;
-  HRESULT AppendText(const char16_t* text) override;
-  HRESULT AppendLink(const char16_t* text, const char16_t* url) override;
-  HRESULT InsertPicture(const char16_t* picture) override;
-  HRESULT GetTextLength(DWORD* length) override;
-  HRESULT GetPlainText(CKWStringW* text) override;
-  HRESULT SetRichReadOnly(BOOL readOnly) override;
-  HRESULT GetRichReadOnly(BOOL* readOnly) override;
-  HRESULT SendMessage(DWORD message, uintptr_t wParam, intptr_t lParam, int64_t* result) override;
-  HRESULT AppendText(const char16_t* text, const PWCharFormat* format) override;
-  HRESULT AppendLink(const char16_t* text, GUID linkId, IKWData* linkData, const PWCharFormat* format,
-                     DWORD* cookie) override;
-  HRESULT GetLinkRange(int32_t* start, int32_t* end, DWORD cookie) override;
-  HRESULT GetDefaultCharFormat(PWCharFormat* format) override;
-  HRESULT SetDefaultCharFormat(const PWCharFormat* format) override;
-  HRESULT SetCharFormat(const PWCharFormat* format) override;
-  HRESULT SetParaFormat(const PWParaFormat2* format) override;
-  HRESULT InsertPicture(const CKWRichMsgElement* record, DWORD* word, IUnknown** object) override;
-  HRESULT InsertFace(DWORD faceIndex) override;
-  HRESULT SetPictureZoomOptions(IKWData* options) override;
-  HRESULT SetPictureCallback(IUnknown* callback, DWORD cookie, DWORD flags) override;
-  HRESULT HitTestObject(PWPoint pt, IUnknown** object, int32_t* index) override;
-  HRESULT GetOleObjects(IPWRichOleObjects** objects) override;
-  HRESULT ResetPosition(int32_t x, int32_t y) override;
-  HRESULT GetRunCount(DWORD* count) override;
-  HRESULT GetRun(DWORD index, PWRichRunInfo* info) override;
-  HRESULT GetParaFormat(PWParaFormat2* format) override;
-  HRESULT GetPictureZoomOptions(IKWData** options) override;
-  HRESULT PosFromPoint(PWPoint pt, int32_t* pos) override;
-  HRESULT PointFromPos(int32_t pos, PWPoint* pt) override;
-  HRESULT SetScrollPos(int32_t pos) override;
-  HRESULT GetScrollPos(int32_t* pos) override;
-  HRESULT GetScrollRange(int32_t* range) override;
-  HRESULT SetBarRange(int32_t range) override;
-  HRESULT SetBarPos(int32_t pos) override;
-  HRESULT GetBarPos(int32_t* pos) override;
-  HRESULT SelectIndex(DWORD index) override;
-  HRESULT GetSelectedIndex(DWORD* index) override;
-  HRESULT AddListItem(const char16_t* text, DWORD data) override;
-  HRESULT ClearList() override;
-  HRESULT GetListCount(DWORD* count) override;
-  HRESULT GetListItem(DWORD index, CKWStringW* text, DWORD* data) override;
-  HRESULT ChooseListItem(DWORD index) override;
-  HRESULT GetChosenIndex(int32_t* index) override;
-  HRESULT InsertTreeItem(DWORD parent, const char16_t* text, DWORD data, DWORD* item) override;
-  HRESULT DeleteTreeItem(DWORD item) override;
-  HRESULT SetTreeItemText(DWORD item, const char16_t* text) override;
-  HRESULT GetTreeItemText(DWORD item, CKWStringW* text) override;
-  HRESULT GetTreeItemData(DWORD item, DWORD* data) override;
-  HRESULT GetTreeChildren(DWORD item, IKWArray** children) override;
-  HRESULT SelectTreeItem(DWORD item) override;
-  HRESULT GetSelectedTreeItem(DWORD* item) override;
-  HRESULT ExpandTreeItem(DWORD item, BOOL expand) override;
-  HRESULT IsTreeItemExpanded(DWORD item, BOOL* expanded) override;
-  HRESULT Navigate(const char16_t* url) override;
-  HRESULT GetUrl(CKWStringW* url) override;
-  HRESULT GetOrigin(CKWStringW* origin) override;
-  HRESULT CallScript(const char16_t* function, IKWData* args, IKWData** result) override;
-  HRESULT SetExternal(IPWWebExternal* external) override;
-  HRESULT SetPage(IPWWebPage* page) override;
-  HRESULT CallExternal(const char16_t* function, IKWData* args, IKWData** result) override;
 
   // ---- framework-internal ----
   DWORD Kind() const { return kind_; }
   const std::u16string& Name() const { return name_; }
   CPWElement* ParentCore() const { return parent_; }
   DWORD LayoutCount() const { return layoutCount_; }
+  const PWRect& FrameRect() const { return rect_; }
+  const PWRect& MarginRect() const { return margins_; }
+  bool HiddenSelf() const { return hidden_; }
+  bool Destroyed() const { return destroyed_; }
+  size_t ChildCount() const { return children_.size(); }
+  CPWElement* ChildCore(size_t index) const { return children_[index].core; }
+  size_t IndexOf(const CPWElement* child) const;
   // The outermost object, counted, as IUnknown / IPWFrame / IPWElement.
   CKWComPtr<IUnknown> Outer();
   CKWComPtr<IPWFrame> OuterFrame();
@@ -247,61 +160,64 @@ class CPWElement : public IPWWindow,
   CPWElement* WindowCore();
   // The top-left of this element in its window's client coordinates.
   PWPoint OffsetInWindow();
+  // The handle of a window element; 0 for every other kind.
+  virtual DWORD WindowHandle() const { return 0; }
+  // How far the children of this element are scrolled up (a scroll view's position).
+  virtual int32_t ChildScrollOffset() const { return 0; }
+  // Whether children show only within this element's rectangle (a viewport).
+  virtual bool ClipsChildren() const { return false; }
+  // The kind's accessibility role.
+  virtual DWORD AccessibleRole() const { return kPWRoleClient; }
+  // A selection group tells its members whether they are the one selected.
+  virtual void OnGroupSelected(bool /*selected*/) {}
+  // Raises an event with only an id and a parameter (the hook sees it; no default action).
+  HRESULT RaiseSimple(DWORD id, DWORD param);
+  // A change that moves things: laid out now, or when the outermost open bracket closes.
+  void RequestLayout();
 
- private:
+ protected:
   struct Child {
     CKWComPtr<IUnknown> holder;  // the outermost object: the tree owns it
     CPWElement* core;
   };
-  struct TreeNode {
-    DWORD parent = 0;
-    std::u16string text;
-    DWORD data = 0;
-    bool expanded = false;
-  };
-  struct RichRun {
-    DWORD kind = kPWRichRunText;
-    std::u16string text;
-    std::u16string url;
-    std::u16string picture;
-    GUID linkId = GUID_NULL;
-    CKWComPtr<IKWData> linkData;
-    DWORD cookie = 0;
-    PWCharFormat format;
-    DWORD faceIndex = 0;
-    CKWComPtr<IUnknown> object;  // pictures: their picture object
-    size_t Length() const { return kind == kPWRichRunFace || kind == kPWRichRunPicture ? 1 : text.size(); }
-  };
+
+  // ---- hooks of the kinds ----
+  // A skin attribute the kind knows; false for the core's own.
+  virtual bool ApplyKindAttribute(const std::string& /*key*/, const std::u16string& /*value*/) { return false; }
+  // After the attributes of a SetAttributes call are applied.
+  virtual void OnAttributesApplied() {}
+  // The first OnCreate.
+  virtual void OnFirstCreate() {}
+  virtual void OnFinalDestroy() {}
+  // Before the hook sees an event of this element (a kind may annotate it, e.g. the tree's entry).
+  virtual void PrepareEvent(PWEventArgs* /*args*/) {}
+  // What the kind does with an event no handler took.
+  virtual void DefaultAction(PWEventArgs* /*args*/) {}
+  virtual void PaintContent(IPWCanvas* canvas, PWRect rc);
+  // The text the content measure reads.
+  virtual std::u16string MeasuredText() const { return text_; }
+  virtual PWSize MeasureContent() const;
+  // The origin of a top element, and the owner of a top element's events.
+  virtual PWPoint TopOrigin() const { return askedPos_; }
+  virtual CPWElement* TopOwner() const { return nullptr; }
+  // The position asked of a top element changed (a window keeps it as its screen position).
+  virtual void OnAskedPosChanged() {}
+  // Paints the children in order (a kind that paints only some of them overrides it).
+  virtual void PaintChildren(IPWCanvas* canvas);
+  // The client rectangle of this element in window client coordinates.
+  PWRect WindowRect();
+  // Whether a rectangle (window client coordinates) meets every viewport above this element.
+  bool InViewports(const PWRect& rc);
 
   HRESULT Insert(IPWFrame* child, size_t index);
   void Detach(CPWElement* child);
-  size_t IndexOf(const CPWElement* child) const;
-  // A change that moves things: laid out now, or when the outermost open bracket closes.
-  void RequestLayout();
   void LayoutChildren();
   void PlaceChild(CPWElement* child, const PWRect& client);
-  PWSize MeasureContent() const;
-  void PaintSelf(IPWCanvas* canvas, PWRect rc);
   void DeliverToSinks(IPWElement* sender, PWEventArgs* args, bool own);
-  void DefaultAction(PWEventArgs* args);
+  // As a user's click does, a left click reaches every panel that holds the clicked element.
   void RaiseClickOnPanels(PWPoint pt);
-  // ---- rich edit (PWRichEdit.cpp) ----
-  void RichDefaultAction(PWEventArgs* args);
-  int32_t RichLength() const;
-  // The run that holds a position, or -1.
-  int RichRunAt(int32_t pos) const;
-  void RichDelete(int32_t start, int32_t end);
-  std::u16string RichTextOf(int32_t start, int32_t end) const;
-  void RichCopy();
-  void RichAppend(RichRun run);
-  void RichRaise(DWORD id, IKWData* data, PWPoint pt);
-  void RichUpdateScrollBar();
-  int32_t RichCharsPerLine() const;
   void NotifyGone();
   void ApplyAttribute(const std::string& key, const std::u16string& value);
-  HRESULT RaiseSimple(DWORD id, DWORD param);
-  HRESULT FinishClose(DWORD code);
-  void SetShowState(DWORD state, DWORD eventId);
 
   DWORD id_;
   DWORD kind_;
@@ -315,6 +231,7 @@ class CPWElement : public IPWWindow,
   std::u16string text_;
   DWORD textColor_ = 0xFF000000u;
   std::u16string background_;
+  DWORD borderColor_ = 0;
   bool hidden_ = false;
   bool enabled_ = true;
   bool destroyed_ = false;
@@ -340,53 +257,15 @@ class CPWElement : public IPWWindow,
   std::vector<CKWComPtr<IPWDestroyListener>> destroyListeners_;
   std::vector<CKWComPtr<IPWMessageSink>> messageSinks_;
   std::vector<std::pair<DWORD, CKWComPtr<IPWElementEventSink>>> eventSinks_;
-
-  // widgets
-  DWORD borderColor_ = 0;
-  std::u16string image_;
-  BOOL checked_ = FALSE;
-  DWORD range_ = 100;
-  DWORD pos_ = 0;
-  BOOL readOnly_ = FALSE;
-  DWORD limit_ = 0;
-  int32_t selStart_ = 0;
-  int32_t selEnd_ = 0;
-  std::vector<RichRun> runs_;
-  PWCharFormat richDefault_;
-  PWCharFormat richCurrent_;
-  bool richCurrentSet_ = false;
-  PWParaFormat2 richPara_;
-  CKWComPtr<IKWData> richZoom_;
-  DWORD nextCookie_ = 1;
-  bool richBarShown_ = false;
-  PWPoint richResetPos_{};
-  int32_t scrollPos_ = 0;
-  int32_t barRange_ = 0;
-  int32_t barPos_ = 0;
-  int32_t selectedIndex_ = -1;
-  std::vector<std::pair<std::u16string, DWORD>> listItems_;
-  int32_t chosenIndex_ = -1;
-  std::map<DWORD, TreeNode> treeNodes_;
-  DWORD nextTreeItem_ = 1;
-  DWORD selectedTreeItem_ = 0;
-  std::u16string url_;
-  CKWComPtr<IPWWebPage> page_;
-  CKWComPtr<IPWWebExternal> external_;
-
-  // window
-  DWORD hwnd_ = 0;
-  std::u16string title_;
-  PWPoint screenPos_{};
-  DWORD showState_ = 0;
-  PWRect restoreRect_{};
-  bool closed_ = false;
-  int modalDepth_ = 0;
-  DWORD modalCode_ = 0;
-  bool modalEnded_ = false;
-  DWORD ownerHwnd_ = 0;
-  BOOL topMost_ = FALSE;
-  BYTE alpha_ = 255;
 };
+
+// Answers an interface of `self` for a kind's QueryInterface.
+template <class I, class T>
+HRESULT PWGiveInterface(T* self, void** ppv) {
+  *ppv = static_cast<I*>(self);
+  static_cast<I*>(self)->AddRef();
+  return S_OK;
+}
 
 // Window handles -> window cores (the framework's registry).
 namespace PWWindowRegistry {
@@ -409,3 +288,5 @@ void Forget(CPWElement* element);
 bool PWParseInts(const std::u16string& text, int32_t* values, size_t count);
 // "#AARRGGBB", "0xAARRGGBB" or "#RRGGBB" (opaque).
 bool PWParseColor(const std::u16string& text, DWORD* argb);
+// "1" or "true".
+bool PWIsSet(const std::u16string& value);

@@ -39,6 +39,28 @@ enum PWEventId : DWORD {
   kPWEventListItemChosen = 32,
   kPWEventPageCall = 33,
   kPWEventNavigated = 34,
+  // A scroll bar moved (position in `param`), and reached its top or its bottom.
+  kPWEventBarPosChanged = 35,
+  kPWEventBarAtTop = 36,
+  kPWEventBarAtBottom = 37,
+  // A scroll view's content extent changed after a layout (the extent in `param`).
+  kPWEventExtentChanged = 38,
+  // A window became the active one, or stopped being it.
+  kPWEventActivated = 39,
+  kPWEventDeactivated = 40,
+  // A drag starts on the element: a handler puts a data object and a drop source into
+  // PWEventArgs::drag (PWDragDrop.h); the framework then runs the drag loop.
+  kPWEventDragBegin = 41,
+  // A tree entry is to be drawn (owner draw): PWEventArgs::item is the entry, `param` 1 when it
+  // is selected, `canvas` the canvas; a handler that draws it sets `handled`.
+  kPWEventDrawEntry = 42,
+  // A combo box's drop-down list opened, closed; an entry of it was chosen (index in `param`).
+  kPWEventDropDown = 43,
+  kPWEventCloseUp = 44,
+  kPWEventComboSelChanged = 45,
+  // The mouse moved over the element (`pt` in its client coordinates; the cursor position is
+  // already where it moved to).
+  kPWEventMouseMove = 46,
   // A popup menu's chosen command: the command id is in PWEventArgs::param.
   kPWEventMenuCommand = 102,
   // The mouse message of a left click (button released over the element), in the element's

@@ -6,55 +6,12 @@
 
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWFramework.h"
+#include "client/pw/PWKinds.h"
 #include "client/pw/PWObjects.h"
+#include "client/pw/PWTextObject.h"
+#include "client/pw/PWEventIds.h"
 
 namespace {
-
-class CPWTextObject : public IPWTextObject, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IPWTextObject)
-  KW_END_INTERFACE_MAP()
-  HRESULT SetFont(const char16_t* face, DWORD size) override {
-    face_ = face ? face : u"";
-    size_ = size;
-    return S_OK;
-  }
-  HRESULT GetFont(CKWStringW* face, DWORD* size) override {
-    if (!face || !size) return E_POINTER;
-    *face = CKWStringW(face_);
-    *size = size_;
-    return S_OK;
-  }
-  HRESULT SetColor(DWORD argb) override {
-    color_ = argb;
-    return S_OK;
-  }
-  HRESULT GetColor(DWORD* argb) override {
-    if (!argb) return E_POINTER;
-    *argb = color_;
-    return S_OK;
-  }
-  HRESULT SetObjectText(const char16_t* text) override {
-    text_ = text ? text : u"";
-    return S_OK;
-  }
-  HRESULT GetObjectText(CKWStringW* text) override {
-    if (!text) return E_POINTER;
-    *text = CKWStringW(text_);
-    return S_OK;
-  }
-  HRESULT Measure(PWSize* size) override {
-    if (!size) return E_POINTER;
-    *size = {static_cast<int32_t>(text_.size()) * kPWCharWidth, text_.empty() ? 0 : kPWLineHeight};
-    return S_OK;
-  }
-
- private:
-  std::u16string face_, text_;
-  DWORD size_ = 9;
-  DWORD color_ = 0xFF000000u;
-};
 
 class CPWStateObject : public IPWStateObject, public CKWObjectRoot {
  public:
@@ -125,37 +82,17 @@ Registry& Classes() {
 
 // The framework's own classes, keyed by the interface id they are asked for by.
 HRESULT CreateFrameworkObject(REFCLSID clsid, REFIID riid, void** out) {
-  struct ElementClass {
-    const GUID* id;
-    DWORD kind;
-  };
-  static const ElementClass kElements[] = {
-      {&KW_IID(IPWElement), kPWKindElement},     {&KW_IID(IPWFrame), kPWKindFrame},
-      {&KW_IID(IPWWindow), kPWKindWindow},       {&KW_IID(IPWPanel), kPWKindPanel},
-      {&KW_IID(IPWStatic), kPWKindStatic},       {&KW_IID(IPWImage), kPWKindImage},
-      {&KW_IID(IPWButton), kPWKindButton},       {&KW_IID(IPWProgress), kPWKindProgress},
-      {&KW_IID(IPWEdit), kPWKindEdit},           {&KW_IID(IPWRichEdit), kPWKindRichEdit},
-      {&KW_IID(IPWScrollView), kPWKindScrollView}, {&KW_IID(IPWScrollBar), kPWKindScrollBar},
-      {&KW_IID(IPWSelectGroup), kPWKindSelectGroup}, {&KW_IID(IPWPopupList), kPWKindPopupList},
-      {&KW_IID(IPWTreeCtrl), kPWKindTree},       {&KW_IID(IPWWebView), kPWKindWebView},
-  };
-  for (const ElementClass& e : kElements)
-    if (*e.id == clsid) return CKWObject<CPWElement>::CreateInstance(riid, out, e.kind);
+  if (const PWKindEntry* kind = PWFindKindByClass(clsid)) return kind->create(kind->kind, riid, out);
   if (clsid == KW_IID(IPWMsgBox)) return CKWObject<CPWMsgBox>::CreateInstance(riid, out, false);
   if (clsid == KW_IID(IPWInputBox)) return CKWObject<CPWMsgBox>::CreateInstance(riid, out, true);
   if (clsid == KW_IID(IPWPopupMenu)) return CKWObject<CPWPopupMenu>::CreateInstance(riid, out);
-  if (clsid == KW_IID(IPWTextObject)) return CKWObject<CPWTextObject>::CreateInstance(riid, out);
+  if (clsid == KW_IID(IPWTextObject)) return PWCreateTextObject(riid, out);
   if (clsid == KW_IID(IPWStateObject)) return CKWObject<CPWStateObject>::CreateInstance(riid, out);
   if (clsid == KW_IID(IPWTexture)) return CKWObject<CPWTexture>::CreateInstance(riid, out);
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 }  // namespace
-
-// An element of a kind, by its skin name (the skin loader).
-HRESULT PWCreateElementOfKind(DWORD kind, IPWFrame** out) {
-  return CKWObject<CPWElement>::CreateInstance(KW_IID(IPWFrame), reinterpret_cast<void**>(out), kind);
-}
 
 namespace Util {
 namespace PW {
@@ -224,9 +161,60 @@ std::vector<DWORD> GetWindowHandles() { return PWWindowHandles(); }
 
 namespace {
 DWORD g_cursor = kPWCursorArrow;
-}
+struct CursorName {
+  const char16_t* name;
+  DWORD cursor;
+};
+constexpr CursorName kCursorNames[] = {
+    {u"arrow", kPWCursorArrow}, {u"hand", kPWCursorHand},     {u"wait", kPWCursorWait},
+    {u"ibeam", kPWCursorIBeam}, {u"sizewe", kPWCursorSizeWE}, {u"no", kPWCursorNo},
+};
+}  // namespace
 void SetCursor(DWORD cursor) { g_cursor = cursor; }
 DWORD GetCursor() { return g_cursor; }
+HRESULT LoadCursorByName(const char16_t* name, DWORD* cursor) {
+  if (!name || !cursor) return E_POINTER;
+  CKWStringW wanted(name);
+  for (const CursorName& c : kCursorNames)
+    if (wanted.CompareNoCase(c.name) == 0) {
+      *cursor = c.cursor;
+      return S_OK;
+    }
+  return E_INVALIDARG;
+}
+HRESULT SetCursorByName(const char16_t* name) {
+  DWORD cursor = 0;
+  HRESULT hr = LoadCursorByName(name, &cursor);
+  if (SUCCEEDED(hr)) SetCursor(cursor);
+  return hr;
+}
+std::u16string GetCursorName() {
+  for (const CursorName& c : kCursorNames)
+    if (c.cursor == g_cursor) return c.name;
+  return u"";
+}
+
+HRESULT SendKeyToFocus(DWORD key, DWORD modifiers) {
+  CPWElement* focus = PWFocus::Get();
+  if (!focus) return E_FAIL;
+  PWEventArgs args;
+  args.id = kPWEventKeyDown;
+  args.key = key;
+  args.modifiers = modifiers;
+  return focus->OuterFrame()->RaiseEvent(&args);
+}
+
+HRESULT CreateBackgroundWebView(IPWFrame** out) {
+  if (!out) return E_POINTER;
+  CKWComPtr<IPWFrame> view;
+  HRESULT hr = PWCreateElementOfKind(kPWKindWebView, &view);
+  if (FAILED(hr)) return hr;
+  view->OnCreate(nullptr, nullptr);
+  view->SetName(u"BackgroundWebView");
+  view->SetHidden(TRUE);
+  *out = view.Detach();
+  return S_OK;
+}
 namespace {
 PWPoint g_cursorPos{};
 }

@@ -8,6 +8,7 @@
 #include "client/basalt/KWCore.h"
 #include "client/com/KWUnknown.h"
 #include "client/pw/IPWElement.h"
+#include "client/pw/IPWWidgets.h"
 #include "client/pw/IPWWindow.h"
 
 // Where skin files are found: the platform core serves it under SID_PWSkinRoot.
@@ -77,6 +78,21 @@ std::vector<DWORD> GetWindowHandles();
 
 void SetCursor(DWORD cursor);
 DWORD GetCursor();
+// The cursor by its name ("arrow", "hand", "wait", "ibeam", "sizewe", "no"; case ignored):
+// E_INVALIDARG for a name no cursor has.
+HRESULT LoadCursorByName(const char16_t* name, DWORD* cursor);
+HRESULT SetCursorByName(const char16_t* name);
+// The name of the cursor shown now.
+std::u16string GetCursorName();
+// A key pressed on the keyboard: a key-down event raised on the element with the focus (its
+// default action and owners follow); E_FAIL when no element has the focus.
+HRESULT SendKeyToFocus(DWORD key, DWORD modifiers);
+// A web view with no parent that stays hidden (the background page of an editor).
+HRESULT CreateBackgroundWebView(IPWFrame** out);
+// A page function whose answer is a string: the call's failure, or kPWDispTypeMismatch when the
+// page answered another kind (nothing is handed out then).
+HRESULT CallScriptForString(IPWWebView* view, const char16_t* function, const PWVariant* args, DWORD count,
+                            CKWStringW* answer);
 // The mouse cursor's screen position (the driver and tests move it).
 PWPoint GetCursorPos();
 void SetCursorPos(PWPoint pt);

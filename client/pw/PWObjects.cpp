@@ -6,6 +6,7 @@
 
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
+#include "client/pw/PWKinds.h"
 #include "client/pw/PWScript.h"
 #include "client/pw/PWTypes.h"
 
@@ -68,8 +69,6 @@ CPWPopupMenu::CPWPopupMenu() : id_(g_nextMenuId.fetch_add(1)) {}
 CPWPopupMenu::~CPWPopupMenu() {
   for (auto& e : elements_) e->Destroy();
 }
-
-HRESULT PWCreateElementOfKind(DWORD kind, IPWFrame** out);
 
 HRESULT CPWPopupMenu::CreateMenuWindow(IPWElement* /*parent*/, IKWData* /*data*/) { return S_OK; }
 HRESULT CPWPopupMenu::CreateMenuItem(IPWFrame** item) {

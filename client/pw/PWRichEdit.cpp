@@ -4,9 +4,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "client/pw/PWElementImpl.h"
+#include "client/pw/PWRichEdit.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWGive.h"
+#include "client/pw/PWKinds.h"
 #include "client/pw/PWRichEditUtil.h"
 #include "client/pw/PWTypes.h"
 #include "client/shell/KWClipboard.h"
@@ -96,13 +97,13 @@ std::vector<CKWStringW> TakeShownImages() {
 }  // namespace ChatRichEdit
 }  // namespace Util
 
-int32_t CPWElement::RichLength() const {
+int32_t CPWRichEdit::RichLength() const {
   size_t n = 0;
   for (const RichRun& r : runs_) n += r.Length();
   return static_cast<int32_t>(n);
 }
 
-int CPWElement::RichRunAt(int32_t pos) const {
+int CPWRichEdit::RichRunAt(int32_t pos) const {
   if (pos < 0) return -1;
   size_t at = 0;
   for (size_t i = 0; i < runs_.size(); ++i) {
@@ -113,7 +114,7 @@ int CPWElement::RichRunAt(int32_t pos) const {
   return -1;
 }
 
-void CPWElement::RichDelete(int32_t start, int32_t end) {
+void CPWRichEdit::RichDelete(int32_t start, int32_t end) {
   std::vector<RichRun> kept;
   size_t at = 0;
   for (RichRun& r : runs_) {
@@ -135,7 +136,7 @@ void CPWElement::RichDelete(int32_t start, int32_t end) {
   RequestLayout();
 }
 
-std::u16string CPWElement::RichTextOf(int32_t start, int32_t end) const {
+std::u16string CPWRichEdit::RichTextOf(int32_t start, int32_t end) const {
   std::u16string out;
   size_t at = 0;
   for (const RichRun& r : runs_) {
@@ -148,7 +149,7 @@ std::u16string CPWElement::RichTextOf(int32_t start, int32_t end) const {
   return out;
 }
 
-void CPWElement::RichCopy() {
+void CPWRichEdit::RichCopy() {
   if (selStart_ == selEnd_) return;
   const std::u16string text = RichTextOf(selStart_, selEnd_);
   if (!Shell::Clipboard::Open(0)) return;
@@ -157,15 +158,15 @@ void CPWElement::RichCopy() {
   Shell::Clipboard::Close();
 }
 
-void CPWElement::RichAppend(RichRun run) {
+void CPWRichEdit::RichAppend(RichRun run) {
   runs_.push_back(std::move(run));
   RichUpdateScrollBar();
   RequestLayout();
 }
 
-int32_t CPWElement::RichCharsPerLine() const { return std::max<int32_t>(1, rect_.Width() / kPWCharWidth); }
+int32_t CPWRichEdit::RichCharsPerLine() const { return std::max<int32_t>(1, rect_.Width() / kPWCharWidth); }
 
-void CPWElement::RichUpdateScrollBar() {
+void CPWRichEdit::RichUpdateScrollBar() {
   const int32_t lines = (RichLength() + RichCharsPerLine() - 1) / RichCharsPerLine();
   const bool show = rect_.Height() > 0 && lines * kPWLineHeight > rect_.Height();
   if (show == richBarShown_) return;
@@ -179,7 +180,7 @@ void CPWElement::RichUpdateScrollBar() {
   RichRaise(kPWRichEventScrollBar, data, PWPoint{});
 }
 
-void CPWElement::RichRaise(DWORD id, IKWData* data, PWPoint pt) {
+void CPWRichEdit::RichRaise(DWORD id, IKWData* data, PWPoint pt) {
   PWEventArgs args;
   args.id = id;
   args.pt = pt;
@@ -187,7 +188,7 @@ void CPWElement::RichRaise(DWORD id, IKWData* data, PWPoint pt) {
   RaiseEvent(&args);
 }
 
-void CPWElement::RichDefaultAction(PWEventArgs* args) {
+void CPWRichEdit::DefaultAction(PWEventArgs* args) {
   const DWORD id = args->id;
   if (id == kPWEventKeyDown && (args->modifiers & kPWModCtrl)) {
     if (args->key == kPWKeyC) RichCopy();
@@ -226,13 +227,68 @@ void CPWElement::RichDefaultAction(PWEventArgs* args) {
   args->handled = TRUE;
 }
 
+HRESULT CPWRichEdit::InternalQueryInterface(REFIID riid, void** ppv) {
+  if (ppv && riid == KW_IID(IPWRichEdit)) return PWGiveInterface<IPWRichEdit>(this, ppv);
+  return CPWElement::InternalQueryInterface(riid, ppv);
+}
+
+bool CPWRichEdit::ApplyKindAttribute(const std::string& key, const std::u16string& value) {
+  if (key != "readonly") return false;
+  readOnly_ = PWIsSet(value) ? TRUE : FALSE;
+  return true;
+}
+
+void CPWRichEdit::OnFirstCreate() {
+  // The rich edit's own vertical scroll bar, shown while the text is taller than the control.
+  CKWComPtr<IPWFrame> bar;
+  if (SUCCEEDED(PWCreateElementOfKind(kPWKindScrollBar, &bar)) && bar) {
+    bar->SetName(u"re_vscroll");
+    bar->SetHidden(TRUE);
+    AddChild(bar);
+  }
+}
+
+void CPWRichEdit::PaintContent(IPWCanvas* canvas, PWRect rc) {
+  for (const RichRun& r : runs_) {
+    if (!r.picture.empty())
+      canvas->DrawPicture(rc, r.picture.c_str());
+    else
+      canvas->DrawText(rc, r.text.c_str(), textColor_);
+  }
+}
+
+std::u16string CPWRichEdit::MeasuredText() const {
+  std::u16string text;
+  for (const RichRun& r : runs_) text += r.text;
+  return text;
+}
+
+HRESULT CPWRichEdit::SetSel(int32_t start, int32_t end) {
+  const int32_t n = RichLength();
+  if (end < 0 || end > n) end = n;
+  selStart_ = std::clamp(start, 0, end);
+  selEnd_ = end;
+  return S_OK;
+}
+HRESULT CPWRichEdit::GetSel(int32_t* start, int32_t* end) {
+  if (!start || !end) return E_POINTER;
+  *start = selStart_;
+  *end = selEnd_;
+  return S_OK;
+}
+HRESULT CPWRichEdit::SetReadOnly(BOOL readOnly) {
+  readOnly_ = readOnly ? TRUE : FALSE;
+  return S_OK;
+}
+HRESULT CPWRichEdit::GetReadOnly(BOOL* readOnly) { return PWGive(readOnly, readOnly_); }
+
 // ---- IPWRichEdit ----
-HRESULT CPWElement::Clear() {
+HRESULT CPWRichEdit::Clear() {
   RichDelete(selStart_, selEnd_);
   return S_OK;
 }
-HRESULT CPWElement::AppendText(const char16_t* text) { return AppendText(text, nullptr); }
-HRESULT CPWElement::AppendLink(const char16_t* text, const char16_t* url) {
+HRESULT CPWRichEdit::AppendText(const char16_t* text) { return AppendText(text, nullptr); }
+HRESULT CPWRichEdit::AppendLink(const char16_t* text, const char16_t* url) {
   RichRun r;
   r.kind = kPWRichRunLink;
   r.text = text ? text : u"";
@@ -244,19 +300,19 @@ HRESULT CPWElement::AppendLink(const char16_t* text, const char16_t* url) {
   RichAppend(std::move(r));
   return S_OK;
 }
-HRESULT CPWElement::InsertPicture(const char16_t* picture) {
+HRESULT CPWRichEdit::InsertPicture(const char16_t* picture) {
   if (!picture || !*picture) return E_INVALIDARG;
   CKWRichMsgElement record;
   record.mask = kPWRichMsgInsertMask;
   record.path = picture;
   return InsertPicture(&record, nullptr, nullptr);
 }
-HRESULT CPWElement::GetTextLength(DWORD* length) { return PWGive(length, static_cast<DWORD>(RichLength())); }
-HRESULT CPWElement::GetPlainText(CKWStringW* text) { return PWGive(text, RichTextOf(0, RichLength())); }
-HRESULT CPWElement::SetRichReadOnly(BOOL readOnly) { return SetReadOnly(readOnly); }
-HRESULT CPWElement::GetRichReadOnly(BOOL* readOnly) { return GetReadOnly(readOnly); }
+HRESULT CPWRichEdit::GetTextLength(DWORD* length) { return PWGive(length, static_cast<DWORD>(RichLength())); }
+HRESULT CPWRichEdit::GetPlainText(CKWStringW* text) { return PWGive(text, RichTextOf(0, RichLength())); }
+HRESULT CPWRichEdit::SetRichReadOnly(BOOL readOnly) { return SetReadOnly(readOnly); }
+HRESULT CPWRichEdit::GetRichReadOnly(BOOL* readOnly) { return GetReadOnly(readOnly); }
 
-HRESULT CPWElement::SendMessage(DWORD message, uintptr_t wParam, intptr_t lParam, int64_t* result) {
+HRESULT CPWRichEdit::SendMessage(DWORD message, uintptr_t wParam, intptr_t lParam, int64_t* result) {
   int64_t answer = 0;
   switch (message) {
     case kPWMsgCut:
@@ -303,7 +359,7 @@ HRESULT CPWElement::SendMessage(DWORD message, uintptr_t wParam, intptr_t lParam
   return S_OK;
 }
 
-HRESULT CPWElement::AppendText(const char16_t* text, const PWCharFormat* format) {
+HRESULT CPWRichEdit::AppendText(const char16_t* text, const PWCharFormat* format) {
   RichRun r;
   r.text = text ? text : u"";
   r.format = format ? *format : (richCurrentSet_ ? richCurrent_ : richDefault_);
@@ -312,7 +368,7 @@ HRESULT CPWElement::AppendText(const char16_t* text, const PWCharFormat* format)
   return S_OK;
 }
 
-HRESULT CPWElement::AppendLink(const char16_t* text, GUID linkId, IKWData* linkData, const PWCharFormat* format,
+HRESULT CPWRichEdit::AppendLink(const char16_t* text, GUID linkId, IKWData* linkData, const PWCharFormat* format,
                                DWORD* cookie) {
   RichRun r;
   r.kind = kPWRichRunLink;
@@ -327,7 +383,7 @@ HRESULT CPWElement::AppendLink(const char16_t* text, GUID linkId, IKWData* linkD
   return S_OK;
 }
 
-HRESULT CPWElement::GetLinkRange(int32_t* start, int32_t* end, DWORD cookie) {
+HRESULT CPWRichEdit::GetLinkRange(int32_t* start, int32_t* end, DWORD cookie) {
   if (!start || !end) return E_POINTER;
   size_t at = 0;
   for (const RichRun& r : runs_) {
@@ -341,23 +397,23 @@ HRESULT CPWElement::GetLinkRange(int32_t* start, int32_t* end, DWORD cookie) {
   return E_FAIL;
 }
 
-HRESULT CPWElement::GetDefaultCharFormat(PWCharFormat* format) {
+HRESULT CPWRichEdit::GetDefaultCharFormat(PWCharFormat* format) {
   if (!format) return E_POINTER;
   *format = richDefault_;
   return S_OK;
 }
-HRESULT CPWElement::SetDefaultCharFormat(const PWCharFormat* format) {
+HRESULT CPWRichEdit::SetDefaultCharFormat(const PWCharFormat* format) {
   if (!format) return E_POINTER;
   richDefault_ = *format;
   return S_OK;
 }
-HRESULT CPWElement::SetCharFormat(const PWCharFormat* format) {
+HRESULT CPWRichEdit::SetCharFormat(const PWCharFormat* format) {
   if (!format) return E_POINTER;
   richCurrent_ = *format;
   richCurrentSet_ = true;
   return S_OK;
 }
-HRESULT CPWElement::SetParaFormat(const PWParaFormat2* format) {
+HRESULT CPWRichEdit::SetParaFormat(const PWParaFormat2* format) {
   if (!format) return E_POINTER;
   if (format->dwMask & kPWPfmRightIndent) richPara_.dxRightIndent = format->dxRightIndent;
   if (format->dwMask & kPWPfmLineSpacing) {
@@ -368,7 +424,7 @@ HRESULT CPWElement::SetParaFormat(const PWParaFormat2* format) {
   return S_OK;
 }
 
-HRESULT CPWElement::InsertPicture(const CKWRichMsgElement* record, DWORD* /*word*/, IUnknown** object) {
+HRESULT CPWRichEdit::InsertPicture(const CKWRichMsgElement* record, DWORD* /*word*/, IUnknown** object) {
   if (!record || record->path.IsEmpty()) return E_INVALIDARG;
   CKWObject<CPWRichPicObj>* raw = nullptr;
   CKWObject<CPWRichPicObj>::Create(&raw);
@@ -384,7 +440,7 @@ HRESULT CPWElement::InsertPicture(const CKWRichMsgElement* record, DWORD* /*word
   return S_OK;
 }
 
-HRESULT CPWElement::InsertFace(DWORD faceIndex) {
+HRESULT CPWRichEdit::InsertFace(DWORD faceIndex) {
   RichRun r;
   r.kind = kPWRichRunFace;
   r.faceIndex = faceIndex;
@@ -392,14 +448,14 @@ HRESULT CPWElement::InsertFace(DWORD faceIndex) {
   return S_OK;
 }
 
-HRESULT CPWElement::SetPictureZoomOptions(IKWData* options) {
+HRESULT CPWRichEdit::SetPictureZoomOptions(IKWData* options) {
   richZoom_.Release();
   if (options) options->Clone(&richZoom_);
   return S_OK;
 }
-HRESULT CPWElement::SetPictureCallback(IUnknown*, DWORD, DWORD) { return S_OK; }
+HRESULT CPWRichEdit::SetPictureCallback(IUnknown*, DWORD, DWORD) { return S_OK; }
 
-HRESULT CPWElement::HitTestObject(PWPoint pt, IUnknown** object, int32_t* index) {
+HRESULT CPWRichEdit::HitTestObject(PWPoint pt, IUnknown** object, int32_t* index) {
   int32_t pos = -1;
   if (FAILED(PosFromPoint(pt, &pos))) return E_FAIL;
   const int run = RichRunAt(pos);
@@ -414,7 +470,7 @@ HRESULT CPWElement::HitTestObject(PWPoint pt, IUnknown** object, int32_t* index)
   return S_OK;
 }
 
-HRESULT CPWElement::GetOleObjects(IPWRichOleObjects** objects) {
+HRESULT CPWRichEdit::GetOleObjects(IPWRichOleObjects** objects) {
   if (!objects) return E_POINTER;
   CKWObject<CPWRichOleObjects>* raw = nullptr;
   CKWObject<CPWRichOleObjects>::Create(&raw);
@@ -431,14 +487,14 @@ HRESULT CPWElement::GetOleObjects(IPWRichOleObjects** objects) {
   return S_OK;
 }
 
-HRESULT CPWElement::ResetPosition(int32_t x, int32_t y) {
+HRESULT CPWRichEdit::ResetPosition(int32_t x, int32_t y) {
   richResetPos_ = PWPoint{x, y};
   selStart_ = selEnd_ = 0;
   return S_OK;
 }
 
-HRESULT CPWElement::GetRunCount(DWORD* count) { return PWGive(count, static_cast<DWORD>(runs_.size())); }
-HRESULT CPWElement::GetRun(DWORD index, PWRichRunInfo* info) {
+HRESULT CPWRichEdit::GetRunCount(DWORD* count) { return PWGive(count, static_cast<DWORD>(runs_.size())); }
+HRESULT CPWRichEdit::GetRun(DWORD index, PWRichRunInfo* info) {
   if (!info) return E_POINTER;
   if (index >= runs_.size()) return E_INVALIDARG;
   const RichRun& r = runs_[index];
@@ -461,14 +517,14 @@ HRESULT CPWElement::GetRun(DWORD index, PWRichRunInfo* info) {
   }
   return S_OK;
 }
-HRESULT CPWElement::GetParaFormat(PWParaFormat2* format) { return PWGive(format, richPara_); }
-HRESULT CPWElement::GetPictureZoomOptions(IKWData** options) {
+HRESULT CPWRichEdit::GetParaFormat(PWParaFormat2* format) { return PWGive(format, richPara_); }
+HRESULT CPWRichEdit::GetPictureZoomOptions(IKWData** options) {
   if (!options) return E_POINTER;
   if (!richZoom_) return E_FAIL;
   return richZoom_.CopyTo(options);
 }
 
-HRESULT CPWElement::PosFromPoint(PWPoint pt, int32_t* pos) {
+HRESULT CPWRichEdit::PosFromPoint(PWPoint pt, int32_t* pos) {
   if (!pos) return E_POINTER;
   if (pt.x < 0 || pt.y < 0) return E_FAIL;
   const int32_t perLine = RichCharsPerLine();
@@ -479,7 +535,7 @@ HRESULT CPWElement::PosFromPoint(PWPoint pt, int32_t* pos) {
   *pos = p;
   return S_OK;
 }
-HRESULT CPWElement::PointFromPos(int32_t pos, PWPoint* pt) {
+HRESULT CPWRichEdit::PointFromPos(int32_t pos, PWPoint* pt) {
   if (!pt) return E_POINTER;
   const int32_t perLine = RichCharsPerLine();
   pt->x = (pos % perLine) * kPWCharWidth;

@@ -12,22 +12,9 @@
 
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWFramework.h"
-
-HRESULT PWCreateElementOfKind(DWORD kind, IPWFrame** out);
+#include "client/pw/PWKinds.h"
 
 namespace {
-
-const std::map<std::string, DWORD>& FrameworkKinds() {
-  static const std::map<std::string, DWORD> kinds = {
-      {"element", kPWKindElement},       {"frame", kPWKindFrame},         {"panel", kPWKindPanel},
-      {"static", kPWKindStatic},         {"image", kPWKindImage},         {"button", kPWKindButton},
-      {"progress", kPWKindProgress},     {"edit", kPWKindEdit},           {"richedit", kPWKindRichEdit},
-      {"scrollview", kPWKindScrollView}, {"scrollbar", kPWKindScrollBar}, {"selectgroup", kPWKindSelectGroup},
-      {"popuplist", kPWKindPopupList},   {"listitem", kPWKindListItem},   {"tree", kPWKindTree},
-      {"window", kPWKindWindow},         {"webview", kPWKindWebView},
-  };
-  return kinds;
-}
 
 struct SkinKinds {
   std::mutex mutex;
@@ -92,8 +79,7 @@ HRESULT MakeAttributes(const pugi::xml_node& node, IKWData** out) {
 }
 
 HRESULT CreateForKind(const std::string& kind, IPWFrame** out) {
-  auto fw = FrameworkKinds().find(kind);
-  if (fw != FrameworkKinds().end()) return PWCreateElementOfKind(fw->second, out);
+  if (const PWKindEntry* fw = PWFindKindBySkinName(kind)) return PWCreateElementOfKind(fw->kind, out);
   CLSID clsid{};
   {
     SkinKinds& k = ModuleKinds();
@@ -174,7 +160,7 @@ bool SplitXtmlReference(const std::u16string& reference, std::u16string* skinPat
 }
 
 HRESULT RegisterSkinKind(const char* kind, REFCLSID clsid) {
-  if (!kind || !*kind || FrameworkKinds().count(kind)) return E_INVALIDARG;
+  if (!kind || !*kind || PWFindKindBySkinName(kind)) return E_INVALIDARG;
   SkinKinds& k = ModuleKinds();
   std::lock_guard<std::mutex> lock(k.mutex);
   k.kinds[kind] = clsid;

@@ -50,6 +50,15 @@ enum PWKind : DWORD {
   kPWKindMenu = 15,
   kPWKindWindow = 16,
   kPWKindWebView = 17,
+  kPWKindComboBox = 18,
+};
+
+// Accessibility roles an element answers (IPWFrameAux::GetAccessibleRole).
+enum PWAccessibleRole : DWORD {
+  kPWRoleClient = 10,
+  kPWRoleText = 42,
+  kPWRolePushButton = 43,
+  kPWRoleComboBox = 46,
 };
 
 // Modifier keys of an input event (bits).

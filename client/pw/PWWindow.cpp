@@ -4,7 +4,7 @@
 
 #include "client/basalt/KWClock.h"
 #include "client/basalt/KWTimerQueue.h"
-#include "client/pw/PWElementImpl.h"
+#include "client/pw/PWWindow.h"
 #include "client/pw/PWGive.h"
 #include "client/pw/PWEventIds.h"
 #include "client/relay/Relay.h"
@@ -25,61 +25,97 @@ size_t PumpManualLoops() {
 }
 }  // namespace
 
-HRESULT CPWElement::GetHWND(DWORD* hwnd) {
-  if (!hwnd) return E_POINTER;
-  CPWElement* w = WindowCore();
-  if (!w) return E_FAIL;
-  *hwnd = w->hwnd_;
-  return S_OK;
+namespace {
+// The handle of the active window; 0: none.
+DWORD g_activeHwnd = 0;
+}  // namespace
+
+CPWWindow::CPWWindow(DWORD kind) : CPWElement(kind) {
+  // A window is built hidden and shows when asked.
+  hwnd_ = PWWindowRegistry::Add(this);
+  hidden_ = true;
 }
 
-#define PW_WINDOW_ONLY() \
-  if (kind_ != kPWKindWindow) return E_NOTIMPL
+CPWWindow::~CPWWindow() {
+  if (g_activeHwnd == hwnd_) g_activeHwnd = 0;
+  PWWindowRegistry::Remove(hwnd_);
+}
 
-HRESULT CPWElement::Popup(DWORD ownerHwnd, PWPoint screenPt) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::InternalQueryInterface(REFIID riid, void** ppv) {
+  if (ppv && riid == KW_IID(IPWWindow)) return PWGiveInterface<IPWWindow>(this, ppv);
+  if (ppv && riid == KW_IID(IPWWindowExt)) return PWGiveInterface<IPWWindowExt>(this, ppv);
+  return CPWElement::InternalQueryInterface(riid, ppv);
+}
+
+bool CPWWindow::ApplyKindAttribute(const std::string& key, const std::u16string& value) {
+  if (key != "title") return false;
+  title_ = value;
+  return true;
+}
+
+void CPWWindow::OnFinalDestroy() {
+  Deactivate();
+  closed_ = true;
+  modalEnded_ = true;
+}
+
+CPWElement* CPWWindow::TopOwner() const { return ownerHwnd_ ? PWWindowRegistry::Find(ownerHwnd_) : nullptr; }
+
+HRESULT CPWWindow::Activate() {
+  if (destroyed_ || closed_) return E_FAIL;
+  if (g_activeHwnd == hwnd_) return S_FALSE;
+  CKWComPtr<IUnknown> keep = Outer();
+  if (CPWElement* old = PWWindowRegistry::Find(g_activeHwnd)) {
+    g_activeHwnd = 0;
+    old->RaiseSimple(kPWEventDeactivated, hwnd_);
+  }
+  g_activeHwnd = hwnd_;
+  RaiseSimple(kPWEventActivated, 0);
+  return S_OK;
+}
+HRESULT CPWWindow::IsActive(BOOL* active) { return PWGive(active, g_activeHwnd == hwnd_ ? TRUE : FALSE); }
+void CPWWindow::Deactivate() {
+  if (g_activeHwnd != hwnd_) return;
+  g_activeHwnd = 0;
+  RaiseSimple(kPWEventDeactivated, 0);
+}
+
+HRESULT CPWWindow::Popup(DWORD ownerHwnd, PWPoint screenPt) {
   ownerHwnd_ = ownerHwnd;
   screenPos_ = screenPt;
   RequestLayout();
   return Show();
 }
-HRESULT CPWElement::SetOwnerWindow(DWORD ownerHwnd) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::SetOwnerWindow(DWORD ownerHwnd) {
   ownerHwnd_ = ownerHwnd;
   return S_OK;
 }
-HRESULT CPWElement::GetOwnerWindow(DWORD* ownerHwnd) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::GetOwnerWindow(DWORD* ownerHwnd) {
   return PWGive(ownerHwnd, ownerHwnd_);
 }
-HRESULT CPWElement::SetTopMost(BOOL topMost) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::SetTopMost(BOOL topMost) {
   topMost_ = topMost;
   return S_OK;
 }
-HRESULT CPWElement::SetAlpha(BYTE alpha) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::SetAlpha(BYTE alpha) {
   return SetLayeredAlpha(alpha);
 }
-HRESULT CPWElement::SetLayeredAlpha(BYTE alpha) {
+HRESULT CPWWindow::SetLayeredAlpha(BYTE alpha) {
   alpha_ = alpha;
   return S_OK;
 }
-HRESULT CPWElement::GetLayeredAlpha(BYTE* alpha) {
+HRESULT CPWWindow::GetLayeredAlpha(BYTE* alpha) {
   return PWGive(alpha, alpha_);
 }
-HRESULT CPWElement::SetTitle(const char16_t* title) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::SetTitle(const char16_t* title) {
   title_ = title ? title : u"";
   return S_OK;
 }
-HRESULT CPWElement::GetTitle(CKWStringW* title) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::GetTitle(CKWStringW* title) {
   return PWGive(title, title_);
 }
 
-HRESULT CPWElement::CenterWindow(DWORD ownerHwnd) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::CenterWindow(DWORD ownerHwnd) {
   PWRect area{0, 0, 0, 0};
   Util::Shell::GetPrimaryScreenSize(&area.right, &area.bottom);
   if (CPWElement* owner = PWWindowRegistry::Find(ownerHwnd ? ownerHwnd : ownerHwnd_)) {
@@ -90,46 +126,41 @@ HRESULT CPWElement::CenterWindow(DWORD ownerHwnd) {
   return S_OK;
 }
 
-HRESULT CPWElement::SetPlacement(PWRect screenRect) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::SetPlacement(PWRect screenRect) {
   screenPos_ = {screenRect.left, screenRect.top};
   askedSize_ = {std::max(0, screenRect.Width()), std::max(0, screenRect.Height())};
   RequestLayout();
   return S_OK;
 }
-HRESULT CPWElement::GetPlacement(PWRect* screenRect) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::GetPlacement(PWRect* screenRect) {
   if (!screenRect) return E_POINTER;
   return GetScreenRect(screenRect);
 }
 
-void CPWElement::SetShowState(DWORD state, DWORD eventId) {
+void CPWWindow::SetShowState(DWORD state, DWORD eventId) {
   showState_ = state;
   RaiseSimple(eventId, state);
 }
 
-HRESULT CPWElement::Show() {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::Show() {
   closed_ = false;
   if (showState_ == kPWShowHidden) showState_ = kPWShowNormal;
   if (hidden_) return SetHidden(FALSE);
   return S_OK;
 }
-HRESULT CPWElement::Hide() {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::Hide() {
+  Deactivate();
   showState_ = kPWShowHidden;
   return SetHidden(TRUE);
 }
-HRESULT CPWElement::Restore() {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::Restore() {
   if (showState_ == kPWShowMaximized) SetPlacement(restoreRect_);
   hidden_ = false;
   closed_ = false;
   SetShowState(kPWShowNormal, kPWEventRestored);
   return S_OK;
 }
-HRESULT CPWElement::Maximize() {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::Maximize() {
   if (showState_ != kPWShowMaximized) GetPlacement(&restoreRect_);
   PWRect screen{0, 0, 0, 0};
   Util::Shell::GetPrimaryScreenSize(&screen.right, &screen.bottom);
@@ -138,18 +169,17 @@ HRESULT CPWElement::Maximize() {
   SetShowState(kPWShowMaximized, kPWEventMaximized);
   return S_OK;
 }
-HRESULT CPWElement::Minimize() {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::Minimize() {
   SetShowState(kPWShowMinimized, kPWEventMinimized);
   return S_OK;
 }
-HRESULT CPWElement::GetShowState(DWORD* state) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::GetShowState(DWORD* state) {
   return PWGive(state, hidden_ ? static_cast<DWORD>(kPWShowHidden) : showState_);
 }
 
-HRESULT CPWElement::FinishClose(DWORD code) {
+HRESULT CPWWindow::FinishClose(DWORD code) {
   CKWComPtr<IUnknown> keep = Outer();
+  Deactivate();
   closed_ = true;
   hidden_ = true;
   showState_ = kPWShowHidden;
@@ -159,8 +189,7 @@ HRESULT CPWElement::FinishClose(DWORD code) {
   return S_OK;
 }
 
-HRESULT CPWElement::Close(DWORD code) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::Close(DWORD code) {
   if (closed_ || destroyed_) return S_FALSE;
   CKWComPtr<IUnknown> keep = Outer();
   PWEventArgs request;
@@ -171,13 +200,11 @@ HRESULT CPWElement::Close(DWORD code) {
   if (request.result == kPWCloseRefused) return S_FALSE;
   return FinishClose(code);
 }
-HRESULT CPWElement::IsClosed(BOOL* closed) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::IsClosed(BOOL* closed) {
   return PWGive(closed, closed_ ? TRUE : FALSE);
 }
 
-HRESULT CPWElement::RunModal(DWORD ownerHwnd, DWORD /*flags*/) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::RunModal(DWORD ownerHwnd, DWORD /*flags*/) {
   if (destroyed_) return E_FAIL;
   CKWComPtr<IUnknown> keep = Outer();
   if (ownerHwnd) ownerHwnd_ = ownerHwnd;
@@ -202,11 +229,9 @@ HRESULT CPWElement::RunModal(DWORD ownerHwnd, DWORD /*flags*/) {
   if (FAILED(hr)) return hr;
   return static_cast<HRESULT>(modalCode_);
 }
-HRESULT CPWElement::EndModal(DWORD code) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::EndModal(DWORD code) {
   return FinishClose(code);
 }
-HRESULT CPWElement::IsModal(BOOL* modal) {
-  PW_WINDOW_ONLY();
+HRESULT CPWWindow::IsModal(BOOL* modal) {
   return PWGive(modal, modalDepth_ > 0 ? TRUE : FALSE);
 }

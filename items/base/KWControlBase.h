@@ -119,6 +119,9 @@ class CKWFrameForwarder : public TMain,
   HRESULT GetAccessibleName(CKWStringW* name) override {
     return ForwardSecondary<IPWFrameAux>(S_FALSE, &IPWFrameAux::GetAccessibleName, name);
   }
+  HRESULT GetAccessibleRole(DWORD* role) override {
+    return ForwardSecondary<IPWFrameAux>(S_FALSE, &IPWFrameAux::GetAccessibleRole, role);
+  }
   // ---- IPWEventSource ----
   HRESULT AdviseMessageSink(IPWMessageSink* sink) override {
     return ForwardSecondary<IPWEventSource>(E_FAIL, &IPWEventSource::AdviseMessageSink, sink);
@@ -210,6 +213,8 @@ class CKWWindowForwarder : public CKWFrameForwarder<TMain, IPWWindow> {
   HRESULT RunModal(DWORD ownerHwnd, DWORD flags) override { return this->Forward(&IPWWindow::RunModal, ownerHwnd, flags); }
   HRESULT EndModal(DWORD code) override { return this->Forward(&IPWWindow::EndModal, code); }
   HRESULT IsModal(BOOL* modal) override { return this->Forward(&IPWWindow::IsModal, modal); }
+  HRESULT Activate() override { return this->Forward(&IPWWindow::Activate); }
+  HRESULT IsActive(BOOL* active) override { return this->Forward(&IPWWindow::IsActive, active); }
   // The one window operation that the window-extension interface answers.
   HRESULT SetAlpha(BYTE alpha) override {
     return this->template ForwardSecondary<IPWWindowExt>(E_FAIL, &IPWWindowExt::SetLayeredAlpha, alpha);

@@ -53,14 +53,6 @@ HRESULT CKWRowTimerCallback::OnTimer(DWORD timerId) {
   return S_OK;
 }
 
-HRESULT GetDrawAttribute(IKWData* attributes, const char* key, CKWStringW* background) {
-  if (!attributes || !key || !background || !attributes->HasField(key)) return E_FAIL;
-  CKWStringW value = attributes->GetString(key);
-  if (value.str().empty()) return E_FAIL;
-  *background = value;
-  return S_OK;
-}
-
 CKWCollectionItem::CKWCollectionItem() {
   CKWObject<CKWRowTimerCallback>* raw = nullptr;
   if (SUCCEEDED(CKWObject<CKWRowTimerCallback>::Create(&raw, this))) timer_.Attach(raw);

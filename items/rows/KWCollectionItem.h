@@ -5,6 +5,7 @@
 
 #include "client/basalt/KWTimer.h"
 #include "items/base/KWControlBase.h"
+#include "items/base/KWDrawAttribute.h"
 #include "public/IKWCollectionItem.h"
 
 class CKWCollectionItem;
@@ -129,5 +130,3 @@ class CKWCollectionItem : public CKWControlBase<IKWCollectionItem, IPWFrame>,
   CKWComPtr<CKWObject<CKWRowTimerCallback>> timer_;
 };
 
-// Reads a background of the skin attributes: E_FAIL when the key is missing or empty.
-HRESULT GetDrawAttribute(IKWData* attributes, const char* key, CKWStringW* background);

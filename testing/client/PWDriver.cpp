@@ -92,6 +92,20 @@ bool PWDriver::ClickAt(PWPoint pt, DWORD modifiers) {
   return SUCCEEDED(f->RaiseEvent(&a));
 }
 
+bool PWDriver::MoveMouseTo(PWPoint pt) {
+  CKWComPtr<IPWFrame> root = root_.As<IPWFrame>();
+  CKWComPtr<IPWElement> hit;
+  if (!root || FAILED(root->HitTest(pt, &hit)) || !hit) return false;
+  const PWPoint screen = RootToScreen(pt);
+  Util::PW::SetCursorPos(screen);
+  CKWComPtr<IPWFrame> f = hit.As<IPWFrame>();
+  PWRect rc{};
+  f->GetScreenRect(&rc);
+  PWEventArgs a = Input(kPWEventMouseMove, 0);
+  a.pt = {screen.x - rc.left, screen.y - rc.top};
+  return SUCCEEDED(f->RaiseEvent(&a));
+}
+
 bool PWDriver::Hover(const std::u16string& path) {
   PWEventArgs a = Input(kPWEventMouseEnter, 0);
   return Raise(path, &a);
@@ -132,6 +146,52 @@ int64_t PWDriver::Drag(const std::u16string& from, const std::u16string& to, IKW
   drop.data = data;
   Raise(to, &drop);
   return drop.result;
+}
+
+bool PWDriver::CentreOnScreen(const std::u16string& path, PWPoint* pt) const {
+  CKWComPtr<IPWFrame> f = FindFrame(path);
+  if (!f) return false;
+  PWRect rc{};
+  f->GetScreenRect(&rc);
+  *pt = {rc.left + rc.Width() / 2, rc.top + rc.Height() / 2};
+  return true;
+}
+
+PWPoint PWDriver::RootToScreen(PWPoint pt) const {
+  PWRect rc{};
+  if (CKWComPtr<IPWFrame> root = root_.As<IPWFrame>()) root->GetScreenRect(&rc);
+  return {rc.left + pt.x, rc.top + pt.y};
+}
+
+DWORD PWDriver::RunDrag(const std::u16string& from, PWPoint toScreen, DWORD keys, PWDragEnd end) {
+  PWPoint start{};
+  CKWComPtr<IPWElement> source = Find(from);
+  if (!source || !CentreOnScreen(from, &start)) return kDROPEFFECT_NONE;
+  const DWORD held = keys | kMK_LBUTTON;
+  if (Util::PW::BeginDrag(source, start, held) != S_OK) return kDROPEFFECT_NONE;
+  // Halfway, then onto the target: a target is entered before the mouse rests on it.
+  Util::PW::DragMouse({(start.x + toScreen.x) / 2, (start.y + toScreen.y) / 2}, held);
+  Util::PW::DragMouse(toScreen, held);
+  Util::PW::DragMouse(toScreen, held);
+  if (end == kPWDragEndEscape)
+    Util::PW::DragEscape(held);
+  else
+    Util::PW::DragMouse(toScreen, keys & ~kMK_LBUTTON);
+  return Util::PW::GetLastDropEffect();
+}
+
+DWORD PWDriver::DragTo(const std::u16string& from, const std::u16string& to, DWORD keys, PWDragEnd end) {
+  PWPoint target{};
+  if (!CentreOnScreen(to, &target)) return kDROPEFFECT_NONE;
+  return RunDrag(from, target, keys, end);
+}
+
+DWORD PWDriver::DragTo(const std::u16string& from, PWPoint to, DWORD keys, PWDragEnd end) {
+  return RunDrag(from, RootToScreen(to), keys, end);
+}
+
+bool PWDriver::KeyToFocus(DWORD key, DWORD modifiers) {
+  return SUCCEEDED(Util::PW::SendKeyToFocus(key, modifiers));
 }
 
 bool PWDriver::RequestClose(DWORD code) {

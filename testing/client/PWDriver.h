@@ -9,6 +9,7 @@
 #include "client/pw/IPWElement.h"
 #include "client/pw/IPWWindow.h"
 #include "client/pw/PWCanvas.h"
+#include "client/pw/PWDragDrop.h"
 
 class PWDriver {
  public:
@@ -31,6 +32,9 @@ class PWDriver {
   bool DoubleClick(const std::u16string& path, DWORD modifiers = 0);
   // A click at a point of the root's client area, on the deepest element there.
   bool ClickAt(PWPoint pt, DWORD modifiers = 0);
+  // The mouse moved to a point of the root's client area: the cursor goes there and the deepest
+  // element there gets a mouse-move event.
+  bool MoveMouseTo(PWPoint pt);
   bool Hover(const std::u16string& path);
   bool Key(const std::u16string& path, DWORD key, DWORD modifiers = 0);
   // One character event per character.
@@ -39,6 +43,16 @@ class PWDriver {
   bool Wheel(const std::u16string& path, int notches);
   // Drag enter, over and drop on the target with the data; the answer is the drop's result.
   int64_t Drag(const std::u16string& from, const std::u16string& to, IKWData* data);
+  // The whole drag loop as a user runs it: the left button pressed on `from` (its centre), a
+  // drag begun there, the mouse moved onto `to` (its centre, or a point of the root's client
+  // area) with the keys held, then the button released or Escape pressed. The answer is the
+  // drop's effect: kDROPEFFECT_NONE when nothing was dragged, the drag was cancelled or the
+  // target refused it.
+  DWORD DragTo(const std::u16string& from, const std::u16string& to, DWORD keys = 0,
+               PWDragEnd end = kPWDragEndRelease);
+  DWORD DragTo(const std::u16string& from, PWPoint to, DWORD keys = 0, PWDragEnd end = kPWDragEndRelease);
+  // A key pressed with the keyboard: it goes to the element with the focus; false without one.
+  bool KeyToFocus(DWORD key, DWORD modifiers = 0);
 
   // The root window's closing request; true when it closed.
   bool RequestClose(DWORD code = 2);
@@ -55,5 +69,9 @@ class PWDriver {
 
  private:
   bool Raise(const std::u16string& path, PWEventArgs* args) const;
+  // The screen point of an element's centre, and of a point of the root's client area.
+  bool CentreOnScreen(const std::u16string& path, PWPoint* pt) const;
+  PWPoint RootToScreen(PWPoint pt) const;
+  DWORD RunDrag(const std::u16string& from, PWPoint toScreen, DWORD keys, PWDragEnd end);
   CKWComPtr<IPWElement> root_;
 };

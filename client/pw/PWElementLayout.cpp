@@ -1,0 +1,298 @@
+// The element core's geometry: update brackets, anchoring layout, measuring, painting into the
+// recorded canvas (only what meets the viewports) and hit testing.
+#include <algorithm>
+
+#include "client/pw/PWElementImpl.h"
+#include "client/pw/PWEventIds.h"
+#include "client/pw/PWGive.h"
+
+namespace {
+
+struct AnchorFlags {
+  bool left = false, top = false, right = false, bottom = false, hcenter = false, vcenter = false;
+};
+
+AnchorFlags ParseAnchor(const std::u16string& text) {
+  AnchorFlags f;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(u"|, ", start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string word = text.substr(start, end - start);
+    if (word == u"left") f.left = true;
+    if (word == u"top") f.top = true;
+    if (word == u"right") f.right = true;
+    if (word == u"bottom") f.bottom = true;
+    if (word == u"hcenter") f.hcenter = true;
+    if (word == u"vcenter") f.vcenter = true;
+    if (word == u"fill") f.left = f.top = f.right = f.bottom = true;
+    start = end + 1;
+  }
+  return f;
+}
+
+// Places one axis: position and length inside a client length.
+void PlaceAxis(bool nearSide, bool farSide, bool center, int32_t client, int32_t marginNear,
+               int32_t marginFar, int32_t askedPos, int32_t askedLen, int32_t* pos, int32_t* len) {
+  if (nearSide && farSide) {
+    *pos = marginNear;
+    *len = std::max(0, client - marginNear - marginFar);
+  } else if (farSide) {
+    *len = askedLen;
+    *pos = client - marginFar - askedLen;
+  } else if (center) {
+    *len = askedLen;
+    *pos = (client - askedLen) / 2 + marginNear - marginFar;
+  } else {
+    *len = askedLen;
+    *pos = marginNear + askedPos;
+  }
+}
+
+}  // namespace
+
+// ---- update brackets ----
+HRESULT CPWElement::BeginUpdate() {
+  ++updateDepth_;
+  return S_OK;
+}
+HRESULT CPWElement::PrepareUpdate() { return updateDepth_ > 0 ? S_OK : S_FALSE; }
+HRESULT CPWElement::EndUpdate() {
+  if (updateDepth_ == 0) return S_FALSE;
+  if (--updateDepth_ == 0 && layoutDirty_) {
+    layoutDirty_ = false;
+    RequestLayout();
+  }
+  return S_OK;
+}
+HRESULT CPWElement::IsInUpdate(BOOL* inUpdate) {
+  return PWGive(inUpdate, updateDepth_ > 0 ? TRUE : FALSE);
+}
+HRESULT CPWElement::IsUpdating(BOOL* updating) { return IsInUpdate(updating); }
+
+void CPWElement::RequestLayout() {
+  CPWElement* bracket = nullptr;
+  CPWElement* root = this;
+  for (CPWElement* p = this; p; p = p->parent_) {
+    if (p->updateDepth_ > 0) bracket = p;
+    root = p;
+  }
+  if (bracket) {
+    bracket->layoutDirty_ = true;
+    return;
+  }
+  root->Layout();
+}
+
+// ---- geometry ----
+HRESULT CPWElement::SetRect(PWRect rc) {
+  askedPos_ = {rc.left, rc.top};
+  askedSize_ = {rc.Width(), rc.Height()};
+  OnAskedPosChanged();
+  RequestLayout();
+  return S_OK;
+}
+HRESULT CPWElement::GetRect(PWRect* rc) {
+  return PWGive(rc, rect_);
+}
+HRESULT CPWElement::SetPos(int32_t x, int32_t y) {
+  askedPos_ = {x, y};
+  OnAskedPosChanged();
+  RequestLayout();
+  return S_OK;
+}
+HRESULT CPWElement::SetSize(int32_t cx, int32_t cy) {
+  askedSize_ = {std::max(0, cx), std::max(0, cy)};
+  RequestLayout();
+  return S_OK;
+}
+HRESULT CPWElement::GetSize(PWSize* size) {
+  return PWGive(size, PWSize{rect_.Width(), rect_.Height()});
+}
+HRESULT CPWElement::GetClientRect(PWRect* rc) {
+  if (!rc) return E_POINTER;
+  *rc = {paddings_.left, paddings_.top, std::max(paddings_.left, rect_.Width() - paddings_.right),
+         std::max(paddings_.top, rect_.Height() - paddings_.bottom)};
+  return S_OK;
+}
+HRESULT CPWElement::GetScreenRect(PWRect* rc) {
+  if (!rc) return E_POINTER;
+  CPWElement* root = this;
+  while (root->parent_) root = root->parent_;
+  PWPoint o = OffsetInWindow();
+  int32_t x = root->rect_.left + o.x;
+  int32_t y = root->rect_.top + o.y;
+  *rc = {x, y, x + rect_.Width(), y + rect_.Height()};
+  return S_OK;
+}
+HRESULT CPWElement::SetMargins(PWRect margins) {
+  margins_ = margins;
+  RequestLayout();
+  return S_OK;
+}
+HRESULT CPWElement::GetMargins(PWRect* margins) {
+  return PWGive(margins, margins_);
+}
+HRESULT CPWElement::SetPaddings(PWRect paddings) {
+  paddings_ = paddings;
+  RequestLayout();
+  return S_OK;
+}
+HRESULT CPWElement::GetPaddings(PWRect* paddings) {
+  return PWGive(paddings, paddings_);
+}
+HRESULT CPWElement::SetAnchor(const char16_t* anchor) {
+  anchor_ = anchor ? anchor : u"";
+  RequestLayout();
+  return S_OK;
+}
+HRESULT CPWElement::GetAnchor(CKWStringW* anchor) {
+  return PWGive(anchor, anchor_);
+}
+HRESULT CPWElement::SetSplitLimits(int32_t minSize, int32_t maxSize) {
+  if (minSize < 0 || (maxSize > 0 && maxSize < minSize)) return E_INVALIDARG;
+  splitMin_ = minSize;
+  splitMax_ = maxSize;
+  RequestLayout();
+  return S_OK;
+}
+HRESULT CPWElement::GetSplitLimits(int32_t* minSize, int32_t* maxSize) {
+  if (!minSize || !maxSize) return E_POINTER;
+  *minSize = splitMin_;
+  *maxSize = splitMax_;
+  return S_OK;
+}
+HRESULT CPWElement::SetAutoLayout(BOOL autoLayout) {
+  autoLayout_ = autoLayout != FALSE;
+  RequestLayout();
+  return S_OK;
+}
+
+PWSize CPWElement::MeasureContent() const {
+  PWSize s{};
+  const std::u16string measured = MeasuredText();
+  const std::u16string* text = &measured;
+  if (!text->empty()) {
+    int32_t lines = 1, longest = 0, current = 0;
+    for (char16_t c : *text) {
+      if (c == u'\n') {
+        ++lines;
+        current = 0;
+      } else {
+        longest = std::max(longest, ++current);
+      }
+    }
+    s = {longest * kPWCharWidth, lines * kPWLineHeight};
+  }
+  for (const Child& c : children_) {
+    if (c.core->hidden_) continue;
+    s.cx = std::max(s.cx, c.core->rect_.right + c.core->margins_.right + paddings_.right);
+    s.cy = std::max(s.cy, c.core->rect_.bottom + c.core->margins_.bottom + paddings_.bottom);
+  }
+  return s;
+}
+
+HRESULT CPWElement::GetDesiredSize(PWSize* size) {
+  return PWGive(size, MeasureContent());
+}
+
+void CPWElement::PlaceChild(CPWElement* child, const PWRect& client) {
+  AnchorFlags a = ParseAnchor(child->anchor_);
+  PWSize wanted = child->askedSize_;
+  if (child->autoLayout_ && child->children_.empty()) wanted = child->MeasureContent();
+  int32_t x = 0, y = 0, w = 0, h = 0;
+  PlaceAxis(a.left, a.right, a.hcenter, client.Width(), child->margins_.left, child->margins_.right,
+            child->askedPos_.x, wanted.cx, &x, &w);
+  PlaceAxis(a.top, a.bottom, a.vcenter, client.Height(), child->margins_.top, child->margins_.bottom,
+            child->askedPos_.y, wanted.cy, &y, &h);
+  if (child->splitMax_ > 0) w = std::clamp(w, child->splitMin_, child->splitMax_);
+  else w = std::max(w, child->splitMin_);
+  child->rect_ = {client.left + x, client.top + y, client.left + x + w, client.top + y + h};
+}
+
+void CPWElement::LayoutChildren() {
+  PWRect client{};
+  GetClientRect(&client);
+  for (Child& c : children_) {
+    PlaceChild(c.core, client);
+    c.core->Layout();
+  }
+}
+
+HRESULT CPWElement::Layout() {
+  if (!parent_) {
+    PWPoint origin = TopOrigin();
+    rect_ = {origin.x, origin.y, origin.x + askedSize_.cx, origin.y + askedSize_.cy};
+  }
+  ++layoutCount_;
+  PWSize before{rect_.Width(), rect_.Height()};
+  LayoutChildren();
+  if (autoLayout_ && !children_.empty()) {
+    // A container that takes its height from its children.
+    PWSize content = MeasureContent();
+    rect_.bottom = rect_.top + content.cy;
+  }
+  if (before.cx != rect_.Width() || before.cy != rect_.Height()) RaiseSimple(kPWEventSizeChanged, 0);
+  return S_OK;
+}
+
+// ---- painting and hit testing ----
+void CPWElement::PaintContent(IPWCanvas* canvas, PWRect rc) {
+  if (!text_.empty()) canvas->DrawText(rc, text_.c_str(), textColor_);
+}
+
+PWRect CPWElement::WindowRect() {
+  PWPoint o = OffsetInWindow();
+  return PWRect{o.x, o.y, o.x + rect_.Width(), o.y + rect_.Height()};
+}
+
+bool CPWElement::InViewports(const PWRect& rc) {
+  for (CPWElement* p = parent_; p; p = p->parent_) {
+    if (!p->ClipsChildren()) continue;
+    // Viewports scroll vertically: what matters is whether the rows meet.
+    const PWRect view = p->WindowRect();
+    const bool meets = rc.top < view.bottom && (rc.bottom > view.top || (rc.Height() == 0 && rc.top >= view.top));
+    if (!meets) return false;
+  }
+  return true;
+}
+
+void CPWElement::PaintChildren(IPWCanvas* canvas) {
+  std::vector<Child> children = children_;
+  for (Child& c : children) {
+    CKWComPtr<IPWFrame> f;
+    c.holder->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&f));
+    if (f) f->Paint(canvas);
+  }
+}
+
+HRESULT CPWElement::Paint(IPWCanvas* canvas) {
+  if (!canvas) return E_POINTER;
+  if (hidden_ || destroyed_) return S_FALSE;
+  PWRect rc = WindowRect();
+  // What lies outside a viewport is neither painted nor told of a paint.
+  if (!InViewports(rc)) return S_FALSE;
+  CKWComPtr<IUnknown> keep = Outer();
+  RaiseSimple(kPWEventPaint, 0);
+  if (destroyed_ || hidden_) return S_FALSE;
+  canvas->SetCurrentElement(name_.c_str());
+  if (!background_.empty()) canvas->DrawPicture(rc, background_.c_str());
+  if (borderColor_) canvas->FillRect(rc, borderColor_);
+  PaintContent(canvas, rc);
+  PaintChildren(canvas);
+  return S_OK;
+}
+
+HRESULT CPWElement::HitTest(PWPoint pt, IPWElement** element) {
+  if (!element) return E_POINTER;
+  if (hidden_ || pt.x < 0 || pt.y < 0 || pt.x >= rect_.Width() || pt.y >= rect_.Height()) return E_FAIL;
+  int32_t scroll = ChildScrollOffset();
+  for (auto it = children_.rbegin(); it != children_.rend(); ++it) {
+    CPWElement* c = it->core;
+    PWPoint local{pt.x - c->rect_.left, pt.y + scroll - c->rect_.top};
+    if (SUCCEEDED(c->HitTest(local, element))) return S_OK;
+  }
+  *element = OuterElement().Detach();
+  return S_OK;
+}
+

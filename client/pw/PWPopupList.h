@@ -1,0 +1,24 @@
+// The popup list: texts with data; choosing one raises kPWEventListItemChosen.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "client/pw/PWElementImpl.h"
+
+class CPWPopupList : public CPWElement, public IPWPopupList {
+ public:
+  explicit CPWPopupList(DWORD kind) : CPWElement(kind) {}
+  HRESULT InternalQueryInterface(REFIID riid, void** ppv) override;
+  HRESULT AddListItem(const char16_t* text, DWORD data) override;
+  HRESULT ClearList() override;
+  HRESULT GetListCount(DWORD* count) override;
+  HRESULT GetListItem(DWORD index, CKWStringW* text, DWORD* data) override;
+  HRESULT ChooseListItem(DWORD index) override;
+  HRESULT GetChosenIndex(int32_t* index) override;
+
+ private:
+  std::vector<std::pair<std::u16string, DWORD>> items_;
+  int32_t chosenIndex_ = -1;
+};
