@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -92,6 +93,33 @@ std::string ReadToEnd(int fd) {
   return out;
 }
 
+std::string ReadReply(int fd) {
+  std::string out;
+  char buf[65536];
+  size_t start = 0;  // where the final (not 1xx) reply begins
+  for (;;) {
+    const size_t headEnd = out.find("\r\n\r\n", start);
+    if (headEnd != std::string::npos) {
+      const LoopbackHttpReply head = Parse(out.substr(start, headEnd + 4 - start));
+      if (head.status >= 100 && head.status < 200) {
+        start = headEnd + 4;
+        continue;
+      }
+      const std::string length = head.Header("Content-Length");
+      if (!length.empty() && out.size() >= headEnd + 4 + std::stoull(length)) {
+        out.resize(headEnd + 4 + std::stoull(length));
+        return out.substr(start);
+      }
+    }
+    const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out.substr(std::min(start, out.size()));
+}
+
+LoopbackHttpReply ParseReply(const std::string& raw) { return Parse(raw); }
+
 void Close(int fd) {
   if (fd >= 0) ::close(fd);
 }
@@ -106,7 +134,7 @@ LoopbackHttpReply SendRaw(uint16_t port, const std::string& request, const char*
   const int fd = OpenConnection(port, address);
   if (fd < 0) return {};
   SendAll(fd, request);
-  const std::string raw = ReadToEnd(fd);
+  const std::string raw = ReadReply(fd);
   Close(fd);
   return Parse(raw);
 }
