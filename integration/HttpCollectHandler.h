@@ -6,6 +6,8 @@
 
 #include <json/json.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "client/basalt/KWData.h"
@@ -47,9 +49,21 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   void OpenBPEditWndTask(IKWData* item);
   void CollectLinkTask(IKWData* item);
 
- private:
-  void PostCollectTask(void (CHttpCollectHandler::*function)(IKWData*), IKWData* item);
-  int AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status, const char* text);
+  // Items posted to the UI thread whose task has not ended yet.
+  size_t QueuedItems() const { return m_queued->load(); }
 
+ private:
+  using CollectFunction = void (CHttpCollectHandler::*)(IKWData*);
+  // Held by a posted task: the item counts as queued until the task runs or is dropped.
+  using QueueSlot = std::shared_ptr<void>;
+
+  // False when the queue is at its bound: nothing is posted.
+  bool PostCollectTask(CollectFunction function, IKWData* item);
+  void RunCollectTask(IKWData* item, CollectFunction function, QueueSlot slot);
+  int AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status, const char* text);
+  // OPTIONS: the browser's preflight (and its local-network one); it changes nothing.
+  int AnswerPreflight(CTrovaryHttpServer* server, const HttpRequestRecord& record);
+
+  std::shared_ptr<std::atomic<size_t>> m_queued = std::make_shared<std::atomic<size_t>>(0);
   CKWWeakRefOwner<CHttpCollectHandler> m_weak{this};
 };

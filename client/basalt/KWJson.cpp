@@ -154,8 +154,14 @@ bool Parse(const std::string& text, Json::Value* out, std::string* err) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value parsed;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) {
-    if (err) *err = errors;
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) {
+      if (err) *err = errors;
+      return false;
+    }
+  } catch (const std::exception& e) {
+    // The reader throws instead of failing past its nesting limit; to callers both are refusals.
+    if (err) *err = e.what();
     return false;
   }
   *out = std::move(parsed);
