@@ -187,39 +187,9 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
   }
   if (cmd != HttpService::kCmdAddPage && cmd != HttpService::kCmdAddLink) return 0;
 
-  const auto* buffer = static_cast<CHttpRecvBufInfo*>(receiver);
-  const std::string body = DecodeBodyText(buffer->Bytes(), record.contentType);
-  const DWORD appId = QueryNumber(record.url, u"appid");
-  const DWORD browser = BrowserCodeFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"BrowserType")));
-  const DWORD kind = ClipKindFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"SaveType")));
   const bool isPage = cmd == HttpService::kCmdAddPage;
-  auto read = [&](const std::string& json, CKWComPtr<IKWData>& item) {
-    return isPage ? ReadRichMediaBody(json, appId, browser, kind, item) : ReadLinkBody(json, appId, item);
-  };
-
-  DWORD ret = HttpService::kRetOk;
   CKWComPtr<IKWData> item;
-  bool hasCe = false;
-  const std::string ce = QueryValue(record.url, u"ce", &hasCe);
-  try {
-    if (!hasCe) {
-      ret = read(body, item);
-    } else if (ce == "gzip") {
-      const uint64_t cap = isPage ? HttpService::kMaxInflatedPage : HttpService::kMaxLinkBody * kLinkInflateFactor;
-      std::string unpacked;
-      if (!UnpackGzipBody(body, cap, unpacked))
-        ret = HttpService::kRetBadGzipBody;
-      else
-        ret = read(unpacked, item);
-    } else {
-      // An encoding we cannot decode: saying 0 would tell the plug-in the item was taken.
-      ret = HttpService::kRetBadGzipBody;
-    }
-  } catch (const std::exception&) {
-    // Nothing a body holds may end the service: whatever the readers throw is a refusal.
-    item = nullptr;
-    ret = HttpService::kRetReadFailed;
-  }
+  DWORD ret = ReadCommandBody(record, cmd, static_cast<CHttpRecvBufInfo*>(receiver)->Bytes(), item);
   // The task goes first, so that whoever reads the answer finds the item on its way.
   if (ret == HttpService::kRetOk && item) {
     if (isPage) item->SetDWord(PluginItemKey::dwAttachmnetNumber, QueryNumber(record.url, u"AttachMentNumber"));
@@ -229,6 +199,39 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
   }
   server->WriteResponse(record, MakeReply(record, ret));
   return 0;
+}
+
+DWORD CHttpCollectHandler::ReadCommandBody(const HttpRequestRecord& record, DWORD cmd, const std::string& bytes,
+                                           CKWComPtr<IKWData>& item) {
+  item = nullptr;
+  const std::string body = DecodeBodyText(bytes, record.contentType);
+  const DWORD appId = QueryNumber(record.url, u"appid");
+  const DWORD browser = BrowserCodeFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"BrowserType")));
+  const DWORD kind = ClipKindFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"SaveType")));
+  const bool isPage = cmd == HttpService::kCmdAddPage;
+  auto read = [&](const std::string& json) {
+    return isPage ? ReadRichMediaBody(json, appId, browser, kind, item) : ReadLinkBody(json, appId, item);
+  };
+  bool hasCe = false;
+  const std::string ce = QueryValue(record.url, u"ce", &hasCe);
+  DWORD ret = HttpService::kRetOk;
+  try {
+    if (!hasCe) {
+      ret = read(body);
+    } else if (ce == "gzip") {
+      const uint64_t cap = isPage ? HttpService::kMaxInflatedPage : HttpService::kMaxLinkBody * kLinkInflateFactor;
+      std::string unpacked;
+      ret = UnpackGzipBody(body, cap, unpacked) ? read(unpacked) : HttpService::kRetBadGzipBody;
+    } else {
+      // An encoding we cannot decode: saying 0 would tell the plug-in the item was taken.
+      ret = HttpService::kRetBadGzipBody;
+    }
+  } catch (const std::exception&) {
+    // Nothing a body holds may end the service: whatever the readers throw is a refusal.
+    ret = HttpService::kRetReadFailed;
+  }
+  if (ret != HttpService::kRetOk) item = nullptr;
+  return ret;
 }
 
 std::string CHttpCollectHandler::DecodeBodyText(const std::string& bytes, const std::string& contentType) {

@@ -31,6 +31,10 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   int OnBodyReceived(CTrovaryHttpServer* server, const HttpRequestRecord& record, CHttpRecvInfo* receiver,
                      int status);
 
+  // A link (20004) or page (20009) body as the request's query and content type say: the reply's
+  // ret, and the item when it is 0.
+  static DWORD ReadCommandBody(const HttpRequestRecord& record, DWORD cmd, const std::string& bytes,
+                               CKWComPtr<IKWData>& item);
   // The body layers: UTF-8, an optional "MsgBody=", the form or '+' decoding of the content type.
   static std::string DecodeBodyText(const std::string& bytes, const std::string& contentType);
   // Base64 text of gzip data, inflated up to `limit`; false when either step fails.
