@@ -1,35 +1,54 @@
-// Requests per second of the plug-in's link command on the local service (parsed, read into a
-// link item, answered, posted to the UI loop), against a bare libuv + http-parser server that
-// answers every request with a fixed reply, both on 127.0.0.1 in the same run, with the same
-// client (one connection per request, as the plug-in's pages do) and the same bodies.
+// Requests per second of the local service against a bare libuv + http-parser server with the
+// same connection policy (HTTP/1.1 kept between requests up to 100 a connection, at most 64
+// connections, the rest waiting in the backlog, a connection closed after its reply when one
+// waits), both on 127.0.0.1 in the same run, driven by the same clients: 1, 16 and 128 at once,
+// each with its connection kept or a new one a request, for a short reply (the preflight of the
+// plug-in's origin; the bare server answers 204) and for the link command (parsed, read into a
+// link item, answered, posted to the UI loop, which the benchmark's own thread runs meanwhile;
+// the bare server answers {"ret":0}).
 //
-//   bench_http_link_command --benchmark_repetitions=5
+//   bench_http_link_command --benchmark_repetitions=3
 //
-// Ratio of interest: BM_ServiceLinkCommand/x / BM_BareServer/x (items per second; the goal is at
-// least one half), x = the link's length in bytes.
+// Ratio of interest: items_per_second of BM_Service/x / BM_Bare/x for every x =
+// clients/keep-alive/command (the goal is at least one half); "failed" counts requests that got
+// no reply (a refused or reset connection).
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <http_parser.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 #include <uv.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/basalt/KWStringTable.h"
 #include "integration/TrovaryHttpServer.h"
 #include "testing/client/KWClientFixture.h"
-#include "testing/client/LoopbackHttpClient.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 
 namespace {
 
-std::string LinkBody(size_t uriLength) {
+constexpr size_t kMaxConnections = 64;
+constexpr size_t kMaxRequestsPerConnection = 100;
+constexpr char kOrigin[] = "chrome-extension://benchbenchbench";
+
+std::string LinkBody() {
   return R"({"ReqMsg_body":{"nimbra.AddLinkCollectionMsgReq_body":{"comm_info":{"category":0,)"
-         R"("author":{"num_id":10001,"type":1}},"link_summary":{"uri":"http://b.example/)" +
-         std::string(uriLength, 'u') + R"("}}}})";
+         R"("author":{"num_id":10001,"type":1}},"link_summary":{"uri":"http://b.example/)" + std::string(64, 'u') +
+         R"("}}}})";
 }
 
-// The baseline: accept, parse the request, answer a fixed reply, close.
+// The baseline: parse each request, answer a fixed reply, with the service's connection policy.
 class BareServer {
  public:
   BareServer() {
@@ -46,6 +65,7 @@ class BareServer {
     port_ = ntohs(bound.sin_port);
     uv_async_init(&loop_, &stop_, [](uv_async_t* a) {
       auto* self = static_cast<BareServer*>(a->data);
+      for (Conn* c : std::set<Conn*>(self->conns_)) self->Close(c);
       uv_close(reinterpret_cast<uv_handle_t*>(&self->listener_), nullptr);
       uv_close(reinterpret_cast<uv_handle_t*>(&self->stop_), nullptr);
     });
@@ -67,16 +87,32 @@ class BareServer {
     http_parser parser;
     uv_write_t write;
     BareServer* server;
+    size_t served = 0;
+    bool keep = false;
+    bool closing = false;
   };
-  static void OnConnection(uv_stream_t* listener, int) {
-    auto* self = static_cast<BareServer*>(listener->data);
+  void Close(Conn* c) {
+    if (c->closing) return;
+    c->closing = true;
+    conns_.erase(c);
+    uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), [](uv_handle_t* h) { delete static_cast<Conn*>(h->data); });
+    if (paused_ && conns_.size() < kMaxConnections) {
+      paused_ = false;
+      Accept();
+    }
+  }
+  void Accept() {
     auto* c = new Conn{};
-    c->server = self;
-    uv_tcp_init(&self->loop_, &c->tcp);
+    c->server = this;
+    uv_tcp_init(&loop_, &c->tcp);
     c->tcp.data = c;
     http_parser_init(&c->parser, HTTP_REQUEST);
     c->parser.data = c;
-    uv_accept(listener, reinterpret_cast<uv_stream_t*>(&c->tcp));
+    if (uv_accept(reinterpret_cast<uv_stream_t*>(&listener_), reinterpret_cast<uv_stream_t*>(&c->tcp)) != 0) {
+      uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), [](uv_handle_t* h) { delete static_cast<Conn*>(h->data); });
+      return;
+    }
+    conns_.insert(c);
     uv_read_start(
         reinterpret_cast<uv_stream_t*>(&c->tcp),
         [](uv_handle_t*, size_t n, uv_buf_t* b) {
@@ -86,22 +122,35 @@ class BareServer {
         [](uv_stream_t* s, ssize_t n, const uv_buf_t* b) {
           std::unique_ptr<char[]> owned(b->base);
           auto* c = static_cast<Conn*>(s->data);
-          if (n < 0) {
-            uv_close(reinterpret_cast<uv_handle_t*>(s), [](uv_handle_t* h) { delete static_cast<Conn*>(h->data); });
-            return;
-          }
-          http_parser_execute(&c->parser, &c->server->settings_, b->base, static_cast<size_t>(n));
+          if (c->closing) return;
+          if (n < 0) return c->server->Close(c);
+          const size_t used = http_parser_execute(&c->parser, &c->server->settings_, b->base, static_cast<size_t>(n));
+          if (HTTP_PARSER_ERRNO(&c->parser) != HPE_OK || used != static_cast<size_t>(n)) c->server->Close(c);
         });
   }
+  static void OnConnection(uv_stream_t* listener, int status) {
+    auto* self = static_cast<BareServer*>(listener->data);
+    if (status < 0) return;
+    if (self->conns_.size() >= kMaxConnections) {
+      self->paused_ = true;
+      return;
+    }
+    self->Accept();
+  }
   static int OnComplete(http_parser* p) {
-    static const char kReply[] =
-        "HTTP/1.1 200 Ok\r\nContent-Type: text/html\r\nContent-Length: 9\r\nConnection: close\r\n\r\n{\"ret\":0}";
+    static const std::string kShort = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n";
+    static const std::string kLink = "HTTP/1.1 200 Ok\r\nContent-Type: text/html\r\nContent-Length: 9\r\n";
     auto* c = static_cast<Conn*>(p->data);
-    uv_buf_t buf = uv_buf_init(const_cast<char*>(kReply), sizeof(kReply) - 1);
+    c->keep = http_should_keep_alive(p) && ++c->served < kMaxRequestsPerConnection && !c->server->paused_;
+    auto* reply = new std::string((p->method == HTTP_OPTIONS ? kShort : kLink) +
+                                  (c->keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n") +
+                                  (p->method == HTTP_OPTIONS ? "" : "{\"ret\":0}"));
+    uv_buf_t buf = uv_buf_init(reply->data(), static_cast<unsigned>(reply->size()));
+    c->write.data = reply;
     uv_write(&c->write, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1, [](uv_write_t* w, int) {
+      delete static_cast<std::string*>(w->data);
       auto* conn = reinterpret_cast<Conn*>(reinterpret_cast<char*>(w) - offsetof(Conn, write));
-      uv_read_stop(reinterpret_cast<uv_stream_t*>(&conn->tcp));
-      uv_close(reinterpret_cast<uv_handle_t*>(&conn->tcp), [](uv_handle_t* h) { delete static_cast<Conn*>(h->data); });
+      if (!conn->keep) conn->server->Close(conn);
     });
     return 0;
   }
@@ -110,51 +159,156 @@ class BareServer {
   uv_tcp_t listener_{};
   uv_async_t stop_{};
   http_parser_settings settings_{};
+  std::set<Conn*> conns_;
+  bool paused_ = false;
   uint16_t port_ = 0;
   std::thread thread_;
 };
 
-void BM_BareServer(benchmark::State& state) {
-  BareServer server;
-  const std::string body = LinkBody(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) {
-    const LoopbackHttpReply reply = LoopbackHttp::Post(server.Port(), "/?cmd=20004", "text/plain", body);
-    if (reply.status != 200) state.SkipWithError("bare server did not answer");
+// One client: requests one after another, on a kept connection or a new one each time.
+class Client {
+ public:
+  Client(uint16_t port, bool keepAlive, bool link) : port_(port), keepAlive_(keepAlive) {
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string close = keepAlive ? "" : "Connection: close\r\n";
+    if (link) {
+      const std::string body = LinkBody();
+      request_ = "POST /?cmd=20004&appid=1 HTTP/1.1\r\n" + host + close + "Origin: " + kOrigin +
+                 "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    } else {
+      request_ = "OPTIONS /?cmd=20004 HTTP/1.1\r\n" + host + close + "Origin: " + kOrigin +
+                 "\r\nAccess-Control-Request-Method: POST\r\n\r\n";
+    }
   }
-  state.SetItemsProcessed(state.iterations());
+  ~Client() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // False when no reply came.
+  bool Once() {
+    if (fd_ < 0 && !Connect()) return false;
+    if (::send(fd_, request_.data(), request_.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request_.size())) {
+      Drop();
+      return false;
+    }
+    std::string in;
+    char buf[4096];
+    for (;;) {
+      const size_t head = in.find("\r\n\r\n");
+      if (head != std::string::npos) {
+        const size_t at = in.find("Content-Length: ");
+        const size_t length = at == std::string::npos ? 0 : std::strtoul(in.c_str() + at + 16, nullptr, 10);
+        if (in.size() >= head + 4 + length) break;
+      }
+      const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
+      if (n <= 0) {
+        Drop();
+        return false;
+      }
+      in.append(buf, static_cast<size_t>(n));
+    }
+    if (!keepAlive_ || in.find("Connection: close") != std::string::npos) Drop();
+    return in.compare(0, 9, "HTTP/1.1 ") == 0;
+  }
+
+ private:
+  bool Connect() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval tv{20, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port_);
+    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) return true;
+    Drop();
+    return false;
+  }
+  void Drop() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  uint16_t port_;
+  bool keepAlive_;
+  std::string request_;
+  int fd_ = -1;
+};
+
+// Every client does its share of the requests at once; the failed ones are counted.
+void RunClients(benchmark::State& state, uint16_t port, const std::function<void()>& pump) {
+  const int clients = static_cast<int>(state.range(0));
+  const bool keepAlive = state.range(1) != 0;
+  const bool link = state.range(2) != 0;
+  const int perClient = std::max(8, 2048 / clients);
+  std::atomic<uint64_t> failed{0};
+  uint64_t done = 0;
+  for (auto _ : state) {
+    std::atomic<int> running{clients};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+      threads.emplace_back([&] {
+        Client client(port, keepAlive, link);
+        for (int k = 0; k < perClient; ++k)
+          if (!client.Once()) failed.fetch_add(1);
+        running.fetch_sub(1);
+      });
+    while (running.load() > 0) pump();
+    for (std::thread& t : threads) t.join();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    done += static_cast<uint64_t>(clients) * static_cast<uint64_t>(perClient);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(done));
+  state.counters["failed"] = static_cast<double>(failed.load());
 }
 
-void BM_ServiceLinkCommand(benchmark::State& state) {
+void BM_Bare(benchmark::State& state) {
+  BareServer server;
+  RunClients(state, server.Port(), [] { std::this_thread::yield(); });
+}
+
+void BM_Service(benchmark::State& state) {
   KWTestClient client;
   {
+    KWStringTable::Set(u"URL_Trovary_PluginHost", u"collector.test:8080");
     RecordingTrovaryMgr mgr;
     CTrovaryHttpServer service;
     if (!service.Start()) {
       state.SkipWithError("the service did not start");
       return;
     }
-    const std::string body = LinkBody(static_cast<size_t>(state.range(0)));
-    size_t n = 0;
-    for (auto _ : state) {
-      const LoopbackHttpReply reply = LoopbackHttp::Post(service.GetPort(), "/?cmd=20004&appid=1", "text/plain", body);
-      if (reply.body != "{\"ret\":0}") state.SkipWithError("the service did not collect");
-      // The UI loop takes the links as the client's would.
-      if (++n % 64 == 0) {
-        state.PauseTiming();
-        client.RunLoopsUntilIdle();
-        mgr.Clear();
-        state.ResumeTiming();
-      }
-    }
-    state.SetItemsProcessed(state.iterations());
+    // The UI loop takes the links as the client's would.
+    RunClients(state, service.GetPort(), [&] {
+      if (client.RunLoopsUntilIdle() == 0) std::this_thread::yield();
+      mgr.Clear();
+    });
     service.Stop();
     client.RunLoopsUntilIdle();
   }
   client.TearDown();
 }
 
+// Each cell's baseline right before it, so both see the same machine.
+void Cells() {
+  for (int64_t link : {0, 1})
+    for (int64_t keep : {0, 1})
+      for (int64_t clients : {1, 16, 128}) {
+        const std::vector<int64_t> args{clients, keep, link};
+        benchmark::RegisterBenchmark("BM_Bare", BM_Bare)->Args(args)->ArgNames({"clients", "keep", "link"})->UseManualTime();
+        benchmark::RegisterBenchmark("BM_Service", BM_Service)
+            ->Args(args)
+            ->ArgNames({"clients", "keep", "link"})
+            ->UseManualTime();
+      }
+}
+
 }  // namespace
 
-BENCHMARK(BM_BareServer)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();
-BENCHMARK(BM_ServiceLinkCommand)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Cells();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
