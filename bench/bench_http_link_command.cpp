@@ -11,7 +11,7 @@
 //
 // Ratio of interest: items_per_second of BM_Service/x / BM_Bare/x for every x =
 // clients/keep-alive/command (the goal is at least one half); "failed" counts requests that got
-// no reply (a refused or reset connection).
+// no reply (a refused or reset connection), "refused" links answered 190035 (the UI loop behind).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <http_parser.h>
@@ -168,7 +168,7 @@ class BareServer {
 // One client: requests one after another, on a kept connection or a new one each time.
 class Client {
  public:
-  Client(uint16_t port, bool keepAlive, bool link) : port_(port), keepAlive_(keepAlive) {
+  Client(uint16_t port, bool keepAlive, bool link) : port_(port), keepAlive_(keepAlive), link_(link) {
     const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
     const std::string close = keepAlive ? "" : "Connection: close\r\n";
     if (link) {
@@ -183,12 +183,13 @@ class Client {
   ~Client() {
     if (fd_ >= 0) ::close(fd_);
   }
-  // False when no reply came.
-  bool Once() {
-    if (fd_ < 0 && !Connect()) return false;
+  enum class Result { Ok, Refused, Failed };
+  // Failed when no reply came; Refused when a link was answered but not taken (one too many).
+  Result Once() {
+    if (fd_ < 0 && !Connect()) return Result::Failed;
     if (::send(fd_, request_.data(), request_.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request_.size())) {
       Drop();
-      return false;
+      return Result::Failed;
     }
     std::string in;
     char buf[4096];
@@ -202,12 +203,15 @@ class Client {
       const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
       if (n <= 0) {
         Drop();
-        return false;
+        return Result::Failed;
       }
       in.append(buf, static_cast<size_t>(n));
     }
     if (!keepAlive_ || in.find("Connection: close") != std::string::npos) Drop();
-    return in.compare(0, 9, "HTTP/1.1 ") == 0;
+    if (in.compare(0, 9, "HTTP/1.1 ") != 0) return Result::Failed;
+    // A link counts when it was taken, not when it was refused as one too many.
+    if (link_ && in.compare(in.size() - 9, 9, "{\"ret\":0}") != 0) return Result::Refused;
+    return Result::Ok;
   }
 
  private:
@@ -231,17 +235,19 @@ class Client {
   }
   uint16_t port_;
   bool keepAlive_;
+  bool link_;
   std::string request_;
   int fd_ = -1;
 };
 
-// Every client does its share of the requests at once; the failed ones are counted.
+// Every client does its share of the requests at once; the failed and refused ones are counted.
 void RunClients(benchmark::State& state, uint16_t port, const std::function<void()>& pump) {
   const int clients = static_cast<int>(state.range(0));
   const bool keepAlive = state.range(1) != 0;
   const bool link = state.range(2) != 0;
   const int perClient = std::max(8, 2048 / clients);
   std::atomic<uint64_t> failed{0};
+  std::atomic<uint64_t> refused{0};
   uint64_t done = 0;
   for (auto _ : state) {
     std::atomic<int> running{clients};
@@ -250,8 +256,11 @@ void RunClients(benchmark::State& state, uint16_t port, const std::function<void
     for (int i = 0; i < clients; ++i)
       threads.emplace_back([&] {
         Client client(port, keepAlive, link);
-        for (int k = 0; k < perClient; ++k)
-          if (!client.Once()) failed.fetch_add(1);
+        for (int k = 0; k < perClient; ++k) {
+          const Client::Result result = client.Once();
+          if (result == Client::Result::Failed) failed.fetch_add(1);
+          if (result == Client::Result::Refused) refused.fetch_add(1);
+        }
         running.fetch_sub(1);
       });
     while (running.load() > 0) pump();
@@ -261,6 +270,7 @@ void RunClients(benchmark::State& state, uint16_t port, const std::function<void
   }
   state.SetItemsProcessed(static_cast<int64_t>(done));
   state.counters["failed"] = static_cast<double>(failed.load());
+  state.counters["refused"] = static_cast<double>(refused.load());
 }
 
 void BM_Bare(benchmark::State& state) {

@@ -290,19 +290,27 @@ TEST_F(TrellisServer, LeavesConnectionsOverTheCapInTheBacklogUntilASlotFrees) {
   LoopbackHttp::Close(second);
 }
 
-TEST_F(TrellisServer, AtTheCapTheLongestIdleConnectionMakesRoom) {
+TEST_F(TrellisServer, AtTheCapConnectionsIdleLongestMakeRoomAfterAMoment) {
   http_server_options options;
   options.max_connections = 4;
   Start(Mode::Echo, options);
   std::vector<int> idle;
   for (int i = 0; i < 12; ++i) idle.push_back(LoopbackHttp::OpenConnection(port_));
-  WaitFor([&] { return http_server_get_stats(server_).accepted == 12; });
-  const LoopbackHttpReply reply = LoopbackHttp::SendRaw(port_, Head(Host()) + "Content-Length: 2\r\n\r\nok");
+  const int asking = LoopbackHttp::OpenConnection(port_);
+  LoopbackHttp::SendAll(asking, Head(Host()) + "Content-Length: 2\r\n\r\nok");
+  // Under load a new connection's first bytes are on their way: none is dropped at once.
+  WaitFor([&] { return http_server_get_stats(server_).accepted == 4; });
+  for (uint64_t round = 2; round <= 4; ++round) {
+    KWClock::Advance(1000);
+    WaitFor([&] { return http_server_get_stats(server_).accepted == std::min<uint64_t>(13, 4 * round); });
+  }
+  const LoopbackHttpReply reply = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(asking));
   EXPECT_EQ(reply.status, 200);
   EXPECT_LE(http_server_get_stats(server_).connections, 4u);
   // The oldest went first.
   EXPECT_EQ(LoopbackHttp::ReadToEnd(idle.front()), "");
   for (int fd : idle) LoopbackHttp::Close(fd);
+  LoopbackHttp::Close(asking);
 }
 
 TEST_F(TrellisServer, ListensOnLoopbackOnlyAndWithinItsRange) {

@@ -114,11 +114,22 @@ TEST_F(HttpHostileRequests, AThousandIdleConnectionsLeaveRoomForALink) {
   std::vector<int> idle;
   for (size_t i = 0; i < kIdle; ++i) idle.push_back(LoopbackHttp::OpenConnection(port_));
   ASSERT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
-  // Each newcomer takes the place of the one idle longest; none is accepted and closed unseen.
-  WaitFor([&] { return server_->GetStats().accepted == kIdle; });
-  EXPECT_LE(server_->GetStats().connections, 64u);
-  ExpectALinkIsStillCollected();
+  const int link = LoopbackHttp::OpenConnection(port_);
+  const std::string body = LinkBody("http://after.example/");
+  LoopbackHttp::SendAll(link, "POST /?cmd=20004 HTTP/1.1\r\nHost: " + Host() + "\r\nContent-Length: " +
+                                  std::to_string(body.size()) + "\r\n\r\n" + body);
+  // Each second the connections idle longest give way to those waiting in the backlog; none is
+  // accepted and closed unseen, and the service never holds more than its cap.
+  for (uint64_t round = 1; round <= kIdle / 64 + 1; ++round) {
+    WaitFor([&] { return server_->GetStats().accepted == std::min<uint64_t>(kIdle + 1, 64 * round); });
+    EXPECT_LE(server_->GetStats().connections, 64u);
+    KWClock::Advance(1000);
+  }
+  EXPECT_EQ(LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(link)).body, R"({"ret":0})");
+  EXPECT_EQ(Delivered("CollectItem").size(), 1u);
+  ExpectALinkIsStillCollected(1);
   for (int fd : idle) LoopbackHttp::Close(fd);
+  LoopbackHttp::Close(link);
 }
 
 TEST_F(HttpHostileRequests, SixtyFourOneByteASecondSendersDoNotLockALinkOut) {
