@@ -12,14 +12,8 @@
 // Ratio of interest: items_per_second of BM_Service/x / BM_Bare/x for every x =
 // clients/keep-alive/command (the goal is at least one half); "failed" counts requests that got
 // no reply (a refused or reset connection), "refused" links answered 190035 (the UI loop behind).
-#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <http_parser.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 #include <uv.h>
 
 #include <atomic>
@@ -31,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchHttpClient.h"
 #include "client/basalt/KWStringTable.h"
 #include "integration/TrovaryHttpServer.h"
 #include "testing/client/KWClientFixture.h"
@@ -40,7 +35,6 @@ namespace {
 
 constexpr size_t kMaxConnections = 64;
 constexpr size_t kMaxRequestsPerConnection = 100;
-constexpr char kOrigin[] = "chrome-extension://benchbenchbench";
 
 std::string LinkBody() {
   return R"({"ReqMsg_body":{"nimbra.AddLinkCollectionMsgReq_body":{"comm_info":{"category":0,)"
@@ -165,81 +159,6 @@ class BareServer {
   std::thread thread_;
 };
 
-// One client: requests one after another, on a kept connection or a new one each time.
-class Client {
- public:
-  Client(uint16_t port, bool keepAlive, bool link) : port_(port), keepAlive_(keepAlive), link_(link) {
-    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
-    const std::string close = keepAlive ? "" : "Connection: close\r\n";
-    if (link) {
-      const std::string body = LinkBody();
-      request_ = "POST /?cmd=20004&appid=1 HTTP/1.1\r\n" + host + close + "Origin: " + kOrigin +
-                 "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    } else {
-      request_ = "OPTIONS /?cmd=20004 HTTP/1.1\r\n" + host + close + "Origin: " + kOrigin +
-                 "\r\nAccess-Control-Request-Method: POST\r\n\r\n";
-    }
-  }
-  ~Client() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  enum class Result { Ok, Refused, Failed };
-  // Failed when no reply came; Refused when a link was answered but not taken (one too many).
-  Result Once() {
-    if (fd_ < 0 && !Connect()) return Result::Failed;
-    if (::send(fd_, request_.data(), request_.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request_.size())) {
-      Drop();
-      return Result::Failed;
-    }
-    std::string in;
-    char buf[4096];
-    for (;;) {
-      const size_t head = in.find("\r\n\r\n");
-      if (head != std::string::npos) {
-        const size_t at = in.find("Content-Length: ");
-        const size_t length = at == std::string::npos ? 0 : std::strtoul(in.c_str() + at + 16, nullptr, 10);
-        if (in.size() >= head + 4 + length) break;
-      }
-      const ssize_t n = ::recv(fd_, buf, sizeof(buf), 0);
-      if (n <= 0) {
-        Drop();
-        return Result::Failed;
-      }
-      in.append(buf, static_cast<size_t>(n));
-    }
-    if (!keepAlive_ || in.find("Connection: close") != std::string::npos) Drop();
-    if (in.compare(0, 9, "HTTP/1.1 ") != 0) return Result::Failed;
-    // A link counts when it was taken, not when it was refused as one too many.
-    if (link_ && in.compare(in.size() - 9, 9, "{\"ret\":0}") != 0) return Result::Refused;
-    return Result::Ok;
-  }
-
- private:
-  bool Connect() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    timeval tv{20, 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-    int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port_);
-    ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) return true;
-    Drop();
-    return false;
-  }
-  void Drop() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  uint16_t port_;
-  bool keepAlive_;
-  bool link_;
-  std::string request_;
-  int fd_ = -1;
-};
-
 // Every client does its share of the requests at once; the failed and refused ones are counted.
 void RunClients(benchmark::State& state, uint16_t port, const std::function<void()>& pump) {
   const int clients = static_cast<int>(state.range(0));
@@ -255,11 +174,11 @@ void RunClients(benchmark::State& state, uint16_t port, const std::function<void
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i)
       threads.emplace_back([&] {
-        Client client(port, keepAlive, link);
+        BenchHttpClient client(port, keepAlive, link ? LinkRequest(port, LinkBody(), keepAlive) : ShortRequest(port, keepAlive), link);
         for (int k = 0; k < perClient; ++k) {
-          const Client::Result result = client.Once();
-          if (result == Client::Result::Failed) failed.fetch_add(1);
-          if (result == Client::Result::Refused) refused.fetch_add(1);
+          const BenchHttpClient::Result result = client.Once();
+          if (result == BenchHttpClient::Result::Failed) failed.fetch_add(1);
+          if (result == BenchHttpClient::Result::Refused) refused.fetch_add(1);
         }
         running.fetch_sub(1);
       });
