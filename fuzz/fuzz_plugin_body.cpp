@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/basalt/KWGZip.h"
+#include "fuzz/FuzzSeedMutator.h"
 #include "core/text/Base64.h"
 #include "integration/HttpCollectHandler.h"
 #include "integration/HttpServiceCodes.h"
@@ -90,8 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 std::string Base64Of(const std::string& bytes) {
   CKWStringW text;
   Base64Encode(text, reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()));
@@ -104,13 +103,13 @@ std::string GzipOf(const std::string& bytes) {
   return std::string(reinterpret_cast<const char*>(zip.GetData()), zip.GetSize());
 }
 
-Bytes Seed(uint8_t pick, const std::string& body) {
-  Bytes b{pick};
+FuzzBytes Seed(uint8_t pick, const std::string& body) {
+  FuzzBytes b{pick};
   b.insert(b.end(), body.begin(), body.end());
   return b;
 }
 
-std::vector<Bytes> Seeds() {
+std::vector<FuzzBytes> Seeds() {
   const std::string link =
       R"({"ReqMsg_body":{"nimbra.AddLinkCollectionMsgReq_body":{"comm_info":{"category":2,"author":)"
       R"({"num_id":10001,"type":1}},"link_summary":{"uri":"http://a.example/x?q=1"}}}})";
@@ -120,7 +119,7 @@ std::vector<Bytes> Seeds() {
       R"("brief":"B","content_type":9,"pic_list":[{"url":"http://n.example/p.png","id":"1"}]},)"
       R"("content":{"raw_data":""}}}})";
   const std::string deep = std::string(1001, '[') + std::string(1001, ']');
-  std::vector<Bytes> seeds;
+  std::vector<FuzzBytes> seeds;
   for (const std::string& json : {link, page, deep}) {
     const uint8_t cmdBit = &json == &page ? 1 : 0;
     seeds.push_back(Seed(cmdBit, json));                                            // plain JSON
@@ -132,56 +131,23 @@ std::vector<Bytes> Seeds() {
   return seeds;
 }
 
-Bytes Mutate(const std::vector<Bytes>& seeds, std::mt19937& rng) {
-  auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % (n ? n : 1)); };
-  Bytes b;
-  if (rng() % 8 == 0) {  // plain random bytes
-    b.resize(pick(96));
-    for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
-    return b;
-  }
-  b = seeds[pick(seeds.size())];
+// Its own steps: a JSON or encoding token set, or a run of one inserted (deep nesting, long
+// numbers).
+void OwnStep(FuzzBytes& b, std::mt19937& rng) {
   static const char kTokens[] = "{}[]\":,\\%+=\n0";
-  for (int steps = 1 + static_cast<int>(pick(4)); steps > 0; --steps) {
-    switch (pick(6)) {
-      case 0:  // set a byte to a JSON or encoding token
-        if (b.size() > 1) b[1 + pick(b.size() - 1)] = static_cast<uint8_t>(kTokens[pick(sizeof(kTokens) - 1)]);
-        break;
-      case 1:  // set a byte
-        if (b.size() > 1) b[1 + pick(b.size() - 1)] = static_cast<uint8_t>(rng());
-        break;
-      case 2:  // cut
-        b.resize(1 + pick(b.size()));
-        break;
-      case 3:  // insert a run of one token (deep nesting, long numbers)
-        b.insert(b.begin() + 1 + static_cast<long>(pick(b.size())), 1 + pick(64),
-                 static_cast<uint8_t>(kTokens[pick(sizeof(kTokens) - 1)]));
-        break;
-      case 4: {  // splice in the tail of another seed
-        const Bytes& other = seeds[pick(seeds.size())];
-        b.resize(1 + pick(b.size()));
-        b.insert(b.end(), other.begin() + 1 + static_cast<long>(pick(other.size() - 1)), other.end());
-        break;
-      }
-      default:  // another command, type or encoding for the same bytes
-        b[0] = static_cast<uint8_t>(rng());
-        break;
-    }
+  const uint8_t token = static_cast<uint8_t>(kTokens[FuzzPick(rng, sizeof(kTokens) - 1)]);
+  if (rng() % 2 == 0) {
+    if (b.size() > 1) b[1 + FuzzPick(rng, b.size() - 1)] = token;
+  } else {
+    b.insert(b.begin() + 1 + static_cast<long>(FuzzPick(rng, b.size())), 1 + FuzzPick(rng, 64), token);
   }
-  return b;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
-  std::mt19937 rng(20004u);
-  const std::vector<Bytes> seeds = Seeds();
-  for (const Bytes& seed : seeds) LLVMFuzzerTestOneInput(seed.data(), seed.size());
-  for (long i = 0; i < count; ++i) {
-    const Bytes input = Mutate(seeds, rng);
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-  }
+  const std::vector<FuzzBytes> seeds = Seeds();
+  const long count = RunSeedsAndMutations(argc, argv, 20000, 20004u, seeds, 96, OwnStep, LLVMFuzzerTestOneInput);
   std::printf("fuzz_plugin_body: %ld inputs run (%zu seeds first), %zu collected\n", count, seeds.size(),
               g_collected);
   return g_collected == 0 ? 1 : 0;
