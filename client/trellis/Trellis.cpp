@@ -98,6 +98,7 @@ struct Connection {
   uv_write_t write_req{};
   uv_shutdown_t shutdown_req{};
   uv_write_t continue_req{};
+  bool continue_pending = false;  // a kept connection's next request may ask again
   uint64_t drained = 0;
   http_write_done_cb write_done = nullptr;
   void* write_ctx = nullptr;
@@ -347,9 +348,12 @@ int OnHeadersComplete(http_parser* p) {
     if ((p->flags & F_CHUNKED) == 0 && p->content_length != ULLONG_MAX && p->content_length > r.max_body) {
       FinishRecv(c, kHttpRecvTooLarge);
       RespondError(c, 413);
-    } else if (EqualsNoCase(http_request_header(&r, "Expect"), "100-continue")) {
+    } else if (EqualsNoCase(http_request_header(&r, "Expect"), "100-continue") && !c->continue_pending) {
       uv_buf_t buf = uv_buf_init(const_cast<char*>(kContinue), sizeof(kContinue) - 1);
-      uv_write(&c->continue_req, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1, [](uv_write_t*, int) {});
+      c->continue_req.data = c;
+      c->continue_pending = true;
+      uv_write(&c->continue_req, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1,
+               [](uv_write_t* w, int) { static_cast<Connection*>(w->data)->continue_pending = false; });
     }
     return 0;
   }
@@ -432,7 +436,13 @@ void OnRead(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
   }
   if (nread == 0) return;
   const size_t n = static_cast<size_t>(nread);
-  c->server->bytes_read.fetch_add(n);
+  // Counted once the bytes are dealt with: whoever watches the count sees their effect.
+  http_server* s = c->server;
+  struct CountRead {
+    http_server* s;
+    size_t n;
+    ~CountRead() { s->bytes_read.fetch_add(n); }
+  } count{s, n};
   if (c->discarding) {
     c->drained += n;
     if (c->drained > kMaxDrainBytes && !c->write_pending) CloseConnection(c);
@@ -485,11 +495,11 @@ void AcceptOne(http_server* s) {
     uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), OnHandleClosed);
     return;
   }
+  Enter(c, Phase::Idle);
   s->connections.insert(c);
   ++s->active;
   s->open_count.store(s->connections.size());
   s->accepted.fetch_add(1);
-  Enter(c, Phase::Idle);
   StartReading(c);
 }
 

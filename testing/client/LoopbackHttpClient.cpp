@@ -93,29 +93,45 @@ std::string ReadToEnd(int fd) {
   return out;
 }
 
+// Bytes of `in` from `start` that make one whole reply, interim 1xx ones skipped (their bytes
+// are counted but not kept): 0 while it is not all there (or has no Content-Length).
+size_t WholeReplyLength(const std::string& in, size_t* replyStart) {
+  size_t start = 0;
+  for (;;) {
+    const size_t headEnd = in.find("\r\n\r\n", start);
+    if (headEnd == std::string::npos) return 0;
+    const LoopbackHttpReply head = Parse(in.substr(start, headEnd + 4 - start));
+    if (head.status >= 100 && head.status < 200) {
+      start = headEnd + 4;
+      continue;
+    }
+    const std::string length = head.Header("Content-Length");
+    if (length.empty()) return 0;
+    const size_t end = headEnd + 4 + std::stoull(length);
+    if (in.size() < end) return 0;
+    *replyStart = start;
+    return end;
+  }
+}
+
 std::string ReadReply(int fd) {
+  // Bytes are looked at before they are taken, so that a next reply on a kept connection stays
+  // for the next call.
   std::string out;
   char buf[65536];
-  size_t start = 0;  // where the final (not 1xx) reply begins
   for (;;) {
-    const size_t headEnd = out.find("\r\n\r\n", start);
-    if (headEnd != std::string::npos) {
-      const LoopbackHttpReply head = Parse(out.substr(start, headEnd + 4 - start));
-      if (head.status >= 100 && head.status < 200) {
-        start = headEnd + 4;
-        continue;
-      }
-      const std::string length = head.Header("Content-Length");
-      if (!length.empty() && out.size() >= headEnd + 4 + std::stoull(length)) {
-        out.resize(headEnd + 4 + std::stoull(length));
-        return out.substr(start);
-      }
-    }
-    const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+    const ssize_t peeked = ::recv(fd, buf, sizeof(buf), MSG_PEEK);
+    if (peeked <= 0) break;
+    const std::string seen = out + std::string(buf, static_cast<size_t>(peeked));
+    size_t start = 0;
+    const size_t whole = WholeReplyLength(seen, &start);
+    const size_t take = whole ? whole - out.size() : static_cast<size_t>(peeked);
+    const ssize_t n = ::recv(fd, buf, take, 0);
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
+    if (whole && out.size() == whole) return out.substr(start);
   }
-  return out.substr(std::min(start, out.size()));
+  return out;
 }
 
 LoopbackHttpReply ParseReply(const std::string& raw) { return Parse(raw); }
