@@ -26,10 +26,14 @@
 #include <vector>
 
 #include "bench/BenchHttpClient.h"
+#include "client/basalt/KWJson.h"
 #include "client/basalt/KWStringTable.h"
+#include "integration/HttpCollectHandler.h"
+#include "core/async/KWLoops.h"
 #include "integration/TrovaryHttpServer.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/RecordingTrovaryMgr.h"
+#include "testing/server/KWWaitableMainLoop.h"
 
 namespace {
 
@@ -41,6 +45,12 @@ std::string LinkBody() {
          R"("author":{"num_id":10001,"type":1}},"link_summary":{"uri":"http://b.example/)" + std::string(64, 'u') +
          R"("}}}})";
 }
+
+// Wakes the UI loop's wait when a client ends.
+class WakeTask final : public Relay::Task {
+ public:
+  void Run() override {}
+};
 
 // The baseline: parse each request, answer a fixed reply, with the service's connection policy.
 class BareServer {
@@ -160,7 +170,10 @@ class BareServer {
 };
 
 // Every client does its share of the requests at once; the failed and refused ones are counted.
-void RunClients(benchmark::State& state, uint16_t port, const std::function<void()>& pump) {
+// `wait` returns once `done` holds (the service's waits on its UI loop, running what comes);
+// `clientDone` runs on a client's thread as it ends.
+using WaitFor = std::function<void(const std::function<bool()>& done)>;
+void RunClients(benchmark::State& state, uint16_t port, const WaitFor& wait, const std::function<void()>& clientDone) {
   const int clients = static_cast<int>(state.range(0));
   const bool keepAlive = state.range(1) != 0;
   const bool link = state.range(2) != 0;
@@ -181,8 +194,9 @@ void RunClients(benchmark::State& state, uint16_t port, const std::function<void
           if (result == BenchHttpClient::Result::Refused) refused.fetch_add(1);
         }
         running.fetch_sub(1);
+        clientDone();
       });
-    while (running.load() > 0) pump();
+    wait([&] { return running.load() == 0; });
     for (std::thread& t : threads) t.join();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     done += static_cast<uint64_t>(clients) * static_cast<uint64_t>(perClient);
@@ -194,7 +208,12 @@ void RunClients(benchmark::State& state, uint16_t port, const std::function<void
 
 void BM_Bare(benchmark::State& state) {
   BareServer server;
-  RunClients(state, server.Port(), [] { std::this_thread::yield(); });
+  RunClients(
+      state, server.Port(),
+      [](const std::function<bool()>& done) {
+        while (!done()) std::this_thread::yield();
+      },
+      [] {});
 }
 
 void BM_Service(benchmark::State& state) {
@@ -208,18 +227,51 @@ void BM_Service(benchmark::State& state) {
       return;
     }
     // The UI loop takes the links as the client's would.
-    RunClients(state, service.GetPort(), [&] {
-      if (client.RunLoopsUntilIdle() == 0) std::this_thread::yield();
-      mgr.Clear();
+    // The UI loop takes the links as the client's would, waiting for them in between; the
+    // recorder's calls are dropped now and then.
+    KWWaitableMainLoop loop(client.MainLoop(), [&] {
+      const size_t ran = client.RunLoopsUntilIdle();
+      if (mgr.Count("CollectItem") >= 1024) mgr.Clear();
+      return ran;
     });
+    RunClients(
+        state, service.GetPort(),
+        [&](const std::function<bool()>& done) { loop.PumpUntil(done, std::chrono::minutes(5)); },
+        [] { PostMainTask(new WakeTask); });
     service.Stop();
     client.RunLoopsUntilIdle();
   }
   client.TearDown();
 }
 
+// The link command's own work on the server thread (query, body layers, JSON, the link item)
+// beside the JSON parse alone.
+void BM_ReadLinkCommandBody(benchmark::State& state) {
+  HttpRequestRecord record;
+  record.method = "POST";
+  record.url = "/?cmd=20004&appid=1&BrowserType=chrome";
+  record.contentType = "text/plain";
+  const std::string body = LinkBody();
+  for (auto _ : state) {
+    CKWComPtr<IKWData> item;
+    benchmark::DoNotOptimize(CHttpCollectHandler::ReadCommandBody(record, 20004, body, item));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ParseLinkJson(benchmark::State& state) {
+  const std::string body = LinkBody();
+  for (auto _ : state) {
+    Json::Value root;
+    benchmark::DoNotOptimize(KWJson::Parse(body, &root));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 // Each cell's baseline right before it, so both see the same machine.
 void Cells() {
+  benchmark::RegisterBenchmark("BM_ParseLinkJson", BM_ParseLinkJson);
+  benchmark::RegisterBenchmark("BM_ReadLinkCommandBody", BM_ReadLinkCommandBody);
   for (int64_t link : {0, 1})
     for (int64_t keep : {0, 1})
       for (int64_t clients : {1, 16, 128}) {

@@ -23,7 +23,7 @@ constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr uint64_t kMaxDrainBytes = 1 << 20;
 // Bytes of a next request kept while the current one waits for its reply; reading pauses past it.
 constexpr size_t kMaxPendingBytes = 64 * 1024;
-// A new connection that has sent nothing yet is not dropped for a newcomer before this.
+// A connection with no request under way is not dropped for a newcomer before this.
 constexpr uint64_t kNewConnectionGraceMs = 1000;
 
 bool EqualsNoCase(const std::string& a, const char* b) {
@@ -465,14 +465,14 @@ void StartReading(Connection* c) {
 }
 
 // At the cap, the connection idle longest makes room; false when every one has a request under way.
-// A new connection gets a moment to send its first bytes: under load they are on their way.
+// An idle one gets a moment first: under load its next bytes are on their way.
 bool DropLongestIdle(http_server* s) {
   const uint64_t now = Now();
   const uint64_t grace = std::min<uint64_t>(kNewConnectionGraceMs, s->options.head_timeout_ms);
   Connection* oldest = nullptr;
   for (Connection* c : s->connections) {
-    if (c->phase != Phase::Idle || c->write_pending) continue;
-    if (c->served == 0 && now < c->since + grace) continue;
+    // A kept connection's next request may be on its way too.
+    if (c->phase != Phase::Idle || c->write_pending || now < c->since + grace) continue;
     if (!oldest || c->since < oldest->since) oldest = c;
   }
   if (!oldest) return false;
