@@ -228,10 +228,10 @@ void BM_Service(benchmark::State& state) {
     }
     // The UI loop takes the links as the client's would.
     // The UI loop takes the links as the client's would, waiting for them in between; the
-    // recorder's calls are dropped now and then.
+    // recorder's calls are dropped as they come.
     KWWaitableMainLoop loop(client.MainLoop(), [&] {
       const size_t ran = client.RunLoopsUntilIdle();
-      if (mgr.Count("CollectItem") >= 1024) mgr.Clear();
+      if (ran) mgr.Clear();
       return ran;
     });
     RunClients(

@@ -206,11 +206,13 @@ DWORD CHttpCollectHandler::ReadCommandBody(const HttpRequestRecord& record, DWOR
   item = nullptr;
   const std::string body = DecodeBodyText(bytes, record.contentType);
   const DWORD appId = QueryNumber(record.url, u"appid");
-  const DWORD browser = BrowserCodeFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"BrowserType")));
-  const DWORD kind = ClipKindFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"SaveType")));
   const bool isPage = cmd == HttpService::kCmdAddPage;
   auto read = [&](const std::string& json) {
-    return isPage ? ReadRichMediaBody(json, appId, browser, kind, item) : ReadLinkBody(json, appId, item);
+    if (!isPage) return ReadLinkBody(json, appId, item);
+    // Only a page keeps where it came from and how it was clipped.
+    const DWORD browser = BrowserCodeFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"BrowserType")));
+    const DWORD kind = ClipKindFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"SaveType")));
+    return ReadRichMediaBody(json, appId, browser, kind, item);
   };
   bool hasCe = false;
   const std::string ce = QueryValue(record.url, u"ce", &hasCe);
