@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/basalt/KWFileSystem.h"
+#include "core/records/ItemTimes.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "tests/core/store/test_store_helpers.h"
 
@@ -180,6 +181,41 @@ TEST_F(StoreRetryTest, ReUploadsTakeFivePerPassAndCountEachRetry) {
   EXPECT_EQ(3u, count);
   store_->GetAutoReUploadCount(lids[6], &count);
   EXPECT_EQ(1u, count);
+}
+
+TEST_F(StoreRetryTest, ItemsTheServerNeverAcknowledgedAreUploadedAgainAfterARestart) {
+  struct Case {
+    const char* name;
+    DWORD status;
+    const char16_t* cid;
+    bool fromThisRun;
+    DWORD retries;
+    bool reUploaded;
+  };
+  const Case cases[] = {
+      {"upload failed", ItemStatus_UploadFailed, u"", false, 0, true},
+      {"its pictures failed", ItemStatus_PictureUploadFailed, u"", false, 0, true},
+      {"on its way when the last run ended", ItemStatus_Uploading, u"", false, 0, true},
+      {"on its way in this run", ItemStatus_Uploading, u"", true, 0, false},
+      {"retried as often as it may", ItemStatus_UploadFailed, u"", false, 5, false},
+      {"the server has it", ItemStatus_UploadFailed, u"srv-1", false, 0, false},
+      {"a draft", ItemStatus_DraftSaved, u"", false, 0, false},
+      {"synced", ItemStatus_Synced, u"", false, 0, false},
+  };
+  const UINT64 now = static_cast<UINT64>(GetRegulatedNowMs());
+  std::vector<DWORD> expected;
+  for (const Case& c : cases) {
+    CKWComPtr<IKWData> r = NewRecord(ItemType_Link, CKWStringW::FromUtf8(c.name).c_str());
+    r->SetString(ItemKey::uuidId, c.cid);
+    r->SetTime64(ItemKey::u64LocalTime, c.fromThisRun ? now : now - 60000);
+    r->SetDWord(ItemKey::dwAutoReUploadCount, c.retries);
+    SetStatus(r, c.status);
+    ASSERT_EQ(S_OK, store_->AddItemToDc(ItemType_Link, r, TRUE)) << c.name;
+    if (c.reUploaded) expected.push_back(r->GetDWord(ItemKey::dwId));
+  }
+  store_->ScheduleDownloads();
+  client().Advance(30000);
+  EXPECT_EQ(expected, manager_->ReUploads());
 }
 
 TEST_F(StoreRetryTest, GuideItemOfANewStoreIsAddedOnceByTheTimerOrByTheFirstListRead) {
