@@ -34,6 +34,9 @@
 #include "logic/Logic4Link.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/ModuleClassesOnCore.h"
+#include "editor/convert/EditorConvertClasses.h"
+#include "integration/IntegrationClasses.h"
+#include "logic/LogicClasses.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "testing/server/KWCollectionProtocol.h"
 #include "testing/server/KWLoopbackServer.h"
@@ -77,7 +80,7 @@ void BM_LinkLoad(benchmark::State& state) {
       keys->SetKey(ServerMsg::kLoginKeyName, kLoginKey, sizeof(kLoginKey) - 1);
       Version::SetVersion(9, 3, 5821);
       FS::RemoveAllFileSystems();
-      ModuleClassesOnCore classes(client.Core());
+      ModuleClassesOnCore classes(client.Core(), {LogicClasses(), EditorConvertClasses(), IntegrationClasses()});
       CKWCollectDataCenter* store = GetCollectDataCenter();
       RecordingTrovaryMgr mgr;
       CKWComPtr<IKWCollectionLogic> logic;
