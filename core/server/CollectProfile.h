@@ -2,7 +2,7 @@
 // signed-in user, the group collections for a group. The network base, the reply table and the
 // collaborators of the logic base read everything that differs from a profile: the head's extra
 // fields, each command's number, body name and report operation, where a pull's start times
-// live, and the hooks that tell the window. `scope` names the collection a call is about (the
+// live, the hooks that tell the window, and the store the conversation keeps (CollectStore.h). `scope` names the collection a call is about (the
 // group's code); the personal profile has one collection and ignores it.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "client/com/KWTypes.h"
+#include "core/server/CollectStore.h"
 
 // The commands whose requests or replies the shared code builds or reads.
 enum class CollectCommand {
@@ -39,6 +40,8 @@ struct CollectCommandInfo {
   // has "bFileUpload" set (0: the same).
   DWORD opType;
   DWORD fileOpType;
+  // The name of the reply body under "RspMsg_body", for the replies the shared code reads.
+  const char* replyBodyName = nullptr;
 };
 
 class ICollectProfile {
@@ -74,7 +77,11 @@ class ICollectProfile {
   virtual void RaiseUpdateList(DWORD scope, int eUpdate, IKWData* data) const = 0;
   // The server ids that a pull added or changed, for their previews.
   virtual void QueuePreviews(DWORD scope, IKWArray* cids) const = 0;
+
+  // ---- The store ----
+  virtual const ICollectStore& Store() const = 0;
 };
 
-// The profile of the signed-in user's own collection.
+// The profile of the signed-in user's own collection, and its store accessor.
 const ICollectProfile& PersonalCollectProfile();
+const ICollectStore& PersonalCollectStore();

@@ -23,7 +23,8 @@ struct PersonalCommand {
 
 // In the order of CollectCommand.
 constexpr PersonalCommand kPersonalCommands[] = {
-    {{CollectCommand::List, TrovaryCmd::GetCollectionList, ReqBodyName::GetCollectionList, kOpPullList, 0},
+    {{CollectCommand::List, TrovaryCmd::GetCollectionList, ReqBodyName::GetCollectionList, kOpPullList, 0,
+      "GetCollectionListMsgRsp_body"},
      &CKWDataReport::ReportPullListResult},
     {{CollectCommand::Content, TrovaryCmd::GetCollectionContent, ReqBodyName::GetCollectionContent, kOpContent, 0},
      &CKWDataReport::ReportGetContentResult},
@@ -98,6 +99,7 @@ class CPersonalCollectProfile final : public ICollectProfile {
     CKWComPtr<ITrovaryMgr> mgr;
     if (GetTrovaryMgr(&mgr) && mgr) mgr->QueuePreviewDownloads(cids);
   }
+  const ICollectStore& Store() const override { return PersonalCollectStore(); }
 };
 
 }  // namespace

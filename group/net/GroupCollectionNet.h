@@ -3,13 +3,12 @@
 // the request table, the failure path) with the group profile (group commands, the group's code
 // in every head, group reports, list times, window hooks), and adds what the group collections
 // do with the replies: each group's list pulls, the item replies and the delete, and the picture
-// jobs. Those stand beside the personal collaborators because the latter read and change the
-// personal store and its folders; a group pull keeps one state per group and direction.
+// jobs. Each group's list pull is the shared one over the group profile, one per group.
 //
 // Where it lives:
 //   group/net/GroupNetRequests.cpp    the envelope, the builders, the fetches
 //   group/net/GroupNetReplies.cpp     completion, command replies, the failure path
-//   group/net/GroupNetPull.cpp        each group's list pulls
+//   group/net/GroupNetPull.cpp        each group's shared list pull and its logic-loop hop
 //   group/net/GroupNetItems.cpp       summary, content and compatible replies; the delete
 //   group/net/GroupNetPicUpload.cpp, GroupNetPicDownload.cpp   the picture jobs
 //
@@ -31,29 +30,9 @@
 #include "core/async/KWWeakRefOwner.h"
 #include "core/server/CollectNetBase.h"
 #include "core/server/CoreRequests.h"
+#include "core/server/ListPull.h"
 #include "core/server/RequestFailures.h"
 #include "module/public/IKWLogicCallback.h"
-
-// One direction of one group's list pull.
-struct GroupPullState {
-  DWORD dwSyncPolicy = 0;  // 0 ascending, 1 descending
-  DWORD dwOrderType = 0;   // 0 ascending, 2 descending
-  DWORD dwGroupId = 0;
-  DWORD dwBit = 0;
-  CKWStringW strKeyword;
-  DWORD dwWantedCount = 0xFFFFFFFFu;  // all ones: no limit
-  UINT64 u64StartTime = 0;
-  DWORD bRunning = 0;
-  CKWHttpDownload* pRequest = nullptr;  // the page in flight
-  DWORD dwEndCode = 0;                  // the last page's result, or the reply's retcode
-  CKWComPtr<IKWArray> arrResults;
-
-  BOOL IsOk() const;
-  // The list has not ended and fewer ids than wanted were collected.
-  BOOL NeedMore() const;
-  // Appends the ids when (group, bit, keyword) is still this pull's query.
-  BOOL AddBatch(DWORD groupId, DWORD bit, const CKWStringW& keyword, IKWArray* lids);
-};
 
 class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSteps {
  public:
@@ -70,8 +49,6 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   // and the next value of this object's counter. The packet stays empty when anything fails.
   void PackRequest(DWORD cmd, DWORD groupCode, IKWData* wrapper, IKWBuffer** outPacket,
                    int32_t appid = kTrovaryAppId);
-  HRESULT BuildListRequest(IKWBuffer** outPacket, DWORD groupCode, DWORD syncPolicy, DWORD orderType,
-                           UINT64 startTime);
   HRESULT BuildSummaryRequest(DWORD groupCode, const CKWStringW& cid, IKWBuffer** outPacket);
   // Nothing is built for a local id without a server id.
   HRESULT BuildContentRequest(DWORD groupCode, DWORD lid, IKWBuffer** outPacket);
@@ -110,8 +87,8 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   HRESULT DownloadItemPictures(DWORD lid, IKWLogicCallback* callback, BOOL bSkipExisting);
   BOOL StartPictureDownloads(DWORD lid, IKWData* item, IKWLogicCallback* callback, BOOL bSkipExisting);
 
-  // A pull's state, or null.
-  GroupPullState* FindPull(BOOL bAsc, DWORD groupId);
+  // A running pull's state, or null.
+  ListPullState* FindPull(BOOL bAsc, DWORD groupId);
 
  protected:
   // A finished command: its reply file unframed and its head read, offered to the class, then
@@ -143,18 +120,11 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) override;
 
  private:
-  using PullMap = std::map<DWORD, std::unique_ptr<GroupPullState>>;
-
   // ---- Pull steps ----
-  PullMap& Pulls(BOOL bAsc) { return bAsc ? m_ascPulls : m_descPulls; }
-  // The pull whose page in flight is `request`; its direction in `bAsc`.
-  GroupPullState* FindPullByRequest(CKWHttpDownload* request, BOOL* bAsc);
-  BOOL SendListPage(BOOL bAsc, GroupPullState& state);
-  void ContinuePull(BOOL bAsc, DWORD groupId);
-  void ApplyListEntry(BOOL bAsc, DWORD groupId, IKWData* entry, IKWArray* pageCids, IKWArray* deleted);
+  // The group's pull, made on its first use.
+  CKWListPull& PullOf(DWORD groupId);
   void FilterListBatch(BOOL bAsc, DWORD groupId, DWORD dwBit, const CKWStringW& keyword, IKWArray* items);
   void OnListBatch(BOOL bAsc, DWORD groupId, DWORD dwBit, const CKWStringW& keyword, IKWArray* lids);
-  void NotifyListUpdated(int eUpdate, BOOL bAsc, DWORD groupId);
 
   // ---- Delete steps ----
   void FireDeleteResult(DWORD groupCode, int bSucceeded, IKWData* result);
@@ -179,14 +149,9 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   void CountJob(PendingRequest*& job, DWORD succeeded, DWORD failed, int kind);
 
   CKWRequestFailures m_failures{*this, *this};
-  CKWComPtr<IKWArray> m_pulledCids;
-  PullMap m_ascPulls;
-  PullMap m_descPulls;
+  std::map<DWORD, std::unique_ptr<CKWListPull>> m_pulls;
   CKWWeakRefOwner<CGroupCollectionNet> m_weakOwner{this};
 };
 
-// One item tree per server id, in order: a private copy of the group store's tree, or an empty
-// tree for an id the store does not know.
-HRESULT GroupItemsFromCids(IKWArray* cids, IKWArray** outItems);
 // Parses a reply body and hands out the named body of its "RspMsg_body" (counted), or E_FAIL.
 HRESULT UnwrapGroupRspBody(IKWBuffer* body, const char* bodyName, IKWData** out);

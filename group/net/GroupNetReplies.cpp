@@ -129,15 +129,6 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
     ReportGroupOpError(opType, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
 }
 
-void CGroupCollectionNet::ReleaseListPull(CKWHttpDownload* request) {
-  BOOL bAsc = FALSE;
-  GroupPullState* state = FindPullByRequest(request, &bAsc);
-  if (!state) return;
-  state->pRequest = nullptr;
-  state->bRunning = 0;
-  NotifyListUpdated(eGroupList_Failed, bAsc, state->dwGroupId);
-}
-
 void CGroupCollectionNet::FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
                                             PendingRequest*& context) {
   if (!context || !requestData) return;

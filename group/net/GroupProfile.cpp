@@ -17,7 +17,8 @@ namespace {
 // The group collections have no folders, movements or user information: those entries name no
 // command and the shared code never sends them for a group.
 constexpr CollectCommandInfo kGroupCommands[] = {
-    {CollectCommand::List, GroupCmd::GetCollectionList, GroupBodyName::ListReq, kOpGroupPullList, 0},
+    {CollectCommand::List, GroupCmd::GetCollectionList, GroupBodyName::ListReq, kOpGroupPullList, 0,
+     GroupBodyName::ListRsp},
     {CollectCommand::Content, GroupCmd::GetCollectionContent, GroupBodyName::ContentReq, kOpGroupContent, 0},
     {CollectCommand::Delete, GroupCmd::DelCollection, GroupBodyName::DeleteReq, kOpGroupDelete, 0},
     {CollectCommand::FastUpload, TrovaryCmd::FastUploadResource, ReqBodyName::FastUploadResource,
@@ -83,6 +84,7 @@ class CGroupCollectProfile final : public ICollectProfile {
   }
 
   void GetStartTimes(DWORD scope, UINT64* ascending, UINT64* descending) const override {
+    GetGroupDataCenter()->LoadListTimesOnce();
     GetGroupDataCenter()->GetListTimes(scope, ascending, descending);
   }
   void SetStartTimes(DWORD scope, UINT64 ascending, UINT64 descending) const override {
@@ -106,6 +108,7 @@ class CGroupCollectProfile final : public ICollectProfile {
     CKWComPtr<IGroupCollectionMgr> mgr;
     if (GetGroupCollectionMgr(&mgr) && mgr) mgr->QueuePreviewDownloads(cids);
   }
+  const ICollectStore& Store() const override { return GroupCollectStore(); }
 };
 
 }  // namespace
