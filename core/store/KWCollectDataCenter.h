@@ -11,7 +11,8 @@
 //   core/store/StoreSettings.cpp       the settings kept in the configuration section
 //   core/store/DataCenterStore.cpp     construction, teardown, the schema, opening, files, the timer
 //   core/store/DataCenterItems.cpp     lookups, adding, changing and deleting items, the flush
-//   core/store/DataCenterLoads.cpp     list queries, page loads and their tasks
+//   core/store/DataCenterLoads.cpp     list queries and the page profile of the list
+//   core/store/StorePageLoads.cpp      page loads and their tasks, shared with the group store
 //   core/store/DataCenterFolders.cpp   the folder operations that involve items
 //   core/store/DataCenterRetry.cpp     the timers' retry passes and the guide item
 //   core/store/DataCenterSettings.cpp  the settings' hand-over
@@ -19,7 +20,7 @@
 //   core/store/DataCenterPages.cpp     HTML pages of notes, files deleted at teardown
 //
 // Locks. The cache lock (the engine's) guards the item cache, the ordered id list and the
-// entries; the load lock only the current load request; the folder lock the folder map and its
+// entries; the load lock (the page loads') only the current load request; the folder lock the folder map and its
 // records, which the logic loop reads (GetFolderTotal) while the UI thread changes them. Lock
 // order: the cache lock may be held when the folder lock is taken, never the other way round;
 // the load lock is never held with another. Everything else is used on the UI thread only.
@@ -37,6 +38,7 @@
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
 #include "core/store/StoreFolders.h"
+#include "core/store/StorePageLoads.h"
 #include "core/store/StoreRetrySets.h"
 #include "core/store/StoreSettings.h"
 #include "core/store/StoreShared.h"
@@ -57,7 +59,7 @@ inline constexpr DWORD kVerTableVersion = 3;
 inline constexpr DWORD kFolderTableVersion = 3;
 }  // namespace DcTables
 
-class CKWCollectDataCenter final : public CKWStoreEngine {
+class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProfile {
  public:
   // Timers on the store's timer delegate.
   static constexpr DWORD kTimerFlush = 1;
@@ -129,20 +131,23 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   HRESULT LoadMore();
   HRESULT LoadDataSync(IKWArray** items, DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
   HRESULT LoadMoreSync(IKWArray** items);
-  HRESULT FlushAndReset();
-  void ResetLoad();
-  void SetLoadState(DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
-  void GetLoadState(DWORD* folderId, DWORD* dwBit, CKWStringW& keyword);
-  BOOL IsLoadStateChanged(DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
+  HRESULT FlushAndReset() { return m_loads.FlushAndReset(); }
+  void ResetLoad() { m_loads.ResetLoad(); }
+  void SetLoadState(DWORD folderId, DWORD dwBit, const CKWStringW& keyword) {
+    m_loads.SetLoadState(folderId, dwBit, keyword);
+  }
+  void GetLoadState(DWORD* folderId, DWORD* dwBit, CKWStringW& keyword) {
+    m_loads.GetLoadState(folderId, dwBit, keyword);
+  }
+  BOOL IsLoadStateChanged(DWORD folderId, DWORD dwBit, const CKWStringW& keyword) {
+    return m_loads.IsLoadStateChanged(folderId, dwBit, keyword);
+  }
+  DWORD IsLoading() const { return m_loads.IsLoading(); }
   void LoadDraftsFromDb();
   void LoadUnsyncedFromDb();
   HRESULT GetItemsToSync(IKWArray** lids, BOOL bLoadFromDb);
   HRESULT GetDraftLids(IKWArray** lids, BOOL bLoadFromDb);
   HRESULT GetUnsyncedDraftLids(IKWArray** lids, BOOL bLoadFromDb);
-  void LoadFirstPageTask(const PageQuery& query);
-  void LoadNextPageTask(const PageQuery& query);
-  void OnFirstPageLoaded(const PageQueryResult& result);
-  void OnNextPageLoaded(const PageQueryResult& result);
   // The indexes the list order reads through (the schema steps of new and opened files).
   void CreateListIndexes();
   // Installs the store's folder test for the item filter (ItemSearch.h), or removes it.
@@ -232,24 +237,26 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   int m_rowsAtOpening = -1;
   void RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
 
-  // Collects a page of filtered items (at least 10 unless the list ends) from the list's top
-  // (bFirst) or below the cursor, which ends at the last row read: the cached records, or with
-  // bAsync (the logic loop) their lids, in which case the load stops (FALSE) as soon as the load
-  // request changed. *out is null when the first query read no rows.
-  BOOL CollectPage(BOOL bFirst, DWORD folderId, DWORD dwBit, const CKWStringW& keyword,
-                   StorePageCursor* cursor, BOOL bAsync, IKWArray** out);
+  // ---- The page profile of the list (DataCenterLoads.cpp) ----
+  DWORD NoList() const override;
+  DWORD PageRows(const CKWStringW& keyword) const override;
+  BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor, DWORD rows,
+                StorePageOut kind) override;
+  bool ListNeedsMemoryFilter(DWORD list) const override;
+  HRESULT FilterItems(IKWArray* items, IKWArray** out, DWORD list, DWORD dwBit,
+                      const CKWStringW& keyword) const override;
+  void FireLoadData(const PageQueryResult& result, bool first) override;
+  bool FlushStore() override;
+  void ResetList() override;
+  ULONG AddStoreRef() override { return AddRef(); }
+  ULONG ReleaseStoreRef() override { return Release(); }
 
  public:
   // Members, in the order of the store's record. The reference count, the connection, the
   // folders-mounted flag, the item cache, the ordered id list, the next local id, the cache lock
   // and the old-store path are the engine's.
-  UINT64 m_u64PagingTime = ~UINT64(0);
-  StorePageCursor m_pageCursor;  // the whole order key behind m_u64PagingTime
-  DWORD m_dwLoadFolderId = 0xFFFFFFFFu;
-  DWORD m_dwLoadBit = 0;
-  CKWStringW m_strLoadKeyword;
-  Relay::Lock m_loadLock;
-  DWORD m_dwLoading = 0;
+  // The page loads of the window's list (StorePageLoads.h).
+  CKWStorePageLoads m_loads{*this};
 
   // The settings (StoreSettings.h); the names are the settings' own.
   CKWStoreSettings m_settings;

@@ -8,10 +8,11 @@
 //   group/store/GroupStoreOpen.cpp    construction, teardown, the schema of gc3.db, files, timers
 //   group/store/GroupStoreItems.cpp   lookups, adding, changing and deleting items, the flush
 //   group/store/GroupListTimes.cpp    the per-group list times and the retry sets
-//   group/store/GroupStorePages.cpp   page loads of a group's list and their tasks
+//   group/store/GroupStorePages.cpp   the page profile of a group's list (the page loads are shared)
 //
 // Locks. The cache lock (the engine's, re-entrant) guards the item cache, the ordered id list
-// and the entries; the query lock only the current load query and is never held with another.
+// and the entries; the load lock (the page loads') only the current load and is never held with
+// another.
 // The list-time records and the retry sets are used on the UI thread only.
 #pragma once
 
@@ -25,6 +26,7 @@
 #include "core/async/KWTimerDelegate.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
+#include "core/store/StorePageLoads.h"
 #include "group/GroupCodes.h"
 
 // Table names of gc3.db.
@@ -46,25 +48,10 @@ struct GroupListTimeRecord {
   DWORD changed = 1;             // the row must be written at the next flush
 };
 
-// What a page-load task is asked for, and where the page starts.
-struct GroupPageQuery {
-  DWORD dwGroupId = 0;
-  DWORD dwBit = 0;
-  CKWStringW strKeyword;
-  UINT64 u64PagingTime = ~UINT64(0);  // the server time of the cursor's row
-  StorePageCursor cursor;
-};
-
-// What a page-load task hands back: the query, where the load ended, and the lids it found.
-struct GroupPageQueryResult : GroupPageQuery {
-  CKWComPtr<IKWArray> arrLids;
-};
-
-class CGroupDataCenter final : public CKWStoreEngine {
+class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile {
  public:
-  // Rows a page query reads; a load ends once this many items passed the filter.
+  // Rows a page query reads.
   static constexpr DWORD kPageRows = 100;
-  static constexpr size_t kPageTarget = 10;
   static constexpr DWORD kDownloadCheckDelayMs = 30000;
   static constexpr DWORD kRetryPassDelayMs = 15000;
   static constexpr size_t kRetryBatch = 10;
@@ -113,7 +100,8 @@ class CGroupDataCenter final : public CKWStoreEngine {
   HRESULT GetItemsToSync(DWORD groupId, IKWArray** lids, BOOL bLoadFromDb);
   HRESULT GetCidLidMap(std::map<CKWStringW, DWORD>& map);
   void ClearCache(BOOL bAll);
-  void FlushDataCenter();
+  // True when every change is on disk.
+  bool FlushDataCenter();
   // The deferred row delete: every pending one is written.
   void DeleteItemRow(DWORD lid);
 
@@ -140,41 +128,43 @@ class CGroupDataCenter final : public CKWStoreEngine {
                       StorePageOut kind);
   BOOL QueryNextPage(IKWArray** items, DWORD groupId, DWORD dwBit, StorePageCursor* cursor,
                      StorePageOut kind);
-  HRESULT LoadData(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
-  HRESULT LoadMore();
-  HRESULT FlushAndReset();
-  void ResetLoadState();
-  BOOL IsOtherQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
-  void FirstPageTask(const GroupPageQuery& query);
-  void NextPageTask(const GroupPageQuery& query);
-  void OnFirstPageLoaded(const GroupPageQueryResult& result);
-  void OnNextPageLoaded(const GroupPageQueryResult& result);
-  DWORD IsLoading() const { return m_dwLoading; }
+  // The shared page loads (StorePageLoads.h) of the group's list.
+  HRESULT LoadData(DWORD groupId, DWORD dwBit, const CKWStringW& keyword) {
+    return m_loads.LoadData(groupId, dwBit, keyword);
+  }
+  HRESULT LoadMore() { return m_loads.LoadMore(); }
+  HRESULT FlushAndReset() { return m_loads.FlushAndReset(); }
+  void ResetLoadState() { m_loads.ResetLoad(); }
+  BOOL IsOtherQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword) {
+    return m_loads.IsLoadStateChanged(groupId, dwBit, keyword);
+  }
+  DWORD IsLoading() const { return m_loads.IsLoading(); }
 
  private:
   HRESULT HandOut(StoreItemEntry* entry, const char* key, IKWData** out);
   void SetQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
   GroupListTimeRecord& ListTimeRecord(DWORD groupId);
-  // Collects the lids of at least 10 items that pass the group filter (fewer when the list
-  // ends); FALSE as soon as the query stopped being the current one.
-  BOOL CollectPage(bool first, const GroupPageQuery& query, StorePageCursor* cursor, IKWArray** lids);
-  // Posts a page task; without a logic loop the load ends at once with an empty page.
-  void PostPageTask(void (CGroupDataCenter::*task)(const GroupPageQuery&), const GroupPageQuery& query,
-                    bool first);
-  void RunPageTask(const GroupPageQuery& query, bool first);
-  void DeliverPage(const GroupPageQueryResult& result, bool first);
+
+  // ---- The page profile of a group's list (GroupStorePages.cpp) ----
+  DWORD NoList() const override { return 0; }
+  DWORD PageRows(const CKWStringW&) const override { return kPageRows; }
+  BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor, DWORD rows,
+                StorePageOut kind) override;
+  bool ListNeedsMemoryFilter(DWORD) const override { return false; }
+  HRESULT FilterItems(IKWArray* items, IKWArray** out, DWORD list, DWORD dwBit,
+                      const CKWStringW& keyword) const override;
+  // The group's OnLoadDataEvent; a page with items arms the check of their downloads.
+  void FireLoadData(const PageQueryResult& result, bool first) override;
+  bool FlushStore() override;
+  void ResetList() override;
+  ULONG AddStoreRef() override { return AddRef(); }
+  ULONG ReleaseStoreRef() override { return Release(); }
 
  public:
   // Members of the store's record; the connection, the folders-ready flag, the next local id,
   // the item cache, the ordered ids, the cache lock and the old-store path are the engine's.
   DWORD m_dwListTimesLoaded = 0;
-  Relay::Lock m_queryLock;
-  DWORD m_dwQueryGroupId = 0;
-  CKWStringW m_strQueryKeyword;
-  DWORD m_dwQueryBit = 0;
-  UINT64 m_u64PagingTime = ~UINT64(0);
-  StorePageCursor m_pageCursor;  // the whole order key behind m_u64PagingTime
-  DWORD m_dwLoading = 0;
+  CKWStorePageLoads m_loads{*this};
   std::map<DWORD, GroupListTimeRecord> m_listTimes;
   std::set<DWORD> m_rePullSet;
   std::set<DWORD> m_reFetchSet;
