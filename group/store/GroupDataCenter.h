@@ -27,6 +27,7 @@
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
 #include "core/store/StorePageLoads.h"
+#include "core/store/StoreRetrySets.h"
 #include "group/GroupCodes.h"
 
 // Table names of gc3.db.
@@ -54,7 +55,6 @@ class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile 
   static constexpr DWORD kPageRows = 100;
   static constexpr DWORD kDownloadCheckDelayMs = 30000;
   static constexpr DWORD kRetryPassDelayMs = 15000;
-  static constexpr size_t kRetryBatch = 10;
 
   // Only the getter builds the store.
   CGroupDataCenter();
@@ -166,8 +166,8 @@ class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile 
   DWORD m_dwListTimesLoaded = 0;
   CKWStorePageLoads m_loads{*this};
   std::map<DWORD, GroupListTimeRecord> m_listTimes;
-  std::set<DWORD> m_rePullSet;
-  std::set<DWORD> m_reFetchSet;
+  // The retry sets of missing pictures and unknown contents (no upload is retried for a group).
+  CKWStoreRetrySets m_retrySets;
   std::vector<CKWStringW> m_filesToDelete;
 
   CKWComPtr<CKWTimerDelegate<CGroupDataCenter>> m_timerDelegate;
