@@ -106,7 +106,7 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   // Nothing without a server id for the local id.
   HRESULT BuildGetContentRequest(DWORD dwLocalId, IKWBuffer** outPacket);
   HRESULT BuildDelCollectionRequest(IKWArray* cids, IKWBuffer** outPacket);
-  HRESULT BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket);
+  HRESULT BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket, DWORD scope = 0);
   HRESULT BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket);
   HRESULT BuildGetSummaryRequest(const CKWStringW& cid, IKWBuffer** outPacket);
   // Nothing without a server id for the local id.

@@ -13,7 +13,8 @@
 #include "client/com/KWTypes.h"
 #include "core/server/CollectStore.h"
 
-// The commands whose requests or replies the shared code builds or reads.
+// The commands whose requests or replies the shared code builds or reads, and the picture
+// transfers (no command number: their operation types and usage reports only).
 enum class CollectCommand {
   List,
   Content,
@@ -28,6 +29,8 @@ enum class CollectCommand {
   DelFolder,
   MoveToFolder,
   Movements,
+  PicUpload,
+  PicDownload,
   Count,
 };
 
@@ -60,9 +63,13 @@ class ICollectProfile {
   virtual const CollectCommandInfo* FindCommand(DWORD cmd) const = 0;
   // The operation type of a completion that came without a request object.
   virtual DWORD OpTypeNoRequest() const = 0;
-  virtual void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const = 0;
+  // `statCode` the HTTP status of a failed transfer, 0 for none.
+  virtual void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc,
+                             DWORD statCode = 0) const = 0;
   // The usage report of a command's outcome (ReportResults.h); nothing for a command without one.
   virtual void ReportResult(CollectCommand command, int nResult) const = 0;
+  // A picture the server already held (a fast upload's hit).
+  virtual void ReportFastUploadHit() const = 0;
 
   // ---- Pull times ----
   virtual void GetStartTimes(DWORD scope, UINT64* ascending, UINT64* descending) const = 0;

@@ -20,6 +20,7 @@ class ICollectStore {
   virtual HRESULT GetLidByCid(const CKWStringW& cid, DWORD* lid) const = 0;
   virtual HRESULT GetItemData(DWORD lid, IKWData** item) const = 0;
   virtual HRESULT GetItemDataByCid(const CKWStringW& cid, IKWData** item) const = 0;
+  virtual HRESULT GetCidByLid(DWORD lid, CKWStringW& cid) const = 0;
   virtual HRESULT SetItemData(DWORD lid, IKWData* item) const = 0;
   // The row goes with the next write (inside a write batch: at its end).
   virtual HRESULT DeleteItem(DWORD lid) const = 0;
@@ -29,6 +30,14 @@ class ICollectStore {
   // The items of `items` that pass the list's filter (`list` the folder or the group).
   virtual HRESULT FilterItems(IKWArray* items, IKWArray** kept, DWORD list, DWORD dwBit,
                               const CKWStringW& keyword) const = 0;
+
+  // ---- Files ----
+  // The alias of the store's root folder: every file it downloads lands below it.
+  virtual const char16_t* RootAlias() const = 0;
+  // A new path in the store's picture folder for a picture named like `source`.
+  virtual HRESULT NewImagePath(const CKWStringW& source, CKWStringW& path) const = 0;
+  // The collection an item belongs to (the group's code; 0 for the personal one).
+  virtual DWORD ScopeOf(IKWData* item) const = 0;
 
   // ---- The window and the type logics ----
   // A server record to add through its type logic.

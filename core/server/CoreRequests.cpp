@@ -81,13 +81,13 @@ HRESULT CKWCollectNetBase::BuildDelCollectionRequest(IKWArray* cids, IKWBuffer**
   return Frame(*this, CollectCommand::Delete, request, outPacket);
 }
 
-HRESULT CKWCollectNetBase::BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket, DWORD scope) {
   CKWComPtr<IKWArray> records;
   if (!picInfos || FAILED(PicInfosToFastUploadList(picInfos, &records)) || !records) return E_FAIL;
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::FastUpload, body);
   if (body) body->SetArray("pic_info_list", records);
-  return Frame(*this, CollectCommand::FastUpload, request, outPacket);
+  return Frame(*this, CollectCommand::FastUpload, request, outPacket, scope);
 }
 
 HRESULT CKWCollectNetBase::BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket) {

@@ -5,6 +5,7 @@
 #include "core/records/ItemSearch.h"
 #include "core/server/CollectProfile.h"
 #include "core/store/KWCollectDataCenter.h"
+#include "core/stored/ItemHelpers.h"
 #include "module/public/ITrovaryMgr.h"
 
 namespace {
@@ -24,6 +25,7 @@ class CPersonalCollectStore final : public ICollectStore {
   HRESULT GetItemDataByCid(const CKWStringW& cid, IKWData** item) const override {
     return Store()->GetItemDataByCid(cid, item);
   }
+  HRESULT GetCidByLid(DWORD lid, CKWStringW& cid) const override { return Store()->GetCidByLid(lid, cid); }
   HRESULT SetItemData(DWORD lid, IKWData* item) const override { return Store()->SetItemData(lid, item); }
   HRESULT DeleteItem(DWORD lid) const override { return Store()->DeleteItem(lid, FALSE, FALSE); }
   void BeginWriteBatch() const override { Store()->BeginWriteBatch(); }
@@ -32,6 +34,12 @@ class CPersonalCollectStore final : public ICollectStore {
                       const CKWStringW& keyword) const override {
     return ::FilterItems(items, kept, list, dwBit, keyword);
   }
+
+  const char16_t* RootAlias() const override { return u"Trovary:"; }
+  HRESULT NewImagePath(const CKWStringW& source, CKWStringW& path) const override {
+    return NewStoreImagePath(source, path);
+  }
+  DWORD ScopeOf(IKWData*) const override { return 0; }
 
   void AddFromServer(DWORD, DWORD itemType, IKWData* record) const override {
     if (CKWComPtr<ITrovaryMgr> mgr = Manager()) mgr->AddFromServer(itemType, record, 0);

@@ -108,17 +108,6 @@ HRESULT CGroupCollectionNet::BuildDeleteRequest(DWORD groupCode, IKWArray* cids,
   return Packed(outPacket);
 }
 
-HRESULT CGroupCollectionNet::BuildFastUploadRequest(DWORD groupCode, IKWArray* picInfos, IKWBuffer** outPacket) {
-  CKWComPtr<IKWArray> list;
-  if (FAILED(PicInfosToFastUploadList(picInfos, &list)) || !list) return E_FAIL;
-  CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> wrapper = NewWrapper(BodyName(CollectCommand::FastUpload), body);
-  if (!body) return E_FAIL;
-  body->SetArray("pic_info_list", list);
-  PackRequest(Cmd(CollectCommand::FastUpload), groupCode, wrapper, outPacket);
-  return Packed(outPacket);
-}
-
 void CGroupCollectionNet::FetchSummary(const CKWStringW& cid) {
   DWORD groupCode = 0;
   if (FAILED(GetGroupDataCenter()->GetGroupIdByCid(cid, &groupCode))) return;

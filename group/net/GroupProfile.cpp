@@ -33,6 +33,8 @@ constexpr CollectCommandInfo kGroupCommands[] = {
     {CollectCommand::DelFolder, 0, nullptr, kOpNone, 0},
     {CollectCommand::MoveToFolder, 0, nullptr, kOpNone, 0},
     {CollectCommand::Movements, 0, nullptr, kOpNone, 0},
+    {CollectCommand::PicUpload, 0, nullptr, kOpGroupPicUpload, 0},
+    {CollectCommand::PicDownload, 0, nullptr, kOpGroupPicDownload, 0},
 };
 static_assert(std::size(kGroupCommands) == static_cast<size_t>(CollectCommand::Count));
 
@@ -56,8 +58,11 @@ class CGroupCollectProfile final : public ICollectProfile {
     return nullptr;
   }
   DWORD OpTypeNoRequest() const override { return kOpGroupNoRequest; }
-  void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const override {
-    ReportGroupOpError(opType, errType, code, desc);
+  // The group reporter counts no fast-upload hits.
+  void ReportFastUploadHit() const override {}
+  void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc,
+                     DWORD statCode = 0) const override {
+    ReportGroupOpError(opType, errType, code, desc, 0, 0, statCode, 0);
   }
   void ReportResult(CollectCommand command, int nResult) const override {
     CKWDataReport* reporter = CKWDataReport::GetGroupInstance();
@@ -77,6 +82,12 @@ class CGroupCollectProfile final : public ICollectProfile {
         break;
       case CollectCommand::Summary:
         reporter->ReportGroupGetSummaryResult(nResult);
+        break;
+      case CollectCommand::PicUpload:
+        reporter->ReportGroupPicUploadResult(nResult);
+        break;
+      case CollectCommand::PicDownload:
+        reporter->ReportGroupPicDownloadResult(nResult);
         break;
       default:
         break;
