@@ -31,6 +31,10 @@ constexpr DWORD kKeywordPageRows = 100;
 const StoreListOrder kListOrder = {Cid2DataTable, "folder", "(draft IS NOT NULL)", "idx_listOrder",
                                    "idx_folderListOrder"};
 
+// The unfolded folder is not narrowed in SQL: its test (no folder, or one the store does not
+// know) is made in memory.
+bool IsUnfolded(DWORD folderId) { return folderId == kUnfolded; }
+
 std::atomic<CKWCollectDataCenter*> g_folderTestStore{nullptr};
 
 // The item filter's folder test. The all-items folder is no folder an item is filed in.
@@ -73,6 +77,11 @@ void FireLoadData(const PageQueryResult& result, bool firstPage) {
 }
 
 }  // namespace
+
+const StorePageRules& CKWCollectDataCenter::PageRules() {
+  static const StorePageRules rules = {kAll, kPageRows, kKeywordPageRows, &IsUnfolded, &FilterItems};
+  return rules;
+}
 
 CKWStringA CKWCollectDataCenter::BuildItemFilterWhere(BOOL bFirstPage, DWORD folderId, DWORD dwBit,
                                                       UINT64 pagingTime) {
@@ -122,40 +131,13 @@ HRESULT CKWCollectDataCenter::LoadMoreSync(IKWArray** items) {
 
 // ---- The page profile of the personal list ----
 
-DWORD CKWCollectDataCenter::NoList() const { return kAll; }
-
-DWORD CKWCollectDataCenter::PageRows(const CKWStringW& keyword) const {
-  return keyword.IsEmpty() ? kPageRows : kKeywordPageRows;
-}
-
 BOOL CKWCollectDataCenter::ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor,
                                     DWORD rows, StorePageOut kind) {
   return first ? QueryFirstPage(items, list, dwBit, cursor, rows, kind)
                : QueryNextPage(items, list, dwBit, cursor, rows, kind);
 }
 
-// The unfolded folder is not narrowed in SQL: its test (no folder, or one the store does not
-// know) is made in memory.
-bool CKWCollectDataCenter::ListNeedsMemoryFilter(DWORD list) const { return list == kUnfolded; }
-
-HRESULT CKWCollectDataCenter::FilterItems(IKWArray* items, IKWArray** out, DWORD list, DWORD dwBit,
-                                          const CKWStringW& keyword) const {
-  return ::FilterItems(items, out, list, dwBit, keyword);
-}
-
 void CKWCollectDataCenter::FireLoadData(const PageQueryResult& result, bool first) { ::FireLoadData(result, first); }
-
-bool CKWCollectDataCenter::FlushStore() { return FlushDataCenter(); }
-
-void CKWCollectDataCenter::ResetList() {
-  {
-    Relay::AutoLock lock(m_cacheLock);
-    m_orderedLids.clear();
-    m_orderedLidSet.clear();
-  }
-  // Clean entries stay decoded for the next load, up to the cache's bound.
-  TrimCleanEntries(kCleanEntryLimit);
-}
 
 void CKWCollectDataCenter::LoadDraftsFromDb() {
   if (!IsStoreOpen()) return;

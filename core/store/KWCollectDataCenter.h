@@ -238,25 +238,20 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
   void RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
 
   // ---- The page profile of the list (DataCenterLoads.cpp) ----
-  DWORD NoList() const override;
-  DWORD PageRows(const CKWStringW& keyword) const override;
+  static const StorePageRules& PageRules();
   BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor, DWORD rows,
                 StorePageOut kind) override;
-  bool ListNeedsMemoryFilter(DWORD list) const override;
-  HRESULT FilterItems(IKWArray* items, IKWArray** out, DWORD list, DWORD dwBit,
-                      const CKWStringW& keyword) const override;
   void FireLoadData(const PageQueryResult& result, bool first) override;
-  bool FlushStore() override;
-  void ResetList() override;
-  ULONG AddStoreRef() override { return AddRef(); }
-  ULONG ReleaseStoreRef() override { return Release(); }
+  bool FlushStore() override { return FlushDataCenter(); }
+  // Clean entries stay decoded for the next load, up to the cache's bound.
+  void TrimForNewList() override { TrimCleanEntries(kCleanEntryLimit); }
 
  public:
   // Members, in the order of the store's record. The reference count, the connection, the
   // folders-mounted flag, the item cache, the ordered id list, the next local id, the cache lock
   // and the old-store path are the engine's.
   // The page loads of the window's list (StorePageLoads.h).
-  CKWStorePageLoads m_loads{*this};
+  CKWStorePageLoads m_loads{*this, *this, PageRules()};
 
   // The settings (StoreSettings.h); the names are the settings' own.
   CKWStoreSettings m_settings;

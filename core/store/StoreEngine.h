@@ -134,6 +134,8 @@ class CKWStoreEngine {
   // Entries in the item cache now, and the clean ones it keeps across list loads.
   size_t GetCachedEntryCount();
   static constexpr size_t kCleanEntryLimit = 2000;
+  // Empties the ordered id list: a list load starts anew.
+  void ClearOrderedLids();
   bool IsStoreOpen() const { return m_db.valid(); }
   // Set when the file existed but could not be opened or read at construction.
   bool IsStoreFileUnreadable() const { return m_storeFileUnreadable; }

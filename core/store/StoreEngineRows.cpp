@@ -583,3 +583,9 @@ void CKWStoreEngine::ResetRowStatements() {
   Relay::AutoLock lock(m_pageStatementLock);
   m_pageStatements.clear();
 }
+
+void CKWStoreEngine::ClearOrderedLids() {
+  Relay::AutoLock lock(m_cacheLock);
+  m_orderedLids.clear();
+  m_orderedLidSet.clear();
+}

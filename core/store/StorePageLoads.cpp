@@ -42,14 +42,14 @@ CKWComPtr<IKWArray> LidsOrEmpty(IKWArray* lids) {
 
 }  // namespace
 
-CKWStorePageLoads::CKWStorePageLoads(IStorePageProfile& profile)
-    : m_profile(profile), m_dwLoadList(profile.NoList()) {}
+CKWStorePageLoads::CKWStorePageLoads(CKWStoreEngine& engine, IStorePageProfile& profile, const StorePageRules& rules)
+    : m_engine(engine), m_profile(profile), m_rules(rules), m_dwLoadList(rules.noList) {}
 
 // Whether the in-memory filter can drop a row that the SQL clause let through: the list's own
 // test, the keyword, and the finer test of the pictures bit. Every other test of the filter is
 // the clause's own term on the row's columns, which are written from the same record.
 bool CKWStorePageLoads::NeedsMemoryFilter(DWORD list, DWORD dwBit, const CKWStringW& keyword) const {
-  if (m_profile.ListNeedsMemoryFilter(list)) return true;
+  if (m_rules.listNeedsMemoryFilter && m_rules.listNeedsMemoryFilter(list)) return true;
   if ((dwBit & ItemFilter::kKeywordSearch) && !keyword.IsEmpty()) return true;
   if (ItemFilter::IsTypeFilterOff(dwBit)) return false;
   for (const ItemFilterBit& bit : ItemFilter::GetItemFilterBits())
@@ -60,7 +60,7 @@ bool CKWStorePageLoads::NeedsMemoryFilter(DWORD list, DWORD dwBit, const CKWStri
 BOOL CKWStorePageLoads::CollectPage(bool first, DWORD list, DWORD dwBit, const CKWStringW& keyword,
                                     StorePageCursor* cursor, bool bAsync, IKWArray** out) {
   *out = nullptr;
-  const DWORD rows = m_profile.PageRows(keyword);
+  const DWORD rows = keyword.IsEmpty() ? m_rules.pageRows : m_rules.keywordPageRows;
   const bool filter = NeedsMemoryFilter(list, dwBit, keyword);
   StorePageOut kind = StorePageOut::CachedTrees;
   if (bAsync) kind = filter ? StorePageOut::PrivateCopies : StorePageOut::Lids;
@@ -77,7 +77,7 @@ BOOL CKWStorePageLoads::CollectPage(bool first, DWORD list, DWORD dwBit, const C
       TakeOrAppendRecords(collected, items);
     } else {
       CKWComPtr<IKWArray> passed;
-      if (m_profile.FilterItems(items, &passed, list, dwBit, keyword) == S_OK) {
+      if (m_rules.filterItems(items, &passed, list, dwBit, keyword) == S_OK) {
         if (bAsync)
           AppendRecords(collected, passed, true);
         else
@@ -104,7 +104,7 @@ HRESULT CKWStorePageLoads::LoadData(DWORD list, DWORD dwBit, const CKWStringW& k
 HRESULT CKWStorePageLoads::LoadMore() {
   if (m_dwLoading) return E_FAIL;
   m_dwLoading = 1;
-  DWORD list = m_profile.NoList();
+  DWORD list = m_rules.noList;
   DWORD dwBit = 0;
   CKWStringW keyword;
   GetLoadState(&list, &dwBit, keyword);
@@ -130,7 +130,7 @@ HRESULT CKWStorePageLoads::LoadDataSync(IKWArray** items, DWORD list, DWORD dwBi
 HRESULT CKWStorePageLoads::LoadMoreSync(IKWArray** items) {
   if (!items) return E_POINTER;
   *items = nullptr;
-  DWORD list = m_profile.NoList();
+  DWORD list = m_rules.noList;
   DWORD dwBit = 0;
   CKWStringW keyword;
   GetLoadState(&list, &dwBit, keyword);
@@ -151,8 +151,9 @@ HRESULT CKWStorePageLoads::FlushAndReset() {
 void CKWStorePageLoads::ResetLoad() {
   m_u64PagingTime = ~UINT64(0);
   m_pageCursor = StorePageCursor();
-  SetLoadState(m_profile.NoList(), 0, CKWStringW());
-  m_profile.ResetList();
+  SetLoadState(m_rules.noList, 0, CKWStringW());
+  m_engine.ClearOrderedLids();
+  m_profile.TrimForNewList();
 }
 
 void CKWStorePageLoads::SetLoadState(DWORD list, DWORD dwBit, const CKWStringW& keyword) {

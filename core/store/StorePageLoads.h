@@ -4,8 +4,8 @@
 // thread, which announces them. A newer load replaces the one under way; a load whose task no
 // logic loop takes ends at once with an empty page, so that the window is not left waiting.
 //
-// What a store's loads differ in (its list's rows, its filter, its event, what a reset does) is
-// its page profile (IStorePageProfile). The load state is guarded by the load lock, never held
+// What a store's loads differ in is its rules (StorePageRules: rows a query reads, the in-memory
+// test) and its page profile (IStorePageProfile: its list's rows, its event, its flush and trim). The load state is guarded by the load lock, never held
 // with another; the cursor and the loading flag are used on the UI thread only. The logic loop
 // filters private copies of the rows' records, never the cached trees.
 #pragma once
@@ -14,34 +14,35 @@
 #include "client/basalt/KWString.h"
 #include "client/relay/Relay.h"
 #include "core/async/KWWeakRefOwner.h"
+#include "core/store/StoreEngine.h"
 #include "core/store/StorePaging.h"
 #include "core/store/StoreShared.h"
 
+// The fixed rules of a store's list loads.
+struct StorePageRules {
+  DWORD noList;           // the list id a reset load names
+  DWORD pageRows;         // rows one query reads
+  DWORD keywordPageRows;  // rows one query of a keyword search reads (most rows fail its test)
+  // Whether the list itself has a test the SQL clause leaves to memory; null: none has.
+  bool (*listNeedsMemoryFilter)(DWORD list);
+  // The in-memory test of a page's records.
+  HRESULT (*filterItems)(IKWArray* items, IKWArray** out, DWORD list, DWORD dwBit, const CKWStringW& keyword);
+};
+
+// What a store does for its loads.
 class IStorePageProfile {
  public:
   virtual ~IStorePageProfile() = default;
-
-  // The list id a reset load names.
-  virtual DWORD NoList() const = 0;
-  // Rows one query reads.
-  virtual DWORD PageRows(const CKWStringW& keyword) const = 0;
   // The list's rows from its top (first) or below the cursor, which then names the last row
   // read; TRUE with the page when rows were read.
   virtual BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor,
                         DWORD rows, StorePageOut kind) = 0;
-  // Whether the list itself has a test the SQL clause leaves to memory.
-  virtual bool ListNeedsMemoryFilter(DWORD list) const = 0;
-  virtual HRESULT FilterItems(IKWArray* items, IKWArray** out, DWORD list, DWORD dwBit,
-                              const CKWStringW& keyword) const = 0;
   // The window's notice of a page (first: the list starts anew).
   virtual void FireLoadData(const PageQueryResult& result, bool first) = 0;
   // Before a load: every change on disk (false when the store could not keep them), then the
-  // cache made ready for a new list.
+  // cache trimmed for a new list (the ordered ids are cleared already).
   virtual bool FlushStore() = 0;
-  virtual void ResetList() = 0;
-  // The store's own count, which each queued page task holds.
-  virtual ULONG AddStoreRef() = 0;
-  virtual ULONG ReleaseStoreRef() = 0;
+  virtual void TrimForNewList() = 0;
 };
 
 class CKWStorePageLoads {
@@ -49,13 +50,14 @@ class CKWStorePageLoads {
   // A load ends once this many items passed the filter; fewer tell the window there is no more.
   static constexpr size_t kPageTarget = 10;
 
-  explicit CKWStorePageLoads(IStorePageProfile& profile);
+  // The engine's count keeps the store alive while a page task is queued.
+  CKWStorePageLoads(CKWStoreEngine& engine, IStorePageProfile& profile, const StorePageRules& rules);
   CKWStorePageLoads(const CKWStorePageLoads&) = delete;
   CKWStorePageLoads& operator=(const CKWStorePageLoads&) = delete;
 
   // The weak-bound tasks count the store.
-  ULONG AddRef() { return m_profile.AddStoreRef(); }
-  ULONG Release() { return m_profile.ReleaseStoreRef(); }
+  ULONG AddRef() { return m_engine.AddRef(); }
+  ULONG Release() { return m_engine.Release(); }
 
   // The list's first page, on the logic loop.
   HRESULT LoadData(DWORD list, DWORD dwBit, const CKWStringW& keyword);
@@ -90,7 +92,9 @@ class CKWStorePageLoads {
   void RunPageTask(const PageQuery& query, bool first);
   void DeliverPage(const PageQueryResult& result, bool first);
 
+  CKWStoreEngine& m_engine;
   IStorePageProfile& m_profile;
+  const StorePageRules& m_rules;
   Relay::Lock m_loadLock;
   DWORD m_dwLoadList;
   DWORD m_dwLoadBit = 0;

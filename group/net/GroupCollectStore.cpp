@@ -4,6 +4,7 @@
 #include "core/codes/StoreFileKinds.h"
 #include "core/records/FileNames.h"
 #include "core/records/ItemRecord.h"
+#include "core/server/CollectStoreForwarding.h"
 #include "group/net/GroupProfile.h"
 #include "group/records/GroupItemRecords.h"
 #include "group/store/GroupDataCenter.h"
@@ -17,30 +18,20 @@ CKWComPtr<IGroupCollectionMgr> GroupMgr() {
   return mgr;
 }
 
-class CGroupCollectStore final : public ICollectStore {
+class CGroupCollectStore final : public CKWCollectStoreForwarding<CGroupDataCenter, &GetGroupDataCenter> {
  public:
   const char* ListKey() const override { return "dwGroupID"; }
-
-  HRESULT GetLidByCid(const CKWStringW& cid, DWORD* lid) const override { return Store()->GetLidByCid(cid, lid); }
-  HRESULT GetItemData(DWORD lid, IKWData** item) const override { return Store()->GetItemData(lid, item); }
-  HRESULT GetItemDataByCid(const CKWStringW& cid, IKWData** item) const override {
-    return Store()->GetItemDataByCid(cid, item);
-  }
-  HRESULT GetCidByLid(DWORD lid, CKWStringW& cid) const override { return Store()->GetCidByLid(lid, cid); }
-  HRESULT SetItemData(DWORD lid, IKWData* item) const override { return Store()->SetItemData(lid, item); }
-  HRESULT DeleteItem(DWORD lid) const override { return Store()->DeleteItem(lid, 0, FALSE); }
-  void BeginWriteBatch() const override { Store()->BeginWriteBatch(); }
-  void EndWriteBatch() const override { Store()->EndWriteBatch(); }
+  HRESULT DeleteItem(DWORD lid) const override { return GetGroupDataCenter()->DeleteItem(lid, 0, FALSE); }
+  // The list of a group pull is the group itself.
   HRESULT FilterItems(IKWArray* items, IKWArray** kept, DWORD list, DWORD dwBit,
                       const CKWStringW& keyword) const override {
     return FilterGroupItems(items, kept, list, dwBit, keyword);
   }
-
   const char16_t* RootAlias() const override { return u"GroupCollection:"; }
   HRESULT NewImagePath(const CKWStringW& source, CKWStringW& path) const override {
     CKWStringW name;
     MakeGuidFileName(source, name);
-    return Store()->GetStoreFilePath(kStoreFileImage, name, path);
+    return GetGroupDataCenter()->GetStoreFilePath(kStoreFileImage, name, path);
   }
   DWORD ScopeOf(IKWData* item) const override { return item ? item->GetDWord(ItemKey::dwGroupId, 0) : 0; }
 
@@ -53,10 +44,7 @@ class CGroupCollectStore final : public ICollectStore {
   void ReplaceItemRow(DWORD scope, DWORD oldLid, DWORD newLid, IKWData* item) const override {
     if (CKWComPtr<IGroupCollectionMgr> mgr = GroupMgr()) mgr->ForwardToGroupWindow(scope, oldLid, newLid, item);
   }
-  void SetDescEnd(DWORD scope, bool end) const override { Store()->SetDescEnd(scope, end ? 1 : 0); }
-
- private:
-  static CGroupDataCenter* Store() { return GetGroupDataCenter(); }
+  void SetDescEnd(DWORD scope, bool end) const override { GetGroupDataCenter()->SetDescEnd(scope, end ? 1 : 0); }
 };
 
 }  // namespace

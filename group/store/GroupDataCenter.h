@@ -29,6 +29,7 @@
 #include "core/store/StorePageLoads.h"
 #include "core/store/StoreRetrySets.h"
 #include "group/GroupCodes.h"
+#include "group/records/GroupItemRecords.h"
 
 // Table names of gc3.db.
 namespace GroupTables {
@@ -145,26 +146,22 @@ class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile 
   void SetQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
   GroupListTimeRecord& ListTimeRecord(DWORD groupId);
 
-  // ---- The page profile of a group's list (GroupStorePages.cpp) ----
-  DWORD NoList() const override { return 0; }
-  DWORD PageRows(const CKWStringW&) const override { return kPageRows; }
+  // ---- The page rules and profile of a group's list (GroupStorePages.cpp) ----
+  // Pages of 100 rows, the group filter; no group has a test that SQL leaves to memory.
+  static constexpr StorePageRules kPageRules = {0, kPageRows, kPageRows, nullptr, &FilterGroupItems};
   BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor, DWORD rows,
                 StorePageOut kind) override;
-  bool ListNeedsMemoryFilter(DWORD) const override { return false; }
-  HRESULT FilterItems(IKWArray* items, IKWArray** out, DWORD list, DWORD dwBit,
-                      const CKWStringW& keyword) const override;
   // The group's OnLoadDataEvent; a page with items arms the check of their downloads.
   void FireLoadData(const PageQueryResult& result, bool first) override;
-  bool FlushStore() override;
-  void ResetList() override;
-  ULONG AddStoreRef() override { return AddRef(); }
-  ULONG ReleaseStoreRef() override { return Release(); }
+  bool FlushStore() override { return FlushDataCenter(); }
+  // The group's list keeps no clean entry across loads.
+  void TrimForNewList() override { ClearCache(FALSE); }
 
  public:
   // Members of the store's record; the connection, the folders-ready flag, the next local id,
   // the item cache, the ordered ids, the cache lock and the old-store path are the engine's.
   DWORD m_dwListTimesLoaded = 0;
-  CKWStorePageLoads m_loads{*this};
+  CKWStorePageLoads m_loads{*this, *this, kPageRules};
   std::map<DWORD, GroupListTimeRecord> m_listTimes;
   // The retry sets of missing pictures and unknown contents (no upload is retried for a group).
   CKWStoreRetrySets m_retrySets;

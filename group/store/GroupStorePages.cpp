@@ -79,23 +79,7 @@ BOOL CGroupDataCenter::ReadPage(bool first, IKWArray** items, DWORD list, DWORD 
   return TRUE;
 }
 
-HRESULT CGroupDataCenter::FilterItems(IKWArray* items, IKWArray** out, DWORD list, DWORD dwBit,
-                                      const CKWStringW& keyword) const {
-  return FilterGroupItems(items, out, list, dwBit, keyword);
-}
-
 void CGroupDataCenter::FireLoadData(const PageQueryResult& result, bool first) {
   ::FireLoadData(result, first);
   if (result.arrLids && result.arrLids->GetCount() > 0) ArmDownloadCheck();
-}
-
-bool CGroupDataCenter::FlushStore() { return FlushDataCenter(); }
-
-void CGroupDataCenter::ResetList() {
-  {
-    Relay::AutoLock lock(m_cacheLock);
-    m_orderedLids.clear();
-    m_orderedLidSet.clear();
-  }
-  ClearCache(FALSE);
 }
