@@ -12,21 +12,8 @@
 
 namespace {
 
-CKWComPtr<IGroupCollectionMgr> GroupMgr() {
-  CKWComPtr<IGroupCollectionMgr> mgr;
-  if (!GetGroupCollectionMgr(&mgr)) mgr = nullptr;
-  return mgr;
-}
-
 class CGroupCollectStore final : public CKWCollectStoreForwarding<CGroupDataCenter, &GetGroupDataCenter> {
  public:
-  const char* ListKey() const override { return "dwGroupID"; }
-  HRESULT DeleteItem(DWORD lid) const override { return GetGroupDataCenter()->DeleteItem(lid, 0, FALSE); }
-  // The list of a group pull is the group itself.
-  HRESULT FilterItems(IKWArray* items, IKWArray** kept, DWORD list, DWORD dwBit,
-                      const CKWStringW& keyword) const override {
-    return FilterGroupItems(items, kept, list, dwBit, keyword);
-  }
   const char16_t* RootAlias() const override { return u"GroupCollection:"; }
   HRESULT NewImagePath(const CKWStringW& source, CKWStringW& path) const override {
     CKWStringW name;
@@ -36,15 +23,30 @@ class CGroupCollectStore final : public CKWCollectStoreForwarding<CGroupDataCent
   DWORD ScopeOf(IKWData* item) const override { return item ? item->GetDWord(ItemKey::dwGroupId, 0) : 0; }
 
   void AddFromServer(DWORD scope, DWORD itemType, IKWData* record) const override {
-    if (CKWComPtr<IGroupCollectionMgr> mgr = GroupMgr()) mgr->AddFromServer(scope, itemType, record, 0);
+    if (CKWComPtr<IGroupCollectionMgr> mgr = Mgr()) mgr->AddFromServer(scope, itemType, record, 0);
   }
   void NotifyItemDeleted(DWORD scope, DWORD lid) const override {
-    if (CKWComPtr<IGroupCollectionMgr> mgr = GroupMgr()) mgr->RemoveItemFromGroupWindow(scope, lid);
+    if (CKWComPtr<IGroupCollectionMgr> mgr = Mgr()) mgr->RemoveItemFromGroupWindow(scope, lid);
   }
   void ReplaceItemRow(DWORD scope, DWORD oldLid, DWORD newLid, IKWData* item) const override {
-    if (CKWComPtr<IGroupCollectionMgr> mgr = GroupMgr()) mgr->ForwardToGroupWindow(scope, oldLid, newLid, item);
+    if (CKWComPtr<IGroupCollectionMgr> mgr = Mgr()) mgr->ForwardToGroupWindow(scope, oldLid, newLid, item);
   }
   void SetDescEnd(DWORD scope, bool end) const override { GetGroupDataCenter()->SetDescEnd(scope, end ? 1 : 0); }
+
+  // The list of a group pull is the group itself.
+  const char* ListKey() const override { return "dwGroupID"; }
+  HRESULT FilterItems(IKWArray* items, IKWArray** kept, DWORD list, DWORD dwBit,
+                      const CKWStringW& keyword) const override {
+    return FilterGroupItems(items, kept, list, dwBit, keyword);
+  }
+  HRESULT DeleteItem(DWORD lid) const override { return GetGroupDataCenter()->DeleteItem(lid, 0, FALSE); }
+
+ private:
+  static CKWComPtr<IGroupCollectionMgr> Mgr() {
+    CKWComPtr<IGroupCollectionMgr> mgr;
+    if (!GetGroupCollectionMgr(&mgr)) mgr = nullptr;
+    return mgr;
+  }
 };
 
 }  // namespace
