@@ -15,11 +15,11 @@
 #include "core/records/ShowNames.h"
 #include "core/text/UrlUtils.h"
 #include "logic/Logic4Link.h"
-#include "logic/LinkItemParts.h"
+#include "core/parts/LinkItemParts.h"
 #include "logic/LogicItemSteps.h"
 #include "core/text/FollowableUrl.h"
 
-using namespace logic4link;
+using namespace LinkKeys;
 
 namespace {
 

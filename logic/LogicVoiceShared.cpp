@@ -15,7 +15,7 @@
 #include "core/protocol/ServerRecordMap.h"
 #include "core/records/ShowNames.h"
 #include "logic/LogicItemSteps.h"
-#include "logic/VoiceClipParts.h"
+#include "core/parts/VoiceClipParts.h"
 
 using namespace LogicSteps;
 

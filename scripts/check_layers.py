@@ -20,7 +20,7 @@ LAYERS = [
     "module/public",
     "core/codes", "core/base", "core/async", "core/reports", "core/text", "core/media",
     "core/records", "core/ui", "core/protocol", "core/transfers", "core/store", "core/stored",
-    "core/server",
+    "core/parts", "core/server",
     "integration", "logic", "items", "editor", "window", "group",
     "module",
     # The bench: harness halves, servers, host, tests, benchmarks, fuzz targets.
