@@ -270,6 +270,8 @@ class CKWStoreEngine {
   void ResetRowStatements();
   void CloseStore();
   BOOL ReplaceOldStore();
+  // Posts the removal of the moved-aside folder to the logic loop (done at once without one).
+  void RemoveOldStoreFolder();
   // Where a replaced store folder waits for its removal.
   CKWStringW OldStorePath() const;
   // Whether the version table holds an integer 'db' row (a version positively read).
