@@ -215,12 +215,7 @@ HRESULT CKWCollectDataCenter::GetUnsyncedDraftLids(IKWArray** lids, BOOL bLoadFr
   });
 }
 
-void CKWCollectDataCenter::CreateListIndexes() {
-  CKWStringA statements[2];
-  const size_t count = StorePaging::ListIndexStatements(kListOrder, statements);
-  const char* names[2] = {kListOrder.index, kListOrder.scopedIndex};
-  for (size_t i = 0; i < count; ++i) CreateIndexOnce(names[i], statements[i]);
-}
+void CKWCollectDataCenter::CreateListIndexes() { CreateListOrderIndexes(kListOrder); }
 
 void CKWCollectDataCenter::RegisterFolderTest(BOOL bRegister) {
   if (bRegister) {

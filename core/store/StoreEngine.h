@@ -243,6 +243,8 @@ class CKWStoreEngine {
   // list order, and moves the cursor to the last row read. Each row's item is cached unless it
   // is already, and its lid joins the ordered id list; `out` (may be null) receives per item
   // what `kind` says. The number of rows read; 0 with a closed connection or a failed query.
+  // The indexes the list order reads through (the schema steps of new and opened files).
+  void CreateListOrderIndexes(const StoreListOrder& order);
   DWORD ReadListPage(const StoreListOrder& order, const StoreListQuery& query, StorePageCursor* cursor,
                      DWORD limit, StorePageOut kind, IKWArray* out);
 

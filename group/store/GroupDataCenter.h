@@ -67,6 +67,8 @@ class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile 
   BOOL CreateStoreTables() override;
   // Creates the tables that an existing file lacks, each with its version row.
   void UpgradeStore() override;
+  // The indexes the list order reads through (GroupStorePages.cpp).
+  void CreateListIndexes();
   HRESULT AddFileToDelete(const CKWStringW& path);
   // Queues every path of the item's RelatedFiles.
   void QueueRelatedFiles(IKWData* item);

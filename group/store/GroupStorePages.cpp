@@ -15,8 +15,9 @@ using namespace GroupTables;
 namespace {
 
 // The list is read by the whole order key (serverTime, localTime, lid), so that a page border
-// between rows of equal server time loses none of them; the schema's indexes serve the scope.
-const StoreListOrder kListOrder = {ItemTable, "groupID", nullptr, nullptr, nullptr};
+// between rows of equal server time loses none of them; its index delivers the rows of a group
+// in that order, so a page is read, never sorted.
+const StoreListOrder kListOrder = {ItemTable, "groupID", nullptr, nullptr, "idx_groupScopedListOrder"};
 
 CKWStringA ScopeTerm(DWORD groupId) {
   CppSQLite3Buffer scope;
@@ -63,6 +64,8 @@ BOOL CGroupDataCenter::QueryNextPage(IKWArray** items, DWORD groupId, DWORD dwBi
                                      StorePageOut kind) {
   return ReadPage(false, items, groupId, dwBit, cursor, kPageRows, kind);
 }
+
+void CGroupDataCenter::CreateListIndexes() { CreateListOrderIndexes(kListOrder); }
 
 // ---- The page profile of a group's list ----
 
