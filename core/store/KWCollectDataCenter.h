@@ -243,8 +243,6 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
                 StorePageOut kind) override;
   void FireLoadData(const PageQueryResult& result, bool first) override;
   bool FlushStore() override { return FlushDataCenter(); }
-  // Clean entries stay decoded for the next load, up to the cache's bound.
-  void TrimForNewList() override { TrimCleanEntries(kCleanEntryLimit); }
 
  public:
   // Members, in the order of the store's record. The reference count, the connection, the

@@ -134,8 +134,9 @@ class CKWStoreEngine {
   // Entries in the item cache now, and the clean ones it keeps across list loads.
   size_t GetCachedEntryCount();
   static constexpr size_t kCleanEntryLimit = 2000;
-  // Empties the ordered id list: a list load starts anew.
-  void ClearOrderedLids();
+  // A list load starts anew: the ordered id list empties, and clean entries stay decoded for the
+  // next load up to the cache's bound.
+  void ResetListCache();
   bool IsStoreOpen() const { return m_db.valid(); }
   // Set when the file existed but could not be opened or read at construction.
   bool IsStoreFileUnreadable() const { return m_storeFileUnreadable; }

@@ -584,8 +584,11 @@ void CKWStoreEngine::ResetRowStatements() {
   m_pageStatements.clear();
 }
 
-void CKWStoreEngine::ClearOrderedLids() {
-  Relay::AutoLock lock(m_cacheLock);
-  m_orderedLids.clear();
-  m_orderedLidSet.clear();
+void CKWStoreEngine::ResetListCache() {
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    m_orderedLids.clear();
+    m_orderedLidSet.clear();
+  }
+  TrimCleanEntries(kCleanEntryLimit);
 }

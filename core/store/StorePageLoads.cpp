@@ -152,8 +152,7 @@ void CKWStorePageLoads::ResetLoad() {
   m_u64PagingTime = ~UINT64(0);
   m_pageCursor = StorePageCursor();
   SetLoadState(m_rules.noList, 0, CKWStringW());
-  m_engine.ClearOrderedLids();
-  m_profile.TrimForNewList();
+  m_engine.ResetListCache();
 }
 
 void CKWStorePageLoads::SetLoadState(DWORD list, DWORD dwBit, const CKWStringW& keyword) {

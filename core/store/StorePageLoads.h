@@ -5,7 +5,7 @@
 // logic loop takes ends at once with an empty page, so that the window is not left waiting.
 //
 // What a store's loads differ in is its rules (StorePageRules: rows a query reads, the in-memory
-// test) and its page profile (IStorePageProfile: its list's rows, its event, its flush and trim). The load state is guarded by the load lock, never held
+// test) and its page profile (IStorePageProfile: its list's rows, its event, its flush). The load state is guarded by the load lock, never held
 // with another; the cursor and the loading flag are used on the UI thread only. The logic loop
 // filters private copies of the rows' records, never the cached trees.
 #pragma once
@@ -39,10 +39,8 @@ class IStorePageProfile {
                         DWORD rows, StorePageOut kind) = 0;
   // The window's notice of a page (first: the list starts anew).
   virtual void FireLoadData(const PageQueryResult& result, bool first) = 0;
-  // Before a load: every change on disk (false when the store could not keep them), then the
-  // cache trimmed for a new list (the ordered ids are cleared already).
+  // Before a load: every change on disk (false when the store could not keep them).
   virtual bool FlushStore() = 0;
-  virtual void TrimForNewList() = 0;
 };
 
 class CKWStorePageLoads {

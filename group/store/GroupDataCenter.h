@@ -156,8 +156,6 @@ class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile 
   // The group's OnLoadDataEvent; a page with items arms the check of their downloads.
   void FireLoadData(const PageQueryResult& result, bool first) override;
   bool FlushStore() override { return FlushDataCenter(); }
-  // The group's list keeps no clean entry across loads.
-  void TrimForNewList() override { ClearCache(FALSE); }
 
  public:
   // Members of the store's record; the connection, the folders-ready flag, the next local id,
