@@ -41,8 +41,7 @@ std::atomic<CKWCollectDataCenter*> g_folderTestStore{nullptr};
 BOOL IsStoreFolder(DWORD folderId) {
   CKWCollectDataCenter* store = g_folderTestStore.load();
   if (!store || folderId == kAll) return FALSE;
-  Relay::AutoLock lock(store->m_folderLock);
-  return store->FindFolder(folderId) ? TRUE : FALSE;
+  return store->IsKnownFolder(folderId);
 }
 
 bool IsCustomFolder(DWORD folderId) { return folderId != kAll && folderId != kUnfolded; }

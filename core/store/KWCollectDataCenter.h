@@ -224,6 +224,16 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
   void FireRefleshFolder(DWORD folderId);
   // The folder record or null (callers hold the folder lock).
   DcFolder* FindFolder(DWORD folderId);
+  // Whether the store holds a record of the folder; the item ids its record lists (none for a
+  // folder it does not know). Both take the folder lock.
+  BOOL IsKnownFolder(DWORD folderId);
+  std::set<DWORD> GetFolderLids(DWORD folderId);
+  // The ids waiting in the retry sets for a pass; an id added to the re-upload set.
+  std::vector<DWORD> GetWaitingRePulls() const;
+  void QueueReUpload(DWORD lid);
+  // The files queued for deletion at teardown; the page file written for a note, when one was.
+  std::vector<CKWStringW> GetQueuedFilesToDelete() const { return m_filesToDelete; }
+  BOOL FindItemHtmlFile(DWORD lid, CKWStringW& path) const;
 
   IKWTimerCallback* GetStoreTimerCallback() override;
 
@@ -244,7 +254,7 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
   void FireLoadData(const PageQueryResult& result, bool first) override;
   bool FlushStore() override { return FlushDataCenter(); }
 
- public:
+ private:
   // Members, in the order of the store's record. The reference count, the connection, the
   // folders-mounted flag, the item cache, the ordered id list, the next local id, the cache lock
   // and the old-store path are the engine's.
@@ -253,30 +263,11 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
 
   // The settings (StoreSettings.h); the names are the settings' own.
   CKWStoreSettings m_settings;
-  DWORD& m_dwStartTimesLoaded = m_settings.m_dwStartTimesLoaded;
-  UINT64& m_u64StartTime3 = m_settings.m_u64StartTime3;
-  UINT64& m_u64DescStartTime3 = m_settings.m_u64DescStartTime3;
-  DWORD& m_dwTimeStampsLoaded = m_settings.m_dwTimeStampsLoaded;
-  UINT64& m_u64MovementsTimeStamp = m_settings.m_u64MovementsTimeStamp;
-  UINT64& m_u64FoldersChangeTimeStamp = m_settings.m_u64FoldersChangeTimeStamp;
-  DWORD& m_dwFolderSettingsLoaded = m_settings.m_dwFolderSettingsLoaded;
-  DWORD& m_dwFolderLimit = m_settings.m_dwFolderLimit;
-  DWORD& m_dwTotal = m_settings.m_dwTotal;
-  DWORD& m_dwCapacityLoaded = m_settings.m_dwCapacityLoaded;
-  UINT64& m_u64TotalCapacity = m_settings.m_u64TotalCapacity;
-  UINT64& m_u64UsedCapacity = m_settings.m_u64UsedCapacity;
 
   // The folder records (StoreFolders.h).
   CKWStoreFolders m_folderSet{DcTables::Cid2DataTable, DcTables::FolderTable};
-  Relay::Lock& m_folderLock = m_folderSet.m_folderLock;
-  std::map<DWORD, std::unique_ptr<DcFolder>>& m_folders = m_folderSet.m_folders;
-  bool& m_folderLidsLoaded = m_folderSet.m_folderLidsLoaded;
-  std::set<DWORD>& m_lidsRemovedBeforeLoad = m_folderSet.m_lidsRemovedBeforeLoad;
   // The retry sets (StoreRetrySets.h).
   CKWStoreRetrySets m_retrySets;
-  std::set<DWORD>& m_reUploadSet = m_retrySets.m_reUploadSet;
-  std::set<DWORD>& m_rePullSet = m_retrySets.m_rePullSet;
-  std::set<DWORD>& m_reFetchSet = m_retrySets.m_reFetchSet;
   std::map<DWORD, CKWStringW> m_htmlFiles;
   std::vector<CKWStringW> m_filesToDelete;
   DWORD m_dwGuidePending = 0;
