@@ -85,7 +85,9 @@ HRESULT CLogic4Link::DecodeServerContent(IKWData*, IKWData** ppOut, IKWData*) {
 }
 
 HRESULT CLogic4Link::AddFromServer(IKWData* pServerRecord, DWORD) {
-  if (CKWComPtr<IKWCollectionLogic> self = Self()) LogicSteps::StoreServerRecord(*self, ItemType_Link, pServerRecord);
+  CKWComPtr<IKWCollectionLogic> self = Self();
+  // E_FAIL: the record could not be read, and the manager keeps it whole.
+  if (self && !LogicSteps::StoreServerRecord(*self, ItemType_Link, pServerRecord)) return E_FAIL;
   return S_OK;
 }
 
