@@ -10,6 +10,8 @@
 // profiles), and each against BM_RawPullRows.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <memory>
 #include <string>
 
@@ -196,8 +198,43 @@ void BM_RawPullRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * items);
 }
 
+// A hostile server's single page of 100,000 records (the protocol asks for 50), applied by the
+// personal pull; the process's peak resident size after it. Run it alone, first:
+//   bench_profile_pull --benchmark_filter=HostilePage
+void BM_HostilePage(benchmark::State& state) {
+  const int records = static_cast<int>(state.range(0));
+  KWLoopbackServer server;
+  KWCollectionProtocol protocol(server);
+  KWCommandReply reply = KWCommandReply::Ok();
+  nimbra::GetCollectionListMsgRsp_body* page = reply.body.mutable_getcollectionlistmsgrsp_body();
+  page->set_result(KWServerItems::kEndOfList);
+  for (int i = 0; i < records; ++i) {
+    KWServerRecord r;
+    r.cid = "h-" + std::to_string(i);
+    r.modifyTime = 1700000000000ull + static_cast<uint64_t>(i);
+    r.brief = "x";
+    KWServerItems::ToCollection(r, page->mutable_collection_list()->add_item());
+  }
+  DWORD stored = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto run = std::make_unique<PullRun>(server);
+    protocol.QueueReply(TrovaryCmd::GetCollectionList, reply);
+    state.ResumeTiming();
+    stored = run->PullPersonal(static_cast<DWORD>(records));
+    state.PauseTiming();
+    run.reset();
+    state.ResumeTiming();
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["stored"] = stored;
+  state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 // Interleaved by size, so that the three figures of one size come from the same minute.
 void Register() {
+  benchmark::RegisterBenchmark("BM_HostilePage", BM_HostilePage)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
   for (int size : {10000, 100000}) {
     benchmark::RegisterBenchmark("BM_PersonalPull", BM_PersonalPull)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_GroupPull", BM_GroupPull)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
