@@ -216,6 +216,9 @@ void BM_HostilePage(benchmark::State& state) {
     KWServerItems::ToCollection(r, page->mutable_collection_list()->add_item());
   }
   DWORD stored = 0;
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  state.counters["rss_before_pull_mb"] = static_cast<double>(before.ru_maxrss) / 1024.0;
   for (auto _ : state) {
     state.PauseTiming();
     auto run = std::make_unique<PullRun>(server);
