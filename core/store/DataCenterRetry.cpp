@@ -94,3 +94,9 @@ HRESULT CKWCollectDataCenter::ReFetchSummaryPass() {
   }
   return S_OK;
 }
+
+std::vector<DWORD> CKWCollectDataCenter::GetWaitingRePulls() const {
+  return std::vector<DWORD>(m_retrySets.m_rePullSet.begin(), m_retrySets.m_rePullSet.end());
+}
+
+void CKWCollectDataCenter::QueueReUpload(DWORD lid) { m_retrySets.m_reUploadSet.insert(lid); }

@@ -132,13 +132,14 @@ TEST_F(StoreRetryTest, OnlyItemsMissingADownloadedFileArePulledAgain) {
   // Without a manager the pass asks nothing and the set keeps its ids.
   manager_->recorder.SetRegistered(false);
   store_->BuildRetrySets();
-  EXPECT_EQ(std::set<DWORD>(expected.begin(), expected.end()), store_->m_rePullSet);
+  const std::vector<DWORD> waiting = store_->GetWaitingRePulls();
+  EXPECT_EQ(std::set<DWORD>(expected.begin(), expected.end()), std::set<DWORD>(waiting.begin(), waiting.end()));
   EXPECT_TRUE(RetryTimerSet());
 
   manager_->recorder.SetRegistered(true);
   client().Advance(15000);
   EXPECT_EQ(expected, manager_->RePulls());
-  EXPECT_TRUE(store_->m_rePullSet.empty());
+  EXPECT_TRUE(store_->GetWaitingRePulls().empty());
 }
 
 TEST_F(StoreRetryTest, SummariesAreFetchedTenPerPassByServerIdAndNotForItemsGoneMeanwhile) {
@@ -167,7 +168,7 @@ TEST_F(StoreRetryTest, ReUploadsTakeFivePerPassAndCountEachRetry) {
     lids.push_back(r->GetDWord(ItemKey::dwId));
   }
   store_->SetAutoReUploadCount(lids[0], 2);
-  store_->m_reUploadSet.insert(lids.rbegin(), lids.rend());
+  for (auto it = lids.rbegin(); it != lids.rend(); ++it) store_->QueueReUpload(*it);
   store_->ScheduleDownloads();
   client().Advance(30000);
   EXPECT_EQ(std::vector<DWORD>(lids.begin(), lids.begin() + 5), manager_->ReUploads());
