@@ -8,6 +8,9 @@
 #include "group/logic/GroupLogicClasses.h"
 #include "group/mgr/GroupMgrClasses.h"
 #include "group/richtext/GroupRichtextClasses.h"
+#include "hostui/script/HostuiScriptClasses.h"
+#include "hostui/tips/HostuiTipsClasses.h"
+#include "hostui/yellowbar/HostuiYellowbarClasses.h"
 #include "integration/IntegrationClasses.h"
 #include "items/audio/ItemsAudioClasses.h"
 #include "items/containers/ItemsContainersClasses.h"
@@ -56,6 +59,9 @@ std::vector<KWClassEntry> GatherClasses() {
       GroupMgrClasses(),
       GroupLogicClasses(),
       GroupRichtextClasses(),
+      HostuiTipsClasses(),
+      HostuiYellowbarClasses(),
+      HostuiScriptClasses(),
   };
   std::vector<KWClassEntry> classes;
   for (const KWClassTable& table : tables) classes.insert(classes.end(), table.entries, table.entries + table.count);
