@@ -3,6 +3,8 @@
 // modal run that answers whether the button was pressed.
 #pragma once
 
+#include <memory>
+
 #include "client/basalt/KWTimer.h"
 #include "client/pw/PWEventIds.h"
 #include "core/async/KWTimerDelegate.h"
@@ -13,12 +15,12 @@
 template <class TMain, class Derived>
 class CKWTipWindowBase : public CKWWindowBase<TMain> {
  public:
-  CKWTipWindowBase() : events_(static_cast<Derived*>(this)) {}
+  CKWTipWindowBase() = default;
   ~CKWTipWindowBase() override { DropTimer(); }
 
   HRESULT FinalDestroy() override {
     DropTimer();
-    events_.UnadviseAll();
+    if (events_) events_->UnadviseAll();
     return CKWWindowBase<TMain>::FinalDestroy();
   }
 
@@ -38,7 +40,10 @@ class CKWTipWindowBase : public CKWWindowBase<TMain> {
   }
   void AdviseButton(IPWButton* button, HRESULT (Derived::*handler)(PWEventArgs*)) {
     CKWComPtr<IPWElement> element = CKWComPtr<IPWButton>(button).template As<IPWElement>();
-    if (element) events_.Advise(element, kPWEventClick, handler);
+    if (!element) return;
+    // Made here, once the whole window is built: the map binds the derived object.
+    if (!events_) events_ = std::make_unique<CKWElementEventMap<Derived>>(static_cast<Derived*>(this));
+    events_->Advise(element, kPWEventClick, handler);
   }
   // Runs the window modally and answers 1 when the button ended the run, else 0.
   DWORD RunForAnswer(DWORD ownerHwnd, DWORD flags) {
@@ -62,5 +67,5 @@ class CKWTipWindowBase : public CKWWindowBase<TMain> {
   }
 
   CKWComPtr<CKWTimerDelegate<Derived>> timer_;
-  CKWElementEventMap<Derived> events_;
+  std::unique_ptr<CKWElementEventMap<Derived>> events_;
 };

@@ -47,6 +47,7 @@ class RecordingTrovaryMgr {
     HasFreeCapacityHook hasFreeCapacity;
     HRESULT httpServerResult = S_OK;
     DWORD httpServerPort = 0;  // 0: the port argument is left as it was
+    bool mainWndShown = false;
     std::u16string htmlFile;   // what GetItemHtmlFile and GetPlazaDetailUrl answer
   };
 
@@ -74,6 +75,8 @@ class RecordingTrovaryMgr {
   void SetAddFromServerHook(AddFromServerHook hook);
   // Null takes the hook away again (HasFreeCapacity then leaves the flag and answers S_OK).
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
+  // What IsMainWndShown answers from now on.
+  void SetMainWndShown(bool shown);
   // What StartHttpServer answers from now on: the result, and the port it writes on success.
   void SetHttpServerAnswer(HRESULT result, DWORD port);
   // The path GetItemHtmlFile answers (and the address GetPlazaDetailUrl answers) from now on.
