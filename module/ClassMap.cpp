@@ -27,10 +27,19 @@
 #include "items/viewfactories/ItemsViewfactoriesClasses.h"
 #include "items/views/ItemsViewsClasses.h"
 #include "logic/LogicClasses.h"
+#include "logic/TrovaryMgr.h"
+#include "module/TrovaryModule.h"
 #include "window/base/WindowBaseClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
 namespace {
+
+// The collection manager is the first object the client makes: what the module keeps above the
+// logic (the tips manager) is born with it.
+HRESULT CreateTrovaryMgrStarting(REFIID riid, void** ppv) {
+  TrovaryModuleStart();
+  return KWCreateModuleObject<CTrovaryMgr>(riid, ppv);
+}
 
 // Every folder's table, the end mark after them (a class map ends with an empty entry).
 std::vector<KWClassEntry> GatherClasses() {
@@ -65,6 +74,8 @@ std::vector<KWClassEntry> GatherClasses() {
   };
   std::vector<KWClassEntry> classes;
   for (const KWClassTable& table : tables) classes.insert(classes.end(), table.entries, table.entries + table.count);
+  for (KWClassEntry& entry : classes)
+    if (*entry.clsid == KW_CLSID(CTrovaryMgr)) entry.create = &CreateTrovaryMgrStarting;
   classes.push_back(KWClassEntry{nullptr, nullptr, nullptr});
   return classes;
 }

@@ -8,7 +8,6 @@
 TROVARY_EXPORT HRESULT DllCanUnloadNow() { return TrovaryCanUnloadNow(); }
 
 TROVARY_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
-  TrovaryModuleStart();
   size_t count = 0;
   const KWClassEntry* map = TrovaryClassMap(&count);
   return KWGetClassObjectFromMap(map, count, KWModuleObjects(), clsid, riid, ppv);

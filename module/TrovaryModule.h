@@ -15,6 +15,6 @@ HRESULT TrovaryCanUnloadNow();
 // test program when the module is linked in statically); empty when it cannot be found.
 std::string TrovaryModulePath();
 
-// What the module makes when the client first asks it for a class: the tips manager, which hands
-// itself down to the core. Again after the client's dead queue has emptied the module context.
+// What the module makes with the collection manager: the tips manager, which hands itself down
+// to the core (again after the client's dead queue has emptied the module context).
 void TrovaryModuleStart();

@@ -1,6 +1,6 @@
 #include "hostui/tips/KWCollectionBubbleTipsWnd.h"
 
-#include "hostui/tips/KWCollectionGuideTipsWnd.h"
+#include "hostui/tips/KWGuideTipsWndBase.h"
 
 HRESULT CKWCollectionBubbleTipsWnd::SetPicture(const char16_t* path) {
   SetPartImage(picture_, path);

@@ -3,7 +3,7 @@
 // reports the guide's kind and closes it.
 #pragma once
 
-#include "hostui/tips/KWTipWindowBase.h"
+#include "hostui/tips/KWGuideTipsWndBase.h"
 
 struct IKWCollectionGuideTipsWnd : IPWWindow {
   KW_DECLARE_IID("9C4B2A10-6E3D-4F5A-8B7C-1D2E3F405103");
@@ -21,7 +21,7 @@ struct IKWCollectionGuideTipsWnd : IPWWindow {
 };
 
 class CKWCollectionGuideTipsWnd
-    : public CKWTipWindowBase<IKWCollectionGuideTipsWnd, CKWCollectionGuideTipsWnd>,
+    : public CKWGuideTipsWndBase<IKWCollectionGuideTipsWnd, CKWCollectionGuideTipsWnd>,
       public CKWObjectRoot {
  public:
   static constexpr CLSID kCLSID = KW_IID(IKWCollectionGuideTipsWnd);
@@ -30,13 +30,7 @@ class CKWCollectionGuideTipsWnd
     KW_INTERFACE_ENTRY(IKWCollectionGuideTipsWnd)
   KW_END_INTERFACE_MAP()
 
-  HRESULT SetKind(DWORD kind) override;
-  HRESULT SetIcon(const char16_t* path) override;
-  HRESULT SetPicture(const char16_t* path) override;
-  HRESULT SetMainText(const char16_t* text) override;
   HRESULT SetSubText(const char16_t* text) override;
-  HRESULT SetButtonText(const char16_t* text) override;
-  HRESULT SetPictureOffsets(PWRect offsets) override;
 
   HRESULT OnCreate(IKWData* attributes, IKWData* data) override;
   HRESULT FinalDestroy() override;
@@ -44,15 +38,5 @@ class CKWCollectionGuideTipsWnd
   HRESULT OnButtonClick(PWEventArgs* args);
 
  private:
-  DWORD kind_ = 0;
-  CKWComPtr<IPWImage> icon_;
-  CKWComPtr<IPWImage> picture_;
-  CKWComPtr<IPWStatic> mainText_;
   CKWComPtr<IPWStatic> subText_;
-  CKWComPtr<IPWButton> button_;
 };
-
-// Helpers of the guide windows' setters: nothing when the part was not found.
-void SetPartImage(IPWImage* image, const char16_t* path);
-void SetPartText(IPWStatic* text, const char16_t* value);
-void SetPartOffsets(IUnknown* part, PWRect offsets);

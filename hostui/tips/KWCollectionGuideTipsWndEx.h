@@ -2,7 +2,7 @@
 // mobile-client install and update offers. Its answer is 1 when the user pressed its button.
 #pragma once
 
-#include "hostui/tips/KWTipWindowBase.h"
+#include "hostui/tips/KWGuideTipsWndBase.h"
 
 struct IKWCollectionGuideTipsWndEx : IPWWindow {
   KW_DECLARE_IID("9C4B2A10-6E3D-4F5A-8B7C-1D2E3F405104");
@@ -24,7 +24,7 @@ struct IKWCollectionGuideTipsWndEx : IPWWindow {
 };
 
 class CKWCollectionGuideTipsWndEx
-    : public CKWTipWindowBase<IKWCollectionGuideTipsWndEx, CKWCollectionGuideTipsWndEx>,
+    : public CKWGuideTipsWndBase<IKWCollectionGuideTipsWndEx, CKWCollectionGuideTipsWndEx>,
       public CKWObjectRoot {
  public:
   static constexpr CLSID kCLSID = KW_IID(IKWCollectionGuideTipsWndEx);
@@ -33,15 +33,9 @@ class CKWCollectionGuideTipsWndEx
     KW_INTERFACE_ENTRY(IKWCollectionGuideTipsWndEx)
   KW_END_INTERFACE_MAP()
 
-  HRESULT SetKind(DWORD kind) override;
-  HRESULT SetIcon(const char16_t* path) override;
-  HRESULT SetPicture(const char16_t* path) override;
-  HRESULT SetMainText(const char16_t* text) override;
   HRESULT SetSummaryIcon(const char16_t* path) override;
   HRESULT SetSummaryMainText(const char16_t* text) override;
   HRESULT SetSummarySubText(const char16_t* text) override;
-  HRESULT SetButtonText(const char16_t* text) override;
-  HRESULT SetPictureOffsets(PWRect offsets) override;
   HRESULT SetSummaryOffsets(PWRect offsets) override;
   HRESULT RunForAnswer(DWORD ownerHwnd, DWORD flags, DWORD* answer) override;
 
@@ -51,13 +45,8 @@ class CKWCollectionGuideTipsWndEx
   HRESULT OnButtonClick(PWEventArgs* args);
 
  private:
-  DWORD kind_ = 0;
-  CKWComPtr<IPWImage> icon_;
-  CKWComPtr<IPWImage> picture_;
   CKWComPtr<IPWImage> summaryIcon_;
-  CKWComPtr<IPWStatic> mainText_;
   CKWComPtr<IPWStatic> summaryMain_;
   CKWComPtr<IPWStatic> summarySub_;
   CKWComPtr<IPWPanel> summaryPanel_;
-  CKWComPtr<IPWButton> button_;
 };
