@@ -20,7 +20,7 @@ set(TROVARY_LAYERS
   editor/page editor/convert editor/control editor/logics editor/workers editor/drafts
   editor/uitasks editor/windows
   # Host integration's windows and managers.
-  hostui/tips hostui/yellowbar hostui/extmgr
+  hostui/serverconfig hostui/tips hostui/yellowbar hostui/script hostui/extmgr
   # The collection window.
   window/base window/providers window/list window/folders window/dragdrop window/search
   window/toolbars window/statusbar window/batch window/profile window/webpage window/main

@@ -8,6 +8,9 @@
 #include "group/logic/GroupLogicClasses.h"
 #include "group/mgr/GroupMgrClasses.h"
 #include "group/richtext/GroupRichtextClasses.h"
+#include "hostui/script/HostuiScriptClasses.h"
+#include "hostui/tips/HostuiTipsClasses.h"
+#include "hostui/yellowbar/HostuiYellowbarClasses.h"
 #include "integration/IntegrationClasses.h"
 #include "items/audio/ItemsAudioClasses.h"
 #include "items/containers/ItemsContainersClasses.h"
@@ -24,10 +27,19 @@
 #include "items/viewfactories/ItemsViewfactoriesClasses.h"
 #include "items/views/ItemsViewsClasses.h"
 #include "logic/LogicClasses.h"
+#include "logic/TrovaryMgr.h"
+#include "module/TrovaryModule.h"
 #include "window/base/WindowBaseClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
 namespace {
+
+// The collection manager is the first object the client makes: what the module keeps above the
+// logic (the tips manager) is born with it.
+HRESULT CreateTrovaryMgrStarting(REFIID riid, void** ppv) {
+  TrovaryModuleStart();
+  return KWCreateModuleObject<CTrovaryMgr>(riid, ppv);
+}
 
 // Every folder's table, the end mark after them (a class map ends with an empty entry).
 std::vector<KWClassEntry> GatherClasses() {
@@ -56,9 +68,14 @@ std::vector<KWClassEntry> GatherClasses() {
       GroupMgrClasses(),
       GroupLogicClasses(),
       GroupRichtextClasses(),
+      HostuiTipsClasses(),
+      HostuiYellowbarClasses(),
+      HostuiScriptClasses(),
   };
   std::vector<KWClassEntry> classes;
   for (const KWClassTable& table : tables) classes.insert(classes.end(), table.entries, table.entries + table.count);
+  for (KWClassEntry& entry : classes)
+    if (*entry.clsid == KW_CLSID(CTrovaryMgr)) entry.create = &CreateTrovaryMgrStarting;
   classes.push_back(KWClassEntry{nullptr, nullptr, nullptr});
   return classes;
 }

@@ -4,6 +4,8 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "hostui/tips/KWCollectionTipsMgr.h"
+
 HRESULT TrovaryCanUnloadNow() {
   const KWObjectCounter& c = KWModuleObjects();
   return c.live.load() == 0 && c.locks.load() == 0 ? S_OK : S_FALSE;
@@ -19,3 +21,5 @@ std::string TrovaryModulePath() {
   if (!realpath(info.dli_fname, resolved)) return info.dli_fname;
   return resolved;
 }
+
+void TrovaryModuleStart() { CKWCollectionTipsMgr::GetInstance(); }

@@ -14,3 +14,7 @@ HRESULT TrovaryCanUnloadNow();
 // The absolute path of the shared library this code runs in (libtrovary.so in the product, the
 // test program when the module is linked in statically); empty when it cannot be found.
 std::string TrovaryModulePath();
+
+// What the module makes with the collection manager: the tips manager, which hands itself down
+// to the core (again after the client's dead queue has emptied the module context).
+void TrovaryModuleStart();

@@ -1,6 +1,6 @@
 // What core code needs of the tips manager of the host integration. The manager hands itself
-// down through the module context (CKWModuleContext::Provide<ICollectionTipsMgr>); until then
-// (and in tests that provide none) tips go nowhere.
+// down through the module context (CKWModuleContext::Provide<ICollectionTipsMgr>) when it is
+// made; until then (and in tests that provide none) tips go nowhere.
 #pragma once
 
 #include "client/com/KWTypes.h"
@@ -9,14 +9,14 @@
 struct ICollectionTipsMgr {
   // The small result tip (icon and one line) centred on the screen point.
   virtual void ShowResultTip(int x, int y, const char16_t* iconPath, const char16_t* text) = 0;
-  // The first-use guide, once, when the collection window was never opened.
-  virtual void ShowFirstUseTips(DWORD first, DWORD second) = 0;
-  virtual void ShowPopupPrompt(IUnknown* parentWnd, const char16_t* iconPath, const char16_t* text) = 0;
-  virtual void ShowPicTooBigTip(int x, int y) = 0;
-  virtual void ShowMultiPicNumLimitTip(int x, int y) = 0;
+  // The success feedback at the screen point, with the one-time guides before it.
+  virtual HRESULT ShowFirstUseTips(DWORD first, DWORD second) = 0;
+  virtual HRESULT ShowPopupPrompt(IUnknown* parentWnd, const char16_t* iconPath, const char16_t* text) = 0;
+  virtual HRESULT ShowPicTooBigTip(int x, int y) = 0;
+  virtual HRESULT ShowMultiPicNumLimitTip(int x, int y) = 0;
   // The button pressed.
   virtual int ShowMultiPicTooBigMsgBox(DWORD picCount, IUnknown* parentWnd) = 0;
-  virtual void ShowNumLimitMsgBox() = 0;
+  virtual int ShowNumLimitMsgBox() = 0;
 
  protected:
   ~ICollectionTipsMgr() = default;

@@ -12,20 +12,24 @@ void ShowResultTip(int x, int y, const char16_t* iconPath, const char16_t* text)
   if (ICollectionTipsMgr* tips = GetCollectionTipsMgr()) tips->ShowResultTip(x, y, iconPath, text);
 }
 
-void ShowFirstUseTips(DWORD first, DWORD second) {
-  if (ICollectionTipsMgr* tips = GetCollectionTipsMgr()) tips->ShowFirstUseTips(first, second);
+HRESULT ShowFirstUseTips(DWORD first, DWORD second) {
+  ICollectionTipsMgr* tips = GetCollectionTipsMgr();
+  return tips ? tips->ShowFirstUseTips(first, second) : E_FAIL;
 }
 
-void ShowPopupPrompt(IUnknown* parentWnd, const char16_t* iconPath, const char16_t* text) {
-  if (ICollectionTipsMgr* tips = GetCollectionTipsMgr()) tips->ShowPopupPrompt(parentWnd, iconPath, text);
+HRESULT ShowPopupPrompt(IUnknown* parentWnd, const char16_t* iconPath, const char16_t* text) {
+  ICollectionTipsMgr* tips = GetCollectionTipsMgr();
+  return tips ? tips->ShowPopupPrompt(parentWnd, iconPath, text) : E_FAIL;
 }
 
-void ShowPicTooBigTip(int x, int y) {
-  if (ICollectionTipsMgr* tips = GetCollectionTipsMgr()) tips->ShowPicTooBigTip(x, y);
+HRESULT ShowPicTooBigTip(int x, int y) {
+  ICollectionTipsMgr* tips = GetCollectionTipsMgr();
+  return tips ? tips->ShowPicTooBigTip(x, y) : E_FAIL;
 }
 
-void ShowMultiPicNumLimitTip(int x, int y) {
-  if (ICollectionTipsMgr* tips = GetCollectionTipsMgr()) tips->ShowMultiPicNumLimitTip(x, y);
+HRESULT ShowMultiPicNumLimitTip(int x, int y) {
+  ICollectionTipsMgr* tips = GetCollectionTipsMgr();
+  return tips ? tips->ShowMultiPicNumLimitTip(x, y) : E_FAIL;
 }
 
 int ShowMultiPicTooBigMsgBox(DWORD picCount, IUnknown* parentWnd) {
@@ -33,8 +37,9 @@ int ShowMultiPicTooBigMsgBox(DWORD picCount, IUnknown* parentWnd) {
   return tips ? tips->ShowMultiPicTooBigMsgBox(picCount, parentWnd) : 0;
 }
 
-void ShowNumLimitMsgBox() {
-  if (ICollectionTipsMgr* tips = GetCollectionTipsMgr()) tips->ShowNumLimitMsgBox();
+int ShowNumLimitMsgBox() {
+  ICollectionTipsMgr* tips = GetCollectionTipsMgr();
+  return tips ? tips->ShowNumLimitMsgBox() : 0;
 }
 
 }  // namespace Tips

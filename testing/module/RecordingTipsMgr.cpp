@@ -27,37 +27,41 @@ void RecordingTipsMgr::ShowResultTip(int x, int y, const char16_t* iconPath, con
   calls_.push_back(std::move(c));
 }
 
-void RecordingTipsMgr::ShowFirstUseTips(DWORD first, DWORD second) {
+HRESULT RecordingTipsMgr::ShowFirstUseTips(DWORD first, DWORD second) {
   Call c;
   c.op = "ShowFirstUseTips";
   c.first = first;
   c.second = second;
   calls_.push_back(std::move(c));
+  return S_OK;
 }
 
-void RecordingTipsMgr::ShowPopupPrompt(IUnknown* parentWnd, const char16_t* iconPath, const char16_t* text) {
+HRESULT RecordingTipsMgr::ShowPopupPrompt(IUnknown* parentWnd, const char16_t* iconPath, const char16_t* text) {
   Call c;
   c.op = "ShowPopupPrompt";
   c.parent = parentWnd;
   c.icon = Text(iconPath);
   c.text = Text(text);
   calls_.push_back(std::move(c));
+  return S_OK;
 }
 
-void RecordingTipsMgr::ShowPicTooBigTip(int x, int y) {
+HRESULT RecordingTipsMgr::ShowPicTooBigTip(int x, int y) {
   Call c;
   c.op = "ShowPicTooBigTip";
   c.x = x;
   c.y = y;
   calls_.push_back(std::move(c));
+  return S_OK;
 }
 
-void RecordingTipsMgr::ShowMultiPicNumLimitTip(int x, int y) {
+HRESULT RecordingTipsMgr::ShowMultiPicNumLimitTip(int x, int y) {
   Call c;
   c.op = "ShowMultiPicNumLimitTip";
   c.x = x;
   c.y = y;
   calls_.push_back(std::move(c));
+  return S_OK;
 }
 
 int RecordingTipsMgr::ShowMultiPicTooBigMsgBox(DWORD picCount, IUnknown* parentWnd) {
@@ -69,8 +73,9 @@ int RecordingTipsMgr::ShowMultiPicTooBigMsgBox(DWORD picCount, IUnknown* parentW
   return msgBoxAnswer_;
 }
 
-void RecordingTipsMgr::ShowNumLimitMsgBox() {
+int RecordingTipsMgr::ShowNumLimitMsgBox() {
   Call c;
   c.op = "ShowNumLimitMsgBox";
   calls_.push_back(std::move(c));
+  return msgBoxAnswer_;
 }

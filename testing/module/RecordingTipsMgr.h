@@ -34,12 +34,12 @@ class RecordingTipsMgr : public ICollectionTipsMgr {
   void SetMsgBoxAnswer(int button) { msgBoxAnswer_ = button; }
 
   void ShowResultTip(int x, int y, const char16_t* iconPath, const char16_t* text) override;
-  void ShowFirstUseTips(DWORD first, DWORD second) override;
-  void ShowPopupPrompt(IUnknown* parentWnd, const char16_t* iconPath, const char16_t* text) override;
-  void ShowPicTooBigTip(int x, int y) override;
-  void ShowMultiPicNumLimitTip(int x, int y) override;
+  HRESULT ShowFirstUseTips(DWORD first, DWORD second) override;
+  HRESULT ShowPopupPrompt(IUnknown* parentWnd, const char16_t* iconPath, const char16_t* text) override;
+  HRESULT ShowPicTooBigTip(int x, int y) override;
+  HRESULT ShowMultiPicNumLimitTip(int x, int y) override;
   int ShowMultiPicTooBigMsgBox(DWORD picCount, IUnknown* parentWnd) override;
-  void ShowNumLimitMsgBox() override;
+  int ShowNumLimitMsgBox() override;
 
  private:
   std::vector<Call> calls_;

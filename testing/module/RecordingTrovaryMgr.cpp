@@ -281,8 +281,11 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT IsMainWndShown(BOOL* pbShown) override {
-    (void)pbShown;
     Record("IsMainWndShown", 0, 0, u"", nullptr);
+    if (pbShown) {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      *pbShown = state_->mainWndShown ? TRUE : FALSE;
+    }
     return S_OK;
   }
   HRESULT ShowMainWnd() override {
@@ -502,4 +505,9 @@ void RecordingTrovaryMgr::SetHtmlFileAnswer(const std::u16string& path) {
 void RecordingTrovaryMgr::SetHasFreeCapacityHook(HasFreeCapacityHook hook) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->hasFreeCapacity = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetMainWndShown(bool shown) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->mainWndShown = shown;
 }

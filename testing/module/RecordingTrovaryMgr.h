@@ -51,6 +51,7 @@ class RecordingTrovaryMgr {
     CollectItemHook collectItem;
     HRESULT httpServerResult = S_OK;
     DWORD httpServerPort = 0;  // 0: the port argument is left as it was
+    bool mainWndShown = false;
     std::u16string htmlFile;   // what GetItemHtmlFile and GetPlazaDetailUrl answer
   };
 
@@ -80,6 +81,8 @@ class RecordingTrovaryMgr {
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
   // Null takes the hook away again (CollectItem then only records and answers S_OK).
   void SetCollectItemHook(CollectItemHook hook);
+  // What IsMainWndShown answers from now on.
+  void SetMainWndShown(bool shown);
   // What StartHttpServer answers from now on: the result, and the port it writes on success.
   void SetHttpServerAnswer(HRESULT result, DWORD port);
   // The path GetItemHtmlFile answers (and the address GetPlazaDetailUrl answers) from now on.
