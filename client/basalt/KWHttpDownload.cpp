@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "client/basalt/KWClock.h"
 #include "client/com/KWEnvironment.h"
@@ -66,13 +68,25 @@ std::string TempFolder() {
   return tmp && *tmp ? tmp : "/tmp";
 }
 
+// Made with open(O_CREAT | O_EXCL) rather than mkstemp: the file is close-on-exec, so a child
+// process never inherits a reply, and its descriptor is one the thread checker sees being made.
 int MakeTempFile(std::string* path) {
-  std::string pattern = TempFolder() + "/kwhttp.XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  int fd = ::mkstemp(buf.data());
-  if (fd >= 0) *path = buf.data();
-  return fd;
+  static std::atomic<uint32_t> counter{0};
+  const std::string folder = TempFolder();
+  std::random_device seed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[64];
+    snprintf(name, sizeof(name), "/kwhttp.%d.%08x%04x", static_cast<int>(::getpid()), seed(),
+             static_cast<unsigned>(counter.fetch_add(1) & 0xFFFFu));
+    const std::string candidate = folder + name;
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      *path = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
 }
 
 std::string PurePath(const char16_t* path) {
