@@ -255,7 +255,13 @@ TEST_F(HostProgram, UnreadableStoreFileIsReportedInWordsAndFailsTheRun) {
   const std::string ok = RunCommand(
       Quote(TROVARY_HOST_PATH) + " --data " + Quote(fresh) + " --server " + Quote(server.BaseUrl()) + " --pull", &rc);
   EXPECT_EQ(0, rc) << ok;
-  EXPECT_NE(std::string::npos, ok.find("store: 3 items")) << ok;
+  // A new store adds its guide note 100 ms after it is made, which a slow run may reach: count the
+  // pulled texts, not every row.
+  size_t texts = 0;
+  for (size_t at = ok.find("store: "); at != std::string::npos && (at = ok.find("  text  ", at)) != std::string::npos;
+       at += 8)
+    ++texts;
+  EXPECT_EQ(3u, texts) << ok;
 }
 
 }  // namespace
