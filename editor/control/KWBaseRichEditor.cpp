@@ -547,10 +547,9 @@ HRESULT CKWBaseRichEditor::OnRequirePopupMenu(IPWWebView* view, Args args, DWORD
   return menu->ShowMenu(0, request.x, request.y);
 }
 
-HRESULT CKWBaseRichEditor::OnMenuCommand(DWORD id, IPWElement* sender, PWEventArgs*) {
-  if (id != kPWEventMenuCommand || !sender) return S_OK;
-  CKWStringW name;
-  sender->GetName(&name);
+HRESULT CKWBaseRichEditor::OnMenuCommand(DWORD id, IPWElement*, PWEventArgs* args) {
+  if (id != kPWEventMenuCommand || !args || !args->data) return S_OK;
+  const CKWStringW name = args->data->GetString("name");
   if (SameText(name.str(), u"saveas")) {
     DWORD hwnd = 0;
     GetHWND(&hwnd);
