@@ -20,16 +20,7 @@ constexpr DWORD kCF_DIB = 8;
 
 bool IsOne(const PWVariant* args, DWORD count, uint16_t vt) { return count == 1 && args && args[0].vt == vt; }
 
-bool SameText(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameText(const std::u16string& a, const char16_t* b) { return CKWStringW(a).CompareNoCase(b) == 0; }
 
 bool IsHtmlFormat(DWORD format) {
   std::u16string name;
@@ -131,8 +122,9 @@ void CKWBaseRichEditor::RaiseEditorEvent(const char16_t* name, F call) {
 // ---- IBaseRichEditor ----
 
 HRESULT CKWBaseRichEditor::ForwardHostFlag(int flag) {
-  // The headless host keeps no page-object flag; the value reaches the element as its style bit.
-  if (web_) web_->SetStyle(static_cast<DWORD>(flag));
+  // What the flag means is the host web view's; the headless one has no such switch, so the
+  // value is only kept.
+  hostFlag_ = flag;
   return S_OK;
 }
 
@@ -218,20 +210,21 @@ HRESULT CKWBaseRichEditor::GetContentEditable(BOOL* editable) {
   return S_OK;
 }
 
-HRESULT CKWBaseRichEditor::LoadHTMLData(const char16_t* title, const char16_t* html, IKWCallback* loaded) {
+HRESULT CKWBaseRichEditor::Load(int mode, const char16_t* title, const char16_t* content, IKWCallback* loaded) {
   pending1_ = CKWStringW(title);
-  pending2_ = CKWStringW(html);
+  pending2_ = CKWStringW(content);
   loadCallback_ = loaded;
-  loadMode_ = 0;
-  return loaded_ ? LoadInternal() : S_OK;
+  loadMode_ = mode;
+  if (!loaded_) return S_OK;
+  return mode == 0 ? LoadInternal() : LoadByURLInternal();
+}
+
+HRESULT CKWBaseRichEditor::LoadHTMLData(const char16_t* title, const char16_t* html, IKWCallback* loaded) {
+  return Load(0, title, html, loaded);
 }
 
 HRESULT CKWBaseRichEditor::LoadHTMLDataByURL(const char16_t* title, const char16_t* url, IKWCallback* loaded) {
-  pending1_ = CKWStringW(title);
-  pending2_ = CKWStringW(url);
-  loadCallback_ = loaded;
-  loadMode_ = 1;
-  return loaded_ ? LoadByURLInternal() : S_OK;
+  return Load(1, title, url, loaded);
 }
 
 HRESULT CKWBaseRichEditor::LoadInternal() {
@@ -285,8 +278,9 @@ HRESULT CKWBaseRichEditor::GetHTMLData(CKWStringW* title, CKWStringW* html, CKWS
 
 HRESULT CKWBaseRichEditor::PassToWebForm(int first, int second) {
   if (!web_) return E_FAIL;
-  // The headless page object has no form; the values reach the element's margins unchanged.
-  return web_->SetMargins(PWRect{first, second, 0, 0});
+  // The headless page object has no form to hand them to; they are only kept.
+  webForm_ = {first, second};
+  return S_OK;
 }
 
 HRESULT CKWBaseRichEditor::CallScriptNoReply(const char16_t* function, DWORD count, const CKWStringW* args,

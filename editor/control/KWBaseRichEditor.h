@@ -6,6 +6,8 @@
 // that object to listeners, so a wrapper is what the module sees.
 #pragma once
 
+#include <utility>
+
 #include "client/pw/IPWWidgets.h"
 #include "editor/page/KWPageJson.h"
 #include "editor/page/KWScriptFuncRegistrar.h"
@@ -64,6 +66,8 @@ class CKWBaseRichEditor : public CKWCollectionViewWrapper<IBaseRichEditor>, publ
   HRESULT CallNoReply(const char16_t* function);
   HRESULT SendFlag(const char16_t* function, BOOL value);
   HRESULT ResetEditedHTML();
+  // Keeps the content and its callback; sends it when loaded.
+  HRESULT Load(int mode, const char16_t* title, const char16_t* content, IKWCallback* loaded);
   HRESULT LoadInternal();
   HRESULT LoadByURLInternal();
   HRESULT ReadContent(const char16_t* function, CKWStringW* title, CKWStringW* html, CKWStringW* origText,
@@ -106,4 +110,6 @@ class CKWBaseRichEditor : public CKWCollectionViewWrapper<IBaseRichEditor>, publ
   bool sizeRestorePending_ = false;
   CKWStringW saveAsPath_;
   CKWComPtr<IPWPopupMenu> menu_;
+  int hostFlag_ = 0;
+  std::pair<int, int> webForm_{0, 0};
 };

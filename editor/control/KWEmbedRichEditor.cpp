@@ -25,21 +25,16 @@ HRESULT CKWEmbedRichEditor::OnCreate(IKWData* attributes, IKWData* data) {
     return S_OK;
   });
   registrar_.RegisterFunc(view, u"NotifyBkgHandImages", [this](IPWWebView* v, const PWVariant* a, DWORD c, PWVariant*) {
-    if (!FromInnerView(v) || !IsOneString(a, c) || !worker_ || !WorkerActive()) return S_OK;
-    CKWComPtr<IKWBkgPageWorker> worker = worker_;
-    worker->HandBkgImages(PWVariant(a[0]));
-    DWORD localId = 0;
-    worker->GetLocalID(&localId);
+    if (!FromInnerView(v) || !IsOneString(a, c) || !WorkerActive()) return S_OK;
+    DWORD localId = HandToWorker(&IKWBkgPageWorker::HandBkgImages, a[0]);
     TROVARY_LOG(kLogProgress, u"CKWEmbedRichEditor::OnNotifyBkgHandImages!开始处理非网络图片[dwLocalID=%d]", localId);
     return S_OK;
   });
+  // Cached pictures of a cancelled worker still reach it.
   registrar_.RegisterFunc(view, u"NotifyRawDataOfCacheImg",
                           [this](IPWWebView* v, const PWVariant* a, DWORD c, PWVariant*) {
     if (!FromInnerView(v) || !IsOneString(a, c) || !worker_) return S_OK;
-    CKWComPtr<IKWBkgPageWorker> worker = worker_;
-    worker->HandRawDataOfCacheImg(PWVariant(a[0]));
-    DWORD localId = 0;
-    worker->GetLocalID(&localId);
+    DWORD localId = HandToWorker(&IKWBkgPageWorker::HandRawDataOfCacheImg, a[0]);
     TROVARY_LOG(kLogProgress, u"CKWEmbedRichEditor::OnNotifyRawDataOfCacheImg!开始处理网络图片[dwLocalID=%d]", localId);
     return S_OK;
   });
@@ -64,6 +59,14 @@ bool CKWEmbedRichEditor::WorkerActive() {
   return !canceled;
 }
 
+DWORD CKWEmbedRichEditor::HandToWorker(HRESULT (IKWBkgPageWorker::*op)(const PWVariant&), const PWVariant& value) {
+  CKWComPtr<IKWBkgPageWorker> worker = worker_;
+  (worker.get()->*op)(PWVariant(value));
+  DWORD localId = 0;
+  worker->GetLocalID(&localId);
+  return localId;
+}
+
 HRESULT CKWEmbedRichEditor::SendBkg() {
   return CallScriptNoReply(bkgMode_ == 0 ? u"VLoadBkgHTMLData" : u"VLoadBkgHTMLDataByURL", 1, &bkgPending_, nullptr);
 }
@@ -73,18 +76,18 @@ HRESULT CKWEmbedRichEditor::SetBkgHandler(IKWBkgPageWorker* worker) {
   return S_OK;
 }
 
-HRESULT CKWEmbedRichEditor::LoadBkgHTMLData(const char16_t* html) {
-  bkgPending_ = CKWStringW(html);
-  bkgMode_ = 0;
+HRESULT CKWEmbedRichEditor::LoadBkg(int mode, const char16_t* content, const char16_t* waitLog) {
+  bkgPending_ = CKWStringW(content);
+  bkgMode_ = mode;
   if (bkgReady_) return SendBkg();
-  TROVARY_LOG(kLogProgress, u"CKWEmbedRichEditor::LoadBkgHTMLData!加载webkit...");
+  TROVARY_LOG(kLogProgress, waitLog);
   return S_OK;
 }
 
+HRESULT CKWEmbedRichEditor::LoadBkgHTMLData(const char16_t* html) {
+  return LoadBkg(0, html, u"CKWEmbedRichEditor::LoadBkgHTMLData!加载webkit...");
+}
+
 HRESULT CKWEmbedRichEditor::LoadBkgHTMLDataByURL(const char16_t* url) {
-  bkgPending_ = CKWStringW(url);
-  bkgMode_ = 1;
-  if (bkgReady_) return SendBkg();
-  TROVARY_LOG(kLogProgress, u"CKWEmbedRichEditor::LoadBkgHTMLDataByURL!加载webkit...");
-  return S_OK;
+  return LoadBkg(1, url, u"CKWEmbedRichEditor::LoadBkgHTMLDataByURL!加载webkit...");
 }

@@ -25,6 +25,10 @@ class CKWEmbedRichEditor : public CKWRichEditorForwarder<IKWEmbedRichEditor>, pu
   bool FromInnerView(IPWWebView* view);
   bool WorkerActive();
   HRESULT SendBkg();
+  // Keeps the background content; sends it when the document is ready, else logs the wait.
+  HRESULT LoadBkg(int mode, const char16_t* content, const char16_t* waitLog);
+  // Hands a result to the bound worker; its item's id for the log.
+  DWORD HandToWorker(HRESULT (IKWBkgPageWorker::*op)(const PWVariant&), const PWVariant& value);
 
   CKWScriptFuncRegistrar registrar_;
   int bkgMode_ = 0;  // 0 HTML, 1 address

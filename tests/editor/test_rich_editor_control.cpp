@@ -4,22 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "client/basalt/KWFileSystem.h"
+#include "testing/module/RecordingCallbacks.h"
 #include "tests/editor/editor_test_support.h"
 
 namespace editortest {
 namespace {
-
-class CRecCallback : public IKWCallback, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IKWCallback)
-  KW_END_INTERFACE_MAP()
-  HRESULT Invoke(int code, IKWData*) override {
-    codes.push_back(code);
-    return S_OK;
-  }
-  std::vector<int> codes;
-};
 
 class CRecWorker : public IKWBkgPageWorker, public CKWObjectRoot {
  public:
@@ -70,12 +59,12 @@ TEST_F(RichEditorTest, ALoadBeforeThePageIsReadyWaitsAndThenFollowsSizeResetAndF
 TEST_F(RichEditorTest, APageReadyWithNothingPendingReportsTheContentShownAtOnce) {
   auto editor = Make<IKWWebRichEditor>();
   ASSERT_TRUE(editor);
-  auto callback = MakeObject<CRecCallback>();
-  editor->LoadHTMLData(u"", u"", callback.get());
+  KWCallbackProbe callback;
+  editor->LoadHTMLData(u"", u"", callback.callback);
   PageLoaded();
   EXPECT_TRUE(page_->CallsOf(u"VLoadHTMLData").empty());
   EXPECT_EQ(logic_->calls, (std::vector<std::string>{"OnHtmlContentLoadDone"}));
-  EXPECT_EQ(callback->codes, (std::vector<int>{-2}));
+  EXPECT_EQ(callback.Codes(), (std::vector<int>{-2}));
 }
 
 TEST_F(RichEditorTest, TurningEditingOffClearsTheEditedAndNeedHandFlags) {
