@@ -225,7 +225,7 @@ void BM_RawPersonalFlush(benchmark::State& state) { RawFlush(state, false); }
 
 // Sizes in order, so that each store is built once per size.
 void Register() {
-  for (int size : {1000, 10000, 50000}) {
+  for (int size : {1000, 10000, 100000}) {
     benchmark::RegisterBenchmark("BM_GroupFirstPage", BM_GroupFirstPage)->Arg(size)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_RawGroupFirstPage", BM_RawGroupFirstPage)->Arg(size)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PersonalFirstPage", BM_PersonalFirstPage)->Arg(size)->Unit(benchmark::kMicrosecond);

@@ -1,35 +1,58 @@
-// Requests per second of the plug-in's link command on the local service (parsed, read into a
-// link item, answered, posted to the UI loop), against a bare libuv + http-parser server that
-// answers every request with a fixed reply, both on 127.0.0.1 in the same run, with the same
-// client (one connection per request, as the plug-in's pages do) and the same bodies.
+// Requests per second of the local service against a bare libuv + http-parser server with the
+// same connection policy (HTTP/1.1 kept between requests up to 100 a connection, at most 64
+// connections, the rest waiting in the backlog, a connection closed after its reply when one
+// waits), both on 127.0.0.1 in the same run, driven by the same clients: 1, 16 and 128 at once,
+// each with its connection kept or a new one a request, for a short reply (the preflight of the
+// plug-in's origin; the bare server answers 204) and for the link command (parsed, read into a
+// link item, answered, posted to the UI loop, which the benchmark's own thread runs meanwhile;
+// the bare server answers {"ret":0}).
 //
-//   bench_http_link_command --benchmark_repetitions=5
+//   bench_http_link_command --benchmark_repetitions=3
 //
-// Ratio of interest: BM_ServiceLinkCommand/x / BM_BareServer/x (items per second; the goal is at
-// least one half), x = the link's length in bytes.
+// Ratio of interest: items_per_second of BM_Service/x / BM_Bare/x for every x =
+// clients/keep-alive/command (the goal is at least one half); "failed" counts requests that got
+// no reply (a refused or reset connection), "refused" links answered 190035 (the UI loop behind).
 #include <benchmark/benchmark.h>
 #include <http_parser.h>
 #include <uv.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "bench/BenchHttpClient.h"
+#include "client/basalt/KWJson.h"
 #include "client/basalt/KWStringTable.h"
+#include "integration/HttpCollectHandler.h"
+#include "core/async/KWLoops.h"
 #include "integration/TrovaryHttpServer.h"
 #include "testing/client/KWClientFixture.h"
-#include "testing/client/LoopbackHttpClient.h"
 #include "testing/module/RecordingTrovaryMgr.h"
+#include "testing/server/KWWaitableMainLoop.h"
 
 namespace {
 
-std::string LinkBody(size_t uriLength) {
+constexpr size_t kMaxConnections = 64;
+constexpr size_t kMaxRequestsPerConnection = 100;
+
+std::string LinkBody() {
   return R"({"ReqMsg_body":{"nimbra.AddLinkCollectionMsgReq_body":{"comm_info":{"category":0,)"
-         R"("author":{"num_id":10001,"type":1}},"link_summary":{"uri":"http://b.example/)" +
-         std::string(uriLength, 'u') + R"("}}}})";
+         R"("author":{"num_id":10001,"type":1}},"link_summary":{"uri":"http://b.example/)" + std::string(64, 'u') +
+         R"("}}}})";
 }
 
-// The baseline: accept, parse the request, answer a fixed reply, close.
+// Wakes the UI loop's wait when a client ends.
+class WakeTask final : public Relay::Task {
+ public:
+  void Run() override {}
+};
+
+// The baseline: parse each request, answer a fixed reply, with the service's connection policy.
 class BareServer {
  public:
   BareServer() {
@@ -46,6 +69,7 @@ class BareServer {
     port_ = ntohs(bound.sin_port);
     uv_async_init(&loop_, &stop_, [](uv_async_t* a) {
       auto* self = static_cast<BareServer*>(a->data);
+      for (Conn* c : std::set<Conn*>(self->conns_)) self->Close(c);
       uv_close(reinterpret_cast<uv_handle_t*>(&self->listener_), nullptr);
       uv_close(reinterpret_cast<uv_handle_t*>(&self->stop_), nullptr);
     });
@@ -67,16 +91,32 @@ class BareServer {
     http_parser parser;
     uv_write_t write;
     BareServer* server;
+    size_t served = 0;
+    bool keep = false;
+    bool closing = false;
   };
-  static void OnConnection(uv_stream_t* listener, int) {
-    auto* self = static_cast<BareServer*>(listener->data);
+  void Close(Conn* c) {
+    if (c->closing) return;
+    c->closing = true;
+    conns_.erase(c);
+    uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), [](uv_handle_t* h) { delete static_cast<Conn*>(h->data); });
+    if (paused_ && conns_.size() < kMaxConnections) {
+      paused_ = false;
+      Accept();
+    }
+  }
+  void Accept() {
     auto* c = new Conn{};
-    c->server = self;
-    uv_tcp_init(&self->loop_, &c->tcp);
+    c->server = this;
+    uv_tcp_init(&loop_, &c->tcp);
     c->tcp.data = c;
     http_parser_init(&c->parser, HTTP_REQUEST);
     c->parser.data = c;
-    uv_accept(listener, reinterpret_cast<uv_stream_t*>(&c->tcp));
+    if (uv_accept(reinterpret_cast<uv_stream_t*>(&listener_), reinterpret_cast<uv_stream_t*>(&c->tcp)) != 0) {
+      uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), [](uv_handle_t* h) { delete static_cast<Conn*>(h->data); });
+      return;
+    }
+    conns_.insert(c);
     uv_read_start(
         reinterpret_cast<uv_stream_t*>(&c->tcp),
         [](uv_handle_t*, size_t n, uv_buf_t* b) {
@@ -86,22 +126,35 @@ class BareServer {
         [](uv_stream_t* s, ssize_t n, const uv_buf_t* b) {
           std::unique_ptr<char[]> owned(b->base);
           auto* c = static_cast<Conn*>(s->data);
-          if (n < 0) {
-            uv_close(reinterpret_cast<uv_handle_t*>(s), [](uv_handle_t* h) { delete static_cast<Conn*>(h->data); });
-            return;
-          }
-          http_parser_execute(&c->parser, &c->server->settings_, b->base, static_cast<size_t>(n));
+          if (c->closing) return;
+          if (n < 0) return c->server->Close(c);
+          const size_t used = http_parser_execute(&c->parser, &c->server->settings_, b->base, static_cast<size_t>(n));
+          if (HTTP_PARSER_ERRNO(&c->parser) != HPE_OK || used != static_cast<size_t>(n)) c->server->Close(c);
         });
   }
+  static void OnConnection(uv_stream_t* listener, int status) {
+    auto* self = static_cast<BareServer*>(listener->data);
+    if (status < 0) return;
+    if (self->conns_.size() >= kMaxConnections) {
+      self->paused_ = true;
+      return;
+    }
+    self->Accept();
+  }
   static int OnComplete(http_parser* p) {
-    static const char kReply[] =
-        "HTTP/1.1 200 Ok\r\nContent-Type: text/html\r\nContent-Length: 9\r\nConnection: close\r\n\r\n{\"ret\":0}";
+    static const std::string kShort = "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n";
+    static const std::string kLink = "HTTP/1.1 200 Ok\r\nContent-Type: text/html\r\nContent-Length: 9\r\n";
     auto* c = static_cast<Conn*>(p->data);
-    uv_buf_t buf = uv_buf_init(const_cast<char*>(kReply), sizeof(kReply) - 1);
+    c->keep = http_should_keep_alive(p) && ++c->served < kMaxRequestsPerConnection && !c->server->paused_;
+    auto* reply = new std::string((p->method == HTTP_OPTIONS ? kShort : kLink) +
+                                  (c->keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n") +
+                                  (p->method == HTTP_OPTIONS ? "" : "{\"ret\":0}"));
+    uv_buf_t buf = uv_buf_init(reply->data(), static_cast<unsigned>(reply->size()));
+    c->write.data = reply;
     uv_write(&c->write, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1, [](uv_write_t* w, int) {
+      delete static_cast<std::string*>(w->data);
       auto* conn = reinterpret_cast<Conn*>(reinterpret_cast<char*>(w) - offsetof(Conn, write));
-      uv_read_stop(reinterpret_cast<uv_stream_t*>(&conn->tcp));
-      uv_close(reinterpret_cast<uv_handle_t*>(&conn->tcp), [](uv_handle_t* h) { delete static_cast<Conn*>(h->data); });
+      if (!conn->keep) conn->server->Close(conn);
     });
     return 0;
   }
@@ -110,51 +163,133 @@ class BareServer {
   uv_tcp_t listener_{};
   uv_async_t stop_{};
   http_parser_settings settings_{};
+  std::set<Conn*> conns_;
+  bool paused_ = false;
   uint16_t port_ = 0;
   std::thread thread_;
 };
 
-void BM_BareServer(benchmark::State& state) {
-  BareServer server;
-  const std::string body = LinkBody(static_cast<size_t>(state.range(0)));
+// Every client does its share of the requests at once; the failed and refused ones are counted.
+// `wait` returns once `done` holds (the service's waits on its UI loop, running what comes);
+// `clientDone` runs on a client's thread as it ends.
+using WaitFor = std::function<void(const std::function<bool()>& done)>;
+void RunClients(benchmark::State& state, uint16_t port, const WaitFor& wait, const std::function<void()>& clientDone) {
+  const int clients = static_cast<int>(state.range(0));
+  const bool keepAlive = state.range(1) != 0;
+  const bool link = state.range(2) != 0;
+  const int perClient = std::max(8, 2048 / clients);
+  std::atomic<uint64_t> failed{0};
+  std::atomic<uint64_t> refused{0};
+  uint64_t done = 0;
   for (auto _ : state) {
-    const LoopbackHttpReply reply = LoopbackHttp::Post(server.Port(), "/?cmd=20004", "text/plain", body);
-    if (reply.status != 200) state.SkipWithError("bare server did not answer");
+    std::atomic<int> running{clients};
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i)
+      threads.emplace_back([&] {
+        BenchHttpClient client(port, keepAlive, link ? LinkRequest(port, LinkBody(), keepAlive) : ShortRequest(port, keepAlive), link);
+        for (int k = 0; k < perClient; ++k) {
+          const BenchHttpClient::Result result = client.Once();
+          if (result == BenchHttpClient::Result::Failed) failed.fetch_add(1);
+          if (result == BenchHttpClient::Result::Refused) refused.fetch_add(1);
+        }
+        running.fetch_sub(1);
+        clientDone();
+      });
+    wait([&] { return running.load() == 0; });
+    for (std::thread& t : threads) t.join();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    done += static_cast<uint64_t>(clients) * static_cast<uint64_t>(perClient);
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(static_cast<int64_t>(done));
+  state.counters["failed"] = static_cast<double>(failed.load());
+  state.counters["refused"] = static_cast<double>(refused.load());
 }
 
-void BM_ServiceLinkCommand(benchmark::State& state) {
+void BM_Bare(benchmark::State& state) {
+  BareServer server;
+  RunClients(
+      state, server.Port(),
+      [](const std::function<bool()>& done) {
+        while (!done()) std::this_thread::yield();
+      },
+      [] {});
+}
+
+void BM_Service(benchmark::State& state) {
   KWTestClient client;
   {
+    KWStringTable::Set(u"URL_Trovary_PluginHost", u"collector.test:8080");
     RecordingTrovaryMgr mgr;
     CTrovaryHttpServer service;
     if (!service.Start()) {
       state.SkipWithError("the service did not start");
       return;
     }
-    const std::string body = LinkBody(static_cast<size_t>(state.range(0)));
-    size_t n = 0;
-    for (auto _ : state) {
-      const LoopbackHttpReply reply = LoopbackHttp::Post(service.GetPort(), "/?cmd=20004&appid=1", "text/plain", body);
-      if (reply.body != "{\"ret\":0}") state.SkipWithError("the service did not collect");
-      // The UI loop takes the links as the client's would.
-      if (++n % 64 == 0) {
-        state.PauseTiming();
-        client.RunLoopsUntilIdle();
-        mgr.Clear();
-        state.ResumeTiming();
-      }
-    }
-    state.SetItemsProcessed(state.iterations());
+    // The UI loop takes the links as the client's would.
+    // The UI loop takes the links as the client's would, waiting for them in between; the
+    // recorder's calls are dropped as they come.
+    KWWaitableMainLoop loop(client.MainLoop(), [&] {
+      const size_t ran = client.RunLoopsUntilIdle();
+      if (ran) mgr.Clear();
+      return ran;
+    });
+    RunClients(
+        state, service.GetPort(),
+        [&](const std::function<bool()>& done) { loop.PumpUntil(done, std::chrono::minutes(5)); },
+        [] { PostMainTask(new WakeTask); });
     service.Stop();
     client.RunLoopsUntilIdle();
   }
   client.TearDown();
 }
 
+// The link command's own work on the server thread (query, body layers, JSON, the link item)
+// beside the JSON parse alone.
+void BM_ReadLinkCommandBody(benchmark::State& state) {
+  HttpRequestRecord record;
+  record.method = "POST";
+  record.url = "/?cmd=20004&appid=1&BrowserType=chrome";
+  record.contentType = "text/plain";
+  const std::string body = LinkBody();
+  for (auto _ : state) {
+    CKWComPtr<IKWData> item;
+    benchmark::DoNotOptimize(CHttpCollectHandler::ReadCommandBody(record, 20004, body, item));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ParseLinkJson(benchmark::State& state) {
+  const std::string body = LinkBody();
+  for (auto _ : state) {
+    Json::Value root;
+    benchmark::DoNotOptimize(KWJson::Parse(body, &root));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// Each cell's baseline right before it, so both see the same machine.
+void Cells() {
+  benchmark::RegisterBenchmark("BM_ParseLinkJson", BM_ParseLinkJson);
+  benchmark::RegisterBenchmark("BM_ReadLinkCommandBody", BM_ReadLinkCommandBody);
+  for (int64_t link : {0, 1})
+    for (int64_t keep : {0, 1})
+      for (int64_t clients : {1, 16, 128}) {
+        const std::vector<int64_t> args{clients, keep, link};
+        benchmark::RegisterBenchmark("BM_Bare", BM_Bare)->Args(args)->ArgNames({"clients", "keep", "link"})->UseManualTime();
+        benchmark::RegisterBenchmark("BM_Service", BM_Service)
+            ->Args(args)
+            ->ArgNames({"clients", "keep", "link"})
+            ->UseManualTime();
+      }
+}
+
 }  // namespace
 
-BENCHMARK(BM_BareServer)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();
-BENCHMARK(BM_ServiceLinkCommand)->Arg(64)->Arg(4096)->Arg(65536)->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Cells();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -9,7 +9,7 @@ set(TROVARY_LAYERS
   # The module, ground first: the public interfaces, the core by concern.
   public
   core/codes core/base core/async core/reports core/text core/media core/records core/ui
-  core/protocol core/transfers core/store core/stored core/server
+  core/protocol core/transfers core/store core/stored core/parts core/server
   # The local HTTP service, the collection logic.
   integration logic
   # Items, views and factories.

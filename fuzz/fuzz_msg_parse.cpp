@@ -15,6 +15,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/services/IKWMsgSchemaService.h"
+#include "fuzz/FuzzSeedMutator.h"
 
 namespace {
 
@@ -68,8 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 CKWComPtr<IKWData> NewTree() {
   CKWComPtr<IKWData> t;
   Util::Data::CreateKWData(&t);
@@ -97,7 +96,7 @@ CKWComPtr<IKWData> PicRecord(const char16_t* id) {
 }
 
 // Valid messages to mutate, each prefixed with the index of its type in kTypes.
-std::vector<Bytes> Seeds() {
+std::vector<FuzzBytes> Seeds() {
   std::vector<std::pair<size_t, CKWComPtr<IKWData>>> trees;
 
   CKWComPtr<IKWData> head = NewTree();
@@ -175,68 +174,34 @@ std::vector<Bytes> Seeds() {
   place->SetString("name", u"x");
   trees.push_back({6, location});
 
-  std::vector<Bytes> seeds;
+  std::vector<FuzzBytes> seeds;
   for (auto& [typeIndex, tree] : trees) {
     CKWComPtr<IKWBuffer> buf;
     if (FAILED(Service()->Pack(kTypes[typeIndex], tree, &buf))) {
       std::fprintf(stderr, "fuzz_msg_parse: seed %s does not pack\n", kTypes[typeIndex]);
       std::exit(2);
     }
-    Bytes b{static_cast<uint8_t>(typeIndex)};
+    FuzzBytes b{static_cast<uint8_t>(typeIndex)};
     b.insert(b.end(), buf->GetData(), buf->GetData() + buf->GetSize());
     seeds.push_back(std::move(b));
   }
   return seeds;
 }
 
-Bytes Mutate(const std::vector<Bytes>& seeds, std::mt19937& rng) {
-  auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % (n ? n : 1)); };
-  Bytes b;
-  if (rng() % 8 == 0) {  // plain random bytes
-    b.resize(pick(64));
-    for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
-    return b;
+// Its own steps: a bit flipped, or a byte inserted.
+void OwnStep(FuzzBytes& b, std::mt19937& rng) {
+  if (rng() % 2 == 0) {
+    if (b.size() > 1) b[1 + FuzzPick(rng, b.size() - 1)] ^= static_cast<uint8_t>(1u << FuzzPick(rng, 8));
+  } else {
+    b.insert(b.begin() + 1 + static_cast<long>(FuzzPick(rng, b.size())), static_cast<uint8_t>(rng()));
   }
-  b = seeds[pick(seeds.size())];
-  for (int steps = 1 + static_cast<int>(pick(4)); steps > 0; --steps) {
-    switch (pick(6)) {
-      case 0:  // flip a bit
-        if (b.size() > 1) b[1 + pick(b.size() - 1)] ^= static_cast<uint8_t>(1u << pick(8));
-        break;
-      case 1:  // set a byte
-        if (b.size() > 1) b[1 + pick(b.size() - 1)] = static_cast<uint8_t>(rng());
-        break;
-      case 2:  // cut
-        b.resize(1 + pick(b.size()));
-        break;
-      case 3:  // insert a byte
-        b.insert(b.begin() + 1 + static_cast<long>(pick(b.size())), static_cast<uint8_t>(rng()));
-        break;
-      case 4: {  // splice in the tail of another seed
-        const Bytes& other = seeds[pick(seeds.size())];
-        b.resize(1 + pick(b.size()));
-        b.insert(b.end(), other.begin() + 1 + static_cast<long>(pick(other.size() - 1)), other.end());
-        break;
-      }
-      default:  // another type for the same bytes
-        b[0] = static_cast<uint8_t>(rng());
-        break;
-    }
-  }
-  return b;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
-  std::mt19937 rng(20130329u);
-  const std::vector<Bytes> seeds = Seeds();
-  for (const Bytes& seed : seeds) LLVMFuzzerTestOneInput(seed.data(), seed.size());
-  for (long i = 0; i < count; ++i) {
-    const Bytes input = Mutate(seeds, rng);
-    LLVMFuzzerTestOneInput(input.data(), input.size());
-  }
+  const std::vector<FuzzBytes> seeds = Seeds();
+  const long count = RunSeedsAndMutations(argc, argv, 20000, 20130329u, seeds, 64, OwnStep, LLVMFuzzerTestOneInput);
   std::printf("fuzz_msg_parse: %ld inputs run (%zu seeds first), %zu parsed\n", count, seeds.size(),
               g_parsed);
   return 0;

@@ -97,13 +97,41 @@ int CHttpCollectHandler::AnswerStatus(CTrovaryHttpServer* server, const HttpRequ
   return 0;
 }
 
+int CHttpCollectHandler::AnswerPreflight(CTrovaryHttpServer* server, const HttpRequestRecord& record) {
+  if (!PluginOrigin::IsAllowed(record.origin))
+    return AnswerStatus(server, record, HttpService::kStatusForbidden, "Forbidden");
+  auto* reply = new HttpResponseRecord;
+  reply->statusCode = HttpService::kStatusNoContent;
+  reply->statusText = "No Content";
+  AddOriginHeaders(record, reply->headerLines);
+  reply->headerLines.push_back("Access-Control-Allow-Methods:POST, OPTIONS\r\n");
+  reply->headerLines.push_back("Access-Control-Allow-Headers:Content-Type\r\n");
+  reply->headerLines.push_back("Access-Control-Allow-Private-Network:true\r\n");
+  reply->headerLines.push_back("Access-Control-Max-Age:600\r\n");
+  server->WriteResponse(record, reply);
+  return 0;
+}
+
 int CHttpCollectHandler::OnRequest(CTrovaryHttpServer* server, const HttpRequestRecord& record) {
   if (!server) return -1;
+  if (record.method == "OPTIONS") return AnswerPreflight(server, record);
   // A web page may not use the service: only the plug-in, this machine and the collector page.
   if (!PluginOrigin::IsAllowed(record.origin))
     return AnswerStatus(server, record, HttpService::kStatusForbidden, "Forbidden");
   DWORD cmd = 0;
   if (!ReadCmd(record.url, &cmd)) return -1;
+  // Every command has an effect: a GET (an <img> of any page, without Origin) takes none.
+  const bool known = cmd == HttpService::kCmdAddPage || cmd == HttpService::kCmdAddLink || cmd == HttpService::kCmdPicFile;
+  if (known && record.method != "POST") {
+    auto* reply = new HttpResponseRecord;
+    reply->statusCode = HttpService::kStatusMethodNotAllowed;
+    reply->statusText = "Method Not Allowed";
+    reply->contentType = "text/plain";
+    reply->body = "Method Not Allowed\n";
+    reply->headerLines.push_back("Allow:POST, OPTIONS\r\n");
+    server->WriteResponse(record, reply);
+    return 0;
+  }
   CHttpRecvInfo* receiver = nullptr;
   uint64_t limit = 0;
   switch (cmd) {
@@ -159,41 +187,53 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
   }
   if (cmd != HttpService::kCmdAddPage && cmd != HttpService::kCmdAddLink) return 0;
 
-  const auto* buffer = static_cast<CHttpRecvBufInfo*>(receiver);
-  const std::string body = DecodeBodyText(buffer->Bytes(), record.contentType);
-  const DWORD appId = QueryNumber(record.url, u"appid");
-  const DWORD browser = BrowserCodeFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"BrowserType")));
-  const DWORD kind = ClipKindFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"SaveType")));
   const bool isPage = cmd == HttpService::kCmdAddPage;
-  auto read = [&](const std::string& json, CKWComPtr<IKWData>& item) {
-    return isPage ? ReadRichMediaBody(json, appId, browser, kind, item) : ReadLinkBody(json, appId, item);
-  };
-
-  DWORD ret = HttpService::kRetOk;
   CKWComPtr<IKWData> item;
-  bool hasCe = false;
-  const std::string ce = QueryValue(record.url, u"ce", &hasCe);
-  if (!hasCe) {
-    ret = read(body, item);
-  } else if (ce == "gzip") {
-    const uint64_t cap = isPage ? HttpService::kMaxInflatedPage : HttpService::kMaxLinkBody * kLinkInflateFactor;
-    std::string unpacked;
-    if (!UnpackGzipBody(body, cap, unpacked))
-      ret = HttpService::kRetBadGzipBody;
-    else
-      ret = read(unpacked, item);
-  }
+  DWORD ret = ReadCommandBody(record, cmd, static_cast<CHttpRecvBufInfo*>(receiver)->Bytes(), item);
   // The task goes first, so that whoever reads the answer finds the item on its way.
   if (ret == HttpService::kRetOk && item) {
-    if (isPage) {
-      item->SetDWord(PluginItemKey::dwAttachmnetNumber, QueryNumber(record.url, u"AttachMentNumber"));
-      PostCollectTask(&CHttpCollectHandler::OpenBPEditWndTask, item.get());
-    } else {
-      PostCollectTask(&CHttpCollectHandler::CollectLinkTask, item.get());
-    }
+    if (isPage) item->SetDWord(PluginItemKey::dwAttachmnetNumber, QueryNumber(record.url, u"AttachMentNumber"));
+    if (!PostCollectTask(isPage ? &CHttpCollectHandler::OpenBPEditWndTask : &CHttpCollectHandler::CollectLinkTask,
+                         item.get()))
+      ret = HttpService::kRetBusy;
   }
   server->WriteResponse(record, MakeReply(record, ret));
   return 0;
+}
+
+DWORD CHttpCollectHandler::ReadCommandBody(const HttpRequestRecord& record, DWORD cmd, const std::string& bytes,
+                                           CKWComPtr<IKWData>& item) {
+  item = nullptr;
+  const std::string body = DecodeBodyText(bytes, record.contentType);
+  const DWORD appId = QueryNumber(record.url, u"appid");
+  const bool isPage = cmd == HttpService::kCmdAddPage;
+  auto read = [&](const std::string& json) {
+    if (!isPage) return ReadLinkBody(json, appId, item);
+    // Only a page keeps where it came from and how it was clipped.
+    const DWORD browser = BrowserCodeFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"BrowserType")));
+    const DWORD kind = ClipKindFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"SaveType")));
+    return ReadRichMediaBody(json, appId, browser, kind, item);
+  };
+  bool hasCe = false;
+  const std::string ce = QueryValue(record.url, u"ce", &hasCe);
+  DWORD ret = HttpService::kRetOk;
+  try {
+    if (!hasCe) {
+      ret = read(body);
+    } else if (ce == "gzip") {
+      const uint64_t cap = isPage ? HttpService::kMaxInflatedPage : HttpService::kMaxLinkBody * kLinkInflateFactor;
+      std::string unpacked;
+      ret = UnpackGzipBody(body, cap, unpacked) ? read(unpacked) : HttpService::kRetBadGzipBody;
+    } else {
+      // An encoding we cannot decode: saying 0 would tell the plug-in the item was taken.
+      ret = HttpService::kRetBadGzipBody;
+    }
+  } catch (const std::exception&) {
+    // Nothing a body holds may end the service: whatever the readers throw is a refusal.
+    ret = HttpService::kRetReadFailed;
+  }
+  if (ret != HttpService::kRetOk) item = nullptr;
+  return ret;
 }
 
 std::string CHttpCollectHandler::DecodeBodyText(const std::string& bytes, const std::string& contentType) {
@@ -341,8 +381,21 @@ std::string CHttpCollectHandler::MakeReplyBody(const std::string& name, const st
          "&ret=" + retText + "\"\n</script>";
 }
 
-void CHttpCollectHandler::PostCollectTask(void (CHttpCollectHandler::*function)(IKWData*), IKWData* item) {
-  PostMainTask(m_weak.MakeTask(function, item));
+bool CHttpCollectHandler::PostCollectTask(CollectFunction function, IKWData* item) {
+  // The UI thread takes items at its own pace; what it has not taken yet is held in memory.
+  if (m_queued->fetch_add(1) >= HttpService::kMaxQueuedItems) {
+    m_queued->fetch_sub(1);
+    return false;
+  }
+  std::shared_ptr<std::atomic<size_t>> queued = m_queued;
+  QueueSlot slot(nullptr, [queued](void*) { queued->fetch_sub(1); });
+  PostMainTask(m_weak.MakeTask(&CHttpCollectHandler::RunCollectTask, item, function, std::move(slot)));
+  return true;
+}
+
+void CHttpCollectHandler::RunCollectTask(IKWData* item, CollectFunction function, QueueSlot slot) {
+  slot.reset();
+  (this->*function)(item);
 }
 
 void CHttpCollectHandler::OpenBPEditWndTask(IKWData* item) {

@@ -6,6 +6,8 @@
 
 #include <json/json.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "client/basalt/KWData.h"
@@ -29,6 +31,10 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   int OnBodyReceived(CTrovaryHttpServer* server, const HttpRequestRecord& record, CHttpRecvInfo* receiver,
                      int status);
 
+  // A link (20004) or page (20009) body as the request's query and content type say: the reply's
+  // ret, and the item when it is 0.
+  static DWORD ReadCommandBody(const HttpRequestRecord& record, DWORD cmd, const std::string& bytes,
+                               CKWComPtr<IKWData>& item);
   // The body layers: UTF-8, an optional "MsgBody=", the form or '+' decoding of the content type.
   static std::string DecodeBodyText(const std::string& bytes, const std::string& contentType);
   // Base64 text of gzip data, inflated up to `limit`; false when either step fails.
@@ -47,9 +53,21 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   void OpenBPEditWndTask(IKWData* item);
   void CollectLinkTask(IKWData* item);
 
- private:
-  void PostCollectTask(void (CHttpCollectHandler::*function)(IKWData*), IKWData* item);
-  int AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status, const char* text);
+  // Items posted to the UI thread whose task has not ended yet.
+  size_t QueuedItems() const { return m_queued->load(); }
 
+ private:
+  using CollectFunction = void (CHttpCollectHandler::*)(IKWData*);
+  // Held by a posted task: the item counts as queued until the task runs or is dropped.
+  using QueueSlot = std::shared_ptr<void>;
+
+  // False when the queue is at its bound: nothing is posted.
+  bool PostCollectTask(CollectFunction function, IKWData* item);
+  void RunCollectTask(IKWData* item, CollectFunction function, QueueSlot slot);
+  int AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status, const char* text);
+  // OPTIONS: the browser's preflight (and its local-network one); it changes nothing.
+  int AnswerPreflight(CTrovaryHttpServer* server, const HttpRequestRecord& record);
+
+  std::shared_ptr<std::atomic<size_t>> m_queued = std::make_shared<std::atomic<size_t>>(0);
   CKWWeakRefOwner<CHttpCollectHandler> m_weak{this};
 };

@@ -2,6 +2,7 @@
 // the port range, its timer and the size limits of what arrives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "client/com/KWTypes.h"
@@ -18,6 +19,9 @@ inline constexpr DWORD kRetOk = 0;
 inline constexpr DWORD kRetBadGzipBody = 190031;
 inline constexpr DWORD kRetReadFailed = 190032;
 inline constexpr DWORD kRetBadJson = 190034;
+// The links and pages handed to the UI thread and not yet taken are at their bound: nothing is
+// collected, the plug-in may send again.
+inline constexpr DWORD kRetBusy = 190035;
 
 // The ports the service may bind, the listen backlog and the request-less time that stops it.
 inline constexpr uint16_t kFirstPort = 13616;
@@ -26,6 +30,9 @@ inline constexpr int kListenBacklog = 1000;
 inline constexpr DWORD kIdleTimerId = 1;
 inline constexpr DWORD kIdleCheckIntervalMs = 600000;
 inline constexpr uint32_t kIdleLimitSec = 600;
+
+// Links and pages handed to the UI thread and not yet taken; past it a command answers kRetBusy.
+inline constexpr size_t kMaxQueuedItems = 256;
 
 // Body limits, enforced while the bytes arrive.
 inline constexpr uint64_t kMaxLinkBody = 1ull << 20;
@@ -37,8 +44,10 @@ inline constexpr size_t kMaxCachedPicsPerPage = 100;
 
 // HTTP statuses the service answers with itself.
 inline constexpr unsigned kStatusOk = 200;
+inline constexpr unsigned kStatusNoContent = 204;
 inline constexpr unsigned kStatusBadRequest = 400;
 inline constexpr unsigned kStatusForbidden = 403;
+inline constexpr unsigned kStatusMethodNotAllowed = 405;
 inline constexpr unsigned kStatusServerError = 500;
 
 }  // namespace HttpService

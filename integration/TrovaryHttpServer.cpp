@@ -24,6 +24,7 @@ HttpRequestRecord RecordOf(http_server* instance, http_request* request) {
   HttpRequestRecord record;
   record.server = instance;
   record.request = request;
+  record.method = http_request_method(request);
   record.url = http_request_url(request);
   record.contentType = http_request_header(request, "Content-Type");
   record.origin = http_request_header(request, "Origin");
@@ -112,6 +113,11 @@ void CTrovaryHttpServer::Stop() {
 bool CTrovaryHttpServer::IsRunning() {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_server != nullptr;
+}
+
+http_server_stats CTrovaryHttpServer::GetStats() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return http_server_get_stats(m_server);
 }
 
 void CTrovaryHttpServer::ServerProc(void* arg) {

@@ -20,11 +20,12 @@
 class CHttpCollectHandler;
 class CHttpRecvInfo;
 
-// One request as the handler sees it: the library instance and request it came on, its URL,
-// content type and Origin.
+// One request as the handler sees it: the library instance and request it came on, its method,
+// URL, content type and Origin.
 struct HttpRequestRecord {
   http_server* server = nullptr;
   http_request* request = nullptr;
+  std::string method;
   std::string url;
   std::string contentType;
   std::string origin;
@@ -53,6 +54,8 @@ class CTrovaryHttpServer {
   uint16_t GetPort() const { return m_port.load(); }
   void Stop();
   bool IsRunning();
+  // What the running library instance has done (all zero when none runs).
+  http_server_stats GetStats();
 
   // Server thread.
   int OnRequest(http_server* server, http_request* request);

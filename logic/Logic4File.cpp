@@ -323,8 +323,8 @@ HRESULT CLogic4File::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) 
 }
 
 HRESULT CLogic4File::AddFromServer(IKWData* pServerRecord, DWORD) {
-  StoreServerRecord(*this, ItemType_File, pServerRecord);
-  return S_OK;
+  // E_FAIL: the record could not be read, and the manager keeps it whole.
+  return StoreServerRecord(*this, ItemType_File, pServerRecord) ? S_OK : E_FAIL;
 }
 
 HRESULT CLogic4File::DecodeServerContent(IKWData*, IKWData** ppOut, IKWData*) {

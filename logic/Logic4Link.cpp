@@ -13,11 +13,11 @@
 #include "core/protocol/ServerRecordMap.h"
 #include "core/records/ShowNames.h"
 #include "core/text/UrlUtils.h"
-#include "logic/LinkItemParts.h"
+#include "core/parts/LinkItemParts.h"
 #include "logic/LogicItemSteps.h"
 #include "logic/LogicSourceInfo.h"
 
-using namespace logic4link;
+using namespace LinkKeys;
 
 namespace {
 

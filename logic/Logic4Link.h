@@ -100,12 +100,3 @@ class CLogic4Link : public CKWLogicClass<CLogic4Link, 2> {
   CKWComPtr<TransferCallback> preview_;
 };
 
-// Keys of the server's link summary, for the two source files.
-namespace logic4link {
-inline constexpr char kLinkSummary[] = "link_summary";
-inline constexpr char kTitle[] = "title";
-inline constexpr char kPublisher[] = "publisher";
-inline constexpr char kBrief[] = "brief";
-inline constexpr char kResourceUri[] = "resource_uri";
-inline constexpr char kPicList[] = "pic_list";
-}  // namespace logic4link

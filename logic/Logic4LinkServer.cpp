@@ -15,11 +15,11 @@
 #include "core/records/ShowNames.h"
 #include "core/text/UrlUtils.h"
 #include "logic/Logic4Link.h"
-#include "logic/LinkItemParts.h"
+#include "core/parts/LinkItemParts.h"
 #include "logic/LogicItemSteps.h"
 #include "core/text/FollowableUrl.h"
 
-using namespace logic4link;
+using namespace LinkKeys;
 
 namespace {
 
@@ -85,7 +85,9 @@ HRESULT CLogic4Link::DecodeServerContent(IKWData*, IKWData** ppOut, IKWData*) {
 }
 
 HRESULT CLogic4Link::AddFromServer(IKWData* pServerRecord, DWORD) {
-  if (CKWComPtr<IKWCollectionLogic> self = Self()) LogicSteps::StoreServerRecord(*self, ItemType_Link, pServerRecord);
+  CKWComPtr<IKWCollectionLogic> self = Self();
+  // E_FAIL: the record could not be read, and the manager keeps it whole.
+  if (self && !LogicSteps::StoreServerRecord(*self, ItemType_Link, pServerRecord)) return E_FAIL;
   return S_OK;
 }
 

@@ -121,8 +121,11 @@ HRESULT CLogic4Location::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
 }
 
 HRESULT CLogic4Location::AddFromServer(IKWData* pServerRecord, DWORD) {
-  if (CKWComPtr<IKWData> item = StoreServerRecord(*this, ItemType_Location, pServerRecord))
-    CKWCollectLogicBase::DownloadItemPictures(item->GetDWord(ItemKey::dwId, 0), callback_, kSkipExisting);
+  CKWComPtr<IKWData> item = StoreServerRecord(*this, ItemType_Location, pServerRecord);
+  // E_FAIL: the record could not be read (a place without its summary), and the manager keeps
+  // it whole.
+  if (!item) return E_FAIL;
+  CKWCollectLogicBase::DownloadItemPictures(item->GetDWord(ItemKey::dwId, 0), callback_, kSkipExisting);
   return S_OK;
 }
 

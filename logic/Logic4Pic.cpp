@@ -137,8 +137,8 @@ HRESULT CLogic4Pic::HandData(IKWData* pChatData, IKWData** ppItem) {
 // ---- Items from the server ----
 
 HRESULT CLogic4Pic::AddFromServer(IKWData* pServerRecord, DWORD) {
-  LogicSteps::StoreServerRecord(*this, ItemType_Pic, pServerRecord);
-  return S_OK;
+  // E_FAIL: the record could not be read, and the manager keeps it whole.
+  return LogicSteps::StoreServerRecord(*this, ItemType_Pic, pServerRecord) ? S_OK : E_FAIL;
 }
 
 HRESULT CLogic4Pic::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) {

@@ -39,7 +39,7 @@
 #include "core/async/KWSafeDelegate.h"
 #include "logic/LogicClass.h"
 #include "logic/LogicItemSteps.h"
-#include "logic/RichTextParts.h"
+#include "core/parts/RichTextParts.h"
 #include "client/com/KWGuid.h"
 
 class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {

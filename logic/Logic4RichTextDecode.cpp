@@ -67,9 +67,9 @@ HRESULT CLogic4RichText::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
 
 HRESULT CLogic4RichText::AddFromServer(IKWData* pServerRecord, DWORD) {
   CKWComPtr<IKWData> item;
-  if (SUCCEEDED(DecodeServerHead(pServerRecord, &item)) && item)
-    GetCollectDataCenter()->AddItemToDc(ItemType_RichText, item, FALSE);
-  return S_OK;
+  // E_FAIL: the record could not be read, and the manager keeps it whole.
+  if (FAILED(DecodeServerHead(pServerRecord, &item)) || !item) return E_FAIL;
+  return SUCCEEDED(GetCollectDataCenter()->AddItemToDc(ItemType_RichText, item, FALSE)) ? S_OK : E_FAIL;
 }
 
 HRESULT CLogic4RichText::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecord) {

@@ -139,8 +139,8 @@ HRESULT CLogic4Text::HandData(IKWData* pChatData, IKWData** ppItem) {
 // ---- Items from the server ----
 
 HRESULT CLogic4Text::AddFromServer(IKWData* pServerRecord, DWORD) {
-  LogicSteps::StoreServerRecord(*this, ItemType_Text, pServerRecord);
-  return S_OK;
+  // E_FAIL: the record could not be read, and the manager keeps it whole.
+  return LogicSteps::StoreServerRecord(*this, ItemType_Text, pServerRecord) ? S_OK : E_FAIL;
 }
 
 HRESULT CLogic4Text::DecodeServerHead(IKWData* pServerRecord, IKWData** ppItem) {

@@ -15,7 +15,7 @@
 #include "core/protocol/ServerRecordMap.h"
 #include "core/records/ShowNames.h"
 #include "logic/LogicItemSteps.h"
-#include "logic/VoiceClipParts.h"
+#include "core/parts/VoiceClipParts.h"
 
 using namespace LogicSteps;
 
@@ -97,8 +97,8 @@ HRESULT CVoiceClipSteps::DecodeServerHead(IKWData* pServerRecord, IKWData** ppIt
 }
 
 HRESULT CVoiceClipSteps::AddFromServer(IKWData* pServerRecord) {
-  StoreServerRecord(logic_, kind_.itemType, pServerRecord);
-  return S_OK;
+  // E_FAIL: the record could not be read, and the manager keeps it whole.
+  return StoreServerRecord(logic_, kind_.itemType, pServerRecord) ? S_OK : E_FAIL;
 }
 
 HRESULT CVoiceClipSteps::UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecord) {

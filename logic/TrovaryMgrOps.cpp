@@ -48,8 +48,16 @@ HRESULT CTrovaryMgr::OnDraftsHandled(DWORD dwType, IKWData* pDraftsData, IKWCall
 HRESULT CTrovaryMgr::AddFromServer(DWORD dwType, IKWData* pServerRecord, DWORD dwParam) {
   if (dwType != ItemType_Unknown) {
     if (IKWCollectionLogic* logic = LogicOfType(dwType)) {
-      logic->AddFromServer(pServerRecord, dwParam);
-      return S_OK;
+      if (SUCCEEDED(logic->AddFromServer(pServerRecord, dwParam))) return S_OK;
+      // A record its logic cannot read (a place without its summary, a link without its
+      // content) is kept whole as a record of an unknown kind is: the pull's start time moves
+      // past it, so a dropped record would never come again.
+      TROVARY_LOG(kLogDetail, u"CTrovaryMgr::AddFromServer!record not readable by its logic, kept whole[type=%u]",
+                  dwType);
+      IKWCollectionLogic* unknown = LogicOfType(ItemType_Unknown);
+      if (!unknown) return E_FAIL;
+      unknown->AddFromServer(pServerRecord, dwParam);
+      return S_FALSE;
     }
   }
   // A kind this client does not know: kept whole, and the window tells of a newer version.

@@ -138,24 +138,41 @@ std::string Write(const Json::Value& value) {
   return out;
 }
 
+namespace {
+
+// Building a reader reads its whole settings tree: one reader a thread, made once.
+Json::CharReader& StrictReader() {
+  thread_local std::unique_ptr<Json::CharReader> reader = [] {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["allowComments"] = false;
+    builder["allowTrailingCommas"] = false;
+    builder["strictRoot"] = false;
+    builder["allowDroppedNullPlaceholders"] = false;
+    builder["allowNumericKeys"] = false;
+    builder["allowSingleQuotes"] = false;
+    builder["failIfExtra"] = true;
+    builder["rejectDupKeys"] = false;
+    builder["allowSpecialFloats"] = false;
+    return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+  }();
+  return *reader;
+}
+
+}  // namespace
+
 bool Parse(const std::string& text, Json::Value* out, std::string* err) {
   if (!out) return false;
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  builder["allowComments"] = false;
-  builder["allowTrailingCommas"] = false;
-  builder["strictRoot"] = false;
-  builder["allowDroppedNullPlaceholders"] = false;
-  builder["allowNumericKeys"] = false;
-  builder["allowSingleQuotes"] = false;
-  builder["failIfExtra"] = true;
-  builder["rejectDupKeys"] = false;
-  builder["allowSpecialFloats"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value parsed;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) {
-    if (err) *err = errors;
+  try {
+    if (!StrictReader().parse(text.data(), text.data() + text.size(), &parsed, &errors)) {
+      if (err) *err = errors;
+      return false;
+    }
+  } catch (const std::exception& e) {
+    // The reader throws instead of failing past its nesting limit; to callers both are refusals.
+    if (err) *err = e.what();
     return false;
   }
   *out = std::move(parsed);

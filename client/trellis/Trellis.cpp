@@ -12,6 +12,8 @@
 #include <mutex>
 #include <set>
 
+#include "client/basalt/KWClock.h"
+
 namespace {
 
 constexpr char kLoopback[] = "127.0.0.1";
@@ -19,6 +21,10 @@ constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 // Bytes a decided connection still reads (so the peer sees the reply, not a reset) before it
 // is closed.
 constexpr uint64_t kMaxDrainBytes = 1 << 20;
+// Bytes of a next request kept while the current one waits for its reply; reading pauses past it.
+constexpr size_t kMaxPendingBytes = 64 * 1024;
+// A connection with no request under way is not dropped for a newcomer before this.
+constexpr uint64_t kNewConnectionGraceMs = 1000;
 
 bool EqualsNoCase(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
@@ -33,11 +39,23 @@ const char* ReasonOf(unsigned code) {
   switch (code) {
     case 400: return "Bad Request";
     case 403: return "Forbidden";
+    case 408: return "Request Timeout";
     case 413: return "Payload Too Large";
     case 431: return "Request Header Fields Too Large";
     default: return "Error";
   }
 }
+
+uint64_t Now() { return KWClock::TickCount64(); }
+
+// Where a connection stands; each phase has its own limit, counted from `since`.
+enum class Phase {
+  Idle,      // no byte of a request yet (new, or kept open after a reply)
+  Head,      // a request's head is arriving
+  Body,      // its body is being received
+  Replying,  // the request is decided: its reply is awaited or being written
+  Draining,  // a closing reply is out; the peer's last bytes are read until it closes
+};
 
 }  // namespace
 
@@ -62,19 +80,25 @@ struct http_request {
 
 struct Connection {
   uv_tcp_t tcp{};
-  uv_timer_t idle{};
   http_parser parser{};
   http_server* server = nullptr;
   http_request request;
+  Phase phase = Phase::Idle;
+  uint64_t since = 0;
   size_t header_bytes = 0;
   bool last_was_value = false;
   bool headers_done = false;
-  bool discarding = false;  // the reply is decided; later bytes are read and dropped
+  bool message_done = false;
+  bool keep_alive = false;  // decided when the reply's head is written
+  bool discarding = false;  // a closing reply is decided; later bytes are read and dropped
   bool closing = false;
-  int open_handles = 0;
+  bool reading = true;
+  size_t served = 0;
+  std::string pending;  // bytes after the current request, parsed once it is answered
   uv_write_t write_req{};
   uv_shutdown_t shutdown_req{};
   uv_write_t continue_req{};
+  bool continue_pending = false;  // a kept connection's next request may ask again
   uint64_t drained = 0;
   http_write_done_cb write_done = nullptr;
   void* write_ctx = nullptr;
@@ -85,17 +109,34 @@ struct http_server {
   uv_loop_t loop{};
   uv_tcp_t listener{};
   uv_async_t stop_async{};
+  uv_timer_t sweep{};
   uint16_t port = 0;
   void* user = nullptr;
   http_server_options options;
   http_request_cb on_request = nullptr;
   std::set<Connection*> connections;
+  size_t active = 0;  // connections but those lingering after a closing reply
+  // A connection waits in the backlog: libuv stops accepting until we take it.
+  bool accept_paused = false;
+  std::atomic<size_t> open_count{0};
+  std::atomic<uint64_t> accepted{0};
+  std::atomic<uint64_t> bytes_read{0};
+  std::atomic<uint64_t> requests{0};
   bool ran = false;
   bool closed = false;
   std::atomic<bool> stop_requested{false};
 };
 
 namespace {
+
+void AcceptOne(http_server* s);
+void Feed(Connection* c, const char* data, size_t len);
+void StartReading(Connection* c);
+
+void Enter(Connection* c, Phase phase) {
+  c->phase = phase;
+  c->since = Now();
+}
 
 void FinishRecv(Connection* c, int status) {
   http_request& r = c->request;
@@ -104,46 +145,62 @@ void FinishRecv(Connection* c, int status) {
   if (r.on_done) r.on_done(&r, r.recv_ctx, status);
 }
 
-void OnHandleClosed(uv_handle_t* h) {
-  auto* c = static_cast<Connection*>(h->data);
-  if (--c->open_handles == 0) delete c;
+void OnHandleClosed(uv_handle_t* h) { delete static_cast<Connection*>(h->data); }
+
+// A connection stops counting against the cap: one waiting in the backlog may come in.
+void ReleaseSlot(http_server* s) {
+  --s->active;
+  if (s->accept_paused && !s->closed && s->active < s->options.max_connections) {
+    s->accept_paused = false;
+    AcceptOne(s);
+  }
 }
 
 void CloseConnection(Connection* c) {
   if (c->closing) return;
   c->closing = true;
   FinishRecv(c, kHttpRecvAborted);
-  if (c->write_pending) {
-    // The write's own callback runs with ECANCELED and hands the record back.
-  }
-  c->server->connections.erase(c);
-  uv_timer_stop(&c->idle);
-  uv_close(reinterpret_cast<uv_handle_t*>(&c->idle), OnHandleClosed);
+  // A pending write's own callback runs with ECANCELED and hands the reply back.
+  http_server* s = c->server;
+  const bool held_slot = c->phase != Phase::Draining;
+  s->connections.erase(c);
+  s->open_count.store(s->connections.size());
   uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), OnHandleClosed);
+  if (held_slot) ReleaseSlot(s);
 }
 
-void OnShutdown(uv_shutdown_t* req, int) {
-  // The reply is out; the peer's remaining bytes are drained until it closes or goes idle.
-  (void)req;
+void OnShutdown(uv_shutdown_t*, int) {
+  // The reply is out; the peer's remaining bytes are drained until it closes or lingers too long.
 }
 
-void OnWritten(uv_write_t* req, int status) {
-  auto* c = static_cast<Connection*>(req->data);
-  c->write_pending = false;
-  http_write_done_cb done = c->write_done;
-  c->write_done = nullptr;
-  if (done) done(&c->request, c->write_ctx);
-  c->request.response.reset();
-  if (c->closing) return;
-  if (status < 0 || uv_shutdown(&c->shutdown_req, reinterpret_cast<uv_stream_t*>(&c->tcp), OnShutdown) != 0)
-    CloseConnection(c);
+void ResetRequest(Connection* c) {
+  http_request& r = c->request;
+  r.url.clear();
+  r.headers.clear();
+  r.receiving = false;
+  r.on_data = nullptr;
+  r.on_done = nullptr;
+  r.recv_ctx = nullptr;
+  r.max_body = 0;
+  r.body_bytes = 0;
+  r.responded = false;
+  r.response.reset();
+  r.out.clear();
+  c->header_bytes = 0;
+  c->last_was_value = false;
+  c->headers_done = false;
+  c->message_done = false;
+  c->keep_alive = false;
 }
+
+void OnWritten(uv_write_t* req, int status);
 
 int SendOut(Connection* c, http_write_done_cb done, void* ctx) {
   c->write_done = done;
   c->write_ctx = ctx;
   c->write_pending = true;
-  c->discarding = true;
+  if (!c->keep_alive) c->discarding = true;
+  Enter(c, Phase::Replying);
   uv_buf_t buf = uv_buf_init(c->request.out.data(), static_cast<unsigned>(c->request.out.size()));
   c->write_req.data = c;
   const int rc = uv_write(&c->write_req, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1, OnWritten);
@@ -156,13 +213,25 @@ int SendOut(Connection* c, http_write_done_cb done, void* ctx) {
   return rc;
 }
 
-std::string HeadOf(const http_response& resp, uint64_t body_len) {
+// Whether the connection stays for another request after this reply.
+bool KeepsAlive(Connection* c, unsigned status) {
+  http_server* s = c->server;
+  if (status >= 400 || s->accept_paused || s->stop_requested.load()) return false;
+  if (c->served + 1 >= s->options.max_requests_per_connection) return false;
+  if (!c->headers_done || !http_should_keep_alive(&c->parser)) return false;
+  // A reply before the body ended leaves the rest of it unread: only a request without a body.
+  const bool bodiless = (c->parser.flags & F_CHUNKED) == 0 &&
+                        (c->parser.content_length == 0 || c->parser.content_length == ULLONG_MAX);
+  return c->message_done || bodiless;
+}
+
+std::string HeadOf(const http_response& resp, uint64_t body_len, bool keep_alive) {
   std::string head = "HTTP/" + std::to_string(resp.http_major) + "." + std::to_string(resp.http_minor) + " " +
                      std::to_string(resp.status_code) + " " + resp.status_text + "\r\n";
   if (!resp.content_type.empty()) head += "Content-Type: " + resp.content_type + "\r\n";
   head += "Content-Length: " + std::to_string(body_len) + "\r\n";
   for (const std::string& line : resp.header_lines) head += line;
-  head += "Connection: close\r\n\r\n";
+  head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
   return head;
 }
 
@@ -176,8 +245,46 @@ void RespondError(Connection* c, unsigned code) {
   resp.status_text = ReasonOf(code);
   resp.content_type = "text/plain";
   const std::string body = resp.status_text + "\n";
-  r.out = HeadOf(resp, body.size()) + body;
+  c->keep_alive = false;
+  r.out = HeadOf(resp, body.size(), false) + body;
   SendOut(c, nullptr, nullptr);
+}
+
+// The reply of a kept connection is out: the next request starts with the bytes already here.
+void NextRequest(Connection* c) {
+  ++c->served;
+  ResetRequest(c);
+  Enter(c, Phase::Idle);
+  http_parser_pause(&c->parser, 0);
+  if (!c->reading) StartReading(c);
+  if (c->pending.empty()) return;
+  const std::string bytes = std::move(c->pending);
+  c->pending.clear();
+  Feed(c, bytes.data(), bytes.size());
+}
+
+void OnWritten(uv_write_t* req, int status) {
+  auto* c = static_cast<Connection*>(req->data);
+  c->write_pending = false;
+  http_write_done_cb done = c->write_done;
+  c->write_done = nullptr;
+  if (done) done(&c->request, c->write_ctx);
+  c->request.response.reset();
+  if (c->closing) return;
+  if (status < 0) {
+    CloseConnection(c);
+    return;
+  }
+  if (c->keep_alive && c->message_done) {
+    NextRequest(c);
+    return;
+  }
+  c->discarding = true;
+  c->pending.clear();
+  // Lingering for the peer's last bytes is bounded in time and bytes; it holds no slot.
+  Enter(c, Phase::Draining);
+  ReleaseSlot(c->server);
+  if (uv_shutdown(&c->shutdown_req, reinterpret_cast<uv_stream_t*>(&c->tcp), OnShutdown) != 0) CloseConnection(c);
 }
 
 Connection* ConnOf(http_parser* p) { return static_cast<Connection*>(p->data); }
@@ -185,6 +292,12 @@ Connection* ConnOf(http_parser* p) { return static_cast<Connection*>(p->data); }
 bool AddHeaderBytes(Connection* c, size_t n) {
   c->header_bytes += n;
   return c->header_bytes <= c->server->options.max_header_bytes;
+}
+
+int OnMessageBegin(http_parser* p) {
+  Connection* c = ConnOf(p);
+  if (c->phase == Phase::Idle) Enter(c, Phase::Head);
+  return 0;
 }
 
 int OnUrl(http_parser* p, const char* at, size_t n) {
@@ -226,21 +339,25 @@ int OnHeadersComplete(http_parser* p) {
     RespondError(c, 403);
     return 0;
   }
-  const int rc = c->server->on_request ? c->server->on_request(c->server, &r) : -1;
+  c->server->requests.fetch_add(1);
+  if (c->server->on_request) c->server->on_request(c->server, &r);
   if (c->closing) return 0;
   if (r.receiving) {
+    Enter(c, Phase::Body);
     // Chunked bodies have no length up front: they are checked as they arrive.
     if ((p->flags & F_CHUNKED) == 0 && p->content_length != ULLONG_MAX && p->content_length > r.max_body) {
       FinishRecv(c, kHttpRecvTooLarge);
       RespondError(c, 413);
-    } else if (EqualsNoCase(http_request_header(&r, "Expect"), "100-continue")) {
+    } else if (EqualsNoCase(http_request_header(&r, "Expect"), "100-continue") && !c->continue_pending) {
       uv_buf_t buf = uv_buf_init(const_cast<char*>(kContinue), sizeof(kContinue) - 1);
-      uv_write(&c->continue_req, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1, [](uv_write_t*, int) {});
+      c->continue_req.data = c;
+      c->continue_pending = true;
+      uv_write(&c->continue_req, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1,
+               [](uv_write_t* w, int) { static_cast<Connection*>(w->data)->continue_pending = false; });
     }
     return 0;
   }
   if (!r.responded) RespondError(c, 400);
-  (void)rc;
   return 0;
 }
 
@@ -265,15 +382,19 @@ int OnBody(http_parser* p, const char* at, size_t n) {
 int OnMessageComplete(http_parser* p) {
   Connection* c = ConnOf(p);
   http_request& r = c->request;
+  c->message_done = true;
   if (r.receiving) FinishRecv(c, kHttpRecvComplete);
   if (!r.responded && !c->closing) RespondError(c, 400);
-  http_parser_pause(p, 1);  // one request per connection
+  if (c->closing) return 0;
+  // The next request waits until this one is answered.
+  http_parser_pause(p, 1);
   return 0;
 }
 
 const http_parser_settings kSettings = [] {
   http_parser_settings s;
   http_parser_settings_init(&s);
+  s.on_message_begin = OnMessageBegin;
   s.on_url = OnUrl;
   s.on_header_field = OnHeaderField;
   s.on_header_value = OnHeaderValue;
@@ -288,7 +409,22 @@ void OnAlloc(uv_handle_t*, size_t suggested, uv_buf_t* buf) {
   buf->len = suggested;
 }
 
-void OnIdle(uv_timer_t* t) { CloseConnection(static_cast<Connection*>(t->data)); }
+// Parses bytes of the connection's requests, keeping what follows a request that waits.
+void Feed(Connection* c, const char* data, size_t len) {
+  const size_t used = http_parser_execute(&c->parser, &kSettings, data, len);
+  if (c->closing) return;
+  const http_errno err = HTTP_PARSER_ERRNO(&c->parser);
+  if (err == HPE_PAUSED) {
+    // The parser stops on the byte after the request; whatever is left belongs to the next.
+    if (used < len && !c->discarding) c->pending.append(data + used, len - used);
+    return;
+  }
+  if (err == HPE_OK) return;
+  FinishRecv(c, kHttpRecvAborted);
+  const bool header_overflow = c->header_bytes > c->server->options.max_header_bytes;
+  RespondError(c, header_overflow ? 431 : 400);
+  if (!c->write_pending) CloseConnection(c);
+}
 
 void OnRead(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
   std::unique_ptr<char[]> owned(buf->base);
@@ -299,59 +435,135 @@ void OnRead(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
     return;
   }
   if (nread == 0) return;
-  uv_timer_again(&c->idle);
+  const size_t n = static_cast<size_t>(nread);
+  // Counted once the bytes are dealt with: whoever watches the count sees their effect.
+  http_server* s = c->server;
+  struct CountRead {
+    http_server* s;
+    size_t n;
+    ~CountRead() { s->bytes_read.fetch_add(n); }
+  } count{s, n};
   if (c->discarding) {
-    c->drained += static_cast<uint64_t>(nread);
-    if (c->drained > kMaxDrainBytes && !c->write_pending) {
-      CloseConnection(c);
-      return;
-    }
-    if (HTTP_PARSER_ERRNO(&c->parser) == HPE_PAUSED) return;
+    c->drained += n;
+    if (c->drained > kMaxDrainBytes && !c->write_pending) CloseConnection(c);
+    return;
   }
-  const size_t used = http_parser_execute(&c->parser, &kSettings, buf->base, static_cast<size_t>(nread));
-  (void)used;
-  const http_errno err = HTTP_PARSER_ERRNO(&c->parser);
-  if (c->closing || err == HPE_OK || err == HPE_PAUSED) return;
-  FinishRecv(c, kHttpRecvAborted);
-  const bool header_overflow = c->header_bytes > c->server->options.max_header_bytes;
-  RespondError(c, header_overflow ? 431 : 400);
-  if (!c->write_pending) CloseConnection(c);
+  if (HTTP_PARSER_ERRNO(&c->parser) == HPE_PAUSED) {
+    c->pending.append(buf->base, n);
+    if (c->pending.size() > kMaxPendingBytes) {
+      uv_read_stop(stream);
+      c->reading = false;
+    }
+    return;
+  }
+  Feed(c, buf->base, n);
 }
 
-void OnConnection(uv_stream_t* listener, int status) {
-  auto* s = static_cast<http_server*>(listener->data);
-  if (status < 0) return;
+void StartReading(Connection* c) {
+  c->reading = true;
+  uv_read_start(reinterpret_cast<uv_stream_t*>(&c->tcp), OnAlloc, OnRead);
+}
+
+// At the cap, the connection idle longest makes room; false when every one has a request under way.
+// An idle one gets a moment first: under load its next bytes are on their way.
+bool DropLongestIdle(http_server* s) {
+  const uint64_t now = Now();
+  const uint64_t grace = std::min<uint64_t>(kNewConnectionGraceMs, s->options.head_timeout_ms);
+  Connection* oldest = nullptr;
+  for (Connection* c : s->connections) {
+    // A kept connection's next request may be on its way too.
+    if (c->phase != Phase::Idle || c->write_pending || now < c->since + grace) continue;
+    if (!oldest || c->since < oldest->since) oldest = c;
+  }
+  if (!oldest) return false;
+  CloseConnection(oldest);
+  return true;
+}
+
+void AcceptOne(http_server* s) {
   auto* c = new Connection;
   c->server = s;
   c->request.server = s;
   c->request.conn = c;
   c->request.port = s->port;
   uv_tcp_init(&s->loop, &c->tcp);
-  uv_timer_init(&s->loop, &c->idle);
-  c->open_handles = 2;
   c->tcp.data = c;
-  c->idle.data = c;
   http_parser_init(&c->parser, HTTP_REQUEST);
   c->parser.data = c;
-  if (uv_accept(listener, reinterpret_cast<uv_stream_t*>(&c->tcp)) != 0 ||
-      s->connections.size() >= s->options.max_connections) {
+  if (uv_accept(reinterpret_cast<uv_stream_t*>(&s->listener), reinterpret_cast<uv_stream_t*>(&c->tcp)) != 0) {
     c->closing = true;
-    uv_close(reinterpret_cast<uv_handle_t*>(&c->idle), OnHandleClosed);
     uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), OnHandleClosed);
     return;
   }
+  Enter(c, Phase::Idle);
   s->connections.insert(c);
-  uv_timer_start(&c->idle, OnIdle, s->options.idle_timeout_ms, s->options.idle_timeout_ms);
-  uv_read_start(reinterpret_cast<uv_stream_t*>(&c->tcp), OnAlloc, OnRead);
+  ++s->active;
+  s->open_count.store(s->connections.size());
+  s->accepted.fetch_add(1);
+  StartReading(c);
+}
+
+void OnConnection(uv_stream_t* listener, int status) {
+  auto* s = static_cast<http_server*>(listener->data);
+  if (status < 0 || s->closed) return;
+  // Left unaccepted, the connection waits in the backlog and libuv accepts no other meanwhile.
+  if (s->active >= s->options.max_connections && !DropLongestIdle(s)) {
+    s->accept_paused = true;
+    return;
+  }
+  if (s->accept_paused) return;  // the close above took the waiting one in already
+  AcceptOne(s);
+}
+
+// Ends what overran its phase's limit.
+void CheckLimits(Connection* c, uint64_t now) {
+  const http_server_options& o = c->server->options;
+  const uint64_t elapsed = now > c->since ? now - c->since : 0;
+  switch (c->phase) {
+    case Phase::Idle:
+      if (elapsed >= (c->served == 0 ? o.head_timeout_ms : o.idle_timeout_ms)) CloseConnection(c);
+      break;
+    case Phase::Head:
+      if (elapsed >= o.head_timeout_ms) RespondError(c, 408);
+      break;
+    case Phase::Body: {
+      if (elapsed < o.body_grace_ms) break;
+      const uint64_t owed = (elapsed - o.body_grace_ms) * o.body_min_bytes_per_sec / 1000;
+      if (c->request.body_bytes < owed) {
+        FinishRecv(c, kHttpRecvAborted);
+        RespondError(c, 408);
+      }
+      break;
+    }
+    case Phase::Replying:
+      // A peer that does not read its reply holds nothing for long.
+      if (elapsed >= o.idle_timeout_ms) CloseConnection(c);
+      break;
+    case Phase::Draining:
+      if (elapsed >= o.linger_ms) CloseConnection(c);
+      break;
+  }
+}
+
+void OnSweep(uv_timer_t* t) {
+  auto* s = static_cast<http_server*>(t->data);
+  const uint64_t now = Now();
+  std::vector<Connection*> open(s->connections.begin(), s->connections.end());
+  for (Connection* c : open)
+    if (s->connections.count(c)) CheckLimits(c, now);
+  // A connection kept open gives way to one waiting in the backlog.
+  if (s->accept_paused) DropLongestIdle(s);
 }
 
 void CloseAll(http_server* s) {
   if (s->closed) return;
   s->closed = true;
+  s->accept_paused = false;
   std::vector<Connection*> open(s->connections.begin(), s->connections.end());
   for (Connection* c : open) CloseConnection(c);
   uv_close(reinterpret_cast<uv_handle_t*>(&s->listener), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&s->stop_async), nullptr);
+  uv_close(reinterpret_cast<uv_handle_t*>(&s->sweep), nullptr);
 }
 
 void OnStopAsync(uv_async_t* a) { CloseAll(static_cast<http_server*>(a->data)); }
@@ -381,6 +593,8 @@ http_server* http_server_init(const char* /*address*/, uint16_t first_port, uint
     if (BindPort(s.get(), static_cast<uint16_t>(port), backlog > 0 ? backlog : 128)) {
       uv_async_init(&s->loop, &s->stop_async, OnStopAsync);
       s->stop_async.data = s.get();
+      uv_timer_init(&s->loop, &s->sweep);
+      s->sweep.data = s.get();
       if (out_port) *out_port = s->port;
       return s.release();
     }
@@ -392,18 +606,37 @@ http_server* http_server_init(const char* /*address*/, uint16_t first_port, uint
 }
 
 void http_server_set_options(http_server* server, const http_server_options& options) {
-  if (server) server->options = options;
+  if (!server) return;
+  server->options = options;
+  if (server->options.max_connections == 0) server->options.max_connections = 1;
+  if (server->options.max_requests_per_connection == 0) server->options.max_requests_per_connection = 1;
+  if (server->options.sweep_interval_ms == 0) server->options.sweep_interval_ms = 1;
 }
 void http_server_set_user(http_server* server, void* user) {
   if (server) server->user = user;
 }
 void* http_server_get_user(http_server* server) { return server ? server->user : nullptr; }
 
+http_server_stats http_server_get_stats(const http_server* server) {
+  http_server_stats stats;
+  if (!server) return stats;
+  stats.connections = server->open_count.load();
+  stats.accepted = server->accepted.load();
+  stats.bytes_read = server->bytes_read.load();
+  stats.requests = server->requests.load();
+  return stats;
+}
+
 int http_server_run(http_server* server, http_request_cb on_request) {
   if (!server) return UV_EINVAL;
   server->on_request = on_request;
   server->ran = true;
-  if (server->stop_requested.load()) CloseAll(server);
+  if (server->stop_requested.load()) {
+    CloseAll(server);
+  } else {
+    const uint64_t every = server->options.sweep_interval_ms;
+    uv_timer_start(&server->sweep, OnSweep, every, every);
+  }
   return uv_run(&server->loop, UV_RUN_DEFAULT) == 0 ? 0 : -1;
 }
 
@@ -419,6 +652,11 @@ void http_server_destroy(http_server* server) {
   uv_run(&server->loop, UV_RUN_DEFAULT);
   uv_loop_close(&server->loop);
   delete server;
+}
+
+const char* http_request_method(const http_request* request) {
+  if (!request || !request->conn) return "";
+  return http_method_str(static_cast<http_method>(request->conn->parser.method));
 }
 
 const std::string& http_request_url(const http_request* request) {
@@ -463,7 +701,8 @@ int http_start_write_response(http_server* server, http_request* request, http_r
     request->out.clear();
   }
   const std::string body = std::move(request->out);
-  request->out = HeadOf(*response, body.size()) + body;
+  c->keep_alive = KeepsAlive(c, response->status_code);
+  request->out = HeadOf(*response, body.size(), c->keep_alive) + body;
   return SendOut(c, on_done, ctx);
 }
 

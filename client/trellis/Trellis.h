@@ -3,14 +3,19 @@
 // One instance listens on 127.0.0.1 on the first free port of a range, runs its loop on the
 // thread that calls http_server_run, and hands each request to one request callback. A request
 // whose Host is not "127.0.0.1:<port>" or "localhost:<port>" is refused with 403 before any
-// callback sees it. Every connection carries one request and ends with "Connection: close".
-// The callbacks below all run on the server thread; only http_server_stop may be called from
-// another thread.
+// callback sees it. The callbacks below all run on the server thread; only http_server_stop may
+// be called from another thread.
+//
+// HTTP/1.1 connections stay open between requests (up to an idle limit and a number of requests
+// a connection); a request asking for close, an HTTP/1.0 one, or any reply of status 400 and up
+// ends its connection. Every limit is read on the client's clock (KWClock::TickCount64), so a
+// test moves them with the virtual clock: a request's head must arrive within a deadline, its
+// body at a minimum pace. At the connection cap new connections wait in the listen backlog; the
+// connection idle longest (no request under way) makes room for one of them.
 //
 // The library answers on its own when the module does not: 400 for a request that a callback
-// refused (or left without a reply), 413 for a body over the receive limit, 431 for a head over
-// the header cap, 400 for a request that cannot be parsed. Idle connections are closed after a
-// time-out and a connection over the cap is closed at once.
+// refused (or left without a reply), 408 for a head or body too slow, 413 for a body over the
+// receive limit, 431 for a head over the header cap, 400 for a request that cannot be parsed.
 #pragma once
 
 #include <cstddef>
@@ -26,11 +31,11 @@ struct http_buf {
   const char* base = nullptr;
 };
 
-// The reply the module fills; the library adds Content-Length and "Connection: close".
+// The reply the module fills; the library adds Content-Length and the Connection header.
 struct http_response {
   int http_major = 1;
   int http_minor = 1;
-  int flag = 0;  // kept for the caller; the library always closes after the reply
+  int flag = 0;  // kept for the caller; the library decides whether the connection stays
   std::string status_text;
   uint64_t content_length = 0;
   std::string content_type;
@@ -40,15 +45,35 @@ struct http_response {
 
 struct http_server_options {
   size_t max_header_bytes = 16 * 1024;
-  uint64_t idle_timeout_ms = 30000;
+  // A connection kept open with no request under way is closed after this.
+  uint64_t idle_timeout_ms = 15000;
+  // From a new connection or a request's first byte to the end of its head.
+  uint64_t head_timeout_ms = 5000;
+  // After the head, a body must keep up this many bytes a second past its first grace period.
+  uint64_t body_grace_ms = 5000;
+  uint64_t body_min_bytes_per_sec = 4096;
+  // After a closing reply, the peer's last bytes are read (so it sees the reply, not a reset)
+  // for at most this long.
+  uint64_t linger_ms = 2000;
   size_t max_connections = 64;
+  size_t max_requests_per_connection = 100;
+  // How often (real time) the limits above are looked at.
+  uint64_t sweep_interval_ms = 100;
+};
+
+// What an instance has done so far; readable from any thread.
+struct http_server_stats {
+  size_t connections = 0;  // open now
+  uint64_t accepted = 0;   // connections taken in since the start
+  uint64_t bytes_read = 0;
+  uint64_t requests = 0;  // heads handed to the request callback
 };
 
 // Status of a receive's done callback.
 inline constexpr int kHttpRecvComplete = 0;
 inline constexpr int kHttpRecvTooLarge = 413;  // the library answers 413 unless the module did
 inline constexpr int kHttpRecvFailed = -1;     // the data callback refused a piece
-inline constexpr int kHttpRecvAborted = -2;    // the peer went or the server stopped
+inline constexpr int kHttpRecvAborted = -2;    // the peer went, was too slow, or the server stopped
 
 using http_request_cb = int (*)(http_server* server, http_request* request);
 using http_recv_data_cb = int (*)(http_request* request, void* ctx, const http_buf* piece);
@@ -61,9 +86,11 @@ using http_write_done_cb = void (*)(http_request* request, void* ctx);
 // goes to *out_port. Null when no port of the range could be bound.
 http_server* http_server_init(const char* address, uint16_t first_port, uint16_t last_port, int backlog,
                               uint16_t* out_port);
+// Before http_server_run.
 void http_server_set_options(http_server* server, const http_server_options& options);
 void http_server_set_user(http_server* server, void* user);
 void* http_server_get_user(http_server* server);
+http_server_stats http_server_get_stats(const http_server* server);
 // Runs the loop on the calling thread until http_server_stop; 0 for a clean end.
 int http_server_run(http_server* server, http_request_cb on_request);
 // Thread-safe; the loop ends soon after (also when it has not started yet).
@@ -71,8 +98,9 @@ void http_server_stop(http_server* server);
 // Frees a stopped instance once http_server_run has returned (or never ran).
 void http_server_destroy(http_server* server);
 
-// The request's head: path and query, and header values (the first of a name, compared
-// without case; empty when absent).
+// The request's head: method ("GET", "POST", ...), path and query, and header values (the first
+// of a name, compared without case; empty when absent).
+const char* http_request_method(const http_request* request);
 const std::string& http_request_url(const http_request* request);
 std::string http_request_header(const http_request* request, const char* name);
 uint16_t http_request_port(const http_request* request);
@@ -85,7 +113,8 @@ int http_start_recv_buf(http_server* server, http_request* request, http_recv_da
 
 http_response* http_create_response(http_server* server, http_request* request);
 // Writes the head, calls the body writer (which passes the body with http_continue_write_buf),
-// sends, then closes the connection. The write-done callback runs once, also when the peer left.
+// sends, then keeps the connection for the next request or closes it. The write-done callback
+// runs once, also when the peer left.
 int http_start_write_response(http_server* server, http_request* request, http_response* response,
                               http_body_writer_cb body_writer, http_write_done_cb on_done, void* ctx);
 int http_continue_write_buf(http_server* server, http_request* request, http_buf piece);

@@ -2,20 +2,21 @@
 
 namespace {
 
-void PostTo(Relay::MessageLoop* (*getLoop)(), Relay::Task* task) {
-  if (!task) return;
+bool PostTo(Relay::MessageLoop* (*getLoop)(), Relay::Task* task) {
+  if (!task) return false;
   Relay::MessageLoop* loop = Util::Misc::IsInitAsyncMsgLoop() ? getLoop() : nullptr;
   if (loop) {
     loop->PostTask(task);  // the loop owns it now, posted or refused
-    return;
+    return true;
   }
   // A task that no loop takes would otherwise leak, and with it the references it holds.
   task->Clear();
   delete task;
+  return false;
 }
 
 }  // namespace
 
-void PostLogicTask(Relay::Task* task) { PostTo(&Util::Misc::GetLogicThreadLoop, task); }
+bool PostLogicTask(Relay::Task* task) { return PostTo(&Util::Misc::GetLogicThreadLoop, task); }
 
-void PostMainTask(Relay::Task* task) { PostTo(&Util::Misc::GetMainThreadLoop, task); }
+bool PostMainTask(Relay::Task* task) { return PostTo(&Util::Misc::GetMainThreadLoop, task); }

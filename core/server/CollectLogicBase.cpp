@@ -5,8 +5,8 @@
 CKWCollectLogicBase::CKWCollectLogicBase()
     : CKWCollectNetBase(PersonalCollectProfile()),
       m_pull(*this, [this](BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword, IKWArray* items) {
-        PostLogicTask(m_weakOwner.MakeTask(&CKWCollectLogicBase::FilterListBatch, bAsc, dwFolderId, dwBit,
-                                           strKeyword, items));
+        return PostLogicTask(m_weakOwner.MakeTask(&CKWCollectLogicBase::FilterListBatch, bAsc, dwFolderId, dwBit,
+                                                  strKeyword, items));
       }) {}
 
 CKWCollectLogicBase::~CKWCollectLogicBase() {
@@ -20,7 +20,7 @@ void CKWCollectLogicBase::OnListReply(IKWBuffer* body, int32_t retcode, CKWHttpD
 
 void CKWCollectLogicBase::FilterListBatch(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
                                           IKWArray* items) {
-  CKWComPtr<IKWArray> lids = CKWListPull::FilterBatch(dwFolderId, dwBit, strKeyword, items);
+  CKWComPtr<IKWArray> lids = CKWListPull::FilterBatch(Profile().Store(), dwFolderId, dwBit, strKeyword, items);
   PostMainTask(m_weakOwner.MakeTask(&CKWCollectLogicBase::OnListBatchStored, bAsc, dwFolderId, dwBit, strKeyword,
                                     lids.get()));
 }

@@ -237,7 +237,9 @@ class CKWCollectLogicBase : public CKWCollectNetBase, private IRequestFailureSte
   // Hands the pulled server ids to the manager and raises OnUpdateListEvent (1 done, 2 failed).
   void RaiseUpdateListEvent(int eUpdate, BOOL bAsc) { m_pull.RaiseUpdateListEvent(eUpdate, bAsc); }
   // Copies of the stored items of the server ids, in order; ids the store lacks are skipped.
-  static HRESULT ItemsByCids(IKWArray* cids, IKWArray** outItems) { return CKWListPull::ItemsByCids(cids, outItems); }
+  HRESULT ItemsByCids(IKWArray* cids, IKWArray** outItems) const {
+    return CKWListPull::ItemsByCids(Profile().Store(), cids, outItems);
+  }
   // The failure path's step for a list page: the pull that waited for `request` ends with
   // update kind 2; any other request changes nothing.
   void ReleaseListPull(CKWHttpDownload* request) override { m_pull.Release(request); }

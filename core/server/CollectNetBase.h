@@ -100,12 +100,13 @@ class CKWCollectNetBase : public CKWHttpDownloadSink {
   // ---- Building the core commands (CoreRequests.cpp) ----
   // Each builder takes the command's number and body name from the profile, leaves `outPacket`
   // empty and answers E_FAIL when it builds nothing.
-  // kind: 0 ascending, 1 descending ("sync_policy"); order: 0 ascending, 2 descending.
-  HRESULT BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime, IKWBuffer** outPacket);
+  // kind: 0 ascending, 1 descending ("sync_policy"); order: 0 ascending, 2 descending; `scope`
+  // the collection whose list it asks for, as the profile names it.
+  HRESULT BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime, IKWBuffer** outPacket, DWORD scope = 0);
   // Nothing without a server id for the local id.
   HRESULT BuildGetContentRequest(DWORD dwLocalId, IKWBuffer** outPacket);
   HRESULT BuildDelCollectionRequest(IKWArray* cids, IKWBuffer** outPacket);
-  HRESULT BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket);
+  HRESULT BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket, DWORD scope = 0);
   HRESULT BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket);
   HRESULT BuildGetSummaryRequest(const CKWStringW& cid, IKWBuffer** outPacket);
   // Nothing without a server id for the local id.

@@ -2,7 +2,7 @@
 // signed-in user, the group collections for a group. The network base, the reply table and the
 // collaborators of the logic base read everything that differs from a profile: the head's extra
 // fields, each command's number, body name and report operation, where a pull's start times
-// live, and the hooks that tell the window. `scope` names the collection a call is about (the
+// live, the hooks that tell the window, and the store the conversation keeps (CollectStore.h). `scope` names the collection a call is about (the
 // group's code); the personal profile has one collection and ignores it.
 #pragma once
 
@@ -11,8 +11,10 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "client/com/KWTypes.h"
+#include "core/server/CollectStore.h"
 
-// The commands whose requests or replies the shared code builds or reads.
+// The commands whose requests or replies the shared code builds or reads, and the picture
+// transfers (no command number: their operation types and usage reports only).
 enum class CollectCommand {
   List,
   Content,
@@ -27,6 +29,8 @@ enum class CollectCommand {
   DelFolder,
   MoveToFolder,
   Movements,
+  PicUpload,
+  PicDownload,
   Count,
 };
 
@@ -39,6 +43,8 @@ struct CollectCommandInfo {
   // has "bFileUpload" set (0: the same).
   DWORD opType;
   DWORD fileOpType;
+  // The name of the reply body under "RspMsg_body", for the replies the shared code reads.
+  const char* replyBodyName = nullptr;
 };
 
 class ICollectProfile {
@@ -57,9 +63,13 @@ class ICollectProfile {
   virtual const CollectCommandInfo* FindCommand(DWORD cmd) const = 0;
   // The operation type of a completion that came without a request object.
   virtual DWORD OpTypeNoRequest() const = 0;
-  virtual void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const = 0;
+  // `statCode` the HTTP status of a failed transfer, 0 for none.
+  virtual void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc,
+                             DWORD statCode = 0) const = 0;
   // The usage report of a command's outcome (ReportResults.h); nothing for a command without one.
   virtual void ReportResult(CollectCommand command, int nResult) const = 0;
+  // A picture the server already held (a fast upload's hit).
+  virtual void ReportFastUploadHit() const = 0;
 
   // ---- Pull times ----
   virtual void GetStartTimes(DWORD scope, UINT64* ascending, UINT64* descending) const = 0;
@@ -74,7 +84,11 @@ class ICollectProfile {
   virtual void RaiseUpdateList(DWORD scope, int eUpdate, IKWData* data) const = 0;
   // The server ids that a pull added or changed, for their previews.
   virtual void QueuePreviews(DWORD scope, IKWArray* cids) const = 0;
+
+  // ---- The store ----
+  virtual const ICollectStore& Store() const = 0;
 };
 
-// The profile of the signed-in user's own collection.
+// The profile of the signed-in user's own collection, and its store accessor.
 const ICollectProfile& PersonalCollectProfile();
+const ICollectStore& PersonalCollectStore();

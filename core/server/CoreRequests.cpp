@@ -34,17 +34,20 @@ CKWStringW ServerIdOf(DWORD dwLocalId) {
 }
 
 // The request is framed only when every step worked; the out packet stays empty otherwise.
-HRESULT Frame(CKWCollectNetBase& net, CollectCommand command, IKWData* request, IKWBuffer** outPacket) {
+HRESULT Frame(CKWCollectNetBase& net, CollectCommand command, IKWData* request, IKWBuffer** outPacket,
+              DWORD scope = 0) {
   if (!outPacket) return E_POINTER;
   if (!request) return E_FAIL;
   const DWORD cmd = net.Profile().Command(command).cmd;
-  return net.PackRequest(cmd, request, outPacket) == kServerPack_Ok && *outPacket ? S_OK : E_FAIL;
+  return net.PackRequest(cmd, request, outPacket, net.Profile().AppId(), scope) == kServerPack_Ok && *outPacket
+             ? S_OK
+             : E_FAIL;
 }
 
 }  // namespace
 
-HRESULT CKWCollectNetBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime,
-                                                 IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64 startTime, IKWBuffer** outPacket,
+                                                 DWORD scope) {
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::List, body);
   if (body) {
@@ -57,7 +60,7 @@ HRESULT CKWCollectNetBase::BuildGetListRequest(DWORD kind, DWORD order, UINT64 s
     body->SetDWord("page_size", kServerPageSize);
     body->SetDWord("sync_policy", kind);
   }
-  return Frame(*this, CollectCommand::List, request, outPacket);
+  return Frame(*this, CollectCommand::List, request, outPacket, scope);
 }
 
 HRESULT CKWCollectNetBase::BuildGetContentRequest(DWORD dwLocalId, IKWBuffer** outPacket) {
@@ -78,13 +81,13 @@ HRESULT CKWCollectNetBase::BuildDelCollectionRequest(IKWArray* cids, IKWBuffer**
   return Frame(*this, CollectCommand::Delete, request, outPacket);
 }
 
-HRESULT CKWCollectNetBase::BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket) {
+HRESULT CKWCollectNetBase::BuildPicFastUploadRequest(IKWArray* picInfos, IKWBuffer** outPacket, DWORD scope) {
   CKWComPtr<IKWArray> records;
   if (!picInfos || FAILED(PicInfosToFastUploadList(picInfos, &records)) || !records) return E_FAIL;
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> request = NewRequestBody(*this, CollectCommand::FastUpload, body);
   if (body) body->SetArray("pic_info_list", records);
-  return Frame(*this, CollectCommand::FastUpload, request, outPacket);
+  return Frame(*this, CollectCommand::FastUpload, request, outPacket, scope);
 }
 
 HRESULT CKWCollectNetBase::BuildFileFastUploadRequest(IKWData* fileRecord, IKWBuffer** outPacket) {

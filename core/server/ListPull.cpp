@@ -1,7 +1,8 @@
 // The server list pull: pages of the list command asked one after another, each record applied
-// to the local store (new and changed items handed to the collection manager, deleted ones taken
+// to the profile's store (new and changed items handed to the type logics, deleted ones taken
 // out), until enough ids were collected for the window's query or the list ended; then the
-// profile's update-list hook. A keyword pull filters each page's items on the logic loop.
+// profile's update-list hook. A keyword pull filters each page's items on the logic loop. The
+// personal collection and every group run this one pull over their own profile.
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -14,36 +15,22 @@
 #include "core/server/ListPull.h"
 #include "core/server/CoreRequests.h"
 #include "core/protocol/ServerPack.h"
-#include "core/base/ConfigAccess.h"
-#include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
-#include "core/records/ItemSearch.h"
 #include "core/records/ItemTimes.h"
-#include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/protocol/ServerRecordMap.h"
-#include "public/ITrovaryMgr.h"
 
 namespace {
 
 // Start times never move past this far ahead of the regulated clock.
 constexpr UINT64 kMaxTimeAheadMs = 24ull * 60 * 60 * 1000;
 
-constexpr char kRspBodyName[] = "GetCollectionListMsgRsp_body";
 constexpr char kResult[] = "result";
 constexpr char kCollectionList[] = "collection_list";
 constexpr char kStatus[] = "status";
-constexpr char kDescEndKey[] = "bDescEnd";
 
 const char16_t* DirectionText(BOOL bAsc) { return bAsc ? u"升序" : u"降序"; }
-
-
-CKWComPtr<ITrovaryMgr> Manager() {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
-  return mgr;
-}
 
 // An id listed once is enough: a record repeated in later pages must not list its item twice.
 void AppendLid(ListPullState& state, DWORD lid) {
@@ -58,7 +45,7 @@ void AppendLid(ListPullState& state, DWORD lid) {
 
 // The item keeps its drafts and becomes a local one: no server id, never synchronised, and so
 // does the copy its drafts were made from.
-void DetachFromServer(CKWCollectDataCenter* store, DWORD lid, IKWData* item) {
+void DetachFromServer(const ICollectStore& store, DWORD lid, IKWData* item) {
   CKWComPtr<IKWData> drafts;
   CKWComPtr<IKWData> original;
   if (SUCCEEDED(item->GetData(ItemKey::Drafts, &drafts)) && drafts &&
@@ -68,7 +55,7 @@ void DetachFromServer(CKWCollectDataCenter* store, DWORD lid, IKWData* item) {
   }
   item->SetString(ItemKey::uuidId, u"");
   item->SetTime64(ItemKey::u64ServerTime, ItemRecord::kNeverSynced);
-  store->SetItemData(lid, item);
+  store.SetItemData(lid, item);
 }
 
 }  // namespace
@@ -98,17 +85,16 @@ BOOL ListPullState::AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keywor
   return TRUE;
 }
 
-void ListPullState::AddMatchingItems(IKWArray* cids) {
+void ListPullState::AddMatchingItems(const ICollectStore& store, IKWArray* cids) {
   if (!arrResults && FAILED(Util::Data::CreateKWArray(&arrResults))) return;
   CKWComPtr<IKWArray> items;
   if (!cids || FAILED(Util::Data::CreateKWArray(&items))) return;
-  CKWCollectDataCenter* store = GetCollectDataCenter();
   for (size_t i = 0; i < cids->GetCount(); ++i) {
     CKWComPtr<IKWData> item;
-    if (SUCCEEDED(store->GetItemDataByCid(cids->GetString(i), &item)) && item) items->AddData(item);
+    if (SUCCEEDED(store.GetItemDataByCid(cids->GetString(i), &item)) && item) items->AddData(item);
   }
   CKWComPtr<IKWArray> kept;
-  if (FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) != S_OK || !kept) return;
+  if (store.FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) != S_OK || !kept) return;
   for (size_t i = 0; i < kept->GetCount(); ++i) {
     CKWComPtr<IKWData> item;
     if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(*this, item->GetDWord(ItemKey::dwId));
@@ -117,7 +103,7 @@ void ListPullState::AddMatchingItems(IKWArray* cids) {
 
 BOOL ListPullState::NeedMore() const {
   const size_t collected = arrResults ? arrResults->GetCount() : 0;
-  return dwEndMark == 0 && collected < dwWantedCount && FolderHasMoreItems(dwFolderId);
+  return dwEndMark == 0 && collected < dwWantedCount;
 }
 
 void ListPullState::ForgetResult(DWORD lid) {
@@ -183,7 +169,7 @@ HRESULT CKWListPull::Start(DWORD bAsc, DWORD dwWantedCount, DWORD dwFolderId, DW
 
   CKWComPtr<IKWBuffer> packet;
   CKWHttpDownload* request = nullptr;
-  if (SUCCEEDED(m_net.BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet)) &&
+  if (SUCCEEDED(m_net.BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet, m_scope)) &&
       m_net.SendCommand(packet, nullptr, nullptr, &request)) {
     state.pRequest = request;
     return S_OK;
@@ -207,7 +193,7 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
     return;
   ListPullState& state = State(asc);
   state.pRequest = nullptr;
-  CKWCollectDataCenter* store = GetCollectDataCenter();
+  const ICollectStore& store = Store();
 
   if (retcode != 0) {
     if (retcode == kRetResetStartTimes) {
@@ -226,7 +212,7 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
   CKWComPtr<IKWData> rsp;
   CKWComPtr<IKWData> page;
   CKWComPtr<IKWArray> records;
-  if (FAILED(UnwrapRspBody(body, &rsp)) || !rsp || FAILED(rsp->GetData(kRspBodyName, &page)) || !page ||
+  if (FAILED(UnwrapRspBody(body, &rsp)) || !rsp || FAILED(rsp->GetData(m_net.Profile().Command(CollectCommand::List).replyBodyName, &page)) || !page ||
       FAILED(page->GetArray(kCollectionList, &records)) || !records) {
     state.bRunning = 0;
     RaiseUpdateListEvent(2, asc);
@@ -248,7 +234,7 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
   const bool accepted = state.IsOk() != FALSE;
   const UINT64 latestTime = static_cast<UINT64>(GetRegulatedNowMs()) + kMaxTimeAheadMs;
   // The page's row deletes commit together.
-  store->BeginWriteBatch();
+  store.BeginWriteBatch();
   for (size_t i = 0; i < count; ++i) {
     CKWComPtr<IKWData> record;
     if (FAILED(records->GetData(i, &record)) || !record) continue;
@@ -267,7 +253,7 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
     }
     ApplyRecord(record, batch);
   }
-  store->EndWriteBatch();
+  store.EndWriteBatch();
 
   UINT64 storedAsc = 0;
   UINT64 storedDesc = ~UINT64(0);
@@ -281,13 +267,17 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
     m_pulledCids->AddString(batch->GetString(i));
 
   if (state.IsKeywordEmpty()) {
-    state.AddMatchingItems(batch);
+    state.AddMatchingItems(store, batch);
     Continue(asc);
     return;
   }
   CKWComPtr<IKWArray> items;
-  ItemsByCids(batch, &items);
-  m_postFilter(asc, state.dwFolderId, state.dwBit, state.strKeyword, items.get());
+  ItemsByCids(store, batch, &items);
+  if (m_postFilter(asc, state.dwFolderId, state.dwBit, state.strKeyword, items.get())) return;
+  // Without a logic loop no filter would ever answer: the pull ends with what it has.
+  TROVARY_LOG(kLogDetail, u"%s拉列表的关键字过滤无法投递，拉取结束", DirectionText(asc));
+  state.bRunning = 0;
+  RaiseUpdateListEvent(2, asc);
 }
 
 void CKWListPull::ApplyRecord(IKWData* record, IKWArray* batch) {
@@ -304,55 +294,53 @@ void CKWListPull::ApplyRecord(IKWData* record, IKWArray* batch) {
     TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::ApplyListRecord!拉列表回包的记录没有cid,status = %u", status);
     return;
   }
-  CKWCollectDataCenter* store = GetCollectDataCenter();
-  CKWComPtr<ITrovaryMgr> mgr = Manager();
+  const ICollectStore& store = Store();
   const UINT64 modifyTime = record->GetTime64(ServerKey::modify_time, 0);
   const DWORD itemType = ServerTypeToItemType(record->GetDWord(ServerKey::type, 0));
   std::vector<DWORD> deleted;
 
   if (status == kServerStatusDeleted) {
     DetachStoredCopies(cid, deleted);
-    if (mgr)
-      for (DWORD lid : deleted) mgr->NotifyItemDeleted(lid);
+    for (DWORD lid : deleted) store.NotifyItemDeleted(m_scope, lid);
     return;
   }
 
   DWORD lid = 0;
-  if (SUCCEEDED(store->GetLidByCid(cid, &lid))) {
+  if (SUCCEEDED(store.GetLidByCid(cid, &lid))) {
     CKWComPtr<IKWData> item;
     // A stored item whose time is missing counts as older than any server version.
-    if (SUCCEEDED(store->GetItemData(lid, &item)) && item &&
+    if (SUCCEEDED(store.GetItemData(lid, &item)) && item &&
         modifyTime <= item->GetTime64(ItemKey::u64ServerTime, 0))
       return;
     // Every stored copy goes, so that the server version is the one item with this id.
     DetachStoredCopies(cid, deleted);
   }
   batch->AddString(cid);
-  if (mgr) mgr->AddFromServer(itemType, record, 0);
-  if (deleted.empty() || !mgr) return;
+  store.AddFromServer(m_scope, itemType, record);
+  if (deleted.empty()) return;
 
   DWORD newLid = 0;
   CKWComPtr<IKWData> newItem;
   size_t next = 0;
-  if (SUCCEEDED(store->GetLidByCid(cid, &newLid)) && SUCCEEDED(store->GetItemData(newLid, &newItem)) && newItem) {
-    mgr->ReplaceItemRow(deleted[0], newLid, newItem);
+  if (SUCCEEDED(store.GetLidByCid(cid, &newLid)) && SUCCEEDED(store.GetItemData(newLid, &newItem)) && newItem) {
+    store.ReplaceItemRow(m_scope, deleted[0], newLid, newItem);
     next = 1;
   }
-  for (; next < deleted.size(); ++next) mgr->NotifyItemDeleted(deleted[next]);
+  for (; next < deleted.size(); ++next) store.NotifyItemDeleted(m_scope, deleted[next]);
 }
 
 void CKWListPull::DetachStoredCopies(const CKWStringW& cid, std::vector<DWORD>& deleted) {
-  CKWCollectDataCenter* store = GetCollectDataCenter();
+  const ICollectStore& store = Store();
   std::set<DWORD> seen;
   DWORD lid = 0;
   // Each pass takes one copy off the id; `seen` ends the walk should a copy refuse to go.
-  while (SUCCEEDED(store->GetLidByCid(cid, &lid)) && seen.insert(lid).second) {
+  while (SUCCEEDED(store.GetLidByCid(cid, &lid)) && seen.insert(lid).second) {
     CKWComPtr<IKWData> item;
-    if (SUCCEEDED(store->GetItemData(lid, &item)) && item && ItemRecord::HasDrafts(item)) {
+    if (SUCCEEDED(store.GetItemData(lid, &item)) && item && ItemRecord::HasDrafts(item)) {
       DetachFromServer(store, lid, item);
       continue;
     }
-    store->DeleteItem(lid, FALSE, FALSE);
+    store.DeleteItem(lid);
     m_asc.ForgetResult(lid);
     m_desc.ForgetResult(lid);
     deleted.push_back(lid);
@@ -364,7 +352,7 @@ void CKWListPull::Continue(BOOL bAsc) {
   if (state.NeedMore()) {
     CKWComPtr<IKWBuffer> packet;
     CKWHttpDownload* request = nullptr;
-    if (SUCCEEDED(m_net.BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet)) &&
+    if (SUCCEEDED(m_net.BuildGetListRequest(state.dwKind, state.dwOrder, state.u64StartTime, &packet, m_scope)) &&
         m_net.SendCommand(packet, nullptr, nullptr, &request)) {
       state.pRequest = request;
       TROVARY_LOG(kLogProgress, u"%s拉列表分批次拉取时间为:%I64d", DirectionText(bAsc), state.u64StartTime);
@@ -385,17 +373,16 @@ void CKWListPull::Continue(BOOL bAsc) {
 
 // ---- Keyword pulls ----
 
-HRESULT CKWListPull::ItemsByCids(IKWArray* cids, IKWArray** outItems) {
+HRESULT CKWListPull::ItemsByCids(const ICollectStore& store, IKWArray* cids, IKWArray** outItems) {
   if (!outItems) return E_POINTER;
   *outItems = nullptr;
   CKWComPtr<IKWArray> items;
   if (FAILED(Util::Data::CreateKWArray(&items))) return E_OUTOFMEMORY;
-  CKWCollectDataCenter* store = GetCollectDataCenter();
   for (size_t i = 0; cids && i < cids->GetCount(); ++i) {
     CKWComPtr<IKWData> item;
     CKWComPtr<IKWData> copy;
     // The logic loop reads them while the UI thread may change the cached trees.
-    if (SUCCEEDED(store->GetItemDataByCid(cids->GetString(i), &item)) && item && SUCCEEDED(item->Clone(&copy)) &&
+    if (SUCCEEDED(store.GetItemDataByCid(cids->GetString(i), &item)) && item && SUCCEEDED(item->Clone(&copy)) &&
         copy)
       items->AddData(copy);
   }
@@ -403,12 +390,12 @@ HRESULT CKWListPull::ItemsByCids(IKWArray* cids, IKWArray** outItems) {
   return S_OK;
 }
 
-CKWComPtr<IKWArray> CKWListPull::FilterBatch(DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
-                                             IKWArray* items) {
+CKWComPtr<IKWArray> CKWListPull::FilterBatch(const ICollectStore& store, DWORD dwFolderId, DWORD dwBit,
+                                             const CKWStringW& strKeyword, IKWArray* items) {
   CKWComPtr<IKWArray> kept;
   CKWComPtr<IKWArray> lids;
   Util::Data::CreateKWArray(&lids);
-  if (FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) == S_OK && kept && lids) {
+  if (store.FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) == S_OK && kept && lids) {
     for (size_t i = 0; i < kept->GetCount(); ++i) {
       CKWComPtr<IKWData> item;
       if (SUCCEEDED(kept->GetData(i, &item)) && item) lids->AddDWord(item->GetDWord(ItemKey::dwId));
@@ -433,12 +420,12 @@ void CKWListPull::RaiseUpdateListEvent(int eUpdate, BOOL bAsc) {
   m_pulledCids = nullptr;
 
   ListPullState& state = State(bAsc);
-  if (!bAsc) ConfigSetBool(kDescEndKey, state.dwEndMark == kRetEndOfList);
+  if (!bAsc) Store().SetDescEnd(m_scope, state.dwEndMark == kRetEndOfList);
 
   CKWComPtr<IKWData> data;
   if (SUCCEEDED(Util::Data::CreateKWData(&data)) && data) {
     if (state.arrResults) data->SetArray("arrLids", state.arrResults);
-    data->SetDWord("dwFolderID", state.dwFolderId);
+    data->SetDWord(Store().ListKey(), state.dwFolderId);
     data->SetDWord("dwBit", state.dwBit);
     data->SetString("strKeyword", state.strKeyword.c_str());
     data->SetBool("bNoMore", state.dwEndMark == kRetEndOfList);
@@ -446,6 +433,10 @@ void CKWListPull::RaiseUpdateListEvent(int eUpdate, BOOL bAsc) {
   }
   state.arrResults = nullptr;
   m_net.Profile().RaiseUpdateList(m_scope, eUpdate, data);
+}
+
+BOOL CKWListPull::IsPageOf(CKWHttpDownload* request) const {
+  return request && (m_asc.pRequest == request || m_desc.pRequest == request);
 }
 
 void CKWListPull::Release(CKWHttpDownload* request) {

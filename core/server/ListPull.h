@@ -1,8 +1,9 @@
-// The server list pull, one collaborator of the logic base: pages of the list command asked one
-// after another in each direction, each record applied to the local store, until enough ids were
-// collected for the window's query or the list ended; then the profile's update-list hook. The
-// start times live where the profile keeps them. A keyword pull has its page's items filtered on
-// the logic loop through the owner's hop (PostFilter), which comes back with OnBatchStored.
+// The server list pull, one collaborator of a conversation: pages of the list command asked one
+// after another in each direction, each record applied to the profile's store, until enough ids
+// were collected for the window's query or the server said the list ended; then the profile's
+// update-list hook. The start times live where the profile keeps them. A keyword pull has its
+// page's items filtered on the logic loop through the owner's hop (PostFilter), which comes back
+// with OnBatchStored. The personal logic base holds one pull; the group network one per group.
 #pragma once
 
 #include <functional>
@@ -40,9 +41,10 @@ struct ListPullState {
   // pull's query; FALSE, and nothing appended, for a batch of another query.
   BOOL AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keyword, IKWArray* lids);
   // Appends the local ids of the stored items of these server ids that pass the pull's filter.
-  void AddMatchingItems(IKWArray* cids);
-  // Another page is worth asking for: the list has not ended, fewer ids than wanted were
-  // collected, and the folder holds items not yet loaded.
+  void AddMatchingItems(const ICollectStore& store, IKWArray* cids);
+  // Another page is worth asking for: the server has not said the list ended and fewer ids than
+  // wanted were collected. (A folder total would be no guide: it arrives with a reply that may
+  // come after the first page.)
   BOOL NeedMore() const;
   // Takes an item that left the store out of the results.
   void ForgetResult(DWORD lid);
@@ -51,9 +53,10 @@ struct ListPullState {
 class CKWListPull {
  public:
   // Hands a keyword page's items (private copies no other thread touches) to FilterBatch on the
-  // logic loop and its result to OnBatchStored on the UI loop, while the owner lives.
+  // logic loop and its result to OnBatchStored on the UI loop, while the owner lives; false when
+  // there is no logic loop to take them.
   using PostFilter =
-      std::function<void(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword, IKWArray* items)>;
+      std::function<bool(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword, IKWArray* items)>;
 
   // `scope` is the collection the pull serves, as the profile names it.
   CKWListPull(CKWCollectNetBase& net, PostFilter postFilter, DWORD scope = 0);
@@ -67,17 +70,19 @@ class CKWListPull {
   HRESULT Start(DWORD bAsc, DWORD dwWantedCount, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword);
   // A page's reply; a request that is no pull's page changes nothing.
   void OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* request);
+  // Whether `request` is the page one of the pull's directions waits for.
+  BOOL IsPageOf(CKWHttpDownload* request) const;
   // The failure path's step for a list page: the pull that waited for `request` ends with
   // update kind 2; any other request changes nothing.
   void Release(CKWHttpDownload* request);
 
   // ---- Keyword pulls ----
   // The local ids of the items that pass the query (on the logic loop).
-  static CKWComPtr<IKWArray> FilterBatch(DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword,
-                                         IKWArray* items);
+  static CKWComPtr<IKWArray> FilterBatch(const ICollectStore& store, DWORD dwFolderId, DWORD dwBit,
+                                         const CKWStringW& strKeyword, IKWArray* items);
   void OnBatchStored(BOOL bAsc, DWORD dwFolderId, DWORD dwBit, const CKWStringW& strKeyword, IKWArray* lids);
   // Copies of the stored items of the server ids, in order; ids the store lacks are skipped.
-  static HRESULT ItemsByCids(IKWArray* cids, IKWArray** outItems);
+  static HRESULT ItemsByCids(const ICollectStore& store, IKWArray* cids, IKWArray** outItems);
 
   // Takes every stored copy of the server id off the server: copies with drafts stay as local
   // items, the others leave the store (their local ids in `deleted`) and the pulls' results.
@@ -90,6 +95,7 @@ class CKWListPull {
 
  private:
   ListPullState& State(BOOL bAsc) { return bAsc ? m_asc : m_desc; }
+  const ICollectStore& Store() const { return m_net.Profile().Store(); }
   // After a page: the next one while the pull needs more, else the pull ends.
   void Continue(BOOL bAsc);
   // One record of a page applied to the store; a server id that the batch must list is added.

@@ -23,7 +23,8 @@ struct PersonalCommand {
 
 // In the order of CollectCommand.
 constexpr PersonalCommand kPersonalCommands[] = {
-    {{CollectCommand::List, TrovaryCmd::GetCollectionList, ReqBodyName::GetCollectionList, kOpPullList, 0},
+    {{CollectCommand::List, TrovaryCmd::GetCollectionList, ReqBodyName::GetCollectionList, kOpPullList, 0,
+      "GetCollectionListMsgRsp_body"},
      &CKWDataReport::ReportPullListResult},
     {{CollectCommand::Content, TrovaryCmd::GetCollectionContent, ReqBodyName::GetCollectionContent, kOpContent, 0},
      &CKWDataReport::ReportGetContentResult},
@@ -53,6 +54,8 @@ constexpr PersonalCommand kPersonalCommands[] = {
     {{CollectCommand::Movements, TrovaryCmd::GetCollectionGroupList, ReqBodyName::GetCollectionGroupList,
       kOpGetMovements, 0},
      &CKWDataReport::ReportGetMovementsResult},
+    {{CollectCommand::PicUpload, 0, nullptr, kOpPicUpload, 0}, &CKWDataReport::ReportPicUploadResult},
+    {{CollectCommand::PicDownload, 0, nullptr, kOpPicDownload, 0}, &CKWDataReport::ReportPicDownloadResult},
 };
 static_assert(std::size(kPersonalCommands) == static_cast<size_t>(CollectCommand::Count));
 
@@ -66,17 +69,19 @@ class CPersonalCollectProfile final : public ICollectProfile {
   }
   const CollectCommandInfo* FindCommand(DWORD cmd) const override {
     for (const PersonalCommand& entry : kPersonalCommands)
-      if (entry.info.cmd == cmd) return &entry.info;
+      if (entry.info.cmd != 0 && entry.info.cmd == cmd) return &entry.info;
     return nullptr;
   }
   DWORD OpTypeNoRequest() const override { return kOpNone; }
-  void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const override {
-    ReportCollectOpError(opType, errType, code, desc);
+  void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc,
+                     DWORD statCode = 0) const override {
+    ReportCollectOpError(opType, errType, code, desc, 0, 0, statCode, 0);
   }
   void ReportResult(CollectCommand command, int nResult) const override {
     const UsageReport report = kPersonalCommands[static_cast<size_t>(command)].usage;
     if (report) (CKWDataReport::GetInstance()->*report)(nResult);
   }
+  void ReportFastUploadHit() const override { CKWDataReport::GetInstance()->ReportPicFastUploadHit(); }
 
   void GetStartTimes(DWORD, UINT64* ascending, UINT64* descending) const override {
     GetCollectDataCenter()->GetStartTimes(ascending, descending);
@@ -98,6 +103,7 @@ class CPersonalCollectProfile final : public ICollectProfile {
     CKWComPtr<ITrovaryMgr> mgr;
     if (GetTrovaryMgr(&mgr) && mgr) mgr->QueuePreviewDownloads(cids);
   }
+  const ICollectStore& Store() const override { return PersonalCollectStore(); }
 };
 
 }  // namespace

@@ -12,33 +12,28 @@
 #include "core/codes/ReportResults.h"
 #include "core/codes/Sentinels.h"
 #include "core/server/PicDownloads.h"
-#include "core/reports/DataReport.h"
 #include "core/media/ImageFiles.h"
-#include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTrees.h"
-#include "core/stored/StoredItem.h"
-#include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
-#include "core/reports/OpErrorReport.h"
 
 namespace {
-
-// The store's root folder: every picture it downloads lands below it.
-constexpr char16_t kStoreRootAlias[] = u"Trovary:";
-
 
 constexpr char kCid[] = "strCid";
 constexpr char kDownUrl[] = "strDownUrl";
 
-using ItemTrees::StoredItem;
+CKWComPtr<IKWData> StoredItem(const ICollectStore& store, DWORD lid) {
+  CKWComPtr<IKWData> item;
+  if (FAILED(store.GetItemData(lid, &item))) item = nullptr;
+  return item;
+}
 
 // Whether `path` names a file below the store's folder. Alias paths that climb out resolve to
 // nothing; plain paths are taken as written, so any "." or ".." segment disqualifies them.
-bool IsInsideStore(const CKWStringW& path) {
+bool IsInsideStore(const ICollectStore& store, const CKWStringW& path) {
   if (path.IsEmpty()) return false;
   const std::string plain = FS::ConvertToPureFile(path).ToUtf8();
-  const std::string root = FS::GetFileSystemDirectory(kStoreRootAlias).ToUtf8();
+  const std::string root = FS::GetFileSystemDirectory(store.RootAlias()).ToUtf8();
   if (plain.empty() || root.empty() || root == "/") return false;
   size_t start = 0;
   while (start <= plain.size()) {
@@ -75,9 +70,9 @@ DWORD RefusalCode(CKWHttpDownload* request, bool hasFile) {
 }  // namespace
 
 HRESULT CKWPicDownloads::DownloadItem(DWORD dwLocalId, IKWLogicCallback* callback, BOOL bSkipExisting) {
-  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  CKWComPtr<IKWData> item = StoredItem(Store(), dwLocalId);
   if (!item) {
-    if (callback) callback->Invoke(-1, kCallbackPicturesDownloaded, nullptr);
+    if (callback) callback->Invoke(kCallbackFailed, kCallbackPicturesDownloaded, nullptr);
     return E_FAIL;
   }
   if (!Start(dwLocalId, item, callback, bSkipExisting)) {
@@ -99,7 +94,7 @@ BOOL CKWPicDownloads::Start(DWORD dwLocalId, IKWData* item, IKWLogicCallback* ca
   m_net.GetTransferCounters(context) = TransferCounters{total, 0, 0};
 
   CKWStringW cid;
-  GetCollectDataCenter()->GetCidByLid(dwLocalId, cid);
+  if (FAILED(Store().GetCidByLid(dwLocalId, cid))) cid.Empty();
   DWORD started = 0;
   DWORD skipped = 0;
   DWORD failed = 0;
@@ -113,11 +108,11 @@ BOOL CKWPicDownloads::Start(DWORD dwLocalId, IKWData* item, IKWLogicCallback* ca
     const DWORD size = entry->GetDWord(ItemKey::dwSize, kNoValue);
     const DWORD picType = entry->GetDWord(ItemKey::dwPicType, 0);
     CKWStringW target = entry->GetString(ItemKey::strLocalPathToSave);
-    if (!IsInsideStore(target)) {
+    if (!IsInsideStore(Store(), target)) {
       // A target from a record never leads the server's bytes out of the store: the picture
       // gets a new home there, which the entry keeps for whoever applies the download.
       CKWStringW safe;
-      NewStoreImagePath(target, safe);
+      Store().NewImagePath(target, safe);
       TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::StartPicDownloads!target outside the store[%s] -> [%s]",
                   target.c_str(), safe.c_str());
       target = safe;
@@ -142,8 +137,8 @@ BOOL CKWPicDownloads::Start(DWORD dwLocalId, IKWData* item, IKWLogicCallback* ca
       continue;
     }
     const CKWStringW text = CKWStringW::Formatted(u"%s:%s", cid.c_str(), address.c_str());
-    CKWDataReport::GetInstance()->ReportPicDownloadResult(kReportNotSent);
-    ReportCollectOpError(kOpPicDownload, kErrTypeNotMade, kOpErrNotSent, text);
+    Profile().ReportResult(CollectCommand::PicDownload, kReportNotSent);
+    Profile().ReportOpError(OpType(), kErrTypeNotMade, kOpErrNotSent, text);
     TROVARY_LOG(kLogDetail, u"URL:<%s>", text.c_str());
     ++failed;
   }
@@ -173,7 +168,8 @@ void CKWPicDownloads::Count(PendingRequest*& context, DWORD dwDone, DWORD dwFail
     // One outcome per job: the callback goes before it is called.
     CKWComPtr<IKWLogicCallback> callback = context->pCallback;
     context->pCallback = nullptr;
-    callback->Invoke(dwFailed > 0 ? -1 : 0, kCallbackPicturesDownloaded, StoredItem(context->dwLocalId));
+    callback->Invoke(dwFailed > 0 ? kCallbackFailed : 0, kCallbackPicturesDownloaded,
+                     StoredItem(Store(), context->dwLocalId));
   }
   if (over) {
     m_net.EraseTransferCounters(context);
@@ -188,20 +184,20 @@ void CKWPicDownloads::OnDownloadReply(CKWHttpDownload* request, IKWData* customD
   const DWORD refusal = RefusalCode(request, hasFile);
   if (refusal != 0) {
     const CKWStringW text = ReportText(customData);
-    CKWDataReport::GetInstance()->ReportPicDownloadResult(kReportServerFailure);
-    ReportCollectOpError(kOpPicDownload, kErrTypeServer, refusal, text);
+    Profile().ReportResult(CollectCommand::PicDownload, kReportServerFailure);
+    Profile().ReportOpError(OpType(), kErrTypeServer, refusal, text);
     TROVARY_LOG(kLogDetail, u"图片下载已回包,下载错误：dwErrorCode=%u！URL:<%s>", refusal,
                 customData ? customData->GetString(kDownUrl).c_str() : u"");
     Count(context, 0, 1);
   } else {
     const CKWStringW target = customData ? customData->GetString(ItemKey::strLocalPathToSave) : CKWStringW();
-    if (IsInsideStore(target)) {
+    if (IsInsideStore(Store(), target)) {
       if (SUCCEEDED(ConvertImageFile(temp, target)))
         FS::DeleteFileW(temp);
       else
         request->MoveDownloadFile(target, TRUE);
     }
-    CKWDataReport::GetInstance()->ReportPicDownloadResult(kReportOk);
+    Profile().ReportResult(CollectCommand::PicDownload, kReportOk);
     Count(context, 1, 0);
   }
 }

@@ -1,6 +1,6 @@
-// Picture downloads, one collaborator of the logic base: one GET per entry of an item's
-// ToDownFiles, all started together, each answer written to the entry's target in the store, and
-// one outcome per item for the caller. The job's requests share one context that the request
+// Picture downloads, one collaborator of a conversation (the personal logic base, the group
+// network): one GET per entry of an item's ToDownFiles, all started together, each answer
+// written to the entry's target in the profile's store, and one outcome per item for the caller. The job's requests share one context that the request
 // table holds from the start; every entry is counted, started or not, so every job ends.
 #pragma once
 
@@ -35,5 +35,9 @@ class CKWPicDownloads {
   void FailRequest(IKWData* requestData, PendingRequest*& context);
 
  private:
+  const ICollectProfile& Profile() const { return m_net.Profile(); }
+  const ICollectStore& Store() const { return m_net.Profile().Store(); }
+  DWORD OpType() const { return Profile().Command(CollectCommand::PicDownload).opType; }
+
   CKWCollectNetBase& m_net;
 };

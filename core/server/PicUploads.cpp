@@ -11,14 +11,10 @@
 #include "core/server/PicUploads.h"
 #include "core/server/CoreRequests.h"
 #include "core/protocol/ServerPack.h"
-#include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTrees.h"
-#include "core/stored/StoredItem.h"
-#include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
-#include "core/reports/OpErrorReport.h"
 #include "core/protocol/ServerRecordMap.h"
 
 namespace {
@@ -33,9 +29,14 @@ constexpr char kPicInfoRecord[] = "pic_info";
 
 using ItemTrees::EntryAt;
 using ItemTrees::NewTree;
-using ItemTrees::StoredItem;
 using ItemTrees::SubArray;
 using ItemTrees::SubTree;
+
+CKWComPtr<IKWData> StoredItem(const CKWCollectNetBase& net, DWORD lid) {
+  CKWComPtr<IKWData> item;
+  if (FAILED(net.Profile().Store().GetItemData(lid, &item))) item = nullptr;
+  return item;
+}
 
 // What every request of a job carries about the item as it was when the job began.
 struct JobInfo {
@@ -68,7 +69,7 @@ void TellFailure(PendingRequest* context, const JobInfo& info, DWORD errCode) {
     info.WriteTo(data);
     data->SetDWord(kErrCode, errCode);
   }
-  callback->Invoke(-1, kCallbackUploaded, data);
+  callback->Invoke(kCallbackFailed, kCallbackUploaded, data);
 }
 
 CKWComPtr<IKWData> NewUploadData(const CKWStringW& picId, IKWData* picInfo, const JobInfo& info) {
@@ -82,10 +83,10 @@ CKWComPtr<IKWData> NewUploadData(const CKWStringW& picId, IKWData* picInfo, cons
 }
 
 // The operation-error and usage reports of a picture whose upload could not be started.
-void ReportNotStarted(IKWData* uploadData) {
-  CKWDataReport::GetInstance()->ReportPicUploadResult(kReportNotSent);
+void ReportNotStarted(const ICollectProfile& profile, IKWData* uploadData) {
+  profile.ReportResult(CollectCommand::PicUpload, kReportNotSent);
   const DWORD code = uploadData ? uploadData->GetDWord(kErrCode, kPicUploadNotSent) : kPicUploadNotSent;
-  ReportCollectOpError(kOpPicUpload, kErrTypeNotMade, code, CKWStringW());
+  profile.ReportOpError(profile.Command(CollectCommand::PicUpload).opType, kErrTypeNotMade, code, CKWStringW());
 }
 
 // The upload's return code: the "User-ReturnCode" header; without one, 0 for a 2xx answer and
@@ -107,7 +108,7 @@ void CountPicUploads(CKWCollectNetBase& self, PendingRequest*& context, DWORD do
   if (counters.IsAllDone() && context->pCallback) {
     CKWComPtr<IKWLogicCallback> callback = context->pCallback;
     context->pCallback = nullptr;
-    callback->Invoke(0, kCallbackUploaded, StoredItem(context->dwLocalId));
+    callback->Invoke(0, kCallbackUploaded, StoredItem(self, context->dwLocalId));
   }
   const TransferCounters& now = self.GetTransferCounters(context);
   if (now.dwSucceeded + now.dwFailed >= now.dwTotal) {
@@ -132,12 +133,12 @@ void MarkChanged(IKWData* item) {
 }  // namespace
 
 HRESULT CKWPicUploads::UploadItem(DWORD dwLocalId, IKWLogicCallback* callback) {
-  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  CKWComPtr<IKWData> item = StoredItem(m_net, dwLocalId);
   if (!item) {
     if (callback) {
       CKWComPtr<IKWData> data = NewTree();
       if (data) data->SetDWord(kErrCode, kOpErrItemChanged);
-      callback->Invoke(-1, kCallbackUploaded, data);
+      callback->Invoke(kCallbackFailed, kCallbackUploaded, data);
     }
     return E_FAIL;
   }
@@ -148,6 +149,7 @@ HRESULT CKWPicUploads::UploadItem(DWORD dwLocalId, IKWLogicCallback* callback) {
   const DWORD unconfirmedCount = toSend.unconfirmedCount;
   const DWORD total = toSend.Total();
 
+  const DWORD scope = Profile().Store().ScopeOf(item);
   JobInfo info;
   info.baseTime = item->GetTime64(ItemKey::u64LocalTime, 0);
   info.hasDraft = item->HasField(ItemKey::Drafts);
@@ -182,7 +184,7 @@ HRESULT CKWPicUploads::UploadItem(DWORD dwLocalId, IKWLogicCallback* callback) {
     CKWComPtr<IKWBuffer> packet;
     CKWComPtr<IKWData> customData = NewTree();
     bool sent = false;
-    if (describable && customData && SUCCEEDED(m_net.BuildPicFastUploadRequest(batch, &packet)) && packet) {
+    if (describable && customData && SUCCEEDED(m_net.BuildPicFastUploadRequest(batch, &packet, scope)) && packet) {
       customData->SetArray(kArray, batch);
       customData->SetBool(RequestKey::bFileUpload, false);
       info.WriteTo(customData);
@@ -191,8 +193,9 @@ HRESULT CKWPicUploads::UploadItem(DWORD dwLocalId, IKWLogicCallback* callback) {
     if (!sent) {
       TROVARY_LOG(kLogDetail, u"妙传本地图片发送请求失败");
       TellFailure(context, info, kPicUploadNotSent);
-      CKWDataReport::GetInstance()->ReportPicFastUploadResult(kReportNotSent);
-      ReportCollectOpError(kOpPicFastUpload, kErrTypeNotMade, kOpErrNotSent, CKWStringW());
+      Profile().ReportResult(CollectCommand::FastUpload, kReportNotSent);
+      Profile().ReportOpError(Profile().Command(CollectCommand::FastUpload).opType, kErrTypeNotMade, kOpErrNotSent,
+                              CKWStringW());
       CountPicUploads(m_net, context, 0, total - started);
       return E_FAIL;
     }
@@ -206,7 +209,7 @@ HRESULT CKWPicUploads::UploadItem(DWORD dwLocalId, IKWLogicCallback* callback) {
     const bool begun = uploadData && (UploadLocal(dwLocalId, picId, entry, context, uploadData) ||
                                       Retry(context, uploadData));
     if (!begun) {
-      ReportNotStarted(uploadData);
+      ReportNotStarted(Profile(), uploadData);
       TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kPicUploadNotSent) : kPicUploadNotSent);
       CountPicUploads(m_net, context, 0, total - started);
       return E_FAIL;
@@ -220,7 +223,7 @@ BOOL CKWPicUploads::UploadLocal(DWORD dwLocalId, const CKWStringW& picId, IKWDat
                                              PendingRequest* context, IKWData* customData) {
   if (!customData) return FALSE;
   const CKWStringW path = picInfo ? picInfo->GetString(ItemKey::PicRealPath) : CKWStringW();
-  CKWComPtr<IKWData> item = StoredItem(dwLocalId);
+  CKWComPtr<IKWData> item = StoredItem(m_net, dwLocalId);
   if (!item) {
     customData->SetDWord(kErrCode, kOpErrItemChanged);
     return FALSE;
@@ -264,7 +267,7 @@ void CKWPicUploads::OnFastUploadReply(PendingRequest* context, IKWData* rspBody,
   CKWComPtr<IKWArray> sent = SubArray(customData, kArray);
   const DWORD batchSize = sent ? static_cast<DWORD>(sent->GetCount()) : 0;
 
-  CKWComPtr<IKWData> item = StoredItem(context->dwLocalId);
+  CKWComPtr<IKWData> item = StoredItem(m_net, context->dwLocalId);
   if (!item || item->GetTime64(ItemKey::u64LocalTime, 0) != info.baseTime) {
     TellFailure(context, info, kOpErrItemChanged);
     // The whole batch is answered for: its pictures will not be uploaded in this job.
@@ -309,7 +312,7 @@ void CKWPicUploads::OnFastUploadReply(PendingRequest* context, IKWData* rspBody,
       MarkChanged(item);
     }
     if (code == 0) {
-      CKWDataReport::GetInstance()->ReportPicFastUploadHit();
+      Profile().ReportFastUploadHit();
       CountPicUploads(m_net, context, 1, 0);
       continue;
     }
@@ -323,7 +326,7 @@ void CKWPicUploads::OnFastUploadReply(PendingRequest* context, IKWData* rspBody,
     const bool begun = uploadData && (UploadLocal(context->dwLocalId, picId, entry, context, uploadData) ||
                                       Retry(context, uploadData));
     if (!begun) {
-      ReportNotStarted(uploadData);
+      ReportNotStarted(Profile(), uploadData);
       TellFailure(context, info, uploadData ? uploadData->GetDWord(kErrCode, kPicUploadNotSent) : kPicUploadNotSent);
       CountPicUploads(m_net, context, 0, 1);
     }
@@ -340,7 +343,7 @@ void CKWPicUploads::OnUploadReply(CKWHttpDownload* request, IKWData* customData)
   PendingRequest* context = m_net.TakePendingRequest(request);
   if (!context) return;
   const JobInfo info = JobInfo::Of(customData);
-  CKWComPtr<IKWData> item = StoredItem(context->dwLocalId);
+  CKWComPtr<IKWData> item = StoredItem(m_net, context->dwLocalId);
   if (!item) {
     TellFailure(context, info, kOpErrItemChanged);
     CountPicUploads(m_net, context, 1, 0);
@@ -350,7 +353,7 @@ void CKWPicUploads::OnUploadReply(CKWHttpDownload* request, IKWData* customData)
 
   const DWORD code = UploadReturnCode(request);
   if (code == 0) {
-    CKWDataReport::GetInstance()->ReportPicUploadResult(kReportOk);
+    Profile().ReportResult(CollectCommand::PicUpload, kReportOk);
     CKWComPtr<IKWData> sentPic = SubTree(customData, kPicInfo);
     const CKWStringW sentPath = sentPic ? sentPic->GetString(ItemKey::PicRealPath) : CKWStringW();
     CKWComPtr<IKWData> entry = ItemPicByRealPath(item, sentPath);
@@ -369,8 +372,8 @@ void CKWPicUploads::OnUploadReply(CKWHttpDownload* request, IKWData* customData)
   } else if (code != 0) {
     if (Retry(context, customData)) return;
     TellFailure(context, info, kPicUploadRefused);
-    CKWDataReport::GetInstance()->ReportPicUploadResult(kReportServerFailure);
-    ReportCollectOpError(kOpPicUpload, kErrTypeServer, code, CKWStringW());
+    Profile().ReportResult(CollectCommand::PicUpload, kReportServerFailure);
+    Profile().ReportOpError(Profile().Command(CollectCommand::PicUpload).opType, kErrTypeServer, code, CKWStringW());
     TROVARY_LOG(kLogDetail, u"图片上传已回包,上传错误：dwErrorCode=%u！", code);
     CountPicUploads(m_net, context, 0, 1);
   } else {
@@ -387,9 +390,10 @@ void CKWPicUploads::FailRequest(IKWData* requestData, BYTE cErrType, DWORD dwErr
   switch (requestData->GetDWord(RequestKey::dwHttpType, 0)) {
     case kHttpTypePicUpload:
       if (Retry(context, customData)) return;
-      CKWDataReport::GetInstance()->ReportPicUploadResult(dwErrCode < kServerFailureCodes ? kReportTransferFailure
-                                                                                          : kReportServerFailure);
-      ReportCollectOpError(kOpPicUpload, cErrType, dwErrCode, CKWStringW(), 0, 0, dwStatCode, 0);
+      Profile().ReportResult(CollectCommand::PicUpload,
+                             dwErrCode < kServerFailureCodes ? kReportTransferFailure : kReportServerFailure);
+      Profile().ReportOpError(Profile().Command(CollectCommand::PicUpload).opType, cErrType, dwErrCode, CKWStringW(),
+                              dwStatCode);
       TROVARY_LOG(kLogProgress, u"UpdateUIStatusByNetWorkFailed：上传,服务器回包失败,错误码dwErrorCode=%u, dwStatCode=%u！",
                   dwErrCode, dwStatCode);
       TellFailure(context, info, kPicUploadTransferFailed);

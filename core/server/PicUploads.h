@@ -1,4 +1,5 @@
-// Picture uploads, one collaborator of the logic base: fast uploads in batches for the pictures
+// Picture uploads, one collaborator of a conversation (the personal logic base, the group
+// network), over the profile's store: fast uploads in batches for the pictures
 // the server never saw, direct uploads of the bytes for those it named but holds no bytes of,
 // and the server's ids and addresses written into the item's PicInfos. One job per call; its
 // requests share one context that the request table holds from the start.
@@ -44,5 +45,7 @@ class CKWPicUploads {
   void FailRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode, PendingRequest*& context);
 
  private:
+  const ICollectProfile& Profile() const { return m_net.Profile(); }
+
   CKWCollectNetBase& m_net;
 };

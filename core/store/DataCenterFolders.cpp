@@ -21,7 +21,7 @@ DWORD LessOrZero(DWORD a, DWORD b) { return a > b ? a - b : 0; }
 
 }  // namespace
 
-void CKWCollectDataCenter::LoadAllFolders() { m_folderSet.Load(m_db, m_dwTotal); }
+void CKWCollectDataCenter::LoadAllFolders() { m_folderSet.Load(m_db, m_settings.m_dwTotal); }
 
 void CKWCollectDataCenter::EnsureFolderLids() { m_folderSet.EnsureLids(m_db); }
 
@@ -34,7 +34,7 @@ HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name
 
   bool known = false;
   {
-    Relay::AutoLock lock(m_folderLock);
+    Relay::AutoLock lock(m_folderSet.m_folderLock);
     if (DcFolder* folder = FindFolder(id)) {
       known = true;
       if (folder->name != name) {
@@ -50,14 +50,14 @@ HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name
         folder->dirty = 1;
       }
     } else {
-      m_folders[id] = CKWStoreFolders::MakeFolder(id, name, createTime, modifyTime, serverCount, 1);
+      m_folderSet.m_folders[id] = CKWStoreFolders::MakeFolder(id, name, createTime, modifyTime, serverCount, 1);
     }
   }
 
   if (known) {
     DWORD total = 0;
     {
-      Relay::AutoLock lock(m_folderLock);
+      Relay::AutoLock lock(m_folderSet.m_folderLock);
       DcFolder* folder = FindFolder(id);
       if (!folder) return S_OK;
       total = folder->total;
@@ -65,7 +65,7 @@ HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name
     const DWORD unsynced = CountUnsyncedItems(id);
     // A total below the local items it must hold is wrong whatever the server counts.
     if (total < unsynced || total - unsynced != serverCount) {
-      Relay::AutoLock lock(m_folderLock);
+      Relay::AutoLock lock(m_folderSet.m_folderLock);
       if (DcFolder* folder = FindFolder(id)) {
         folder->total = unsynced + serverCount;
         folder->dirty = 1;
@@ -77,7 +77,7 @@ HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name
   LoadFolderLids(id);
   RefileUnfoldedItems(id);
   // Rows that name the new folder were counted as unfolded until now; they belong to it only.
-  Relay::AutoLock lock(m_folderLock);
+  Relay::AutoLock lock(m_folderSet.m_folderLock);
   DcFolder* folder = FindFolder(id);
   DcFolder* unfolded = FindFolder(kUnfolded);
   if (folder && unfolded)
@@ -91,7 +91,7 @@ HRESULT CKWCollectDataCenter::RefileUnfoldedItems(DWORD folderId) {
   size_t moved = 0;
   {
     Relay::AutoLock cacheLock(m_cacheLock);
-    Relay::AutoLock folderLock(m_folderLock);
+    Relay::AutoLock folderLock(m_folderSet.m_folderLock);
     DcFolder* unfolded = FindFolder(kUnfolded);
     DcFolder* folder = FindFolder(folderId);
     if (!unfolded || !folder) return S_OK;
@@ -117,7 +117,7 @@ HRESULT CKWCollectDataCenter::MoveItemToFolder(DWORD lid, DWORD newFolderId, BOO
 
   DWORD target = kUnfolded;
   {
-    Relay::AutoLock lock(m_folderLock);
+    Relay::AutoLock lock(m_folderSet.m_folderLock);
     if (DcFolder* from = FindFolder(oldFolderId)) {
       from->lids.erase(lid);
       if (bCountTotals) {
@@ -164,15 +164,15 @@ HRESULT CKWCollectDataCenter::DeleteFolder(DWORD folderId) {
   if (IsPseudoFolder(folderId)) return S_OK;
   EnsureFolderLids();
   {
-    Relay::AutoLock lock(m_folderLock);
-    auto it = m_folders.find(folderId);
-    if (it == m_folders.end()) return S_OK;
+    Relay::AutoLock lock(m_folderSet.m_folderLock);
+    auto it = m_folderSet.m_folders.find(folderId);
+    if (it == m_folderSet.m_folders.end()) return S_OK;
     if (DcFolder* unfolded = FindFolder(kUnfolded)) {
       unfolded->lids.insert(it->second->lids.begin(), it->second->lids.end());
       unfolded->total += it->second->total;
       unfolded->dirty = 1;
     }
-    m_folders.erase(it);
+    m_folderSet.m_folders.erase(it);
   }
   FireRefleshFolder(kUnfolded);
   if (m_db.valid()) ExecFormat("DELETE FROM %s WHERE id = %u;", FolderTable, folderId);
@@ -182,7 +182,7 @@ HRESULT CKWCollectDataCenter::DeleteFolder(DWORD folderId) {
 HRESULT CKWCollectDataCenter::UpdateFolderTotals(DWORD serverTotal) {
   DWORD allTotal = 0;
   {
-    Relay::AutoLock lock(m_folderLock);
+    Relay::AutoLock lock(m_folderSet.m_folderLock);
     DcFolder* all = FindFolder(kAll);
     if (!all) return S_OK;
     allTotal = all->total;
@@ -191,7 +191,7 @@ HRESULT CKWCollectDataCenter::UpdateFolderTotals(DWORD serverTotal) {
   if (allTotal < unsynced || allTotal - unsynced != serverTotal) {
     allTotal = serverTotal + unsynced;
     {
-      Relay::AutoLock lock(m_folderLock);
+      Relay::AutoLock lock(m_folderSet.m_folderLock);
       if (DcFolder* all = FindFolder(kAll)) {
         all->total = allTotal;
         all->dirty = 1;
@@ -202,9 +202,9 @@ HRESULT CKWCollectDataCenter::UpdateFolderTotals(DWORD serverTotal) {
 
   bool unfoldedChanged = false;
   {
-    Relay::AutoLock lock(m_folderLock);
+    Relay::AutoLock lock(m_folderSet.m_folderLock);
     DWORD customTotal = 0;
-    for (auto& [id, folder] : m_folders)
+    for (auto& [id, folder] : m_folderSet.m_folders)
       if (!IsPseudoFolder(id)) customTotal += folder->total;
     DcFolder* unfolded = FindFolder(kUnfolded);
     const DWORD expected = LessOrZero(allTotal, customTotal);
@@ -222,8 +222,8 @@ DWORD CKWCollectDataCenter::CountUnsyncedItems(DWORD folderId) {
   if (folderId == kUnfolded) {
     std::vector<DWORD> customs;
     {
-      Relay::AutoLock lock(m_folderLock);
-      for (auto& [id, folder] : m_folders)
+      Relay::AutoLock lock(m_folderSet.m_folderLock);
+      for (auto& [id, folder] : m_folderSet.m_folders)
         if (!IsPseudoFolder(id)) customs.push_back(id);
     }
     DWORD inCustoms = 0;
@@ -263,7 +263,7 @@ DWORD CKWCollectDataCenter::CountUnsyncedItems(DWORD folderId) {
 DWORD CKWCollectDataCenter::CountFolderSyncedItems(DWORD folderId) {
   DWORD total = 0;
   {
-    Relay::AutoLock lock(m_folderLock);
+    Relay::AutoLock lock(m_folderSet.m_folderLock);
     DcFolder* folder = FindFolder(folderId);
     if (!folder) return 0;
     total = folder->total;
@@ -294,4 +294,15 @@ HRESULT CKWCollectDataCenter::GetFolderLoadedCount(DWORD folderId, DWORD* count)
 
 void CKWCollectDataCenter::SaveFolders() {
   if (EnsureStoreOpenForWrite()) m_folderSet.Save(m_db);
+}
+
+BOOL CKWCollectDataCenter::IsKnownFolder(DWORD folderId) {
+  Relay::AutoLock lock(m_folderSet.m_folderLock);
+  return FindFolder(folderId) ? TRUE : FALSE;
+}
+
+std::set<DWORD> CKWCollectDataCenter::GetFolderLids(DWORD folderId) {
+  Relay::AutoLock lock(m_folderSet.m_folderLock);
+  DcFolder* folder = FindFolder(folderId);
+  return folder ? folder->lids : std::set<DWORD>();
 }

@@ -87,7 +87,7 @@ HRESULT CKWCollectDataCenter::GetItemFolder(DWORD lid, DWORD* folderId) {
     if (q.eof()) return E_FAIL;
     folder = static_cast<DWORD>(q.getInt64Field("folder"));
   }
-  Relay::AutoLock lock(m_folderLock);
+  Relay::AutoLock lock(m_folderSet.m_folderLock);
   // The all-items folder is no folder an item can be filed in.
   *folderId = folder != TROVARY::FOLDERID_ALL && FindFolder(folder) ? folder : TROVARY::FOLDERID_UNFOLDED;
   return S_OK;
@@ -297,8 +297,8 @@ HRESULT CKWCollectDataCenter::SetAutoReUploadCount(DWORD lid, DWORD count) {
 void CKWCollectDataCenter::ClearCache(BOOL bAll) {
   ClearItemCache(bAll);
   if (!bAll) return;
-  Relay::AutoLock lock(m_folderLock);
-  m_folders.clear();
+  Relay::AutoLock lock(m_folderSet.m_folderLock);
+  m_folderSet.m_folders.clear();
 }
 
 bool CKWCollectDataCenter::FlushDataCenter() {

@@ -66,6 +66,13 @@ BOOL CKWCollectDataCenter::RewriteHtmlFile(const CKWStringW& path, const CKWStri
   return WritePageFile(path, html, bIsZip);
 }
 
+BOOL CKWCollectDataCenter::FindItemHtmlFile(DWORD lid, CKWStringW& path) const {
+  auto known = m_htmlFiles.find(lid);
+  if (known == m_htmlFiles.end()) return FALSE;
+  path = known->second;
+  return TRUE;
+}
+
 HRESULT CKWCollectDataCenter::GetItemHtmlFile(DWORD lid, CKWStringW& path) {
   auto known = m_htmlFiles.find(lid);
   if (known != m_htmlFiles.end()) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/records/ItemRecord.h"
+#include "core/records/ItemTimes.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
@@ -18,6 +19,7 @@ constexpr DWORD kRetryPassIntervalMs = 15000;
 }  // namespace
 
 HRESULT CKWCollectDataCenter::ScheduleDownloads() {
+  m_retrySets.SetSessionStart(static_cast<UINT64>(GetRegulatedNowMs()));
   KWTimer::SetTimeout(kBuildRetrySetsDelayMs, GetStoreTimerCallback(), kTimerBuildRetrySets);
   return S_OK;
 }
@@ -92,3 +94,9 @@ HRESULT CKWCollectDataCenter::ReFetchSummaryPass() {
   }
   return S_OK;
 }
+
+std::vector<DWORD> CKWCollectDataCenter::GetWaitingRePulls() const {
+  return std::vector<DWORD>(m_retrySets.m_rePullSet.begin(), m_retrySets.m_rePullSet.end());
+}
+
+void CKWCollectDataCenter::QueueReUpload(DWORD lid) { m_retrySets.m_reUploadSet.insert(lid); }

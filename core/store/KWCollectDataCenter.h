@@ -11,7 +11,8 @@
 //   core/store/StoreSettings.cpp       the settings kept in the configuration section
 //   core/store/DataCenterStore.cpp     construction, teardown, the schema, opening, files, the timer
 //   core/store/DataCenterItems.cpp     lookups, adding, changing and deleting items, the flush
-//   core/store/DataCenterLoads.cpp     list queries, page loads and their tasks
+//   core/store/DataCenterLoads.cpp     list queries and the page profile of the list
+//   core/store/StorePageLoads.cpp      page loads and their tasks, shared with the group store
 //   core/store/DataCenterFolders.cpp   the folder operations that involve items
 //   core/store/DataCenterRetry.cpp     the timers' retry passes and the guide item
 //   core/store/DataCenterSettings.cpp  the settings' hand-over
@@ -19,7 +20,7 @@
 //   core/store/DataCenterPages.cpp     HTML pages of notes, files deleted at teardown
 //
 // Locks. The cache lock (the engine's) guards the item cache, the ordered id list and the
-// entries; the load lock only the current load request; the folder lock the folder map and its
+// entries; the load lock (the page loads') only the current load request; the folder lock the folder map and its
 // records, which the logic loop reads (GetFolderTotal) while the UI thread changes them. Lock
 // order: the cache lock may be held when the folder lock is taken, never the other way round;
 // the load lock is never held with another. Everything else is used on the UI thread only.
@@ -37,6 +38,7 @@
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
 #include "core/store/StoreFolders.h"
+#include "core/store/StorePageLoads.h"
 #include "core/store/StoreRetrySets.h"
 #include "core/store/StoreSettings.h"
 #include "core/store/StoreShared.h"
@@ -57,7 +59,7 @@ inline constexpr DWORD kVerTableVersion = 3;
 inline constexpr DWORD kFolderTableVersion = 3;
 }  // namespace DcTables
 
-class CKWCollectDataCenter final : public CKWStoreEngine {
+class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProfile {
  public:
   // Timers on the store's timer delegate.
   static constexpr DWORD kTimerFlush = 1;
@@ -129,20 +131,23 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   HRESULT LoadMore();
   HRESULT LoadDataSync(IKWArray** items, DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
   HRESULT LoadMoreSync(IKWArray** items);
-  HRESULT FlushAndReset();
-  void ResetLoad();
-  void SetLoadState(DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
-  void GetLoadState(DWORD* folderId, DWORD* dwBit, CKWStringW& keyword);
-  BOOL IsLoadStateChanged(DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
+  HRESULT FlushAndReset() { return m_loads.FlushAndReset(); }
+  void ResetLoad() { m_loads.ResetLoad(); }
+  void SetLoadState(DWORD folderId, DWORD dwBit, const CKWStringW& keyword) {
+    m_loads.SetLoadState(folderId, dwBit, keyword);
+  }
+  void GetLoadState(DWORD* folderId, DWORD* dwBit, CKWStringW& keyword) {
+    m_loads.GetLoadState(folderId, dwBit, keyword);
+  }
+  BOOL IsLoadStateChanged(DWORD folderId, DWORD dwBit, const CKWStringW& keyword) {
+    return m_loads.IsLoadStateChanged(folderId, dwBit, keyword);
+  }
+  DWORD IsLoading() const { return m_loads.IsLoading(); }
   void LoadDraftsFromDb();
   void LoadUnsyncedFromDb();
   HRESULT GetItemsToSync(IKWArray** lids, BOOL bLoadFromDb);
   HRESULT GetDraftLids(IKWArray** lids, BOOL bLoadFromDb);
   HRESULT GetUnsyncedDraftLids(IKWArray** lids, BOOL bLoadFromDb);
-  void LoadFirstPageTask(const PageQuery& query);
-  void LoadNextPageTask(const PageQuery& query);
-  void OnFirstPageLoaded(const PageQueryResult& result);
-  void OnNextPageLoaded(const PageQueryResult& result);
   // The indexes the list order reads through (the schema steps of new and opened files).
   void CreateListIndexes();
   // Installs the store's folder test for the item filter (ItemSearch.h), or removes it.
@@ -219,6 +224,16 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   void FireRefleshFolder(DWORD folderId);
   // The folder record or null (callers hold the folder lock).
   DcFolder* FindFolder(DWORD folderId);
+  // Whether the store holds a record of the folder; the item ids its record lists (none for a
+  // folder it does not know). Both take the folder lock.
+  BOOL IsKnownFolder(DWORD folderId);
+  std::set<DWORD> GetFolderLids(DWORD folderId);
+  // The ids waiting in the retry sets for a pass; an id added to the re-upload set.
+  std::vector<DWORD> GetWaitingRePulls() const;
+  void QueueReUpload(DWORD lid);
+  // The files queued for deletion at teardown; the page file written for a note, when one was.
+  std::vector<CKWStringW> GetQueuedFilesToDelete() const { return m_filesToDelete; }
+  BOOL FindItemHtmlFile(DWORD lid, CKWStringW& path) const;
 
   IKWTimerCallback* GetStoreTimerCallback() override;
 
@@ -232,51 +247,27 @@ class CKWCollectDataCenter final : public CKWStoreEngine {
   int m_rowsAtOpening = -1;
   void RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
 
-  // Collects a page of filtered items (at least 10 unless the list ends) from the list's top
-  // (bFirst) or below the cursor, which ends at the last row read: the cached records, or with
-  // bAsync (the logic loop) their lids, in which case the load stops (FALSE) as soon as the load
-  // request changed. *out is null when the first query read no rows.
-  BOOL CollectPage(BOOL bFirst, DWORD folderId, DWORD dwBit, const CKWStringW& keyword,
-                   StorePageCursor* cursor, BOOL bAsync, IKWArray** out);
+  // ---- The page profile of the list (DataCenterLoads.cpp) ----
+  static const StorePageRules& PageRules();
+  BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor, DWORD rows,
+                StorePageOut kind) override;
+  void FireLoadData(const PageQueryResult& result, bool first) override;
+  bool FlushStore() override { return FlushDataCenter(); }
 
- public:
+ private:
   // Members, in the order of the store's record. The reference count, the connection, the
   // folders-mounted flag, the item cache, the ordered id list, the next local id, the cache lock
   // and the old-store path are the engine's.
-  UINT64 m_u64PagingTime = ~UINT64(0);
-  StorePageCursor m_pageCursor;  // the whole order key behind m_u64PagingTime
-  DWORD m_dwLoadFolderId = 0xFFFFFFFFu;
-  DWORD m_dwLoadBit = 0;
-  CKWStringW m_strLoadKeyword;
-  Relay::Lock m_loadLock;
-  DWORD m_dwLoading = 0;
+  // The page loads of the window's list (StorePageLoads.h).
+  CKWStorePageLoads m_loads{*this, *this, PageRules()};
 
   // The settings (StoreSettings.h); the names are the settings' own.
   CKWStoreSettings m_settings;
-  DWORD& m_dwStartTimesLoaded = m_settings.m_dwStartTimesLoaded;
-  UINT64& m_u64StartTime3 = m_settings.m_u64StartTime3;
-  UINT64& m_u64DescStartTime3 = m_settings.m_u64DescStartTime3;
-  DWORD& m_dwTimeStampsLoaded = m_settings.m_dwTimeStampsLoaded;
-  UINT64& m_u64MovementsTimeStamp = m_settings.m_u64MovementsTimeStamp;
-  UINT64& m_u64FoldersChangeTimeStamp = m_settings.m_u64FoldersChangeTimeStamp;
-  DWORD& m_dwFolderSettingsLoaded = m_settings.m_dwFolderSettingsLoaded;
-  DWORD& m_dwFolderLimit = m_settings.m_dwFolderLimit;
-  DWORD& m_dwTotal = m_settings.m_dwTotal;
-  DWORD& m_dwCapacityLoaded = m_settings.m_dwCapacityLoaded;
-  UINT64& m_u64TotalCapacity = m_settings.m_u64TotalCapacity;
-  UINT64& m_u64UsedCapacity = m_settings.m_u64UsedCapacity;
 
   // The folder records (StoreFolders.h).
   CKWStoreFolders m_folderSet{DcTables::Cid2DataTable, DcTables::FolderTable};
-  Relay::Lock& m_folderLock = m_folderSet.m_folderLock;
-  std::map<DWORD, std::unique_ptr<DcFolder>>& m_folders = m_folderSet.m_folders;
-  bool& m_folderLidsLoaded = m_folderSet.m_folderLidsLoaded;
-  std::set<DWORD>& m_lidsRemovedBeforeLoad = m_folderSet.m_lidsRemovedBeforeLoad;
   // The retry sets (StoreRetrySets.h).
   CKWStoreRetrySets m_retrySets;
-  std::set<DWORD>& m_reUploadSet = m_retrySets.m_reUploadSet;
-  std::set<DWORD>& m_rePullSet = m_retrySets.m_rePullSet;
-  std::set<DWORD>& m_reFetchSet = m_retrySets.m_reFetchSet;
   std::map<DWORD, CKWStringW> m_htmlFiles;
   std::vector<CKWStringW> m_filesToDelete;
   DWORD m_dwGuidePending = 0;

@@ -1,5 +1,7 @@
 // The store file and folders: opening, creating, replacing, mounting, copying files in.
 #include "core/store/StoreEngine.h"
+
+#include "core/async/KWLoops.h"
 #include "core/codes/StoreFileKinds.h"
 
 #include <cstdarg>
@@ -39,15 +41,38 @@ CKWStringW CKWStoreEngine::GetStoreRootPath() const {
 
 CKWStringW CKWStoreEngine::GetStoreFileName() const { return GetStoreRootPath() + m_layout.fileName; }
 
+namespace {
+
+// The removal of a moved-aside store folder; it owns the path, so it runs whether or not the
+// store still lives.
+class CRemoveFolderTask final : public Relay::Task {
+ public:
+  explicit CRemoveFolderTask(CKWStringW path) : path_(std::move(path)) {}
+  void Run() override { DeleteDirectoryTask(path_); }
+
+ private:
+  CKWStringW path_;
+};
+
+}  // namespace
+
 void CKWStoreEngine::OpenAtConstruction() {
   if (!OpenStore(TRUE) && FS::IsFileExist(GetStoreFileName())) m_storeFileUnreadable = true;
-  // A folder moved aside by an earlier run that ended within the delay is removed now.
+  // A folder moved aside by an earlier run and not removed then goes now.
   if (m_strOldStorePath.IsEmpty() && FS::IsDirectoryExist(OldStorePath())) {
     m_strOldStorePath = OldStorePath();
-    KWTimer::SetTimeout(kDeleteOldStoreDelayMs, GetStoreTimerCallback(), kDeleteOldStoreTimerId);
+    RemoveOldStoreFolder();
   }
   MountStoreFolders();
   InitNextLid();
+}
+
+void CKWStoreEngine::RemoveOldStoreFolder() {
+  // At once, in the background: a timer would never fire in a run shorter than its delay, and
+  // the folder (rows, pictures, voice clips) would stay for good.
+  if (m_strOldStorePath.IsEmpty()) return;
+  if (PostLogicTask(new CRemoveFolderTask(m_strOldStorePath))) return;
+  DeleteDirectoryTask(m_strOldStorePath);
 }
 
 CKWStringW CKWStoreEngine::OldStorePath() const { return FS::CombineQNC(kOSRoot, GetStoreRootPath()) + u"ForDel"; }
@@ -126,7 +151,7 @@ BOOL CKWStoreEngine::ReplaceOldStore() {
     m_strOldStorePath.Empty();
     return FALSE;
   }
-  KWTimer::SetTimeout(kDeleteOldStoreDelayMs, GetStoreTimerCallback(), kDeleteOldStoreTimerId);
+  RemoveOldStoreFolder();
   return OpenStore(FALSE);
 }
 

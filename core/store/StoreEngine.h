@@ -134,6 +134,9 @@ class CKWStoreEngine {
   // Entries in the item cache now, and the clean ones it keeps across list loads.
   size_t GetCachedEntryCount();
   static constexpr size_t kCleanEntryLimit = 2000;
+  // A list load starts anew: the ordered id list empties, and clean entries stay decoded for the
+  // next load up to the cache's bound.
+  void ResetListCache();
   bool IsStoreOpen() const { return m_db.valid(); }
   // Set when the file existed but could not be opened or read at construction.
   bool IsStoreFileUnreadable() const { return m_storeFileUnreadable; }
@@ -241,6 +244,8 @@ class CKWStoreEngine {
   // list order, and moves the cursor to the last row read. Each row's item is cached unless it
   // is already, and its lid joins the ordered id list; `out` (may be null) receives per item
   // what `kind` says. The number of rows read; 0 with a closed connection or a failed query.
+  // The indexes the list order reads through (the schema steps of new and opened files).
+  void CreateListOrderIndexes(const StoreListOrder& order);
   DWORD ReadListPage(const StoreListOrder& order, const StoreListQuery& query, StorePageCursor* cursor,
                      DWORD limit, StorePageOut kind, IKWArray* out);
 
@@ -268,6 +273,8 @@ class CKWStoreEngine {
   void ResetRowStatements();
   void CloseStore();
   BOOL ReplaceOldStore();
+  // Posts the removal of the moved-aside folder to the logic loop (done at once without one).
+  void RemoveOldStoreFolder();
   // Where a replaced store folder waits for its removal.
   CKWStringW OldStorePath() const;
   // Whether the version table holds an integer 'db' row (a version positively read).

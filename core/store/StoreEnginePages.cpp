@@ -129,3 +129,12 @@ DWORD CKWStoreEngine::ReadListPage(const StoreListOrder& order, const StoreListQ
   }
   return read;
 }
+
+void CKWStoreEngine::CreateListOrderIndexes(const StoreListOrder& order) {
+  CKWStringA statements[2];
+  const size_t count = StorePaging::ListIndexStatements(order, statements);
+  const char* names[2] = {order.index, order.scopedIndex};
+  // A list that is always read in a scope needs no index of its own for the whole table.
+  for (size_t i = 0; i < count; ++i)
+    if (names[i]) CreateIndexOnce(names[i], statements[i]);
+}

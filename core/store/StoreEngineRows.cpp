@@ -583,3 +583,12 @@ void CKWStoreEngine::ResetRowStatements() {
   Relay::AutoLock lock(m_pageStatementLock);
   m_pageStatements.clear();
 }
+
+void CKWStoreEngine::ResetListCache() {
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    m_orderedLids.clear();
+    m_orderedLidSet.clear();
+  }
+  TrimCleanEntries(kCleanEntryLimit);
+}

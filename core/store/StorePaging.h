@@ -38,7 +38,8 @@ struct StoreListOrder {
   const char* scopeColumn;
   // The leading segment of the order, an expression of 0 or 1 read highest first; null: none.
   const char* segmentTerm;
-  // Indexes on ( [segment,] serverTime, localTime ), and on ( scopeColumn, [segment,] ... ).
+  // Indexes on ( [segment,] serverTime, localTime ), and on ( scopeColumn, [segment,] ... ); the
+  // first is null for a list always read in a scope.
   const char* index;
   const char* scopedIndex;
 };

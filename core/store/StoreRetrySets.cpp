@@ -5,8 +5,25 @@
 #include "core/records/ItemRecord.h"
 
 void CKWStoreRetrySets::Collect(DWORD lid, IKWData* tree, DWORD itemType) {
+  if (NeedsReUpload(tree, itemType)) m_reUploadSet.insert(lid);
   if (MissesDownloadedFile(tree)) m_rePullSet.insert(lid);
   if (itemType == 0) m_reFetchSet.insert(lid);
+}
+
+bool CKWStoreRetrySets::NeedsReUpload(IKWData* tree, DWORD itemType) const {
+  // Only what the server never took: an item with a server id is there, whatever its status.
+  if (!tree || itemType == 0 || !tree->GetString(ItemKey::uuidId).IsEmpty()) return false;
+  if (tree->GetDWord(ItemKey::dwAutoReUploadCount, 0) >= kMaxAutoReUploads) return false;
+  switch (ItemRecord::GetStatus(tree)) {
+    case ItemStatus_UploadFailed:
+    case ItemStatus_PictureUploadFailed:
+      return true;
+    case ItemStatus_Uploading:
+      // Acknowledged to whoever collected it, then the run ended before the server answered.
+      return tree->GetTime64(ItemKey::u64LocalTime, 0) < m_sessionStartMs;
+    default:
+      return false;
+  }
 }
 
 std::vector<DWORD> CKWStoreRetrySets::TakeSmallest(std::set<DWORD>& set, size_t most) {

@@ -1,4 +1,5 @@
-// The retry sets of a store's timers: items whose upload failed, items whose downloaded pictures
+// The retry sets of a store's timers: items the server never acknowledged (their upload failed,
+// or they were still on their way when the previous run ended), items whose downloaded pictures
 // are missing, and items whose summary the store never had (type 0). A pass hands a few of each
 // back to the collection manager, the smallest local ids first; what a pass does not take waits
 // for the next one.
@@ -15,7 +16,11 @@ class CKWStoreRetrySets {
   static constexpr size_t kReUploadsPerPass = 5;
   static constexpr size_t kRePullsPerPass = 10;
   static constexpr size_t kReFetchesPerPass = 10;
+  // Automatic re-uploads of one item; past them it waits for the user's own retry.
+  static constexpr DWORD kMaxAutoReUploads = 5;
 
+  // Items collected since then may still be on their way: an upload under way is not retried.
+  void SetSessionStart(UINT64 ms) { m_sessionStartMs = ms; }
   // Puts a cached item into the sets it belongs to.
   void Collect(DWORD lid, IKWData* tree, DWORD itemType);
   std::vector<DWORD> TakeReUploads() { return TakeSmallest(m_reUploadSet, kReUploadsPerPass); }
@@ -32,4 +37,9 @@ class CKWStoreRetrySets {
   std::set<DWORD> m_reUploadSet;
   std::set<DWORD> m_rePullSet;
   std::set<DWORD> m_reFetchSet;
+
+ private:
+  bool NeedsReUpload(IKWData* tree, DWORD itemType) const;
+
+  UINT64 m_sessionStartMs = 0;
 };

@@ -15,7 +15,7 @@
 #include "group/logic/GroupLogicSteps.h"
 #include "group/records/GroupItemRecords.h"
 #include "group/store/GroupDataCenter.h"
-#include "logic/VoiceClipParts.h"
+#include "core/parts/VoiceClipParts.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "group/store/GroupDataCenter.h"
 #include "group/stored/GroupItemData.h"
 #include "logic/Logic4Link.h"
-#include "logic/LinkItemParts.h"
+#include "core/parts/LinkItemParts.h"
 #include "logic/LogicItemSteps.h"
 
 namespace {

@@ -2,16 +2,15 @@
 // conversation. It stands on the same network base as the personal logic base (senders, packing,
 // the request table, the failure path) with the group profile (group commands, the group's code
 // in every head, group reports, list times, window hooks), and adds what the group collections
-// do with the replies: each group's list pulls, the item replies and the delete, and the picture
-// jobs. Those stand beside the personal collaborators because the latter read and change the
-// personal store and its folders; a group pull keeps one state per group and direction.
+// do with the replies: the item replies and the delete. Each group's list pull and the picture
+// jobs are the shared collaborators over the group profile (one pull per group).
 //
 // Where it lives:
 //   group/net/GroupNetRequests.cpp    the envelope, the builders, the fetches
 //   group/net/GroupNetReplies.cpp     completion, command replies, the failure path
-//   group/net/GroupNetPull.cpp        each group's list pulls
+//   group/net/GroupNetPull.cpp        each group's shared list pull and its logic-loop hop
 //   group/net/GroupNetItems.cpp       summary, content and compatible replies; the delete
-//   group/net/GroupNetPicUpload.cpp, GroupNetPicDownload.cpp   the picture jobs
+//   group/net/GroupCollectStore.cpp   the group store accessor of the profile
 //
 // Every job ends: a picture job counts every picture done or failed (one that could not be sent
 // or whose transfer failed counts failed), calls back once and frees its context. Destroying the
@@ -31,29 +30,11 @@
 #include "core/async/KWWeakRefOwner.h"
 #include "core/server/CollectNetBase.h"
 #include "core/server/CoreRequests.h"
+#include "core/server/ListPull.h"
+#include "core/server/PicDownloads.h"
+#include "core/server/PicUploads.h"
 #include "core/server/RequestFailures.h"
 #include "public/IKWLogicCallback.h"
-
-// One direction of one group's list pull.
-struct GroupPullState {
-  DWORD dwSyncPolicy = 0;  // 0 ascending, 1 descending
-  DWORD dwOrderType = 0;   // 0 ascending, 2 descending
-  DWORD dwGroupId = 0;
-  DWORD dwBit = 0;
-  CKWStringW strKeyword;
-  DWORD dwWantedCount = 0xFFFFFFFFu;  // all ones: no limit
-  UINT64 u64StartTime = 0;
-  DWORD bRunning = 0;
-  CKWHttpDownload* pRequest = nullptr;  // the page in flight
-  DWORD dwEndCode = 0;                  // the last page's result, or the reply's retcode
-  CKWComPtr<IKWArray> arrResults;
-
-  BOOL IsOk() const;
-  // The list has not ended and fewer ids than wanted were collected.
-  BOOL NeedMore() const;
-  // Appends the ids when (group, bit, keyword) is still this pull's query.
-  BOOL AddBatch(DWORD groupId, DWORD bit, const CKWStringW& keyword, IKWArray* lids);
-};
 
 class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSteps {
  public:
@@ -70,14 +51,11 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   // and the next value of this object's counter. The packet stays empty when anything fails.
   void PackRequest(DWORD cmd, DWORD groupCode, IKWData* wrapper, IKWBuffer** outPacket,
                    int32_t appid = kTrovaryAppId);
-  HRESULT BuildListRequest(IKWBuffer** outPacket, DWORD groupCode, DWORD syncPolicy, DWORD orderType,
-                           UINT64 startTime);
   HRESULT BuildSummaryRequest(DWORD groupCode, const CKWStringW& cid, IKWBuffer** outPacket);
   // Nothing is built for a local id without a server id.
   HRESULT BuildContentRequest(DWORD groupCode, DWORD lid, IKWBuffer** outPacket);
   HRESULT BuildCompatibleInfoRequest(DWORD groupCode, DWORD lid, IKWBuffer** outPacket);
   HRESULT BuildDeleteRequest(DWORD groupCode, IKWArray* cids, IKWBuffer** outPacket);
-  HRESULT BuildFastUploadRequest(DWORD groupCode, IKWArray* picInfos, IKWBuffer** outPacket);
   // Each builds and sends one request; one that does not go out is reported (summary 104,
   // content 105, 500001; the compatible information sends no report).
   void FetchSummary(const CKWStringW& cid);
@@ -102,16 +80,20 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   HRESULT DeleteItems(DWORD groupCode, IKWArray* lids);
   HRESULT DeleteItem(DWORD lid);
 
-  // ---- Picture jobs (GroupNetPicUpload.cpp, GroupNetPicDownload.cpp) ----
+  // ---- Picture jobs (the shared CKWPicUploads, CKWPicDownloads over the group profile) ----
   // The callback hears (0, 1, item) once every picture is on the server, or (-1, 1, {dwId,
   // bHasDraft, uBaseLocalTime, dwErrCode}) once.
-  HRESULT UploadItemPictures(DWORD lid, IKWLogicCallback* callback);
+  HRESULT UploadItemPictures(DWORD lid, IKWLogicCallback* callback) { return m_picUploads.UploadItem(lid, callback); }
   // The callback hears (0, 2, item) when every file arrived, or (-1, 2, item) once.
-  HRESULT DownloadItemPictures(DWORD lid, IKWLogicCallback* callback, BOOL bSkipExisting);
-  BOOL StartPictureDownloads(DWORD lid, IKWData* item, IKWLogicCallback* callback, BOOL bSkipExisting);
+  HRESULT DownloadItemPictures(DWORD lid, IKWLogicCallback* callback, BOOL bSkipExisting) {
+    return m_picDownloads.DownloadItem(lid, callback, bSkipExisting);
+  }
+  BOOL StartPictureDownloads(DWORD lid, IKWData* item, IKWLogicCallback* callback, BOOL bSkipExisting) {
+    return m_picDownloads.Start(lid, item, callback, bSkipExisting);
+  }
 
-  // A pull's state, or null.
-  GroupPullState* FindPull(BOOL bAsc, DWORD groupId);
+  // A running pull's state, or null.
+  ListPullState* FindPull(BOOL bAsc, DWORD groupId);
 
  protected:
   // A finished command: its reply file unframed and its head read, offered to the class, then
@@ -129,7 +111,10 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   void ReportRequestFailure(IKWData*, BYTE, DWORD, DWORD) override {}
   // A picture upload is retried or fails its job; a download or a fast-upload batch counts failed.
   void FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
-                         PendingRequest*& context) override;
+                         PendingRequest*& context) override {
+    m_picUploads.FailRequest(requestData, cErrType, dwErrCode, dwStatCode, context);
+    m_picDownloads.FailRequest(requestData, context);
+  }
 
   // ---- Reply readers; a reader handed the context frees it ----
   void OnListReply(IKWBuffer* body, DWORD groupCode, int32_t retcode, CKWHttpDownload* request);
@@ -138,55 +123,37 @@ class CGroupCollectionNet : public CKWCollectNetBase, private IRequestFailureSte
   void OnCompatibleInfoReply(PendingRequest*& context, IKWBuffer* body);
   void OnDeleteReply(DWORD groupCode, PendingRequest*& context, int32_t retcode, IKWBuffer* body,
                      IKWData* customData);
-  void OnFastUploadPicsReply(PendingRequest*& context, IKWData* rspBody, IKWData* customData, IKWData* head);
-  void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) override;
-  void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) override;
+  // The fast upload's reply takes the context over (and leaves `context` null).
+  void OnFastUploadPicsReply(PendingRequest*& context, IKWData* rspBody, IKWData* customData, IKWData* head) {
+    PendingRequest* job = context;
+    context = nullptr;
+    m_picUploads.OnFastUploadReply(job, rspBody, customData, head);
+  }
+  void OnPicUploadReply(CKWHttpDownload* request, IKWData* customData) override {
+    m_picUploads.OnUploadReply(request, customData);
+  }
+  void OnPicDownloadReply(CKWHttpDownload* request, IKWData* customData) override {
+    m_picDownloads.OnDownloadReply(request, customData);
+  }
 
  private:
-  using PullMap = std::map<DWORD, std::unique_ptr<GroupPullState>>;
-
   // ---- Pull steps ----
-  PullMap& Pulls(BOOL bAsc) { return bAsc ? m_ascPulls : m_descPulls; }
-  // The pull whose page in flight is `request`; its direction in `bAsc`.
-  GroupPullState* FindPullByRequest(CKWHttpDownload* request, BOOL* bAsc);
-  BOOL SendListPage(BOOL bAsc, GroupPullState& state);
-  void ContinuePull(BOOL bAsc, DWORD groupId);
-  void ApplyListEntry(BOOL bAsc, DWORD groupId, IKWData* entry, IKWArray* pageCids, IKWArray* deleted);
+  // The group's pull, made on its first use.
+  CKWListPull& PullOf(DWORD groupId);
   void FilterListBatch(BOOL bAsc, DWORD groupId, DWORD dwBit, const CKWStringW& keyword, IKWArray* items);
   void OnListBatch(BOOL bAsc, DWORD groupId, DWORD dwBit, const CKWStringW& keyword, IKWArray* lids);
-  void NotifyListUpdated(int eUpdate, BOOL bAsc, DWORD groupId);
 
   // ---- Delete steps ----
   void FireDeleteResult(DWORD groupCode, int bSucceeded, IKWData* result);
   // Every sent server id of the custom data gets `dwResult`; the event with 0.
   void FailDelete(DWORD groupCode, PendingRequest* context, IKWData* customData, DWORD nRspCode, DWORD dwResult);
 
-  // ---- Picture job steps ----
-  BOOL UploadLocalPicture(DWORD lid, const CKWStringW& picId, IKWData* picInfo, PendingRequest* job,
-                          IKWData* custom);
-  BOOL RetryPictureUpload(PendingRequest* job, IKWData* custom);
-  // A picture that could not go out after its retries (or whose transfer failed): the reports,
-  // the failure call (dwErrCode 2 for a failed transfer, else the custom data's) and the count.
-  void FailPictureUpload(PendingRequest*& job, IKWData* custom, DWORD errType, DWORD code, DWORD status,
-                         int report, DWORD errCode);
-  // A fast-upload batch that brought no usable answer: its pictures count failed.
-  void FailFastUploadBatch(PendingRequest*& job, IKWData* batchCustom, DWORD errCode);
-  BOOL SendFastUploadBatch(PendingRequest* job, DWORD groupCode, IKWArray* batch, IKWData* jobInfo);
-  // The job's one failure call, when it still holds its callback (which it then drops).
-  static void FailJob(PendingRequest* job, int kind, IKWData* data);
-  // Counts finished entries: a job whose entries all succeeded calls back (0, kind, item); the job
-  // whose entries are all counted goes and leaves `job` null.
-  void CountJob(PendingRequest*& job, DWORD succeeded, DWORD failed, int kind);
-
   CKWRequestFailures m_failures{*this, *this};
-  CKWComPtr<IKWArray> m_pulledCids;
-  PullMap m_ascPulls;
-  PullMap m_descPulls;
+  CKWPicUploads m_picUploads{*this};
+  CKWPicDownloads m_picDownloads{*this};
+  std::map<DWORD, std::unique_ptr<CKWListPull>> m_pulls;
   CKWWeakRefOwner<CGroupCollectionNet> m_weakOwner{this};
 };
 
-// One item tree per server id, in order: a private copy of the group store's tree, or an empty
-// tree for an id the store does not know.
-HRESULT GroupItemsFromCids(IKWArray* cids, IKWArray** outItems);
 // Parses a reply body and hands out the named body of its "RspMsg_body" (counted), or E_FAIL.
 HRESULT UnwrapGroupRspBody(IKWBuffer* body, const char* bodyName, IKWData** out);

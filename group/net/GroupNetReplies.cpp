@@ -129,47 +129,6 @@ void CGroupCollectionNet::OnCommandReply(CKWHttpDownload* request, IKWData* cust
     ReportGroupOpError(opType, kErrTypeServer, static_cast<DWORD>(retcode), CKWStringW());
 }
 
-void CGroupCollectionNet::ReleaseListPull(CKWHttpDownload* request) {
-  BOOL bAsc = FALSE;
-  GroupPullState* state = FindPullByRequest(request, &bAsc);
-  if (!state) return;
-  state->pRequest = nullptr;
-  state->bRunning = 0;
-  NotifyListUpdated(eGroupList_Failed, bAsc, state->dwGroupId);
-}
-
-void CGroupCollectionNet::FailPicJobRequest(IKWData* requestData, BYTE cErrType, DWORD dwErrCode, DWORD dwStatCode,
-                                            PendingRequest*& context) {
-  if (!context || !requestData) return;
-  CKWComPtr<IKWData> customData;
-  requestData->GetData(RequestKey::customData, &customData);
-  switch (requestData->GetDWord(RequestKey::dwHttpType, 0)) {
-    case kHttpTypePicUpload:
-      if (RetryPictureUpload(context, customData)) return;
-      FailPictureUpload(context, customData, cErrType, dwErrCode, dwStatCode,
-                        dwErrCode < kServerFailureCodes ? kReportTransferFailure : kReportServerFailure,
-                        kPicUploadTransferFailed);
-      return;
-    case kHttpTypePicDownload: {
-      // A file that failed to arrive is counted, so that the job ends and calls back once.
-      CKWComPtr<IKWData> item;
-      GetGroupDataCenter()->GetItemData(context->dwLocalId, &item);
-      FailJob(context, kCallbackPicturesDownloaded, item);
-      CountJob(context, 0, 1, kCallbackPicturesDownloaded);
-      return;
-    }
-    case kHttpTypeCommand: {
-      DWORD cmd = 0;
-      DWORD groupCode = 0;
-      if (SentCommand(requestData, &cmd, &groupCode) && cmd == TrovaryCmd::FastUploadResource)
-        FailFastUploadBatch(context, customData, kPicUploadTransferFailed);
-      return;
-    }
-    default:
-      return;
-  }
-}
-
 void CGroupCollectionNet::UpdateUIStatusByNetWorkFailed(IKWData* requestData, BYTE, DWORD dwErrCode, DWORD,
                                                         PendingRequest*& context, CKWHttpDownload*) {
   DWORD cmd = 0;

@@ -66,23 +66,6 @@ void CGroupCollectionNet::PackRequest(DWORD cmd, DWORD groupCode, IKWData* wrapp
     *outPacket = packet.Detach();
 }
 
-HRESULT CGroupCollectionNet::BuildListRequest(IKWBuffer** outPacket, DWORD groupCode, DWORD syncPolicy,
-                                              DWORD orderType, UINT64 startTime) {
-  CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> wrapper = NewWrapper(BodyName(CollectCommand::List), body);
-  if (!body) return E_FAIL;
-  body->SetDWord("type", 0);
-  body->SetDWord("bid", 0);
-  body->SetDWord("category", 0);
-  body->SetTime64("start_time", startTime);
-  body->SetDWord("order_type", orderType);
-  body->SetTime64("start_pos", 0);
-  body->SetDWord("page_size", kServerPageSize);
-  body->SetDWord("sync_policy", syncPolicy);
-  PackRequest(Cmd(CollectCommand::List), groupCode, wrapper, outPacket);
-  return Packed(outPacket);
-}
-
 HRESULT CGroupCollectionNet::BuildSummaryRequest(DWORD groupCode, const CKWStringW& cid, IKWBuffer** outPacket) {
   CKWComPtr<IKWData> body;
   CKWComPtr<IKWData> wrapper = CidListWrapper(CollectCommand::Summary, OneCid(cid), body);
@@ -122,17 +105,6 @@ HRESULT CGroupCollectionNet::BuildDeleteRequest(DWORD groupCode, IKWArray* cids,
   CKWComPtr<IKWData> wrapper = CidListWrapper(CollectCommand::Delete, cids, body);
   if (!body) return E_FAIL;
   PackRequest(Cmd(CollectCommand::Delete), groupCode, wrapper, outPacket);
-  return Packed(outPacket);
-}
-
-HRESULT CGroupCollectionNet::BuildFastUploadRequest(DWORD groupCode, IKWArray* picInfos, IKWBuffer** outPacket) {
-  CKWComPtr<IKWArray> list;
-  if (FAILED(PicInfosToFastUploadList(picInfos, &list)) || !list) return E_FAIL;
-  CKWComPtr<IKWData> body;
-  CKWComPtr<IKWData> wrapper = NewWrapper(BodyName(CollectCommand::FastUpload), body);
-  if (!body) return E_FAIL;
-  body->SetArray("pic_info_list", list);
-  PackRequest(Cmd(CollectCommand::FastUpload), groupCode, wrapper, outPacket);
   return Packed(outPacket);
 }
 

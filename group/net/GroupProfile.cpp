@@ -17,7 +17,8 @@ namespace {
 // The group collections have no folders, movements or user information: those entries name no
 // command and the shared code never sends them for a group.
 constexpr CollectCommandInfo kGroupCommands[] = {
-    {CollectCommand::List, GroupCmd::GetCollectionList, GroupBodyName::ListReq, kOpGroupPullList, 0},
+    {CollectCommand::List, GroupCmd::GetCollectionList, GroupBodyName::ListReq, kOpGroupPullList, 0,
+     GroupBodyName::ListRsp},
     {CollectCommand::Content, GroupCmd::GetCollectionContent, GroupBodyName::ContentReq, kOpGroupContent, 0},
     {CollectCommand::Delete, GroupCmd::DelCollection, GroupBodyName::DeleteReq, kOpGroupDelete, 0},
     {CollectCommand::FastUpload, TrovaryCmd::FastUploadResource, ReqBodyName::FastUploadResource,
@@ -32,6 +33,8 @@ constexpr CollectCommandInfo kGroupCommands[] = {
     {CollectCommand::DelFolder, 0, nullptr, kOpNone, 0},
     {CollectCommand::MoveToFolder, 0, nullptr, kOpNone, 0},
     {CollectCommand::Movements, 0, nullptr, kOpNone, 0},
+    {CollectCommand::PicUpload, 0, nullptr, kOpGroupPicUpload, 0},
+    {CollectCommand::PicDownload, 0, nullptr, kOpGroupPicDownload, 0},
 };
 static_assert(std::size(kGroupCommands) == static_cast<size_t>(CollectCommand::Count));
 
@@ -55,8 +58,11 @@ class CGroupCollectProfile final : public ICollectProfile {
     return nullptr;
   }
   DWORD OpTypeNoRequest() const override { return kOpGroupNoRequest; }
-  void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc) const override {
-    ReportGroupOpError(opType, errType, code, desc);
+  // The group reporter counts no fast-upload hits.
+  void ReportFastUploadHit() const override {}
+  void ReportOpError(DWORD opType, DWORD errType, DWORD code, const CKWStringW& desc,
+                     DWORD statCode = 0) const override {
+    ReportGroupOpError(opType, errType, code, desc, 0, 0, statCode, 0);
   }
   void ReportResult(CollectCommand command, int nResult) const override {
     CKWDataReport* reporter = CKWDataReport::GetGroupInstance();
@@ -77,12 +83,19 @@ class CGroupCollectProfile final : public ICollectProfile {
       case CollectCommand::Summary:
         reporter->ReportGroupGetSummaryResult(nResult);
         break;
+      case CollectCommand::PicUpload:
+        reporter->ReportGroupPicUploadResult(nResult);
+        break;
+      case CollectCommand::PicDownload:
+        reporter->ReportGroupPicDownloadResult(nResult);
+        break;
       default:
         break;
     }
   }
 
   void GetStartTimes(DWORD scope, UINT64* ascending, UINT64* descending) const override {
+    GetGroupDataCenter()->LoadListTimesOnce();
     GetGroupDataCenter()->GetListTimes(scope, ascending, descending);
   }
   void SetStartTimes(DWORD scope, UINT64 ascending, UINT64 descending) const override {
@@ -106,6 +119,7 @@ class CGroupCollectProfile final : public ICollectProfile {
     CKWComPtr<IGroupCollectionMgr> mgr;
     if (GetGroupCollectionMgr(&mgr) && mgr) mgr->QueuePreviewDownloads(cids);
   }
+  const ICollectStore& Store() const override { return GroupCollectStore(); }
 };
 
 }  // namespace

@@ -6,3 +6,4 @@
 #include "core/server/CollectProfile.h"
 
 const ICollectProfile& GroupCollectProfile();
+const ICollectStore& GroupCollectStore();

@@ -19,7 +19,7 @@
 #include "core/async/KWBoundTask.h"
 #include "core/async/KWSafeDelegate.h"
 #include "group/logic/GroupLogicClass.h"
-#include "logic/RichTextParts.h"
+#include "core/parts/RichTextParts.h"
 
 class CGroupLogic4RichText : public CGroupLogicClass<CGroupLogic4RichText, 5> {
  public:

@@ -119,7 +119,7 @@ void CGroupLogic4RichText::DecodeCompatibleContent(IKWData* pReply, IKWData* pIt
     CKWComPtr<IKWData> copy;
     if (!entry || FAILED(entry->Clone(&copy)) || !copy) continue;
     copy->SetString(ItemKey::PicRealPath, u"");
-    if (CKWComPtr<IKWData> custom = SubTree(copy, ItemKey::CustomeData)) custom->Remove(ItemKey::dwDownloadSize);
+    copy->Remove(ItemKey::dwDownloadSize);
     pics->AddData(copy);
   }
   if (FAILED(RichTextParts::SetCompatibleContent(pItem, pReply->GetString(kHtmlContent), pics))) return;

@@ -8,10 +8,11 @@
 //   group/store/GroupStoreOpen.cpp    construction, teardown, the schema of gc3.db, files, timers
 //   group/store/GroupStoreItems.cpp   lookups, adding, changing and deleting items, the flush
 //   group/store/GroupListTimes.cpp    the per-group list times and the retry sets
-//   group/store/GroupStorePages.cpp   page loads of a group's list and their tasks
+//   group/store/GroupStorePages.cpp   the page profile of a group's list (the page loads are shared)
 //
 // Locks. The cache lock (the engine's, re-entrant) guards the item cache, the ordered id list
-// and the entries; the query lock only the current load query and is never held with another.
+// and the entries; the load lock (the page loads') only the current load and is never held with
+// another.
 // The list-time records and the retry sets are used on the UI thread only.
 #pragma once
 
@@ -25,7 +26,10 @@
 #include "core/async/KWTimerDelegate.h"
 #include "core/async/KWWeakRefOwner.h"
 #include "core/store/StoreEngine.h"
+#include "core/store/StorePageLoads.h"
+#include "core/store/StoreRetrySets.h"
 #include "group/GroupCodes.h"
+#include "group/records/GroupItemRecords.h"
 
 // Table names of gc3.db.
 namespace GroupTables {
@@ -46,28 +50,12 @@ struct GroupListTimeRecord {
   DWORD changed = 1;             // the row must be written at the next flush
 };
 
-// What a page-load task is asked for, and where the page starts.
-struct GroupPageQuery {
-  DWORD dwGroupId = 0;
-  DWORD dwBit = 0;
-  CKWStringW strKeyword;
-  UINT64 u64PagingTime = ~UINT64(0);  // the server time of the cursor's row
-  StorePageCursor cursor;
-};
-
-// What a page-load task hands back: the query, where the load ended, and the lids it found.
-struct GroupPageQueryResult : GroupPageQuery {
-  CKWComPtr<IKWArray> arrLids;
-};
-
-class CGroupDataCenter final : public CKWStoreEngine {
+class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile {
  public:
-  // Rows a page query reads; a load ends once this many items passed the filter.
+  // Rows a page query reads.
   static constexpr DWORD kPageRows = 100;
-  static constexpr size_t kPageTarget = 10;
   static constexpr DWORD kDownloadCheckDelayMs = 30000;
   static constexpr DWORD kRetryPassDelayMs = 15000;
-  static constexpr size_t kRetryBatch = 10;
 
   // Only the getter builds the store.
   CGroupDataCenter();
@@ -79,6 +67,8 @@ class CGroupDataCenter final : public CKWStoreEngine {
   BOOL CreateStoreTables() override;
   // Creates the tables that an existing file lacks, each with its version row.
   void UpgradeStore() override;
+  // The indexes the list order reads through (GroupStorePages.cpp).
+  void CreateListIndexes();
   HRESULT AddFileToDelete(const CKWStringW& path);
   // Queues every path of the item's RelatedFiles.
   void QueueRelatedFiles(IKWData* item);
@@ -113,7 +103,8 @@ class CGroupDataCenter final : public CKWStoreEngine {
   HRESULT GetItemsToSync(DWORD groupId, IKWArray** lids, BOOL bLoadFromDb);
   HRESULT GetCidLidMap(std::map<CKWStringW, DWORD>& map);
   void ClearCache(BOOL bAll);
-  void FlushDataCenter();
+  // True when every change is on disk.
+  bool FlushDataCenter();
   // The deferred row delete: every pending one is written.
   void DeleteItemRow(DWORD lid);
 
@@ -140,44 +131,40 @@ class CGroupDataCenter final : public CKWStoreEngine {
                       StorePageOut kind);
   BOOL QueryNextPage(IKWArray** items, DWORD groupId, DWORD dwBit, StorePageCursor* cursor,
                      StorePageOut kind);
-  HRESULT LoadData(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
-  HRESULT LoadMore();
-  HRESULT FlushAndReset();
-  void ResetLoadState();
-  BOOL IsOtherQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
-  void FirstPageTask(const GroupPageQuery& query);
-  void NextPageTask(const GroupPageQuery& query);
-  void OnFirstPageLoaded(const GroupPageQueryResult& result);
-  void OnNextPageLoaded(const GroupPageQueryResult& result);
-  DWORD IsLoading() const { return m_dwLoading; }
+  // The shared page loads (StorePageLoads.h) of the group's list.
+  HRESULT LoadData(DWORD groupId, DWORD dwBit, const CKWStringW& keyword) {
+    return m_loads.LoadData(groupId, dwBit, keyword);
+  }
+  HRESULT LoadMore() { return m_loads.LoadMore(); }
+  HRESULT FlushAndReset() { return m_loads.FlushAndReset(); }
+  void ResetLoadState() { m_loads.ResetLoad(); }
+  BOOL IsOtherQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword) {
+    return m_loads.IsLoadStateChanged(groupId, dwBit, keyword);
+  }
+  DWORD IsLoading() const { return m_loads.IsLoading(); }
 
  private:
   HRESULT HandOut(StoreItemEntry* entry, const char* key, IKWData** out);
   void SetQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
   GroupListTimeRecord& ListTimeRecord(DWORD groupId);
-  // Collects the lids of at least 10 items that pass the group filter (fewer when the list
-  // ends); FALSE as soon as the query stopped being the current one.
-  BOOL CollectPage(bool first, const GroupPageQuery& query, StorePageCursor* cursor, IKWArray** lids);
-  // Posts a page task; without a logic loop the load ends at once with an empty page.
-  void PostPageTask(void (CGroupDataCenter::*task)(const GroupPageQuery&), const GroupPageQuery& query,
-                    bool first);
-  void RunPageTask(const GroupPageQuery& query, bool first);
-  void DeliverPage(const GroupPageQueryResult& result, bool first);
+
+  // ---- The page rules and profile of a group's list (GroupStorePages.cpp) ----
+  // Pages of 100 rows, the group filter; no group has a test that SQL leaves to memory.
+  static constexpr StorePageRules kPageRules = {0, kPageRows, kPageRows, nullptr, &FilterGroupItems};
+  BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor, DWORD rows,
+                StorePageOut kind) override;
+  // The group's OnLoadDataEvent; a page with items arms the check of their downloads.
+  void FireLoadData(const PageQueryResult& result, bool first) override;
+  bool FlushStore() override { return FlushDataCenter(); }
 
  public:
   // Members of the store's record; the connection, the folders-ready flag, the next local id,
   // the item cache, the ordered ids, the cache lock and the old-store path are the engine's.
   DWORD m_dwListTimesLoaded = 0;
-  Relay::Lock m_queryLock;
-  DWORD m_dwQueryGroupId = 0;
-  CKWStringW m_strQueryKeyword;
-  DWORD m_dwQueryBit = 0;
-  UINT64 m_u64PagingTime = ~UINT64(0);
-  StorePageCursor m_pageCursor;  // the whole order key behind m_u64PagingTime
-  DWORD m_dwLoading = 0;
+  CKWStorePageLoads m_loads{*this, *this, kPageRules};
   std::map<DWORD, GroupListTimeRecord> m_listTimes;
-  std::set<DWORD> m_rePullSet;
-  std::set<DWORD> m_reFetchSet;
+  // The retry sets of missing pictures and unknown contents (no upload is retried for a group).
+  CKWStoreRetrySets m_retrySets;
   std::vector<CKWStringW> m_filesToDelete;
 
   CKWComPtr<CKWTimerDelegate<CGroupDataCenter>> m_timerDelegate;

@@ -2,11 +2,9 @@
 // downloaded pictures are missing, and items of an unknown content type. UI thread.
 #include <algorithm>
 
-#include "client/basalt/KWFileSystem.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/records/ItemRecord.h"
-#include "core/records/ItemTrees.h"
 #include "group/store/GroupDataCenter.h"
 #include "public/IGroupCollectionMgr.h"
 
@@ -104,53 +102,29 @@ void CGroupDataCenter::ArmDownloadCheck() {
 void CGroupDataCenter::RunDownloadCheck() {
   {
     Relay::AutoLock lock(m_cacheLock);
-    for (auto& [lid, entry] : m_items) {
-      if (!entry->tree) continue;
-      CKWComPtr<IKWArray> files = ItemTrees::SubArray(entry->tree, ItemKey::ToDownFiles);
-      for (size_t i = 0, n = files ? files->GetCount() : 0; i < n; ++i) {
-        CKWComPtr<IKWData> file = ItemTrees::EntryAt(files, i);
-        const CKWStringW path = file ? file->GetString(ItemKey::strLocalPathToSave) : CKWStringW();
-        if (path.IsEmpty() || FS::IsFileExist(path)) continue;
-        m_rePullSet.insert(lid);
-        break;
-      }
-      if (entry->itemType == 0) m_reFetchSet.insert(lid);
-    }
+    for (auto& [lid, entry] : m_items) m_retrySets.Collect(lid, entry->tree, entry->itemType);
   }
   RetryPass();
 }
 
-namespace {
-
-// Up to `batch` of the smallest lids, taken out of the set.
-std::vector<DWORD> TakeSmallest(std::set<DWORD>& set, size_t batch) {
-  std::vector<DWORD> taken;
-  while (!set.empty() && taken.size() < batch) {
-    taken.push_back(*set.begin());
-    set.erase(set.begin());
-  }
-  return taken;
-}
-
-}  // namespace
-
 void CGroupDataCenter::RetryPass() {
+  // Without the manager the ids stay in their sets for a later pass.
   CKWComPtr<IGroupCollectionMgr> mgr;
-  GetGroupCollectionMgr(&mgr);
-  const std::vector<DWORD> rePull = TakeSmallest(m_rePullSet, kRetryBatch);
-  TROVARY_LOG(kLogProgress, u"定时重新拉去删除图片:共%d项", static_cast<int>(rePull.size()));
-  for (DWORD lid : rePull)
-    if (mgr) mgr->RepullItemPictures(lid);
-  for (DWORD lid : TakeSmallest(m_reFetchSet, kRetryBatch)) {
-    CKWStringW cid;
-    {
-      Relay::AutoLock lock(m_cacheLock);
-      StoreItemEntry* entry = FindEntry(lid);
-      if (!entry) continue;
-      cid = entry->cid;
+  if (GetGroupCollectionMgr(&mgr) && mgr) {
+    const std::vector<DWORD> rePull = m_retrySets.TakeRePulls();
+    TROVARY_LOG(kLogProgress, u"定时重新拉去删除图片:共%d项", static_cast<int>(rePull.size()));
+    for (DWORD lid : rePull) mgr->RepullItemPictures(lid);
+    for (DWORD lid : m_retrySets.TakeReFetches()) {
+      CKWStringW cid;
+      {
+        Relay::AutoLock lock(m_cacheLock);
+        StoreItemEntry* entry = FindEntry(lid);
+        if (!entry) continue;
+        cid = entry->cid;
+      }
+      mgr->FetchItemSummary(cid.c_str());
     }
-    if (mgr) mgr->FetchItemSummary(cid.c_str());
   }
-  if (!m_rePullSet.empty() || !m_reFetchSet.empty())
+  if (!m_retrySets.IsEmpty())
     KWTimer::SetTimeout(kRetryPassDelayMs, GetStoreTimerCallback(), GroupStoreTimer_RetryPass);
 }

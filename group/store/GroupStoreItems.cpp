@@ -237,11 +237,12 @@ HRESULT CGroupDataCenter::GetCidLidMap(std::map<CKWStringW, DWORD>& map) {
 
 void CGroupDataCenter::ClearCache(BOOL bAll) { ClearItemCache(bAll); }
 
-void CGroupDataCenter::FlushDataCenter() {
-  if (!EnsureStoreOpenForWrite()) return;
+bool CGroupDataCenter::FlushDataCenter() {
+  if (!EnsureStoreOpenForWrite()) return false;
   std::vector<DWORD> listTimesWritten;
   const bool committed = FlushItemRows([&] { listTimesWritten = WriteListTimes(); });
   // A record's mark goes only once its row committed, as the items' flags do.
-  if (!committed) return;
+  if (!committed) return false;
   for (DWORD groupId : listTimesWritten) m_listTimes[groupId].changed = 0;
+  return true;
 }

@@ -138,6 +138,7 @@ BOOL CGroupDataCenter::CreateStoreTables() {
   // All three or none: a half-made file would later read as a store without a version.
   const bool created = RunInTransaction(
       [&] { return CreateItemTable(exec) && CreateListTimeTable(exec) && CreateVersionTable(exec); });
+  if (created) CreateListIndexes();
   return created ? TRUE : FALSE;
 }
 
@@ -156,6 +157,7 @@ void CGroupDataCenter::UpgradeStore() {
     if (TableExists(m_db, t.table)) continue;
     if (t.create()) ExecFormat(kReplaceVersionSql, VersionTable, t.table, kVersion);
   }
+  CreateListIndexes();
 }
 
 HRESULT CGroupDataCenter::AddFileToDelete(const CKWStringW& path) {

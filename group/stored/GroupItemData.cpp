@@ -60,7 +60,8 @@ HRESULT BuildGroupPicDownloadList(IKWArray* picInfos, IKWArray* toDownFiles, DWO
       download->SetDWord(ItemKey::dwSize, dwSize);
       download->SetDWord(ItemKey::dwPicType, custom->GetDWord(ItemKey::dwSrcType, 0));
     }
-    custom->SetDWord(ItemKey::dwDownloadSize, dwSize);
+    // Where the shared matcher of finished downloads (ApplyDownloadedPics) looks for it.
+    pic->SetDWord(ItemKey::dwDownloadSize, dwSize);
   }
   return S_OK;
 }

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace {
@@ -92,6 +93,49 @@ std::string ReadToEnd(int fd) {
   return out;
 }
 
+// Bytes of `in` from `start` that make one whole reply, interim 1xx ones skipped (their bytes
+// are counted but not kept): 0 while it is not all there (or has no Content-Length).
+size_t WholeReplyLength(const std::string& in, size_t* replyStart) {
+  size_t start = 0;
+  for (;;) {
+    const size_t headEnd = in.find("\r\n\r\n", start);
+    if (headEnd == std::string::npos) return 0;
+    const LoopbackHttpReply head = Parse(in.substr(start, headEnd + 4 - start));
+    if (head.status >= 100 && head.status < 200) {
+      start = headEnd + 4;
+      continue;
+    }
+    const std::string length = head.Header("Content-Length");
+    if (length.empty()) return 0;
+    const size_t end = headEnd + 4 + std::stoull(length);
+    if (in.size() < end) return 0;
+    *replyStart = start;
+    return end;
+  }
+}
+
+std::string ReadReply(int fd) {
+  // Bytes are looked at before they are taken, so that a next reply on a kept connection stays
+  // for the next call.
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    const ssize_t peeked = ::recv(fd, buf, sizeof(buf), MSG_PEEK);
+    if (peeked <= 0) break;
+    const std::string seen = out + std::string(buf, static_cast<size_t>(peeked));
+    size_t start = 0;
+    const size_t whole = WholeReplyLength(seen, &start);
+    const size_t take = whole ? whole - out.size() : static_cast<size_t>(peeked);
+    const ssize_t n = ::recv(fd, buf, take, 0);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+    if (whole && out.size() == whole) return out.substr(start);
+  }
+  return out;
+}
+
+LoopbackHttpReply ParseReply(const std::string& raw) { return Parse(raw); }
+
 void Close(int fd) {
   if (fd >= 0) ::close(fd);
 }
@@ -106,7 +150,7 @@ LoopbackHttpReply SendRaw(uint16_t port, const std::string& request, const char*
   const int fd = OpenConnection(port, address);
   if (fd < 0) return {};
   SendAll(fd, request);
-  const std::string raw = ReadToEnd(fd);
+  const std::string raw = ReadReply(fd);
   Close(fd);
   return Parse(raw);
 }

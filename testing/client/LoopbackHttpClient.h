@@ -1,6 +1,7 @@
 // A raw HTTP/1.1 client on 127.0.0.1 for tests of the local HTTP service: it sends the bytes a
-// test writes and reads the whole reply until the server closes, so every line and header of
-// the reply can be checked as it was sent. Every wait is bounded by a receive time-out.
+// test writes and reads one whole reply (its Content-Length, or until the server closes), so
+// every line and header of the reply can be checked as it was sent. Every wait is bounded by a
+// receive time-out.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,8 @@ struct LoopbackHttpReply {
 };
 
 namespace LoopbackHttp {
-// The connection refused or failed: received stays false.
+// Sends on a new connection and reads one reply; the connection refused or failed: received
+// stays false.
 LoopbackHttpReply SendRaw(uint16_t port, const std::string& request, const char* address = "127.0.0.1");
 // A POST with Host "127.0.0.1:<port>", Content-Type and Content-Length, and extra header lines
 // ("Name: value", without line ends).
@@ -32,5 +34,9 @@ int OpenConnection(uint16_t port, const char* address = "127.0.0.1");
 void SendAll(int fd, const std::string& bytes);
 // Reads until the peer closes; what came (bounded by the time-out).
 std::string ReadToEnd(int fd);
+// Reads one reply, skipping interim 1xx ones: up to its Content-Length, else until the peer closes.
+std::string ReadReply(int fd);
+// The reply's parts from its raw bytes.
+LoopbackHttpReply ParseReply(const std::string& raw);
 void Close(int fd);
 }  // namespace LoopbackHttp

@@ -155,13 +155,15 @@ int main(int argc, char** argv) {
     added->set_collect_time(items.Find(record.cid)->modifyTime);
     return reply;
   });
-  // A voice clip (server type 4) or a place (7) is kept with its new server id.
+  // A voice clip (server type 4) or a place (7, with the whole summary the client sent) is kept
+  // with its new server id.
   std::atomic<size_t> added{0};
-  auto keep = [&items, &added](uint32_t serverType, const std::string& title) {
+  auto keep = [&items, &added](uint32_t serverType, const std::string& title, std::string summaryBytes = {}) {
     KWServerRecord record;
     record.cid = "item-" + std::to_string(++added);
     record.type = serverType;
     record.title = title;
+    record.summaryBytes = std::move(summaryBytes);
     record.authorUin = 10001;
     items.Put(record);
     return std::make_pair(record.cid, items.Find(record.cid)->modifyTime);
@@ -176,7 +178,11 @@ int main(int argc, char** argv) {
   });
   protocol.SetScript(kAddLocationCollection, [keep](const KWDecodedCommand& request) {
     KWCommandReply reply = KWCommandReply::Ok();
-    const auto [cid, time] = keep(7, request.body.reqmsg_body().addlocationcollectionmsgreq_body().summary().name());
+    // The whole place is kept, as a later pull must hand it back: a bare title is no place.
+    const nimbra::LocationSummary& place = request.body.reqmsg_body().addlocationcollectionmsgreq_body().summary();
+    nimbra::Summary summary;
+    *summary.mutable_location_summary() = place;
+    const auto [cid, time] = keep(7, place.name(), summary.SerializeAsString());
     nimbra::AddLocationCollectionMsgRsp_body* body = reply.body.mutable_addlocationcollectionmsgrsp_body();
     body->set_cid(cid);
     body->set_collect_time(time);

@@ -38,9 +38,13 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT CollectItem(DWORD dwType, IKWData* pClientData, IKWCallback* pCallback) override {
-    (void)pCallback;
     Record("CollectItem", dwType, 0, u"", pClientData);
-    return S_OK;
+    RecordingTrovaryMgr::CollectItemHook hook;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      hook = state_->collectItem;
+    }
+    return hook ? hook(dwType, pClientData, pCallback) : S_OK;
   }
   HRESULT OnDraftsHandled(DWORD dwType, IKWData* pDraftsData, IKWCallback* pCallback) override {
     (void)pCallback;
@@ -477,6 +481,11 @@ void RecordingTrovaryMgr::SetReadStore(bool read) {
 void RecordingTrovaryMgr::SetAddFromServerHook(AddFromServerHook hook) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->addFromServer = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetCollectItemHook(CollectItemHook hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->collectItem = std::move(hook);
 }
 
 void RecordingTrovaryMgr::SetHttpServerAnswer(HRESULT result, DWORD port) {

@@ -36,6 +36,9 @@ class RecordingTrovaryMgr {
   // Runs on HasFreeCapacity after the call was recorded, outside the recorder's lock; it sets
   // the flag (or not) and its answer is the call's.
   using HasFreeCapacityHook = std::function<HRESULT(BOOL* pbHasFree)>;
+  // Runs on CollectItem after the call was recorded, outside the recorder's lock; its answer is
+  // the call's. A test hands the item to a type's logic with it, as the manager would.
+  using CollectItemHook = std::function<HRESULT(DWORD dwType, IKWData* pClientData, IKWCallback* pCallback)>;
 
   // What the recorder and the manager object share.
   struct State {
@@ -45,6 +48,7 @@ class RecordingTrovaryMgr {
     bool readStore = true;
     AddFromServerHook addFromServer;
     HasFreeCapacityHook hasFreeCapacity;
+    CollectItemHook collectItem;
     HRESULT httpServerResult = S_OK;
     DWORD httpServerPort = 0;  // 0: the port argument is left as it was
     std::u16string htmlFile;   // what GetItemHtmlFile and GetPlazaDetailUrl answer
@@ -74,6 +78,8 @@ class RecordingTrovaryMgr {
   void SetAddFromServerHook(AddFromServerHook hook);
   // Null takes the hook away again (HasFreeCapacity then leaves the flag and answers S_OK).
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
+  // Null takes the hook away again (CollectItem then only records and answers S_OK).
+  void SetCollectItemHook(CollectItemHook hook);
   // What StartHttpServer answers from now on: the result, and the port it writes on success.
   void SetHttpServerAnswer(HRESULT result, DWORD port);
   // The path GetItemHtmlFile answers (and the address GetPlazaDetailUrl answers) from now on.

@@ -123,6 +123,11 @@ std::vector<KWDecodedCommand> KWCollectionProtocol::Commands() const {
   return state_->commands;
 }
 
+void KWCollectionProtocol::ClearCommands() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->commands.clear();
+}
+
 bool KWCollectionProtocol::Decode(const std::string& packet, KWDecodedCommand* out) {
   out->framed = false;
   out->headParsed = out->bodyParsed = false;

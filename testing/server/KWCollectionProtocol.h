@@ -102,6 +102,8 @@ class KWCollectionProtocol {
   void SetUndecodableReply(KWCommandReply reply);
 
   std::vector<KWDecodedCommand> Commands() const;
+  // Forgets the commands decoded so far (a long run keeps only what it counts).
+  void ClearCommands();
 
   // Unframes and decodes a packet; false when the frame is not there or does not fit.
   static bool Decode(const std::string& packet, KWDecodedCommand* out);

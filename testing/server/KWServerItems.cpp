@@ -187,6 +187,7 @@ void KWServerItems::ToCollection(const KWServerRecord& r, nimbra::Collection* ou
   author->set_num_id(r.authorUin);
   author->set_str_id(r.authorName);
   nimbra::Summary* summary = out->mutable_summary();
+  if (!r.summaryBytes.empty() && summary->ParseFromString(r.summaryBytes)) return;
   switch (r.type) {
     case kTypeText:
       summary->mutable_text_summary()->set_brief(r.brief);

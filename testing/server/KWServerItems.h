@@ -42,6 +42,9 @@ struct KWServerRecord {
   std::string brief;
   // 0: the signed-in user's own collection.
   uint32_t groupCode = 0;
+  // A whole summary as a client sent it (a serialised nimbra::Summary), answered as it came in
+  // place of the one made from the texts above; empty: none.
+  std::string summaryBytes;
 };
 
 class KWServerItems {

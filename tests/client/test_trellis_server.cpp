@@ -1,12 +1,16 @@
 // The small HTTP server on real sockets: its own answers (Host, head cap, refused requests, body
-// cap), streamed bodies, idle connections and the connection cap.
+// cap), streamed bodies, kept connections, the limits of slow and idle peers on the test clock,
+// and the connection cap.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "client/basalt/KWClock.h"
 #include "client/trellis/Trellis.h"
 #include "testing/client/LoopbackHttpClient.h"
 
@@ -24,6 +28,7 @@ struct Received {
 
 class TrellisServer : public ::testing::Test {
  protected:
+  void SetUp() override { KWClock::UseVirtualClock(1767225600000ull); }
   void Start(Mode mode, http_server_options options = {}) {
     mode_ = mode;
     server_ = http_server_init("0.0.0.0", 0, 0, 16, &port_);
@@ -33,10 +38,22 @@ class TrellisServer : public ::testing::Test {
     thread_ = std::thread([this] { http_server_run(server_, OnRequest); });
   }
   void TearDown() override {
-    if (!server_) return;
-    http_server_stop(server_);
-    thread_.join();
-    http_server_destroy(server_);
+    StopServer();
+    KWClock::UseRealClock();
+  }
+  void StopServer() {
+    if (server_) {
+      http_server_stop(server_);
+      thread_.join();
+      http_server_destroy(server_);
+      server_ = nullptr;
+    }
+  }
+  // The server thread's progress, which the test clock must not outrun.
+  static void WaitFor(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    ASSERT_TRUE(done());
   }
 
   static int OnRequest(http_server* server, http_request* request) {
@@ -79,6 +96,12 @@ class TrellisServer : public ::testing::Test {
     return "POST /x HTTP/1.1\r\nHost: " + host + "\r\n";
   }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+  // A request of a table, its "{host}" made the running server's.
+  std::string WithHost(std::string request) const {
+    const size_t at = request.find("{host}");
+    if (at != std::string::npos) request.replace(at, 6, Host());
+    return request;
+  }
 
   http_server* server_ = nullptr;
   uint16_t port_ = 0;
@@ -87,19 +110,69 @@ class TrellisServer : public ::testing::Test {
   Received received_;
 };
 
-TEST_F(TrellisServer, EchoesAStreamedChunkedBodyAndClosesTheConnection) {
+TEST_F(TrellisServer, EchoesAStreamedChunkedBodyAndKeepsTheConnectionForTheNext) {
   Start(Mode::Echo);
-  const LoopbackHttpReply reply = LoopbackHttp::SendRaw(
-      port_, Head(Host()) + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+  const int fd = LoopbackHttp::OpenConnection(port_);
+  ASSERT_GE(fd, 0);
+  LoopbackHttp::SendAll(fd, Head(Host()) + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+  const LoopbackHttpReply reply = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(fd));
   EXPECT_EQ(reply.statusLine, "HTTP/1.1 200 OK");
   ASSERT_EQ(reply.headers.size(), 4u);
   EXPECT_EQ(reply.headers[0].first, "Content-Type");
   EXPECT_EQ(reply.headers[1], (std::pair<std::string, std::string>("Content-Length", "11")));
   EXPECT_EQ(reply.headers[2].first, "X-Echo");
-  EXPECT_EQ(reply.headers[3], (std::pair<std::string, std::string>("Connection", "close")));
+  EXPECT_EQ(reply.headers[3], (std::pair<std::string, std::string>("Connection", "keep-alive")));
   EXPECT_EQ(reply.body, "hello world");
-  std::lock_guard<std::mutex> lock(received_.mutex);
-  EXPECT_EQ(received_.pieces, 2);
+  {
+    std::lock_guard<std::mutex> lock(received_.mutex);
+    EXPECT_EQ(received_.pieces, 2);
+  }
+  // The same connection carries the next request; asking for close ends it after the reply.
+  LoopbackHttp::SendAll(fd, Head(Host()) + "Connection: close\r\nContent-Length: 2\r\n\r\nab");
+  const LoopbackHttpReply last = LoopbackHttp::ParseReply(LoopbackHttp::ReadToEnd(fd));
+  EXPECT_EQ(last.status, 200);
+  EXPECT_EQ(last.Header("Connection"), "close");
+  EXPECT_EQ(last.body, "hello worldab");
+  LoopbackHttp::Close(fd);
+  EXPECT_EQ(http_server_get_stats(server_).accepted, 1u);
+}
+
+TEST_F(TrellisServer, KeepsOrClosesAConnectionAsTheRequestAndTheLimitsSay) {
+  struct Case {
+    const char* name;
+    std::string second;  // what follows a first request on the same connection
+    size_t maxRequests;
+    bool secondKeeps;
+  };
+  const std::string post = "Content-Length: 1\r\n\r\nx";
+  const Case cases[] = {
+      {"plain HTTP/1.1", Head("{host}") + post, 100, true},
+      {"asks for close", Head("{host}") + "Connection: close\r\n" + post, 100, false},
+      {"HTTP/1.0", "POST /x HTTP/1.0\r\nHost: {host}\r\n" + post, 100, false},
+      {"request cap reached", Head("{host}") + post, 2, false},
+      {"an error reply", Head("evil.example") + post, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http_server_options options;
+    options.max_requests_per_connection = c.maxRequests;
+    Start(Mode::Echo, options);
+    const std::string then = WithHost(c.second);
+    const int fd = LoopbackHttp::OpenConnection(port_);
+    ASSERT_GE(fd, 0);
+    // Both requests in one write: the second waits until the first is answered.
+    LoopbackHttp::SendAll(fd, Head(Host()) + post + then);
+    const LoopbackHttpReply first = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(fd));
+    EXPECT_EQ(first.Header("Connection"), "keep-alive");
+    const LoopbackHttpReply second = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(fd));
+    EXPECT_EQ(second.Header("Connection"), c.secondKeeps ? "keep-alive" : "close");
+    if (!c.secondKeeps) {
+      EXPECT_EQ(LoopbackHttp::ReadToEnd(fd), "");
+    }
+    LoopbackHttp::Close(fd);
+    StopServer();
+    received_.body.clear();
+  }
 }
 
 TEST_F(TrellisServer, AnswersItsOwnRefusalsWithoutTheCallbackReplying) {
@@ -127,8 +200,7 @@ TEST_F(TrellisServer, AnswersItsOwnRefusalsWithoutTheCallbackReplying) {
     const LoopbackHttpReply reply = LoopbackHttp::SendRaw(port_, Head(host) + c.rest);
     EXPECT_EQ(reply.status, c.status);
     EXPECT_EQ(reply.Header("Connection"), "close");
-    TearDown();
-    server_ = nullptr;
+    StopServer();
   }
 }
 
@@ -141,32 +213,104 @@ TEST_F(TrellisServer, RefusesAHeadOverTheCap) {
   EXPECT_EQ(reply.status, 431);
 }
 
-TEST_F(TrellisServer, ClosesAConnectionThatSendsNothing) {
-  http_server_options options;
-  options.idle_timeout_ms = 50;
-  Start(Mode::Echo, options);
-  const int fd = LoopbackHttp::OpenConnection(port_);
-  ASSERT_GE(fd, 0);
-  // The server closes first: the read ends with nothing, well before the client's own time-out.
-  EXPECT_EQ(LoopbackHttp::ReadToEnd(fd), "");
-  LoopbackHttp::Close(fd);
+TEST_F(TrellisServer, ClosesConnectionsThatSendNothingOrStayIdleOnTheClock) {
+  Start(Mode::Echo);
+  const int silent = LoopbackHttp::OpenConnection(port_);
+  const int kept = LoopbackHttp::OpenConnection(port_);
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(kept, 0);
+  LoopbackHttp::SendAll(kept, Head(Host()) + "Content-Length: 1\r\n\r\nx");
+  EXPECT_EQ(LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(kept)).status, 200);
+  WaitFor([&] { return http_server_get_stats(server_).accepted == 2; });
+  // A new connection has the head's time to say something; a kept one the idle limit.
+  KWClock::Advance(http_server_options{}.head_timeout_ms);
+  EXPECT_EQ(LoopbackHttp::ReadToEnd(silent), "");
+  WaitFor([&] { return http_server_get_stats(server_).connections == 1; });
+  KWClock::Advance(http_server_options{}.idle_timeout_ms);
+  EXPECT_EQ(LoopbackHttp::ReadToEnd(kept), "");
+  LoopbackHttp::Close(silent);
+  LoopbackHttp::Close(kept);
 }
 
-TEST_F(TrellisServer, ClosesConnectionsOverTheCapAndServesTheOthers) {
+TEST_F(TrellisServer, AnswersASlowHeadOrASlowBodyWith408AndCloses) {
+  struct Case {
+    const char* name;
+    std::string sent;
+    uint64_t advanceMs;
+  };
+  const http_server_options defaults;
+  const Case cases[] = {
+      {"head never ends", Head("{host}") + "X-Slow: 1", defaults.head_timeout_ms},
+      // Past the grace period the body owes a pace: 4 KiB a second, and only a byte came.
+      {"body below its pace", Head("{host}") + "Content-Length: 60\r\n\r\nx", defaults.body_grace_ms + 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(Mode::Echo);
+    const int fd = LoopbackHttp::OpenConnection(port_);
+    ASSERT_GE(fd, 0);
+    const std::string sent = WithHost(c.sent);
+    LoopbackHttp::SendAll(fd, sent);
+    WaitFor([&] { return http_server_get_stats(server_).bytes_read == sent.size(); });
+    KWClock::Advance(c.advanceMs - 1);
+    KWClock::Advance(1);
+    const LoopbackHttpReply reply = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(fd));
+    EXPECT_EQ(reply.status, 408);
+    EXPECT_EQ(reply.Header("Connection"), "close");
+    // The connection lingers a little for the peer's last bytes, then goes.
+    KWClock::Advance(defaults.linger_ms);
+    EXPECT_EQ(LoopbackHttp::ReadToEnd(fd), "");
+    LoopbackHttp::Close(fd);
+    StopServer();
+  }
+}
+
+TEST_F(TrellisServer, LeavesConnectionsOverTheCapInTheBacklogUntilASlotFrees) {
   http_server_options options;
   options.max_connections = 1;
   Start(Mode::Echo, options);
   const int first = LoopbackHttp::OpenConnection(port_);
   ASSERT_GE(first, 0);
-  // The first connection is accepted once its first byte shows it is being served.
   LoopbackHttp::SendAll(first, Head(Host()));
+  WaitFor([&] { return http_server_get_stats(server_).bytes_read > 0; });
+  // The second is neither accepted nor closed while the first has a request under way.
   const int second = LoopbackHttp::OpenConnection(port_);
   ASSERT_GE(second, 0);
-  EXPECT_EQ(LoopbackHttp::ReadToEnd(second), "");
+  LoopbackHttp::SendAll(second, Head(Host()) + "Content-Length: 2\r\n\r\nhi");
   LoopbackHttp::SendAll(first, "Content-Length: 2\r\n\r\nok");
-  EXPECT_NE(LoopbackHttp::ReadToEnd(first).find("\r\n\r\nok"), std::string::npos);
+  // Someone waits: the first is not kept after its reply.
+  const LoopbackHttpReply one = LoopbackHttp::ParseReply(LoopbackHttp::ReadToEnd(first));
+  EXPECT_EQ(one.body, "ok");
+  EXPECT_EQ(one.Header("Connection"), "close");
   LoopbackHttp::Close(first);
+  const LoopbackHttpReply two = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(second));
+  EXPECT_EQ(two.status, 200);
+  EXPECT_EQ(two.body, "okhi");
+  EXPECT_EQ(http_server_get_stats(server_).accepted, 2u);
   LoopbackHttp::Close(second);
+}
+
+TEST_F(TrellisServer, AtTheCapConnectionsIdleLongestMakeRoomAfterAMoment) {
+  http_server_options options;
+  options.max_connections = 4;
+  Start(Mode::Echo, options);
+  std::vector<int> idle;
+  for (int i = 0; i < 12; ++i) idle.push_back(LoopbackHttp::OpenConnection(port_));
+  const int asking = LoopbackHttp::OpenConnection(port_);
+  LoopbackHttp::SendAll(asking, Head(Host()) + "Content-Length: 2\r\n\r\nok");
+  // Under load a new connection's first bytes are on their way: none is dropped at once.
+  WaitFor([&] { return http_server_get_stats(server_).accepted == 4; });
+  for (uint64_t round = 2; round <= 4; ++round) {
+    KWClock::Advance(1000);
+    WaitFor([&] { return http_server_get_stats(server_).accepted == std::min<uint64_t>(13, 4 * round); });
+  }
+  const LoopbackHttpReply reply = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(asking));
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_LE(http_server_get_stats(server_).connections, 4u);
+  // The oldest went first.
+  EXPECT_EQ(LoopbackHttp::ReadToEnd(idle.front()), "");
+  for (int fd : idle) LoopbackHttp::Close(fd);
+  LoopbackHttp::Close(asking);
 }
 
 TEST_F(TrellisServer, ListensOnLoopbackOnlyAndWithinItsRange) {

@@ -91,7 +91,8 @@ TEST_F(GroupItemDataTest, PicturesArePlannedIntoTheGroupImageFolder) {
   EXPECT_EQ(2u, download->GetDWord(ItemKey::dwSize));
   EXPECT_EQ(3u, download->GetDWord(ItemKey::dwPicType));
   EXPECT_TRUE(pic->GetString(ItemKey::PicRealPath).IsEmpty());
-  EXPECT_EQ(2u, custom->GetDWord(ItemKey::dwDownloadSize));
+  // The planned size stands on the entry, where the matcher of finished downloads looks.
+  EXPECT_EQ(2u, pic->GetDWord(ItemKey::dwDownloadSize));
 
   CKWComPtr<IKWArray> assigned;
   EXPECT_EQ(E_FAIL, AssignGroupStorePathsToPics(nullptr, &assigned));

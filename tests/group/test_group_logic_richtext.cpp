@@ -8,7 +8,9 @@
 #include "client/basalt/KWGZip.h"
 #include "core/codes/CallbackKinds.h"
 #include "core/records/RichMediaShared.h"
+#include "core/parts/RichTextParts.h"
 #include "group/richtext/GroupLogic4RichText.h"
+#include "group/stored/GroupItemData.h"
 #include "tests/group/test_group_logic_fixture.h"
 
 namespace {
@@ -280,6 +282,40 @@ TEST_F(GroupRichTextTest, DownloadedPicturesPutLocalPathsBackIntoThePage) {
     EXPECT_EQ(u"<img src=\"" + file + u"\"><img src=\"" + file + u"\">", html.str());
     EXPECT_EQ((std::vector<DWORD>{3}), ChangeKinds(item->GetDWord(ItemKey::dwId)));
   }
+}
+
+// A sectioned note from the server: the planned downloads of its pictures, once they arrived, give
+// the note's picture entries their saved files, which the note is shown from.
+TEST_F(GroupRichTextTest, SectionedNoteFromTheServerShowsItsDownloadedPicture) {
+  const CKWStringW url = u"http://127.0.0.1/pic/s";
+  CKWComPtr<IKWData> item = grouptest::NewGroupItem(kGroup, 5, 0);
+  item->SetDWord(ItemKey::dwContentType, RichTextParts::keys::kContentTypeSegments);
+  CKWComPtr<IKWData> content;
+  CKWComPtr<IKWArray> pics;
+  CKWComPtr<IKWData> pic;
+  CKWComPtr<IKWData> custom;
+  item->GetOrCreateData(ItemKey::Content, &content);
+  content->GetOrCreateArray(ItemKey::PicInfos, &pics);
+  pics->AddNewData(&pic);
+  pic->GetOrCreateData(ItemKey::CustomeData, &custom);
+  custom->SetString(ItemKey::strUrl, url);
+  custom->SetString(ItemKey::strPicName, u"s.png");
+  ASSERT_EQ(S_OK, store_->AddItemToDc(5, item));
+  CKWComPtr<IKWArray> toDown;
+  Util::Data::CreateKWArray(&toDown);
+  ASSERT_EQ(S_OK, BuildGroupPicDownloadList(pics, toDown, RichTextParts::keys::kFullSize));
+  ASSERT_EQ(1u, toDown->GetCount());
+  CKWComPtr<IKWData> planned;
+  toDown->GetData(0, &planned);
+  const CKWStringW saved = planned->GetString(ItemKey::strLocalPathToSave);
+  ASSERT_FALSE(saved.IsEmpty());
+
+  Rich().PutLocalFilesInHtml(item, toDown);
+  EXPECT_EQ(saved.str(), pic->GetString(ItemKey::PicRealPath).str());
+  CKWComPtr<IKWArray> related;
+  ASSERT_EQ(S_OK, item->GetArray(ItemKey::RelatedFiles, &related));
+  ASSERT_EQ(1u, related->GetCount());
+  EXPECT_EQ(saved.str(), related->GetString(0).str());
 }
 
 // A queued build of a collected note does nothing once the logic is uninitialised.

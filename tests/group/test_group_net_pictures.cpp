@@ -171,7 +171,10 @@ class GroupDownloadTest : public GroupPicturesTest {
     EXPECT_EQ(S_OK, store_->AddItemToDc(5, item));
     return item->GetDWord(ItemKey::dwId);
   }
-  std::string Target(int i) { return client().DataFolder() + "/got-" + std::to_string(i) + ".bin"; }
+  // Targets in the group store's picture folder: a target outside the store gets a new home.
+  std::string Target(int i) {
+    return grouptest::StoreRoot(client().DataFolder()) + "/Image/got-" + std::to_string(i) + ".bin";
+  }
 };
 
 TEST_F(GroupDownloadTest, ErrorHeaderFailsOnceAndTheJobEndsAfterItsLastAnswer) {

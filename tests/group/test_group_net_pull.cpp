@@ -3,6 +3,7 @@
 // drafts beside the server's version, changed items swapped in the window, keyword pages.
 #include "core/records/ItemFilterBits.h"
 #include "core/records/ItemRecord.h"
+#include "group/net/GroupProfile.h"
 #include "tests/group/test_group_net_helpers.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST_F(GroupPullTest, ResetCodeSetsTheListTimesBackAndEndsThePullAsFailed) {
 
 TEST_F(GroupPullTest, PageReplyThatNoPullWaitsForAnnouncesNothingButItsGroup) {
   CKWComPtr<IKWBuffer> packet;
-  ASSERT_EQ(S_OK, net_->BuildListRequest(&packet, kGroup, 0, 0, 0));
+  ASSERT_EQ(S_OK, net_->BuildGetListRequest(0, 0, 0, &packet, kGroup));
   RequestContext none;
   ASSERT_TRUE(net_->SendCommand(packet, none, nullptr));
   ASSERT_TRUE(WaitForUpdates(1));
@@ -175,25 +176,22 @@ TEST_F(GroupPullTest, DeletedRecordRemovesTheRowAndAKeywordPullFiltersItsPagesOn
 }
 
 // The filter of a search page runs on the logic loop while the UI loop changes the store: it
-// gets copies, never the store's own trees.
-TEST_F(GroupPullTest, ItemsOfAPageAreCopiesInOrderWithEmptyTreesForUnknownIds) {
+// gets copies, never the store's own trees, and ids the group store does not hold are skipped.
+TEST_F(GroupPullTest, ItemsOfAPageAreCopiesInOrderAndUnknownIdsAreSkipped) {
   const DWORD lid = StoreItem(u"g-copy", 5);
   CKWComPtr<IKWArray> cids;
   Util::Data::CreateKWArray(&cids);
   cids->AddString(u"unknown");
   cids->AddString(u"g-copy");
   CKWComPtr<IKWArray> items;
-  ASSERT_EQ(S_OK, GroupItemsFromCids(cids, &items));
-  ASSERT_EQ(2u, items->GetCount());
-  CKWComPtr<IKWData> first;
-  CKWComPtr<IKWData> second;
-  items->GetData(0, &first);
-  items->GetData(1, &second);
-  EXPECT_EQ(0u, first->GetCount());
-  EXPECT_EQ(lid, second->GetDWord(ItemKey::dwId));
+  ASSERT_EQ(S_OK, CKWListPull::ItemsByCids(GroupCollectStore(), cids, &items));
+  ASSERT_EQ(1u, items->GetCount());
+  CKWComPtr<IKWData> copy;
+  items->GetData(0, &copy);
+  EXPECT_EQ(lid, copy->GetDWord(ItemKey::dwId));
   CKWComPtr<IKWData> stored = Item(lid);
-  EXPECT_NE(stored.get(), second.get());
-  second->SetString(ItemKey::uuidId, u"changed");
+  EXPECT_NE(stored.get(), copy.get());
+  copy->SetString(ItemKey::uuidId, u"changed");
   EXPECT_EQ(u"g-copy", std::u16string(Item(lid)->GetString(ItemKey::uuidId).c_str()));
 }
 

@@ -66,7 +66,7 @@ TEST_F(GroupNetTest, GroupRequestFrameAndHeadAreByteExactAndEachObjectCountsItsO
 
 TEST_F(GroupNetTest, GroupBodiesCarryTheirFieldsUnderTheGroupNames) {
   CKWComPtr<IKWBuffer> packet;
-  ASSERT_EQ(S_OK, net_->BuildListRequest(&packet, kGroup, 1, 2, 123456));
+  ASSERT_EQ(S_OK, net_->BuildGetListRequest(1, 2, 123456, &packet, kGroup));
   KWDecodedCommand list;
   ASSERT_TRUE(KWCollectionProtocol::Decode(std::string(reinterpret_cast<const char*>(packet->GetData()), packet->GetSize()), &list));
   EXPECT_EQ(20100u, list.Cmd());

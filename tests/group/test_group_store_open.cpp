@@ -78,7 +78,8 @@ TEST_F(GroupStoreOpenTest, FirstStartCreatesFoldersAliasesAndExactSchema) {
             Columns(db, "GroupColletionListTimeTable"));
   EXPECT_EQ((std::vector<std::string>{"name TEXT", "ver INTEGER"}), Columns(db, "GroupCollectionVerTable"));
   EXPECT_EQ((std::set<std::string>{"idx_groupID", "idx_type", "idx_serverTime", "idx_bid", "idx_appId",
-                                   "idx_category", "idx_contentType", "idx_folder", "idx_cid", "idx_verName"}),
+                                   "idx_category", "idx_contentType", "idx_folder", "idx_cid", "idx_verName",
+                                   "idx_groupScopedListOrder"}),
             Strings(db, "SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL;"));
   std::set<std::string> versions;
   for (CppSQLite3Query q = db.execQuery("SELECT name, ver FROM GroupCollectionVerTable;"); !q.eof(); q.nextRow())

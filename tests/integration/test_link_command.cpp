@@ -15,7 +15,7 @@ TEST_F(HttpLinkCommand, PlainJsonAnswersRetZeroWithTheRepliesHeadersAndCollectsT
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"Content-Type", "text/html"},         {"Content-Length", "9"}, {"Cache-control", "no-cache"},
       {"Pragma", "no-cache"},                {"Access-Control-Allow-Origin", "*"},
-      {"Connection", "close"},
+      {"Connection", "keep-alive"},
   };
   EXPECT_EQ(reply.headers, expected);
   EXPECT_EQ(reply.body, R"({"ret":0})");
@@ -92,7 +92,9 @@ TEST_F(HttpLinkCommand, BodiesThatCannotBeReadAreAnsweredAndCollectNothing) {
       {"not JSON", "cmd=20004", "no json here", R"({"ret":190034})"},
       {"not Base64 gzip", "cmd=20004&ce=gzip", "bm90IGd6aXA=", R"({"ret":190031})"},
       {"inflates past the limit", "cmd=20004&ce=gzip", Base64(bomb), R"({"ret":190031})"},
-      {"another encoding", "cmd=20004&ce=deflate", LinkBody("http://d.example/"), R"({"ret":0})"},
+      {"another encoding", "cmd=20004&ce=deflate", LinkBody("http://d.example/"), R"({"ret":190031})"},
+      {"an empty encoding", "cmd=20004&ce=", LinkBody("http://d.example/"), R"({"ret":190031})"},
+      {"a page in another encoding", "cmd=20009&ce=br", PageBody("<p>x</p>", "[]"), R"({"ret":190031})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,6 +103,7 @@ TEST_F(HttpLinkCommand, BodiesThatCannotBeReadAreAnsweredAndCollectNothing) {
     EXPECT_EQ(reply.body, c.reply);
   }
   EXPECT_TRUE(Delivered("CollectItem").empty());
+  EXPECT_TRUE(Delivered("OpenEditWnd").empty());
 }
 
 }  // namespace

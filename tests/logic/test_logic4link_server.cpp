@@ -139,7 +139,8 @@ TEST_F(Logic4LinkServerTest, ServerRecordIsStoredAsASynchronisedLink) {
   EXPECT_EQ(DWORD(ItemType_Link), item->GetDWord(ItemKey::dwItemType));
   EXPECT_EQ(DWORD(ItemStatus_Synced), Status(lid));
   EXPECT_EQ(u"The page", Sub(item, ItemKey::Summary)->GetString(ItemKey::strTitle).str());
-  EXPECT_EQ(S_OK, logic_->AddFromServer(nullptr, 0));
+  // Nothing read: the manager is told, and keeps the record whole.
+  EXPECT_EQ(E_FAIL, logic_->AddFromServer(nullptr, 0));
 }
 
 TEST_F(Logic4LinkServerTest, ABareAddressTakesTheServersDetailsOverAndKeepsWhatIsItsOwn) {

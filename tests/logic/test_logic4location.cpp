@@ -310,7 +310,8 @@ TEST_F(Logic4LocationTest, ARecordWithoutItsPlaceIsRefused) {
   record->Remove("summary");
   EXPECT_EQ(E_FAIL, logic_->DecodeServerHead(record, &item));
   EXPECT_FALSE(item);
-  EXPECT_EQ(S_OK, logic_->AddFromServer(record, 0));
+  // The logic stores nothing and says so, so that the manager keeps the record whole.
+  EXPECT_EQ(E_FAIL, logic_->AddFromServer(record, 0));
   DWORD lid = 0;
   EXPECT_EQ(E_FAIL, store_->GetLidByCid(u"srv-empty", &lid));
 }

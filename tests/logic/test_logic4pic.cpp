@@ -85,7 +85,7 @@ TEST_F(Logic4PicTest, GalleryRecordWithoutPictureListStillGivesAnItemWithNoPictu
   // Nothing reaches the store from a null record.
   DWORD count = 0;
   ASSERT_EQ(S_OK, store_->GetItemCount(&count));
-  EXPECT_EQ(S_OK, logic_->AddFromServer(nullptr, 0));
+  EXPECT_EQ(E_FAIL, logic_->AddFromServer(nullptr, 0));
   DWORD after = 0;
   ASSERT_EQ(S_OK, store_->GetItemCount(&after));
   EXPECT_EQ(count, after);

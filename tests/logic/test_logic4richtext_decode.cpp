@@ -317,7 +317,7 @@ TEST_F(RichTextDecodeTest, UpdateTakesTheServersVersionKeepsSharedPicturesAndQue
   note->SetArray(ItemKey::RelatedFiles, related);
   const DWORD lid = Store(note);
   PutOnServer(lid, u"srv-u", kOldTime);
-  const size_t queuedBefore = store_->m_filesToDelete.size();
+  const size_t queuedBefore = store_->GetQueuedFilesToDelete().size();
   const size_t before = protocol_.Commands().size();
 
   ASSERT_EQ(S_OK, logic_->UpdateFromServer(lid, ServerRecord(u"srv-u", kNewTime, {u"g1", u"g3"}, u"new title")));
@@ -332,8 +332,8 @@ TEST_F(RichTextDecodeTest, UpdateTakesTheServersVersionKeepsSharedPicturesAndQue
   ASSERT_EQ(1u, reused->GetCount());
   EXPECT_EQ(f1, At(reused, 0)->GetString(ItemKey::PicRealPath).ToUtf8());
   EXPECT_EQ(std::vector<std::u16string>{CKWStringW::FromUtf8(f1).str()}, Strings(Arr(item, ItemKey::RelatedFiles)));
-  const std::vector<CKWStringW> queued(store_->m_filesToDelete.begin() + static_cast<long>(queuedBefore),
-                                       store_->m_filesToDelete.end());
+  const std::vector<CKWStringW> all = store_->GetQueuedFilesToDelete();
+  const std::vector<CKWStringW> queued(all.begin() + static_cast<long>(queuedBefore), all.end());
   EXPECT_NE(queued.end(), std::find(queued.begin(), queued.end(), CKWStringW::FromUtf8(f2)));
   EXPECT_EQ(queued.end(), std::find(queued.begin(), queued.end(), CKWStringW::FromUtf8(f1)));
   const std::vector<DWORD> refreshed = RefreshKinds(lid);

@@ -142,6 +142,20 @@ TEST_F(TrovaryMgrLifeTest, UnknownKindsGoToTheTypeZeroLogicWhichKeepsTheWholeRec
   EXPECT_EQ(1u, link.Count("AddFromServer"));
   EXPECT_EQ(0u, window.Count("ShowUpdateNotice"));
 
+  // A record of a known kind that its logic cannot read (a link without its content) is kept
+  // whole too, as a kept item that the next run still lists; it is no newer kind.
+  link.SetResult("AddFromServer", E_FAIL);
+  CKWComPtr<IKWData> unreadable = ServerRecord(u"srv-unreadable", 3);
+  EXPECT_EQ(S_FALSE, Mgr()->AddFromServer(ItemType_Link, unreadable, 0));
+  EXPECT_EQ(2u, link.Count("AddFromServer"));
+  EXPECT_EQ(0u, window.Count("ShowUpdateNotice"));
+  DWORD kept = 0;
+  ASSERT_EQ(S_OK, Mgr()->LidByCid(u"srv-unreadable", &kept));
+  ASSERT_TRUE(GetCollectDataCenter()->FlushDataCenter());
+  CppSQLite3DB db;
+  ASSERT_EQ(SQLITE_OK, db.open((client().DataFolder() + "/Users/10001/Trovary/ty3.db").c_str()));
+  EXPECT_EQ(1, db.execScalar64("SELECT COUNT(*) FROM Cid2DataTable WHERE cid = 'srv-unreadable' AND type = 0;"));
+
   DropMgr();
   CoreUnregisterExtension(KW_IID(ITrovaryLogicProvider), unknown.As<IKWExtension>().get());
   unknown.As<IKWModuleObject>()->Uninit();

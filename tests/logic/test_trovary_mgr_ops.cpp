@@ -45,8 +45,9 @@ std::vector<Row> AllRows() {
        {"W:ShowWelcome", "L5:CollectFromClient"}, S_OK, S_FALSE},
       {"OnDraftsHandled", [](ITrovaryMgr* m, W& w) { return m->OnDraftsHandled(5, w.tree, nullptr); },
        {"L5:OnDraftsHandled"}, S_OK, S_FALSE},
+      // A logic that answers a failure read nothing of the record: the unknown logic keeps it.
       {"AddFromServer", [](ITrovaryMgr* m, W& w) { return m->AddFromServer(2, w.tree, 0); },
-       {"L2:AddFromServer"}, S_OK, E_FAIL},
+       {"L2:AddFromServer", "L0:AddFromServer"}, S_FALSE, E_FAIL},
       {"DeleteItemOnIndependentWnd", [](ITrovaryMgr* m, W& w) { return m->DeleteItemOnIndependentWnd(w.lid); },
        {"W:ConfirmDeleteOnIndependentWnd", "L0:DeleteItem"}, S_OK, E_FAIL},
       {"DeleteItem", [](ITrovaryMgr* m, W& w) { return m->DeleteItem(w.lid, FALSE); },

@@ -243,9 +243,11 @@ TEST_F(TrovaryMgrPromptsTest, SaveDraftRewritesTheHtmlFileOfHtmlNotesOnly) {
 
   Mgr()->SaveDraft(html, Draft(u"t"), nullptr);
   Mgr()->SaveDraft(plain, Draft(u"t"), nullptr);
-  ASSERT_EQ(1u, store->m_htmlFiles.count(html));
-  EXPECT_EQ(0u, store->m_htmlFiles.count(plain));
-  std::ifstream page(FS::ConvertToPureFile(store->m_htmlFiles[html]).ToUtf8());
+  CKWStringW htmlPath;
+  CKWStringW plainPath;
+  ASSERT_TRUE(store->FindItemHtmlFile(html, htmlPath));
+  EXPECT_FALSE(store->FindItemHtmlFile(plain, plainPath));
+  std::ifstream page(FS::ConvertToPureFile(htmlPath).ToUtf8());
   const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
   EXPECT_NE(std::string::npos, text.find("<p>the text</p>")) << "the page shows the draft";
 }

@@ -13,12 +13,19 @@ TEST_F(CollectProfileTest, PersonalProfileNamesEveryCommandOnceAndFindsItByNumbe
   for (int i = 0; i < static_cast<int>(CollectCommand::Count); ++i) {
     const auto command = static_cast<CollectCommand>(i);
     const CollectCommandInfo& info = profile.Command(command);
-    SCOPED_TRACE(info.bodyName);
+    SCOPED_TRACE(i);
     EXPECT_EQ(command, info.command);
-    ASSERT_EQ(&info, profile.FindCommand(info.cmd));
     EXPECT_NE(0u, info.opType);
+    // The picture transfers have no command number and no body.
+    if (command == CollectCommand::PicUpload || command == CollectCommand::PicDownload) {
+      EXPECT_EQ(0u, info.cmd);
+      EXPECT_EQ(nullptr, info.bodyName);
+      continue;
+    }
+    ASSERT_EQ(&info, profile.FindCommand(info.cmd));
   }
   EXPECT_EQ(nullptr, profile.FindCommand(20003));
+  EXPECT_EQ(nullptr, profile.FindCommand(0));
   EXPECT_FALSE(profile.HeadExtras(0));
 }
 

@@ -155,6 +155,25 @@ TEST_F(ListPullTest, FirstPullWithoutACountStopsAfterOnePageOfFifty) {
   EXPECT_EQ(50u, StoredCids().size());
 }
 
+// The folder total comes with the folder-list reply, which may be handled after the first page:
+// a pull goes on until the server says the list ended, whatever the total says meanwhile.
+TEST_F(ListPullTest, PullWhoseFirstPageComesBeforeTheFolderTotalStillPullsTheWholeList) {
+  items_.AddTexts(120);
+  for (DWORD totalSoFar : {0u, 50u}) {
+    SCOPED_TRACE(totalSoFar);
+    ASSERT_EQ(S_OK, store_->UpdateFolderTotals(totalSoFar));
+    ASSERT_EQ(S_OK, store_->SetStartTimes(0, kNoTime));
+    events_->Clear();
+    const size_t asked = ListRequests().size();
+    ASSERT_EQ(S_OK, logic_->PullList(0, 200, kAll, 0, u""));
+    ASSERT_TRUE(WaitForListEvents(1));
+    EXPECT_EQ(asked + 3, ListRequests().size());
+    EXPECT_EQ(1, ListEvents()[0].Number(0));
+    EXPECT_TRUE(ListEvents()[0].Data(1)->GetBool("bNoMore"));
+    EXPECT_EQ(120u, StoredCids().size());
+  }
+}
+
 TEST_F(ListPullTest, DeletedAndChangedRecordsLeaveEveryServerIdOnceAndItemsWithDraftsStayLocal) {
   const DWORD gone = StoreItem(u"cid-gone", 1500);
   const DWORD kept = StoreItem(u"cid-kept", 1500, true);

@@ -265,9 +265,8 @@ TEST_F(StoreCacheScaleTest, FolderItemSetsReadOnFirstUseKeepWhatChangedBeforeIt)
   EXPECT_EQ(1u, count);
   ASSERT_EQ(S_OK, store_->GetFolderLoadedCount(kAll, &count));
   EXPECT_EQ(4u, count);
-  Relay::AutoLock lock(store_->m_folderLock);
-  EXPECT_EQ((std::set<DWORD>{kept, moved, added}), store_->FindFolder(7)->lids);
-  EXPECT_EQ((std::set<DWORD>{other}), store_->FindFolder(kUnfolded)->lids);
+  EXPECT_EQ((std::set<DWORD>{kept, moved, added}), store_->GetFolderLids(7));
+  EXPECT_EQ((std::set<DWORD>{other}), store_->GetFolderLids(kUnfolded));
 }
 
 }  // namespace

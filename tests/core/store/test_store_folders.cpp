@@ -56,9 +56,7 @@ class StoreFoldersTest : public KWClientFixture {
   }
   std::set<DWORD> Lids(DWORD folder) {
     store_->EnsureFolderLids();
-    Relay::AutoLock lock(store_->m_folderLock);
-    DcFolder* record = store_->FindFolder(folder);
-    return record ? record->lids : std::set<DWORD>{};
+    return store_->GetFolderLids(folder);
   }
   std::vector<DWORD> Refreshed() {
     std::vector<DWORD> ids;

@@ -144,8 +144,9 @@ TEST_F(StoreOpenTest, UpgradeAddsFolderColumnOnlyToAnOlderItemTable) {
 }
 
 // A store file whose 'db' version row reads as older than the current layout: the whole folder
-// goes aside and is removed 300 ms later; a new empty store takes its place at once.
-TEST_F(StoreOpenTest, PositivelyOldStoreIsMovedAsideAndRemovedLater) {
+// goes aside and is removed in the background at once, with no time passing; a new empty store
+// takes its place at once.
+TEST_F(StoreOpenTest, PositivelyOldStoreIsMovedAsideAndRemovedInTheBackground) {
   const std::vector<std::vector<const char*>> kOldFiles = {
       {"CREATE TABLE VerTable (name TEXT, ver INTEGER, PRIMARY KEY(name));",
        "INSERT INTO VerTable VALUES ('db', 2);"},
@@ -167,9 +168,7 @@ TEST_F(StoreOpenTest, PositivelyOldStoreIsMovedAsideAndRemovedLater) {
     EXPECT_EQ(fs::path(moved), fs::path(Utf8(FS::ConvertToPureFile(store->GetOldStorePath()))));
     EXPECT_EQ("old picture", ReadFile(moved + "/Image/old.png"));
 
-    client().Advance(299);
-    EXPECT_TRUE(fs::exists(moved));
-    client().Advance(1);
+    client().RunLoopsUntilIdle();
     EXPECT_FALSE(fs::exists(moved));
     EXPECT_TRUE(fs::exists(File()));
     RestartStore(client());
@@ -226,9 +225,10 @@ TEST_F(StoreOpenTest, StoreWithoutAReadableVersionRowIsKeptAndRepaired) {
 }
 
 // A folder moved aside and not removed yet, by this run or an earlier one, neither blocks the
-// store nor stays: a leftover is replaced by the next move, and one left when the store went
-// within the delay is removed at the next start.
-TEST_F(StoreOpenTest, LeftoverMovedAsideFolderNeverBlocksTheStoreAndIsRemovedAtTheNextStart) {
+// store nor stays: a leftover is replaced by the next move, a run that ends at once (no time
+// passing) still removes what it moved aside, and one left by an earlier run goes at the next
+// start.
+TEST_F(StoreOpenTest, LeftoverMovedAsideFolderNeverBlocksTheStoreAndGoesInAnyRun) {
   const std::string moved = Root() + "ForDel";
   const std::vector<const char*> kOldStore = {"CREATE TABLE VerTable (name TEXT, ver INTEGER, PRIMARY KEY(name));",
                                               "INSERT INTO VerTable VALUES ('db', 2);"};
@@ -241,14 +241,14 @@ TEST_F(StoreOpenTest, LeftoverMovedAsideFolderNeverBlocksTheStoreAndIsRemovedAtT
   EXPECT_EQ(3u, store->GetTableVersion("db"));
   EXPECT_EQ("old picture", ReadFile(moved + "/Image/old.png"));
   EXPECT_FALSE(fs::exists(moved + "/Image/leftover.png"));
-  // The store goes before its 300 ms are over: the folder stays for now.
-  client().Advance(100);
+  // The run ends at once: the folder goes all the same.
   RestartStore(client());
-  EXPECT_TRUE(fs::exists(moved));
+  EXPECT_FALSE(fs::exists(moved));
 
+  // A leftover of an earlier run that could not remove it goes at the next start.
+  WriteFile(moved + "/Image/leftover.png", "an earlier run's");
   store = GetCollectDataCenter();
   EXPECT_TRUE(store->IsStoreOpen());
-  client().Advance(300);
   client().RunLoopsUntilIdle();
   EXPECT_FALSE(fs::exists(moved));
   EXPECT_TRUE(fs::exists(File()));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/basalt/KWFileSystem.h"
+#include "core/records/ItemTimes.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "tests/core/store/test_store_helpers.h"
 
@@ -131,13 +132,14 @@ TEST_F(StoreRetryTest, OnlyItemsMissingADownloadedFileArePulledAgain) {
   // Without a manager the pass asks nothing and the set keeps its ids.
   manager_->recorder.SetRegistered(false);
   store_->BuildRetrySets();
-  EXPECT_EQ(std::set<DWORD>(expected.begin(), expected.end()), store_->m_rePullSet);
+  const std::vector<DWORD> waiting = store_->GetWaitingRePulls();
+  EXPECT_EQ(std::set<DWORD>(expected.begin(), expected.end()), std::set<DWORD>(waiting.begin(), waiting.end()));
   EXPECT_TRUE(RetryTimerSet());
 
   manager_->recorder.SetRegistered(true);
   client().Advance(15000);
   EXPECT_EQ(expected, manager_->RePulls());
-  EXPECT_TRUE(store_->m_rePullSet.empty());
+  EXPECT_TRUE(store_->GetWaitingRePulls().empty());
 }
 
 TEST_F(StoreRetryTest, SummariesAreFetchedTenPerPassByServerIdAndNotForItemsGoneMeanwhile) {
@@ -166,7 +168,7 @@ TEST_F(StoreRetryTest, ReUploadsTakeFivePerPassAndCountEachRetry) {
     lids.push_back(r->GetDWord(ItemKey::dwId));
   }
   store_->SetAutoReUploadCount(lids[0], 2);
-  store_->m_reUploadSet.insert(lids.rbegin(), lids.rend());
+  for (auto it = lids.rbegin(); it != lids.rend(); ++it) store_->QueueReUpload(*it);
   store_->ScheduleDownloads();
   client().Advance(30000);
   EXPECT_EQ(std::vector<DWORD>(lids.begin(), lids.begin() + 5), manager_->ReUploads());
@@ -180,6 +182,41 @@ TEST_F(StoreRetryTest, ReUploadsTakeFivePerPassAndCountEachRetry) {
   EXPECT_EQ(3u, count);
   store_->GetAutoReUploadCount(lids[6], &count);
   EXPECT_EQ(1u, count);
+}
+
+TEST_F(StoreRetryTest, ItemsTheServerNeverAcknowledgedAreUploadedAgainAfterARestart) {
+  struct Case {
+    const char* name;
+    DWORD status;
+    const char16_t* cid;
+    bool fromThisRun;
+    DWORD retries;
+    bool reUploaded;
+  };
+  const Case cases[] = {
+      {"upload failed", ItemStatus_UploadFailed, u"", false, 0, true},
+      {"its pictures failed", ItemStatus_PictureUploadFailed, u"", false, 0, true},
+      {"on its way when the last run ended", ItemStatus_Uploading, u"", false, 0, true},
+      {"on its way in this run", ItemStatus_Uploading, u"", true, 0, false},
+      {"retried as often as it may", ItemStatus_UploadFailed, u"", false, 5, false},
+      {"the server has it", ItemStatus_UploadFailed, u"srv-1", false, 0, false},
+      {"a draft", ItemStatus_DraftSaved, u"", false, 0, false},
+      {"synced", ItemStatus_Synced, u"", false, 0, false},
+  };
+  const UINT64 now = static_cast<UINT64>(GetRegulatedNowMs());
+  std::vector<DWORD> expected;
+  for (const Case& c : cases) {
+    CKWComPtr<IKWData> r = NewRecord(ItemType_Link, CKWStringW::FromUtf8(c.name).c_str());
+    r->SetString(ItemKey::uuidId, c.cid);
+    r->SetTime64(ItemKey::u64LocalTime, c.fromThisRun ? now : now - 60000);
+    r->SetDWord(ItemKey::dwAutoReUploadCount, c.retries);
+    SetStatus(r, c.status);
+    ASSERT_EQ(S_OK, store_->AddItemToDc(ItemType_Link, r, TRUE)) << c.name;
+    if (c.reUploaded) expected.push_back(r->GetDWord(ItemKey::dwId));
+  }
+  store_->ScheduleDownloads();
+  client().Advance(30000);
+  EXPECT_EQ(expected, manager_->ReUploads());
 }
 
 TEST_F(StoreRetryTest, GuideItemOfANewStoreIsAddedOnceByTheTimerOrByTheFirstListRead) {

@@ -368,12 +368,7 @@ TEST_F(StoreRowsTest, DeleteRemovesTheRowAtOnceOrOnTheLogicLoop) {
   const DWORD later = Add(NewRecord(1));
   store_->FlushDataCenter();
   DWORD total = 0;
-  {
-    Relay::AutoLock lock(store_->m_folderLock);
-    DcFolder* all = store_->FindFolder(TROVARY::FOLDERID_ALL);
-    ASSERT_NE(nullptr, all);
-    total = all->total;
-  }
+  ASSERT_EQ(S_OK, store_->GetFolderTotal(TROVARY::FOLDERID_ALL, &total));
   store_->DeleteItem(now, TRUE, FALSE);
   store_->DeleteItem(later, TRUE, TRUE);
   EXPECT_EQ(1, RowCount(db_));
@@ -384,9 +379,10 @@ TEST_F(StoreRowsTest, DeleteRemovesTheRowAtOnceOrOnTheLogicLoop) {
   DWORD count = 9;
   store_->GetItemCount(&count);
   EXPECT_EQ(0u, count);
-  Relay::AutoLock lock(store_->m_folderLock);
-  EXPECT_EQ(total - 2, store_->FindFolder(TROVARY::FOLDERID_ALL)->total);
-  EXPECT_TRUE(store_->FindFolder(TROVARY::FOLDERID_ALL)->lids.empty());
+  DWORD after = 0;
+  ASSERT_EQ(S_OK, store_->GetFolderTotal(TROVARY::FOLDERID_ALL, &after));
+  EXPECT_EQ(total - 2, after);
+  EXPECT_TRUE(store_->GetFolderLids(TROVARY::FOLDERID_ALL).empty());
 }
 
 // The UI thread is the one writer: a deferred delete that the file refuses stays pending, its row

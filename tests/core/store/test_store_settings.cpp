@@ -131,8 +131,10 @@ TEST(StoreSettingsRestartTest, SettingsComeBackInTheNextRunOfTheClient) {
     store->GetStartTimes(&asc, &desc);
     EXPECT_EQ(0xA1A2A3A4A5A6A7A8ull, asc);
     EXPECT_EQ(12345u, desc);
-    EXPECT_EQ(777u, store->m_u64MovementsTimeStamp);
-    EXPECT_EQ(888u, store->m_u64FoldersChangeTimeStamp);
+    DWORD movements = 0, foldersChange = 0;
+    ASSERT_EQ(S_OK, store->GetChangeTimeStamps(&movements, &foldersChange));
+    EXPECT_EQ(777u, movements);
+    EXPECT_EQ(888u, foldersChange);
     store->GetCapacity(&used, &total);
     EXPECT_EQ(100u, used);
     EXPECT_EQ(0x123456789ull, total);
@@ -165,8 +167,10 @@ TEST(StoreSettingsRestartTest, AStoreWithoutRowsIgnoresValuesOfAnOlderStoreButTh
     store->GetStartTimes(&asc, &desc);
     EXPECT_EQ(0u, asc);
     EXPECT_EQ(kAllOnes, desc);
-    EXPECT_EQ(0u, store->m_u64MovementsTimeStamp);
-    EXPECT_EQ(0u, store->m_u64FoldersChangeTimeStamp);
+    DWORD movements = 1, foldersChange = 1;
+    ASSERT_EQ(S_OK, store->GetChangeTimeStamps(&movements, &foldersChange));
+    EXPECT_EQ(0u, movements);
+    EXPECT_EQ(0u, foldersChange);
     DWORD limit = 0, all = 9;
     store->GetFolderLimit(&limit);
     EXPECT_EQ(50u, limit);

@@ -1,4 +1,4 @@
-#include "logic/LinkItemParts.h"
+#include "core/parts/LinkItemParts.h"
 
 #include "core/base/KWCoreLog.h"
 #include "core/protocol/ServerRecordMap.h"
@@ -6,9 +6,8 @@
 #include "core/records/ItemTrees.h"
 #include "core/records/ShowNames.h"
 #include "core/text/UrlUtils.h"
-#include "logic/Logic4Link.h"
 
-using namespace logic4link;
+using namespace LinkKeys;
 
 namespace LinkParts {
 

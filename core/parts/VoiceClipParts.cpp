@@ -1,4 +1,4 @@
-#include "logic/VoiceClipParts.h"
+#include "core/parts/VoiceClipParts.h"
 
 #include <algorithm>
 

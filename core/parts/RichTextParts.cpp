@@ -1,4 +1,4 @@
-#include "logic/RichTextParts.h"
+#include "core/parts/RichTextParts.h"
 
 #include <string>
 

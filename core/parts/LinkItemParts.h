@@ -30,3 +30,13 @@ HRESULT DecodeServerSummary(IKWData* record, IKWData* item);
 CKWComPtr<IKWData> NewContentFromSummary(IKWData* summary, BOOL bFull);
 
 }  // namespace LinkParts
+
+// Keys of the server's link summary, which the personal and the group link logic read and write.
+namespace LinkKeys {
+inline constexpr char kLinkSummary[] = "link_summary";
+inline constexpr char kTitle[] = "title";
+inline constexpr char kPublisher[] = "publisher";
+inline constexpr char kBrief[] = "brief";
+inline constexpr char kResourceUri[] = "resource_uri";
+inline constexpr char kPicList[] = "pic_list";
+}  // namespace LinkKeys
