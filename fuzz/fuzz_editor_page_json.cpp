@@ -6,12 +6,13 @@
 // every text and path that went in.
 //
 // Built with libFuzzer (clang, -DTROVARY_LIBFUZZER=ON) the engine drives the entry function.
-// Built without it, main() runs a fixed number of inputs from a fixed-seed generator: valid page
-// texts, mutated (bytes flipped, cut, inserted, spliced), deep nesting, and random bytes. Usage:
+// Built without it, main() runs the seeds (valid page texts under every reader, deep nesting among
+// them) and then a fixed number of mutations of them from a fixed-seed generator. Usage:
 // fuzz_editor_page_json [count] (default 20000).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pugixml.hpp>
 #include <random>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "editor/page/KWPageJson.h"
 #include "editor/page/KWRichEditClipFormat.h"
+#include "fuzz/FuzzSeedMutator.h"
 
 namespace {
 
@@ -39,7 +41,12 @@ std::vector<std::pair<bool, std::string>> Expected(const Json::Value& selection)
     else if (type.isDouble() && type.asDouble() > -1e9 && type.asDouble() < 1e9)
       kind = static_cast<int>(type.asDouble());
     if (kind != 1 && kind != 2) continue;
-    out.emplace_back(kind == 1, KWPageJson::String(e, "value").ToUtf8());
+    // Control characters XML cannot hold are left out by the writer.
+    const CKWStringW raw = KWPageJson::String(e, "value");
+    std::u16string value;
+    for (char16_t c : raw.str())
+      if (c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r') value += c;
+    out.emplace_back(kind == 1, CKWStringW(value).ToUtf8());
   }
   return out;
 }
@@ -50,14 +57,14 @@ void CheckSelection(const std::u16string& text, const std::string& input) {
   if (!KWPageJson::Parse(text, &selection) || !KWRichEditClip::MakeXml(selection, &xml)) return;
   const std::string utf8 = CKWStringW(xml).ToUtf8();
   pugi::xml_document doc;
-  if (!doc.load_buffer(utf8.data(), utf8.size())) Fail("the selection's XML is not well-formed", input);
+  // No line-end or attribute-blank normalisation: every character must come back as it went in.
+  if (!doc.load_buffer(utf8.data(), utf8.size(), pugi::parse_cdata | pugi::parse_escapes))
+    Fail("the selection's XML is not well-formed", input);
   const auto expected = Expected(selection);
   size_t i = 0;
   for (pugi::xml_node e : doc.child("VelaRichEditFormat").children("EditElement")) {
     if (i >= expected.size()) Fail("the XML has an element no selection entry made", input);
     const auto& [isText, value] = expected[i++];
-    // Values are read back as C strings: one holding a NUL cannot be compared whole.
-    if (value.find('\0') != std::string::npos) continue;
     std::string got;
     if (isText) {
       for (pugi::xml_node part : e.children()) got += part.value();
@@ -110,55 +117,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 namespace {
 
-using Bytes = std::string;
-
-const char* const kSeeds[] = {
-    "{\"title\":\"t\",\"html\":\"<p>h</p>\",\"origText\":\"h\",\"noblankText\":\"h\",\"imageList\":"
-    "[{\"id\":\"1\",\"type\":\"file\",\"rawData\":\"/p/a.png\",\"imgType\":\"png\"}]}",
-    "/* c */ {\"html\":\"x\",\"imageList\":{}}",
-    "[{\"id\":\"1\",\"type\":\"data\",\"rawData\":\"data:image/png;base64,AAAA\"},null,3,{\"type\":\"http\"}]",
-    "{\"cfg\":[{\"label\":\"Save\",\"cmd\":\"saveas\",\"enable\":true,\"path\":\"file:///C:/a.png\"},null,1],"
-    "\"pos\":{\"x\":1,\"y\":2}}",
-    "[{\"type\":1,\"value\":\"a]]>b\"},{\"type\":2,\"value\":\"C:\\\\Tom & Jerry\\\\\\\"<a>.png\"},{\"type\":3}]",
-    "[{\"type\":1.5,\"value\":\"<![CDATA[\"},{\"type\":\"1\",\"value\":1},{\"type\":2,\"value\":\"&amp;\"}]",
-};
-
-Bytes Mutate(std::mt19937& rng) {
-  Bytes b = kSeeds[rng() % (sizeof(kSeeds) / sizeof(kSeeds[0]))];
-  const int edits = 1 + static_cast<int>(rng() % 4);
-  static const char kPieces[] = "[]{}\",:\\]]>&<\"0123456789truefalsenull";
-  for (int i = 0; i < edits && !b.empty(); ++i) {
-    const size_t at = rng() % b.size();
-    switch (rng() % 4) {
-      case 0: b[at] = static_cast<char>(rng()); break;
-      case 1: b.erase(at, 1 + rng() % 8); break;
-      case 2: b.insert(at, 1, kPieces[rng() % (sizeof(kPieces) - 1)]); break;
-      default: b.insert(at, b.substr(rng() % b.size(), rng() % 16)); break;
+// Every page text under every reader (the first byte).
+std::vector<FuzzBytes> Seeds() {
+  static const char* const kTexts[] = {
+      "{\"title\":\"t\",\"html\":\"<p>h</p>\",\"origText\":\"h\",\"noblankText\":\"h\",\"imageList\":"
+      "[{\"id\":\"1\",\"type\":\"file\",\"rawData\":\"/p/a.png\",\"imgType\":\"png\"}]}",
+      "/* c */ {\"html\":\"x\",\"imageList\":{}}",
+      "[{\"id\":\"1\",\"type\":\"data\",\"rawData\":\"data:image/png;base64,AAAA\"},null,3,{\"type\":\"http\"}]",
+      "{\"cfg\":[{\"label\":\"Save\",\"cmd\":\"saveas\",\"enable\":true,\"path\":\"file:///C:/a.png\"},null,1],"
+      "\"pos\":{\"x\":1,\"y\":2}}",
+      "[{\"type\":1,\"value\":\"a]]>b\"},{\"type\":2,\"value\":\"C:\\\\Tom & Jerry\\\\\\\"<a>.png\"},{\"type\":3}]",
+      "[{\"type\":1.5,\"value\":\"<![CDATA[\"},{\"type\":\"1\",\"value\":1},{\"type\":2,\"value\":\"&amp;\"}]",
+  };
+  std::vector<FuzzBytes> seeds;
+  for (uint8_t reader = 0; reader < 5; ++reader) {
+    for (const char* text : kTexts) {
+      FuzzBytes b(1, reader);
+      b.insert(b.end(), text, text + strlen(text));
+      seeds.push_back(b);
     }
+    // Nested past the reader's limit.
+    FuzzBytes deep(1, reader);
+    deep.insert(deep.end(), 3000, '[');
+    deep.insert(deep.end(), 3000, ']');
+    seeds.push_back(deep);
   }
-  return b;
+  return seeds;
+}
+
+// JSON's own characters and the markup a selection must not break out with.
+void OwnStep(FuzzBytes& b, std::mt19937& rng) {
+  static const char* const kPieces[] = {"[", "]", "{", "}", "\"", ",", ":", "\\", "]]>", "&", "<", "\"type\":1",
+                                        "\"type\":2", "null", "true", "1e999", "\\u0000", "\\ud800"};
+  const std::string piece = kPieces[FuzzPick(rng, sizeof(kPieces) / sizeof(kPieces[0]))];
+  b.insert(b.begin() + 1 + static_cast<long>(FuzzPick(rng, b.size())), piece.begin(), piece.end());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 20000;
-  std::mt19937 rng(4711);
-  for (long i = 0; i < count; ++i) {
-    Bytes body;
-    switch (i % 8) {
-      case 0: body = std::string(1 + rng() % 3000, '[') + std::string(rng() % 3000, ']'); break;
-      case 1: {
-        for (size_t n = rng() % 64; n > 0; --n) body.push_back(static_cast<char>(rng()));
-        break;
-      }
-      default: body = Mutate(rng);
-    }
-    std::string input(1, static_cast<char>(rng()));
-    input += body;
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
-  }
-  std::printf("fuzz_editor_page_json: %ld inputs\n", count);
+  const std::vector<FuzzBytes> seeds = Seeds();
+  const long count = RunSeedsAndMutations(argc, argv, 20000, 4711u, seeds, 64, OwnStep, LLVMFuzzerTestOneInput);
+  std::printf("fuzz_editor_page_json: %ld inputs run (%zu seeds first)\n", count, seeds.size());
   return 0;
 }
 

@@ -18,24 +18,35 @@ constexpr char16_t kTextClose[] = u"]]></EditElement>";
 constexpr char16_t kPictureOpen[] = u"<EditElement type=\"1\" filepath=\"";
 constexpr char16_t kPictureClose[] = u"\" shortcut=\"\"></EditElement>";
 
+// Control characters XML cannot hold; a NUL would also end the NUL-terminated block early.
+bool IsXmlControl(char16_t c) { return c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; }
+
 // "]]>" would end the section: the "]]" stays in this one and ">" starts the next.
 void AppendCData(std::u16string& xml, const std::u16string& text) {
+  std::u16string clean;
+  for (char16_t c : text)
+    if (!IsXmlControl(c)) clean += c;
   size_t from = 0;
-  for (size_t at = text.find(u"]]>"); at != std::u16string::npos; at = text.find(u"]]>", from)) {
-    xml.append(text, from, at + 2 - from);
+  for (size_t at = clean.find(u"]]>"); at != std::u16string::npos; at = clean.find(u"]]>", from)) {
+    xml.append(clean, from, at + 2 - from);
     xml += u"]]><![CDATA[";
     from = at + 2;
   }
-  xml.append(text, from, std::u16string::npos);
+  xml.append(clean, from, std::u16string::npos);
 }
 
+// Blanks other than the space are written as references, which a reader keeps as they are.
 void AppendAttribute(std::u16string& xml, const std::u16string& value) {
   for (char16_t c : value) {
     switch (c) {
       case u'&': xml += u"&amp;"; break;
       case u'<': xml += u"&lt;"; break;
       case u'"': xml += u"&quot;"; break;
-      default: xml += c;
+      case u'\t': xml += u"&#9;"; break;
+      case u'\n': xml += u"&#10;"; break;
+      case u'\r': xml += u"&#13;"; break;
+      default:
+        if (!IsXmlControl(c)) xml += c;
     }
   }
 }

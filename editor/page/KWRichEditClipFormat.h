@@ -13,8 +13,10 @@ inline constexpr char16_t kRichEditFormatName[] = u"Vela_RichEdit_Format";
 
 namespace KWRichEditClip {
 // The XML of a selection (an array of {type 1 text | 2 picture, value}); false when the value
-// is not an array. Texts and paths keep every character: "]]>" is split across two CDATA
-// sections and a path's & < " are escaped, so the element structure is the writer's alone.
+// is not an array. Texts and paths keep every character XML can hold (control characters other
+// than tab, line feed and carriage return are left out): "]]>" is split across two CDATA
+// sections and a path's & < " and blanks are escaped, so the element structure is the writer's
+// alone.
 bool MakeXml(const Json::Value& selection, std::u16string* xml);
 // The XML of the page's JSON text converted to GBK; false when it is not an array.
 bool MakeClipboardBytes(const std::u16string& json, std::string* gbk);

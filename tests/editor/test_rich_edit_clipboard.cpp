@@ -143,6 +143,18 @@ TEST_F(RichEditClipboardTest, TextsAndPathsThatLookLikeMarkupComeBackUnchangedFr
   }
 }
 
+TEST_F(RichEditClipboardTest, AControlCharacterInATextOrPathIsLeftOutSoTheBlockEndsOnlyAtItsTerminator) {
+  PageCopied();
+  const std::string xml = Copy(u"[{\"type\":1,\"value\":\"a\\u0000b\\u0001c\\td\"},"
+                               u"{\"type\":2,\"value\":\"C:\\\\x\\u0000y\\ta.png\"}]");
+  EXPECT_EQ(xml.find('\0'), std::string::npos);
+  EXPECT_EQ(xml,
+            "<VelaRichEditFormat><Info version=\"1001\"></Info>"
+            "<EditElement type=\"0\"><![CDATA[abc\td]]></EditElement>"
+            "<EditElement type=\"1\" filepath=\"C:\\xy&#9;a.png\" shortcut=\"\"></EditElement>"
+            "</VelaRichEditFormat>");
+}
+
 TEST_F(RichEditClipboardTest, TheSourceAddressIsFoundInAnyCaseAndReadWithinTheData) {
   struct Case {
     std::string data, url;
