@@ -5,6 +5,7 @@
 
 #include "client/pw/IPWElement.h"
 #include "public/IKWCollectionView.h"
+#include "public/IKWRichEditor.h"
 #include "public/IKWUiLogic.h"
 
 // The detail view that hosts a web window, made on the first navigation.
@@ -16,30 +17,6 @@ struct IKWCollectionWebView : IKWCollectionView {
 
  protected:
   ~IKWCollectionWebView() = default;
-};
-
-// The rich editor as the views use it.
-struct IBaseRichEditor : IUnknown {
-  KW_DECLARE_IID("E87CAE68-DF93-4CCF-BAE4-6372A903EAC3");
-  virtual HRESULT SetFrameOption(BOOL option) = 0;
-  virtual HRESULT LoadPage(const char16_t* url) = 0;
-  virtual HRESULT UpdateClientSize() = 0;
-  virtual HRESULT ResetCommStatus() = 0;
-  virtual HRESULT SetAutoScaleImage(BOOL scale) = 0;
-  virtual HRESULT SetContentEditable(BOOL editable) = 0;
-  virtual HRESULT LoadHTMLData(const char16_t* title, const char16_t* html, BOOL flag) = 0;
-  virtual HRESULT LoadHTMLDataByURL(const char16_t* title, const char16_t* url, BOOL flag) = 0;
-
- protected:
-  ~IBaseRichEditor() = default;
-};
-
-// The embedded editor: a detail view that also answers IBaseRichEditor.
-struct IKWEmbedRichEditor : IKWCollectionView {
-  KW_DECLARE_IID("38E1F58D-5DDB-4214-B99C-A9768681D493");
-
- protected:
-  ~IKWEmbedRichEditor() = default;
 };
 
 struct IKWCollectionWebkitLogic : IKWItemQueryUiLogic {

@@ -37,6 +37,16 @@ struct IPWScriptPage : IUnknown {
 
 struct IPWWebView;
 
+// A page object that calls the module as its script would needs the view that shows it: the view
+// tells it on SetPage (null when the page is replaced); the view is not held.
+struct IPWWebPageSite : IUnknown {
+  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50039");
+  virtual HRESULT SetView(IPWWebView* view) = 0;
+
+ protected:
+  ~IPWWebPageSite() = default;
+};
+
 // A party that offers functions to the page of a web view (a script-function registrar). Each
 // registrant attached to a view owns a block of dispatch ids from its first id on.
 struct IPWWebCallSink : IUnknown {

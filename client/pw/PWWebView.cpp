@@ -12,6 +12,11 @@ std::u16string Lower(std::u16string s) {
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
   return s;
 }
+void TellSite(IPWWebPage* page, IPWWebView* view) {
+  CKWComPtr<IPWWebPageSite> site;
+  if (page && SUCCEEDED(page->QueryInterface(KW_IID(IPWWebPageSite), reinterpret_cast<void**>(&site))) && site)
+    site->SetView(view);
+}
 }  // namespace
 
 HRESULT CPWWebView::InternalQueryInterface(REFIID riid, void** ppv) {
@@ -26,6 +31,7 @@ bool CPWWebView::ApplyKindAttribute(const std::string& key, const std::u16string
 }
 
 void CPWWebView::OnFinalDestroy() {
+  TellSite(page_, nullptr);
   page_ = nullptr;
   external_ = nullptr;
   registrants_.clear();
@@ -63,7 +69,12 @@ HRESULT CPWWebView::SetExternal(IPWWebExternal* external) {
   return S_OK;
 }
 HRESULT CPWWebView::SetPage(IPWWebPage* page) {
+  CKWComPtr<IPWWebPage> old = page_;
   page_ = page;
+  if (old.get() != page) {
+    TellSite(old, nullptr);
+    TellSite(page, this);
+  }
   return S_OK;
 }
 HRESULT CPWWebView::CallExternal(const char16_t* function, IKWData* args, IKWData** result) {

@@ -1,118 +1,93 @@
 #include "editor/control/KWEmbedRichEditor.h"
 
-#include "client/pw/IPWWidgets.h"
-#include "client/pw/PWFramework.h"
-#include "editor/control/KWWebWindow.h"
+#include "core/base/KWCoreLog.h"
+#include "core/codes/LogLevels.h"
 
 namespace {
-
-constexpr char16_t kEditorWebName[] = u"EditorWeb";
-
-CKWComPtr<IKWData> NewTree() {
-  CKWComPtr<IKWData> d;
-  Util::Data::CreateKWData(&d);
-  return d;
+CKWComPtr<IPWWebView> ViewOf(IBaseRichEditor* editor) {
+  CKWComPtr<IPWElement> web;
+  if (editor) editor->GetWebView(&web);
+  return web ? web.As<IPWWebView>() : nullptr;
 }
-
+bool IsOneString(const PWVariant* args, DWORD count) { return count == 1 && args && args[0].vt == kPWVtBstr; }
 }  // namespace
 
 HRESULT CKWEmbedRichEditor::OnCreate(IKWData* attributes, IKWData* data) {
-  CKWCollectionViewWrapper::OnCreate(attributes, data);
-  web_ = KWCreateWebWindow(this, kEditorWebName);
-  if (web_) {
-    CKWComPtr<IPWWebPage> page;
-    if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IPWWebPage), &page)) && page)
-      web_.As<IPWWebView>()->SetPage(page);
-  }
-  return S_OK;
+  HRESULT hr = CKWRichEditorForwarder::OnCreate(attributes, data);
+  if (FAILED(hr)) return hr;
+  CKWComPtr<IPWWebView> view = ViewOf(this);
+  if (!view) return hr;
+  registrar_.RegisterFunc(view, u"NotifyBkgLoadComplete", [this](IPWWebView* v, const PWVariant*, DWORD, PWVariant*) {
+    if (!FromInnerView(v)) return S_OK;
+    bkgReady_ = true;
+    if (WorkerActive() && !bkgPending_.IsEmpty()) SendBkg();
+    if (worker_) TROVARY_LOG(kLogProgress, u"CKWEmbedRichEditor::OnNotifyBkgLoadComplete!webkit加载完成...");
+    return S_OK;
+  });
+  registrar_.RegisterFunc(view, u"NotifyBkgHandImages", [this](IPWWebView* v, const PWVariant* a, DWORD c, PWVariant*) {
+    if (!FromInnerView(v) || !IsOneString(a, c) || !WorkerActive()) return S_OK;
+    DWORD localId = HandToWorker(&IKWBkgPageWorker::HandBkgImages, a[0]);
+    TROVARY_LOG(kLogProgress, u"CKWEmbedRichEditor::OnNotifyBkgHandImages!开始处理非网络图片[dwLocalID=%d]", localId);
+    return S_OK;
+  });
+  // Cached pictures of a cancelled worker still reach it.
+  registrar_.RegisterFunc(view, u"NotifyRawDataOfCacheImg",
+                          [this](IPWWebView* v, const PWVariant* a, DWORD c, PWVariant*) {
+    if (!FromInnerView(v) || !IsOneString(a, c) || !worker_) return S_OK;
+    DWORD localId = HandToWorker(&IKWBkgPageWorker::HandRawDataOfCacheImg, a[0]);
+    TROVARY_LOG(kLogProgress, u"CKWEmbedRichEditor::OnNotifyRawDataOfCacheImg!开始处理网络图片[dwLocalID=%d]", localId);
+    return S_OK;
+  });
+  return hr;
 }
 
 HRESULT CKWEmbedRichEditor::FinalDestroy() {
-  if (web_) web_.As<IPWWebView>()->SetPage(nullptr);
-  web_.Release();
-  pending_.Release();
-  return CKWCollectionViewWrapper::FinalDestroy();
+  registrar_.Clear();
+  worker_.Release();
+  return CKWRichEditorForwarder::FinalDestroy();
 }
 
-HRESULT CKWEmbedRichEditor::Script(const char16_t* function, IKWData* args) {
-  CKWComPtr<IPWWebView> web = web_ ? web_.As<IPWWebView>() : nullptr;
-  if (!web) return E_FAIL;
-  CKWComPtr<IKWData> result;
-  return web->CallScript(function, args, &result);
+bool CKWEmbedRichEditor::FromInnerView(IPWWebView* view) {
+  CKWComPtr<IPWWebView> own = ViewOf(this);
+  return own && own.get() == view;
 }
 
-HRESULT CKWEmbedRichEditor::ScriptFlag(const char16_t* function, BOOL value) {
-  if (!loaded_) return S_OK;
-  CKWComPtr<IKWData> args = NewTree();
-  if (args) args->SetString("strValue", value ? u"TRUE" : u"FALSE");
-  return Script(function, args);
+bool CKWEmbedRichEditor::WorkerActive() {
+  if (!worker_) return false;
+  BOOL canceled = FALSE;
+  worker_->GetCanceled(&canceled);
+  return !canceled;
 }
 
-HRESULT CKWEmbedRichEditor::SetFrameOption(BOOL option) {
-  frameOption_ = option != FALSE;
+DWORD CKWEmbedRichEditor::HandToWorker(HRESULT (IKWBkgPageWorker::*op)(const PWVariant&), const PWVariant& value) {
+  CKWComPtr<IKWBkgPageWorker> worker = worker_;
+  (worker.get()->*op)(PWVariant(value));
+  DWORD localId = 0;
+  worker->GetLocalID(&localId);
+  return localId;
+}
+
+HRESULT CKWEmbedRichEditor::SendBkg() {
+  return CallScriptNoReply(bkgMode_ == 0 ? u"VLoadBkgHTMLData" : u"VLoadBkgHTMLDataByURL", 1, &bkgPending_, nullptr);
+}
+
+HRESULT CKWEmbedRichEditor::SetBkgHandler(IKWBkgPageWorker* worker) {
+  if (worker_.get() != worker) worker_ = worker;
   return S_OK;
 }
 
-HRESULT CKWEmbedRichEditor::LoadPage(const char16_t* url) {
-  if (!url || !web_) return E_FAIL;
-  web_.As<IPWWebView>()->Navigate(url);
-  // Headless, a page is loaded as soon as it is opened.
-  loaded_ = true;
-  ScriptFlag(u"SetAutoScaleImage", autoScale_);
-  ScriptFlag(u"SetContentEditable", editable_);
-  if (pending_) {
-    CKWComPtr<IKWData> content = std::move(pending_);
-    Script(content->GetString("strFunction").c_str(), content);
-  }
+HRESULT CKWEmbedRichEditor::LoadBkg(int mode, const char16_t* content, const char16_t* waitLog) {
+  bkgPending_ = CKWStringW(content);
+  bkgMode_ = mode;
+  if (bkgReady_) return SendBkg();
+  TROVARY_LOG(kLogProgress, waitLog);
   return S_OK;
 }
 
-HRESULT CKWEmbedRichEditor::UpdateClientSize() {
-  if (!loaded_) return S_OK;
-  PWSize size{};
-  GetSize(&size);
-  CKWComPtr<IKWData> args = NewTree();
-  if (!args) return E_OUTOFMEMORY;
-  args->SetInt("cx", size.cx);
-  args->SetInt("cy", size.cy);
-  return Script(u"UpdateClientSize", args);
+HRESULT CKWEmbedRichEditor::LoadBkgHTMLData(const char16_t* html) {
+  return LoadBkg(0, html, u"CKWEmbedRichEditor::LoadBkgHTMLData!加载webkit...");
 }
 
-HRESULT CKWEmbedRichEditor::ResetCommStatus() {
-  needHandleHtml_ = false;
-  return S_OK;
-}
-
-HRESULT CKWEmbedRichEditor::SetAutoScaleImage(BOOL scale) {
-  autoScale_ = scale ? TRUE : FALSE;
-  return ScriptFlag(u"SetAutoScaleImage", autoScale_);
-}
-
-HRESULT CKWEmbedRichEditor::SetContentEditable(BOOL editable) {
-  editable_ = editable ? TRUE : FALSE;
-  if (!editable_) needHandleHtml_ = false;
-  return ScriptFlag(u"SetContentEditable", editable_);
-}
-
-HRESULT CKWEmbedRichEditor::LoadContent(const char16_t* function, const char16_t* title, const char* key,
-                                        const char16_t* value, BOOL flag) {
-  CKWComPtr<IKWData> args = NewTree();
-  if (!args) return E_OUTOFMEMORY;
-  args->SetString("strFunction", function);
-  args->SetString("strTitle", title ? title : u"");
-  args->SetString(key, value ? value : u"");
-  args->SetBool("bFlag", flag != FALSE);
-  if (!loaded_) {
-    pending_ = args;
-    return S_OK;
-  }
-  return Script(function, args);
-}
-
-HRESULT CKWEmbedRichEditor::LoadHTMLData(const char16_t* title, const char16_t* html, BOOL flag) {
-  return LoadContent(u"LoadHTMLData", title, "strHtml", html, flag);
-}
-
-HRESULT CKWEmbedRichEditor::LoadHTMLDataByURL(const char16_t* title, const char16_t* url, BOOL flag) {
-  return LoadContent(u"LoadHTMLDataByURL", title, "strUrl", url, flag);
+HRESULT CKWEmbedRichEditor::LoadBkgHTMLDataByURL(const char16_t* url) {
+  return LoadBkg(1, url, u"CKWEmbedRichEditor::LoadBkgHTMLDataByURL!加载webkit...");
 }

@@ -166,10 +166,10 @@ void CreateEmbedViewWith(IPWFrame* parent, IKWData* item, IKWCollectionView** ou
   view->SetName(kEmbedViewName);
   view->SetAutoLayout(TRUE);
   CKWComPtr<IBaseRichEditor> editor = As<IBaseRichEditor>(view);
-  if (editor) editor->SetFrameOption(TRUE);
+  if (editor) editor->ForwardHostFlag(1);
   view->SetLogic(logic);
   view->SetHidden(TRUE);
-  if (editor) editor->LoadPage(address.c_str());
+  if (editor) editor->SetPageURL(address.c_str());
   *out = CKWComPtr<IKWCollectionView>(view.get()).Detach();
 }
 
@@ -395,7 +395,7 @@ void UpdateHtmlView(IKWData* item, IKWCollectionView* view) {
   RebindViewLogic(item, view);
   CKWComPtr<IKWData> content = ContentOf(item);
   if (!content) {
-    editor->LoadHTMLData(u"", u"", FALSE);
+    editor->LoadHTMLData(u"", u"", nullptr);
     return;
   }
   const CKWStringW title = item->GetString(ItemKey::strTitle);
@@ -407,7 +407,7 @@ void UpdateHtmlView(IKWData* item, IKWCollectionView* view) {
       TROVARY_LOG(kLogDetail, u"CKWBaseViewFactory::UpdateHtmlView!unzip failed[dwLocalID=%u]",
                   item->GetDWord(ItemKey::dwId));
       view->SetHidden(FALSE);
-      editor->LoadHTMLData(u"", u"", FALSE);
+      editor->LoadHTMLData(u"", u"", nullptr);
       return;
     }
     html = plain;
@@ -415,7 +415,7 @@ void UpdateHtmlView(IKWData* item, IKWCollectionView* view) {
     content->SetBool(ItemKey::bIsZip, false);
   }
   view->SetHidden(FALSE);
-  editor->LoadHTMLData(title.c_str(), html.c_str(), FALSE);
+  editor->LoadHTMLData(title.c_str(), html.c_str(), nullptr);
 }
 
 void UpdateUrlView(IKWData* item, IKWCollectionView* view) {
@@ -441,7 +441,7 @@ void UpdateLocalHtmlFileView(IKWData* item, IKWCollectionView* view) {
   if (!editor || !item) return;
   RebindViewLogic(item, view);
   if (!ContentOf(item)) {
-    editor->LoadHTMLDataByURL(u"", u"", FALSE);
+    editor->LoadHTMLDataByURL(u"", u"", nullptr);
     return;
   }
   const CKWStringW title = item->GetString(ItemKey::strTitle);
@@ -453,10 +453,10 @@ void UpdateLocalHtmlFileView(IKWData* item, IKWCollectionView* view) {
   view->SetHidden(FALSE);
   if (file.IsEmpty()) {
     TROVARY_LOG(kLogDetail, u"CKWCollectViewFactory::UpdateLocalHtmlView!no page file[dwLocalID=%u]", id);
-    editor->LoadHTMLDataByURL(u"", u"", FALSE);
+    editor->LoadHTMLDataByURL(u"", u"", nullptr);
     return;
   }
-  editor->LoadHTMLDataByURL(title.c_str(), (CKWStringW(kLocalFileScheme) + file).c_str(), FALSE);
+  editor->LoadHTMLDataByURL(title.c_str(), (CKWStringW(kLocalFileScheme) + file).c_str(), nullptr);
 }
 
 void UpdatePlazaView(IKWData* item, IKWCollectionView* view) {

@@ -15,6 +15,21 @@ enum PWWrongAnswer {
   kPWAnswerNotAString,   // an integer where a string was wanted
   kPWAnswerBadJson,      // a string that is not JSON
   kPWAnswerNotAnArray,   // JSON, but an object where an array was wanted
+  kPWAnswerNotAFlag,     // a string where a flag was wanted
+  kPWAnswerNestedDeep,   // JSON nested far deeper than any answer of the page
+};
+
+// The editor page's documents as the module's script calls leave them: the main document (what
+// VGetHTMLData, VGetHTMLTitle and VHasEditData answer from) and the background document.
+struct PWEditorDocument {
+  std::u16string title, html, url, text;
+  std::u16string imagesJson = u"[]";  // the imageList the page reports
+  bool editable = false, autoScale = false, edited = false, hasData = false;
+  std::u16string width, height;
+};
+struct PWBackgroundDocument {
+  std::u16string html, url;
+  std::u16string imagesJson = u"[]";  // what VGetBkgHTMLData's images are
 };
 
 class CPWPageModel;
@@ -48,6 +63,17 @@ class CPWPageModel : public IPWWebPage, public IPWScriptPage, public CKWObjectRo
   // The same, posted on the UI loop; its result lands in PostedResults().
   void PostCallToModule(const std::u16string& name, std::vector<PWVariant> args);
 
+  // The names of the page functions called, in order.
+  std::vector<std::u16string> CalledNames() const;
+  // The calls of one function.
+  std::vector<Call> CallsOf(const std::u16string& function) const;
+  void ClearCalls() { calls_.clear(); }
+  PWEditorDocument& Document() { return document_; }
+  PWBackgroundDocument& Background() { return background_; }
+  // The user types into the main document: it is edited and holds data, and the page tells the
+  // module (first edit), posted on the UI loop.
+  void Type(const std::u16string& html, const std::u16string& text);
+
   const std::vector<Call>& Calls() const { return calls_; }
   const std::vector<std::u16string>& Navigations() const { return navigations_; }
   const std::vector<HRESULT>& PostedResults() const { return posted_; }
@@ -65,4 +91,10 @@ class CPWPageModel : public IPWWebPage, public IPWScriptPage, public CKWObjectRo
   std::vector<Call> calls_;
   std::vector<std::u16string> navigations_;
   std::vector<HRESULT> posted_;
+  PWEditorDocument document_;
+  PWBackgroundDocument background_;
+  bool typedBefore_ = false;
+
+  // The editor page's own functions; false for a function it does not have.
+  bool EditorFunction(const Call& call, PWVariant* result);
 };

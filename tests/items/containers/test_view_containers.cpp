@@ -140,7 +140,7 @@ TEST_F(ViewContainerTest, AClickShowsTheSharedEditorAndALinkHidesItWithoutDestro
   EXPECT_TRUE(editor.As<IKWEmbedRichEditor>());
   PWDriver driver(window_);
   EXPECT_TRUE(Shown(driver, u"ViewArea/EmbedView"));
-  EXPECT_EQ(Lines("page:LoadHTMLData"), (std::vector<std::string>{"page:LoadHTMLData(|<p>one</p>)"}));
+  EXPECT_EQ(Lines("page:VLoadHTMLData"), (std::vector<std::string>{"page:VLoadHTMLData(|<p>one</p>)"}));
   DWORD cur = 0;
   pane_logic_->GetCurItemId(&cur);
   EXPECT_EQ(cur, 1u);

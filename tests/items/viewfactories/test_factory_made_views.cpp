@@ -291,7 +291,7 @@ TEST_F(FactoryMadeViewTest, NotesAndWebPagesShowInTheEditorAndTheWebView) {
   CKWComPtr<IKWCollectionView> editor = Show(collect_, note);
   ASSERT_TRUE(editor);
   EXPECT_TRUE(editor.As<IKWEmbedRichEditor>());
-  EXPECT_EQ(Lines("page:LoadHTMLData"), (std::vector<std::string>{"page:LoadHTMLData(T|<p>n</p>)"}));
+  EXPECT_EQ(Lines("page:VLoadHTMLData"), (std::vector<std::string>{"page:VLoadHTMLData(T|<p>n</p>)"}));
   EXPECT_TRUE(PWDriver(pane_).IsVisible(u"EmbedView/EditorWeb"));
 
   CKWComPtr<IKWData> page = Item(2, ItemType_RichText);

@@ -19,7 +19,7 @@ std::string KindOf(IKWCollectionView* view) {
   if (!view) return "none";
   CKWComPtr<IKWCollectionView> v(view);
   if (v.As<IKWEmbedRichEditor>()) {
-    auto scaling = Lines("page:SetAutoScaleImage");
+    auto scaling = Lines("page:VSetAutoScaleImage");
     return "editor" + std::string(!scaling.empty() && scaling.back().find("FALSE") != std::string::npos ? "-noscale" : "");
   }
   if (v.As<IKWCollectionWebView>()) return "web";

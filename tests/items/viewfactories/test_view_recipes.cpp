@@ -70,8 +70,8 @@ TEST_F(ViewRecipeTest, HtmlNotesShareOneHiddenEditorOnTheEmbedPageReadOnlyOnEver
   CKWStringW path;
   GetEditorHtmlPath(path);
   EXPECT_EQ(Lines("page:Open"), (std::vector<std::string>{"page:Open(" + path.ToUtf8() + "?embed=1)"}));
-  ASSERT_FALSE(Lines("page:SetContentEditable").empty());
-  EXPECT_EQ(Lines("page:SetContentEditable").back(), "page:SetContentEditable(FALSE)");
+  ASSERT_FALSE(Lines("page:VSetContentEditable").empty());
+  EXPECT_EQ(Lines("page:VSetContentEditable").back(), "page:VSetContentEditable(FALSE)");
   DWORD keep = 0;
   view->IsKeepAlive(&keep);
   EXPECT_EQ(keep, 1u);
@@ -79,15 +79,15 @@ TEST_F(ViewRecipeTest, HtmlNotesShareOneHiddenEditorOnTheEmbedPageReadOnlyOnEver
 
   collect_->UpdateView(&type, first, view);
   EXPECT_TRUE(driver.IsVisible(u"EmbedView"));
-  EXPECT_EQ(Lines("page:LoadHTMLData"), (std::vector<std::string>{"page:LoadHTMLData(Title|<p>one</p>)"}));
+  EXPECT_EQ(Lines("page:VLoadHTMLData"), (std::vector<std::string>{"page:VLoadHTMLData(Title|<p>one</p>)"}));
 
   Log().clear();
   CKWComPtr<IKWCollectionView> again = Show(collect_, Note(2, 1, 2, u"<p>two</p>", true));
   EXPECT_EQ(again.get(), view.get()) << "the same editor object";
   EXPECT_EQ(ShownId(again), 2u) << "its logic follows the item shown";
   EXPECT_TRUE(Lines("page:Open").empty()) << "the page is not opened again";
-  EXPECT_EQ(Lines("page:SetContentEditable"), (std::vector<std::string>{"page:SetContentEditable(FALSE)"}));
-  EXPECT_EQ(Lines("page:LoadHTMLData"), (std::vector<std::string>{"page:LoadHTMLData(Title|<p>two</p>)"}));
+  EXPECT_EQ(Lines("page:VSetContentEditable"), (std::vector<std::string>{"page:VSetContentEditable(FALSE)"}));
+  EXPECT_EQ(Lines("page:VLoadHTMLData"), (std::vector<std::string>{"page:VLoadHTMLData(Title|<p>two</p>)"}));
   CKWComPtr<IKWCollectionView> held;
   CKWEmbedViewHolder::GetInstance()->GetView(&held);
   EXPECT_EQ(held.get(), view.get()) << "what the drafts manager reads";
@@ -141,8 +141,8 @@ TEST_F(ViewRecipeTest, AZippedNoteIsUnzippedIntoTheItemOnce) {
   CKWComPtr<IKWCollectionView> view;
   CKWEmbedViewHolder::GetInstance()->GetView(&view);
   collect_->UpdateView(&type, note, view);
-  EXPECT_EQ(Lines("page:LoadHTMLData"),
-            (std::vector<std::string>{"page:LoadHTMLData(Title|" + CKWStringW(u"<p>z\u00e9</p>").ToUtf8() + ")"}));
+  EXPECT_EQ(Lines("page:VLoadHTMLData"),
+            (std::vector<std::string>{"page:VLoadHTMLData(Title|" + CKWStringW(u"<p>z\u00e9</p>").ToUtf8() + ")"}));
 }
 
 TEST_F(ViewRecipeTest, ABrokenZippedNoteShowsAnEmptyPageAndKeepsItsRecord) {
@@ -157,7 +157,7 @@ TEST_F(ViewRecipeTest, ABrokenZippedNoteShowsAnEmptyPageAndKeepsItsRecord) {
     ASSERT_TRUE(view);
     EXPECT_EQ(Content(note)->GetString("strHtml").ToUtf8(), CKWStringW(broken).ToUtf8()) << "stored form untouched";
     EXPECT_TRUE(Content(note)->GetBool("bIsZip"));
-    EXPECT_EQ(Lines("page:LoadHTMLData"), (std::vector<std::string>{"page:LoadHTMLData(|)"}));
+    EXPECT_EQ(Lines("page:VLoadHTMLData"), (std::vector<std::string>{"page:VLoadHTMLData(|)"}));
     EXPECT_TRUE(client().HasLogLine("unzip failed[dwLocalID=6]"));
   }
 }
@@ -181,7 +181,7 @@ TEST_F(ViewRecipeTest, APageFileOpensOnlyFromInsideTheStoreFolders) {
     mgr.SetHtmlFileAnswer(c.answer);
     Log().clear();
     Show(collect_, note);
-    EXPECT_EQ(Lines("page:LoadHTMLDataByURL"), (std::vector<std::string>{"page:LoadHTMLDataByURL(" + c.shown + ")"}));
+    EXPECT_EQ(Lines("page:VLoadHTMLDataByURL"), (std::vector<std::string>{"page:VLoadHTMLDataByURL(" + c.shown + ")"}));
   }
   FS::RemoveFileSystem(u"Trovary:");
 }

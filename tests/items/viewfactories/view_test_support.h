@@ -189,21 +189,35 @@ class CRecHQAudioLogic : public IKWHQAudioLogic, public CKWObjectRoot {
   DWORD id_ = 0;
 };
 
-// The editor page: logs the address it opens and every script call with its main argument.
-class CRecEditorPage : public IPWWebPage, public CKWObjectRoot {
+// The editor page: logs the address it opens and every script function the editor calls with its
+// arguments ("page:VLoadHTMLData(title|html)"), and reports loaded as soon as it is opened.
+class CRecEditorPage : public IPWWebPage, public IPWScriptPage, public IPWWebPageSite, public CKWObjectRoot {
  public:
   KW_BEGIN_INTERFACE_MAP()
     KW_INTERFACE_ENTRY(IPWWebPage)
+    KW_INTERFACE_ENTRY(IPWScriptPage)
+    KW_INTERFACE_ENTRY(IPWWebPageSite)
   KW_END_INTERFACE_MAP()
-  HRESULT OnNavigate(const char16_t* url) override { return Note("page:Open(" + U8(url) + ")"); }
-  HRESULT OnScriptCall(const char16_t* function, IKWData* args, IKWData**) override {
+  HRESULT OnNavigate(const char16_t* url) override {
+    Note("page:Open(" + U8(url) + ")");
+    if (view_) view_->CallFromPage(u"NotifyLoadComplete", nullptr, 0, nullptr);
+    return S_OK;
+  }
+  HRESULT OnScriptCall(const char16_t* function, IKWData*, IKWData**) override {
+    return Note("page:" + U8(function) + "()");
+  }
+  HRESULT OnPageScript(const char16_t* function, const PWVariant* args, DWORD count, PWVariant*) override {
     std::string line = "page:" + U8(function) + "(";
-    if (args && args->HasField("strValue")) line += U8(args->GetString("strValue").c_str());
-    if (args && args->HasField("strTitle"))
-      line += U8(args->GetString("strTitle").c_str()) + "|" +
-              U8(args->GetString(args->HasField("strUrl") ? "strUrl" : "strHtml").c_str());
+    for (DWORD i = 0; i < count; ++i) line += (i ? "|" : "") + args[i].bstrVal.ToUtf8();
     return Note(line + ")");
   }
+  HRESULT SetView(IPWWebView* view) override {
+    view_ = view;
+    return S_OK;
+  }
+
+ private:
+  IPWWebView* view_ = nullptr;
 };
 
 template <class T>
