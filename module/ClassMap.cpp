@@ -25,6 +25,8 @@
 #include "items/views/ItemsViewsClasses.h"
 #include "logic/LogicClasses.h"
 #include "window/base/WindowBaseClasses.h"
+#include "window/folders/WindowFoldersClasses.h"
+#include "window/list/WindowListClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
 namespace {
@@ -36,6 +38,8 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorConvertClasses(),
       IntegrationClasses(),
       WindowBaseClasses(),
+      WindowListClasses(),
+      WindowFoldersClasses(),
       WindowWebpageClasses(),
       ItemsRowsClasses(),
       ItemsViewsClasses(),
