@@ -3,6 +3,7 @@
 // and a window holding the list at the left and the folder tree at the right.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/IPWWindow.h"
 #include "client/pw/PWFramework.h"
+#include "client/shell/KWOle.h"
 #include "public/IKWItemFactory.h"
 
 // Rows are the module's own list rows, `kRowHeight` high; filling a row records its id.
@@ -111,4 +113,20 @@ inline std::vector<DWORD> DWords(IKWArray* array) {
   if (array)
     for (size_t i = 0; i < array->GetCount(); ++i) out.push_back(array->GetDWord(i));
   return out;
+}
+
+// A block of little-endian words cut (or padded with zeros) to `size` bytes.
+inline std::vector<unsigned char> WordBytes(const std::vector<DWORD>& words, size_t size) {
+  std::vector<unsigned char> out(words.size() * 4);
+  if (!out.empty()) std::memcpy(out.data(), words.data(), out.size());
+  out.resize(size);
+  return out;
+}
+
+// A plain data object holding the block under the format.
+inline CKWComPtr<IKWDataObject> DataHolding(DWORD format, const std::vector<unsigned char>& block) {
+  CKWComPtr<IKWDataObject> data;
+  Shell::Ole::CreateDataObject(&data);
+  Shell::Ole::SetBytes(data, format, block.data(), block.size());
+  return data;
 }

@@ -58,11 +58,14 @@ class ListWindowFixture : public KWUiFixture {
     KWUiFixture::TearDown();
   }
 
-  // Rows with the ids given, in that order, in one batch.
-  void InsertRows(const std::vector<DWORD>& ids) {
+  void EnableMultiSelect(DWORD limit = 50) {
+    list_->SetMultiSelect(TRUE);
+    list_->SetSelectionLimit(limit);
+  }
+  // Rows with the ids given, in that order from a position on, in one batch.
+  void InsertRows(const std::vector<DWORD>& ids, DWORD index = 0) {
     CKWComPtr<IKWArray> rows;
     Util::Data::CreateKWArray(&rows);
-    DWORD index = 0;
     for (DWORD id : ids) {
       CKWComPtr<IKWData> entry;
       Util::Data::CreateKWData(&entry);

@@ -21,18 +21,10 @@ std::vector<DWORD> Words(const std::vector<unsigned char>& bytes) {
   return out;
 }
 
-std::vector<unsigned char> Bytes(const std::vector<DWORD>& words, size_t size) {
-  std::vector<unsigned char> out(words.size() * 4);
-  std::memcpy(out.data(), words.data(), out.size());
-  out.resize(size);
-  return out;
-}
+std::vector<unsigned char> Bytes(const std::vector<DWORD>& words, size_t size) { return WordBytes(words, size); }
 
 CKWComPtr<IKWDataObject> DataWith(const std::vector<unsigned char>& block) {
-  CKWComPtr<IKWDataObject> data;
-  Shell::Ole::CreateDataObject(&data);
-  Shell::Ole::SetBytes(data, CollectDragFormat(), block.data(), block.size());
-  return data;
+  return DataHolding(CollectDragFormat(), block);
 }
 
 TEST_F(CollectDragBufferTest, ThreeIdsMakeTheThirtySixByteBufferAndReadBack) {

@@ -66,17 +66,7 @@ TEST_F(CollectionListViewTest, RowsInsertedAboveTheCurrentRowKeepItInPlace) {
   ASSERT_EQ(list_->InsertRow(1, 100, ItemTree(100), 0), S_OK);
   ASSERT_EQ(list_->InsertRow(1, 101, ItemTree(101), 1), S_OK);
   EXPECT_EQ(ScreenTopOf(5), before);
-  CKWComPtr<IKWArray> rows;
-  Util::Data::CreateKWArray(&rows);
-  for (DWORD i = 0; i < 3; ++i) {
-    CKWComPtr<IKWData> entry;
-    Util::Data::CreateKWData(&entry);
-    entry->SetDWord("dwId", 200 + i);
-    entry->SetDWord("index", i);
-    entry->SetData("data", ItemTree(200 + i));
-    rows->Add(KWValue::FromData(entry));
-  }
-  ASSERT_EQ(list_->InsertRows(rows), S_OK);
+  InsertRows({200, 201, 202}, 0);
   EXPECT_EQ(ScreenTopOf(5), before);
   EXPECT_EQ(Current(), 5u);
 }
@@ -117,8 +107,7 @@ TEST_F(CollectionListViewTest, RemovedRowsLeaveTheLayoutWithoutGaps) {
 
 TEST_F(CollectionListViewTest, ShiftSelectionFollowsTheRunFromTheCurrentRow) {
   InsertRange(1, 10);
-  list_->SetMultiSelect(TRUE);
-  list_->SetSelectionLimit(50);
+  EnableMultiSelect();
   ASSERT_TRUE(driver_->Click(RowPath(1)));
   ASSERT_TRUE(driver_->Click(RowPath(4), kPWModShift));
   EXPECT_EQ(Selected(), (std::vector<DWORD>{1, 2, 3, 4}));
@@ -141,8 +130,7 @@ TEST_F(CollectionListViewTest, ShiftSelectionFollowsTheRunFromTheCurrentRow) {
 
 TEST_F(CollectionListViewTest, ShiftFromOneToSixSelectsOneToSix) {
   InsertRange(1, 10);
-  list_->SetMultiSelect(TRUE);
-  list_->SetSelectionLimit(50);
+  EnableMultiSelect();
   driver_->Click(RowPath(1));
   driver_->Click(RowPath(4), kPWModShift);
   driver_->Click(RowPath(6), kPWModShift);
@@ -172,8 +160,7 @@ TEST(ListShiftSelection, TheTableOfRunsAndClicks) {
 
 TEST_F(CollectionListViewTest, TheFiftyFirstCtrlClickIsRefusedWithEvent18) {
   InsertRange(1, 60);
-  list_->SetMultiSelect(TRUE);
-  list_->SetSelectionLimit(50);
+  EnableMultiSelect();
   for (DWORD id = 1; id <= 50; ++id) ASSERT_TRUE(driver_->Click(RowPath(id), kPWModCtrl));
   EXPECT_EQ(Selected().size(), 50u);
   EXPECT_EQ(log_->Count(kListCtrlSelectionRefused), 0u);
@@ -186,8 +173,7 @@ TEST_F(CollectionListViewTest, TheFiftyFirstCtrlClickIsRefusedWithEvent18) {
 
 TEST_F(CollectionListViewTest, CtrlClickOnTheOnlySelectedRowKeepsIt) {
   InsertRange(1, 3);
-  list_->SetMultiSelect(TRUE);
-  list_->SetSelectionLimit(50);
+  EnableMultiSelect();
   driver_->Click(RowPath(2));
   driver_->Click(RowPath(2), kPWModCtrl);
   EXPECT_EQ(Selected(), (std::vector<DWORD>{2}));

@@ -2,8 +2,6 @@
 // entry, entries painted with their counts, and rows of the list dragged onto folder entries.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "client/pw/PWDragDrop.h"
 #include "client/shell/KWOle.h"
 #include "tests/window/ListWindowFixture.h"
@@ -68,8 +66,7 @@ class FolderCtrlTest : public ListWindowFixture {
   }
   void SelectRowsSevenNineTwelve() {
     InsertRows({7, 8, 9, 10, 11, 12});
-    list_->SetMultiSelect(TRUE);
-    list_->SetSelectionLimit(50);
+    EnableMultiSelect();
     ASSERT_TRUE(driver_->Click(RowPath(7)));
     ASSERT_TRUE(driver_->Click(RowPath(9), kPWModCtrl));
     ASSERT_TRUE(driver_->Click(RowPath(12), kPWModCtrl));
@@ -172,26 +169,16 @@ TEST_F(FolderCtrlTest, ForeignTruncatedOrOddPayloadsGetEffectNoneAndNoIds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<unsigned char> block(c.words.size() * 4);
-    std::memcpy(block.data(), c.words.data(), block.size());
-    block.resize(c.size);
-    CKWComPtr<IKWDataObject> data;
-    Shell::Ole::CreateDataObject(&data);
-    Shell::Ole::SetBytes(data, CollectDragFormat(), block.data(), block.size());
     log_->events.clear();
-    EXPECT_EQ(DragOverAndDrop(work_, data), kDROPEFFECT_NONE);
+    EXPECT_EQ(DragOverAndDrop(work_, DataHolding(CollectDragFormat(), WordBytes(c.words, c.size))), kDROPEFFECT_NONE);
     EXPECT_EQ(log_->Count(kFolderCtrlDrop), 0u);
   }
   // A data object without the format is refused too, and a whole buffer is taken.
   CKWComPtr<IKWDataObject> empty;
   Shell::Ole::CreateDataObject(&empty);
   EXPECT_EQ(DragOverAndDrop(work_, empty), kDROPEFFECT_NONE);
-  const std::vector<unsigned char> whole = BuildCollectDragBuffer({4});
-  CKWComPtr<IKWDataObject> good;
-  Shell::Ole::CreateDataObject(&good);
-  Shell::Ole::SetBytes(good, CollectDragFormat(), whole.data(), whole.size());
   log_->events.clear();
-  EXPECT_EQ(DragOverAndDrop(work_, good), kDROPEFFECT_MOVE);
+  EXPECT_EQ(DragOverAndDrop(work_, DataHolding(CollectDragFormat(), BuildCollectDragBuffer({4}))), kDROPEFFECT_MOVE);
   EXPECT_EQ(log_->Count(kFolderCtrlDrop), 1u);
 }
 

@@ -12,7 +12,13 @@ namespace {
 constexpr DWORD kFrameInterval = 100;
 constexpr DWORD kFrameCount = 8;
 
-CKWComPtr<IPWFrame> MakeChild(REFIID kind, IPWFrame* parent, const char16_t* name) {
+void Show(IPWFrame* f, bool shown) {
+  if (f) f->SetHidden(shown ? FALSE : TRUE);
+}
+
+}  // namespace
+
+CKWComPtr<IPWFrame> CreateListElement(REFIID kind, const char16_t* name, IPWFrame* parent) {
   CKWComPtr<IPWFrame> made;
   if (FAILED(Util::PW::CreateObject(kind, KW_IID(IPWFrame), reinterpret_cast<void**>(&made))) || !made) return nullptr;
   made->OnCreate(nullptr, nullptr);
@@ -21,12 +27,6 @@ CKWComPtr<IPWFrame> MakeChild(REFIID kind, IPWFrame* parent, const char16_t* nam
   return made;
 }
 
-void Show(IPWFrame* f, bool shown) {
-  if (f) f->SetHidden(shown ? FALSE : TRUE);
-}
-
-}  // namespace
-
 HRESULT CKWFooterTimerCallback::OnTimer(DWORD timerId) {
   if (footer_) footer_->OnTimer(timerId);
   return S_OK;
@@ -34,23 +34,23 @@ HRESULT CKWFooterTimerCallback::OnTimer(DWORD timerId) {
 
 bool CKWCollectionListFooter::Build(IPWFrame* scrollPanel) {
   if (container_ || !scrollPanel) return container_ != nullptr;
-  container_ = MakeChild(KW_IID(IPWFrame), scrollPanel, u"ListFooter");
+  container_ = CreateListElement(KW_IID(IPWFrame), u"ListFooter", scrollPanel);
   if (!container_) return false;
   container_->SetAnchor(u"left|right");
   container_->SetSize(100, kHeight);
-  more_ = MakeChild(KW_IID(IPWButton), container_, u"MoreCtrl");
-  loading_ = MakeChild(KW_IID(IPWImage), container_, u"LoadCtrl");
+  more_ = CreateListElement(KW_IID(IPWButton), u"MoreCtrl", container_);
+  loading_ = CreateListElement(KW_IID(IPWImage), u"LoadCtrl", container_);
   if (loading_) {
     loading_->SetAnchor(u"hcenter");
     loading_->SetSize(16, 16);
     loading_->SetMargins({0, 5, 0, 5});
   }
-  serverPanel_ = MakeChild(KW_IID(IPWPanel), container_, u"GoSvrPanel");
-  serverButton_ = MakeChild(KW_IID(IPWButton), serverPanel_, u"GoSvrCtrl");
-  searchStatus_ = MakeChild(KW_IID(IPWPanel), container_, u"SearchStatCtrl");
-  searchPicture_ = MakeChild(KW_IID(IPWImage), searchStatus_, u"StatLoadCtrl");
-  searchText_ = MakeChild(KW_IID(IPWStatic), searchStatus_, u"StatTextCtrl");
-  statusText_ = MakeChild(KW_IID(IPWStatic), container_, u"JustStatCtrl");
+  serverPanel_ = CreateListElement(KW_IID(IPWPanel), u"GoSvrPanel", container_);
+  serverButton_ = CreateListElement(KW_IID(IPWButton), u"GoSvrCtrl", serverPanel_);
+  searchStatus_ = CreateListElement(KW_IID(IPWPanel), u"SearchStatCtrl", container_);
+  searchPicture_ = CreateListElement(KW_IID(IPWImage), u"StatLoadCtrl", searchStatus_);
+  searchText_ = CreateListElement(KW_IID(IPWStatic), u"StatTextCtrl", searchStatus_);
+  statusText_ = CreateListElement(KW_IID(IPWStatic), u"JustStatCtrl", container_);
   for (IPWFrame* part : {more_.get(), loading_.get(), serverPanel_.get(), searchStatus_.get(), statusText_.get()})
     if (part) part->SetSize(100, kHeight);
   CKWObject<CKWFooterTimerCallback>* raw = nullptr;

@@ -8,6 +8,9 @@
 
 class CKWCollectionListFooter;
 
+// A framework element of a kind, created, named and (when a parent is given) added to it.
+CKWComPtr<IPWFrame> CreateListElement(REFIID kind, const char16_t* name, IPWFrame* parent = nullptr);
+
 // The timer service holds this, not the footer: a footer that goes is never called back.
 class CKWFooterTimerCallback : public IKWTimerCallback, public CKWObjectRoot {
  public:

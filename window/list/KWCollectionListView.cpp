@@ -12,14 +12,6 @@ constexpr int32_t kScrollStep = 40;
 // The height of a row that cannot tell its own.
 constexpr int32_t kDefaultRowHeight = 60;
 
-CKWComPtr<IPWFrame> MakeElement(REFIID kind, const char16_t* name) {
-  CKWComPtr<IPWFrame> made;
-  if (FAILED(Util::PW::CreateObject(kind, KW_IID(IPWFrame), reinterpret_cast<void**>(&made))) || !made) return nullptr;
-  made->OnCreate(nullptr, nullptr);
-  made->SetName(name);
-  return made;
-}
-
 int32_t HeightOf(IKWCollectionItem* row) {
   PWSize size{};
   if (CKWComPtr<IKWMeasurableItem> measurable = CKWComPtr<IKWCollectionItem>(row).As<IKWMeasurableItem>())
@@ -43,7 +35,7 @@ CKWCollectionListView::~CKWCollectionListView() = default;
 HRESULT CKWCollectionListView::OnCreate(IKWData* attributes, IKWData* data) {
   HRESULT hr = CKWControlBase::OnCreate(attributes, data);
   if (FAILED(hr) || scrollView_) return hr;
-  scrollView_ = MakeElement(KW_IID(IPWScrollView), u"ListScrollView");
+  scrollView_ = CreateListElement(KW_IID(IPWScrollView), u"ListScrollView");
   if (!scrollView_) return E_FAIL;
   scrollView_->SetAnchor(u"fill");
   AddChild(scrollView_);
@@ -59,8 +51,8 @@ HRESULT CKWCollectionListView::OnCreate(IKWData* attributes, IKWData* data) {
   CKWComPtr<IPWElement> viewElement = scrollView_.As<IPWElement>();
   events_.Advise(viewElement, kPWEventScroll, &CKWCollectionListView::OnScrolled);
   events_.Advise(viewElement, kPWEventExtentChanged, &CKWCollectionListView::OnScrolled);
-  scrollPanel_ = MakeElement(KW_IID(IPWFrame), u"ScrollPanel");
-  listPanel_ = MakeElement(KW_IID(IPWFrame), u"ListPanel");
+  scrollPanel_ = CreateListElement(KW_IID(IPWFrame), u"ScrollPanel");
+  listPanel_ = CreateListElement(KW_IID(IPWFrame), u"ListPanel");
   if (!scrollPanel_ || !listPanel_) return E_FAIL;
   for (IPWFrame* panel : {scrollPanel_.get(), listPanel_.get()}) {
     panel->SetAnchor(u"left|right");
@@ -454,15 +446,11 @@ HRESULT CKWCollectionListView::OnScrolled(PWEventArgs* /*args*/) {
 }
 HRESULT CKWCollectionListView::OnBarAtTop(PWEventArgs* /*args*/) {
   layoutFlag_ = true;
-  CKWComPtr<IKWData> empty;
-  Util::Data::CreateKWData(&empty);
-  FireOwn(kListCtrlAtTop, empty);
+  FireAtEnd(kListCtrlAtTop);
   return S_OK;
 }
 HRESULT CKWCollectionListView::OnBarAtBottom(PWEventArgs* /*args*/) {
   layoutFlag_ = true;
-  CKWComPtr<IKWData> empty;
-  Util::Data::CreateKWData(&empty);
-  FireOwn(kListCtrlAtBottom, empty);
+  FireAtEnd(kListCtrlAtBottom);
   return S_OK;
 }

@@ -106,8 +106,9 @@ class CKWCollectionListView : public CKWControlBase<IKWCollectionListView, IPWFr
   void EndMultiMode();
   void FireRowEvent(DWORD id, const CollectionListRow& row, const PWEventArgs* at, bool multi);
   void FireCurrentChanged(DWORD oldId, DWORD newId, bool multi);
-  // Fires one of the control's own events to its subscribers.
+  // Fires one of the control's own events to its subscribers; the view's ends with an empty tree.
   void FireOwn(DWORD id, IKWData* data);
+  void FireAtEnd(DWORD id);
 
   CKWElementEventMap<CKWCollectionListView> events_{this};
   CKWComPtr<IPWFrame> scrollView_;

@@ -30,6 +30,8 @@ void CKWCollectionListView::FireOwn(DWORD id, IKWData* data) {
   CKWControlBase::OnEvent(me, &own);
 }
 
+void CKWCollectionListView::FireAtEnd(DWORD id) { FireOwn(id, NewTree()); }
+
 void CKWCollectionListView::FireRowEvent(DWORD id, const CollectionListRow& r, const PWEventArgs* at, bool multi) {
   CKWComPtr<IKWData> data = NewTree();
   if (at) {
@@ -161,9 +163,9 @@ void CKWCollectionListView::OnWheel(PWEventArgs* args) {
   bar->GetBarInfo(&minimum, &maximum, &page);
   bar->GetBarPos(&pos);
   if (args->wheel < 1 && pos + page >= maximum) {
-    FireOwn(kListCtrlAtBottom, NewTree());
+    FireAtEnd(kListCtrlAtBottom);
   } else if (args->wheel >= 1 && pos <= minimum) {
-    FireOwn(kListCtrlAtTop, NewTree());
+    FireAtEnd(kListCtrlAtTop);
   }
 }
 
