@@ -153,7 +153,7 @@ CKWCollectionListView::CollectionListRow* CKWCollectionListView::RowOf(DWORD id)
 }
 
 size_t CKWCollectionListView::PositionOf(DWORD id) const {
-  auto it = std::find(order_.begin(), order_.end(), id);
+  auto it = std::find_if(order_.begin(), order_.end(), [id](const CollectionListRow* r) { return r->id == id; });
   return static_cast<size_t>(it - order_.begin());
 }
 
@@ -180,14 +180,14 @@ void CKWCollectionListView::Restack(size_t from) {
   if (!listPanel_) return;
   listPanel_->BeginUpdate();
   tops_.resize(order_.size());
-  int32_t top = from > 0 && from <= order_.size() ? tops_[from - 1] + rows_[order_[from - 1]].height : 0;
+  int32_t top = from > 0 && from <= order_.size() ? tops_[from - 1] + order_[from - 1]->height : 0;
   for (size_t i = from; i < order_.size(); ++i) {
-    CollectionListRow& r = rows_[order_[i]];
+    CollectionListRow& r = *order_[i];
     tops_[i] = top;
     r.row->SetPos(0, top);
     top += r.height;
   }
-  const int32_t total = order_.empty() ? 0 : tops_.back() + rows_[order_.back()].height;
+  const int32_t total = order_.empty() ? 0 : tops_.back() + order_.back()->height;
   listPanel_->SetSize(1, std::max(1, total));
   if (IPWFrame* footer = footer_.Container()) footer->SetPos(0, total);
   BOOL footerHidden = TRUE;
@@ -215,7 +215,7 @@ bool CKWCollectionListView::InsertOne(DWORD itemType, DWORD id, IKWData* data, D
   listPanel_->MoveChild(row, static_cast<DWORD>(at));
   row->SetState(kRowStateNormal);
   r.height = HeightOf(row);
-  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), id);
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), &r);
   tops_.insert(tops_.begin() + static_cast<std::ptrdiff_t>(at), 0);
   byElement_[IdentityOf(row)] = id;
   if (group_) group_->AddMember(row);
@@ -301,7 +301,7 @@ void CKWCollectionListView::RemoveOne(DWORD id, DWORD* nextId) {
     return;
   }
   const size_t at = PositionOf(id);
-  if (id == *nextId && order_.size() > 1) *nextId = at + 1 < order_.size() ? order_[at + 1] : order_[at - 1];
+  if (id == *nextId && order_.size() > 1) *nextId = at + 1 < order_.size() ? order_[at + 1]->id : order_[at - 1]->id;
   if (multiEnabled_) {
     std::erase(selection_, id);
     if (selection_.empty() && multiMode_) EndMultiMode();
@@ -369,7 +369,7 @@ HRESULT CKWCollectionListView::MoveRow(DWORD id, DWORD index) {
   BeginUpdate();
   listPanel_->BeginUpdate();
   order_.erase(order_.begin() + static_cast<std::ptrdiff_t>(from));
-  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(index), id);
+  order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(index), r);
   listPanel_->MoveChild(r->row, index);
   Restack(std::min<size_t>(from, index));
   listPanel_->EndUpdate();
@@ -434,7 +434,7 @@ void CKWCollectionListView::FillVisibleRows() {
   size_t at = first == tops_.begin() ? 0 : static_cast<size_t>(first - tops_.begin()) - 1;
   listPanel_->BeginUpdate();
   for (; at < order_.size() && tops_[at] < viewBottom; ++at) {
-    CollectionListRow& r = rows_[order_[at]];
+    CollectionListRow& r = *order_[at];
     if (r.pending && tops_[at] + r.height > viewTop) Fill(&r);
   }
   listPanel_->EndUpdate();

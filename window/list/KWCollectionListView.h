@@ -121,8 +121,9 @@ class CKWCollectionListView : public CKWControlBase<IKWCollectionListView, IPWFr
 
   std::map<DWORD, CollectionListRow> rows_;
   std::unordered_map<IPWElement*, DWORD> byElement_;
-  // Display order (the list panel's children) and each row's top in the panel.
-  std::vector<DWORD> order_;
+  // Display order (the list panel's children; the records stay where the map put them) and each
+  // row's top in the panel.
+  std::vector<CollectionListRow*> order_;
   std::vector<int32_t> tops_;
   size_t pendingCount_ = 0;
   std::vector<DWORD> selection_;

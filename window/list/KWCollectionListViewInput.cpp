@@ -210,7 +210,7 @@ void CKWCollectionListView::OnLeftClick(CollectionListRow* row, PWEventArgs* arg
         } else {
           selection_.clear();
           for (size_t p : picked)
-            if (p < order_.size()) selection_.push_back(order_[p]);
+            if (p < order_.size()) selection_.push_back(order_[p]->id);
         }
       }
       if (refused) FireOwn(kListCtrlSelectionRefused, nullptr);
