@@ -248,3 +248,37 @@ TEST_F(CollectionListViewTest, FooterLoadingCyclesEightFramesEveryHundredMillise
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CollectionListViewTest, AMovedRowTakesItsNewPlaceAndTheOthersCloseUp) {
+  InsertRange(1, 4);
+  ASSERT_EQ(list_->MoveRow(4, 0), S_OK);
+  EXPECT_LT(ScreenTopOf(4), ScreenTopOf(1));
+  EXPECT_EQ(ScreenTopOf(1) - ScreenTopOf(4), RecordingItemFactory::kRowHeight);
+  EXPECT_EQ(ScreenTopOf(3) - ScreenTopOf(2), RecordingItemFactory::kRowHeight);
+  // An index past the rows moves nothing.
+  ASSERT_EQ(list_->MoveRow(1, 9), S_OK);
+  EXPECT_EQ(ScreenTopOf(1) - ScreenTopOf(4), RecordingItemFactory::kRowHeight);
+}
+
+TEST_F(CollectionListViewTest, TheWheelDownAtTheEndFires9EachTimeAndUpAtTheTop8) {
+  InsertRange(1, 20);
+  ScrollView()->SetScrollPos(20 * RecordingItemFactory::kRowHeight);
+  ASSERT_TRUE(driver_->Wheel(RowPath(20), -1));
+  ASSERT_TRUE(driver_->Wheel(RowPath(20), -1));
+  EXPECT_EQ(log_->Count(kListCtrlAtBottom), 2u);
+  ScrollView()->SetScrollPos(0);
+  ASSERT_TRUE(driver_->Wheel(RowPath(1), 1));
+  EXPECT_EQ(log_->Count(kListCtrlAtTop), 1u);
+}
+
+TEST_F(CollectionListViewTest, ARightClickMakesTheRowCurrentAndFires1) {
+  InsertRange(1, 3);
+  ASSERT_TRUE(driver_->RightClick(RowPath(2)));
+  EXPECT_EQ(Current(), 2u);
+  EXPECT_EQ(log_->Ids(), (std::vector<DWORD>{kListCtrlCurrentChanged, kListCtrlRowRightClicked}));
+  EXPECT_EQ(log_->Last(kListCtrlRowRightClicked)->GetDWord("dwItemID"), 2u);
+}
+
+}  // namespace
