@@ -22,7 +22,7 @@ set(TROVARY_LAYERS
   # Host integration's windows and managers.
   hostui/serverconfig hostui/tips hostui/yellowbar hostui/script hostui/extmgr
   # The collection window.
-  window/base window/providers window/list window/folders window/dragdrop window/search
+  window/base window/dragdrop window/providers window/list window/folders window/search
   window/toolbars window/statusbar window/batch window/profile window/webpage window/main
   # The group collections.
   group group/records group/store group/stored group/net group/logic group/richtext group/mgr

@@ -30,6 +30,8 @@
 #include "logic/TrovaryMgr.h"
 #include "module/TrovaryModule.h"
 #include "window/base/WindowBaseClasses.h"
+#include "window/folders/WindowFoldersClasses.h"
+#include "window/list/WindowListClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
 namespace {
@@ -48,6 +50,8 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorConvertClasses(),
       IntegrationClasses(),
       WindowBaseClasses(),
+      WindowListClasses(),
+      WindowFoldersClasses(),
       WindowWebpageClasses(),
       ItemsRowsClasses(),
       ItemsViewsClasses(),

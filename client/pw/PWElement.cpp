@@ -300,6 +300,7 @@ HRESULT CPWElement::Insert(IPWFrame* child, size_t index) {
   if (core->parent_) core->parent_->Detach(core);
   index = std::min(index, children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), Child{holder, core});
+  childrenInOrder_ = false;
   core->parent_ = this;
   RequestLayout();
   return S_OK;
@@ -324,6 +325,7 @@ void CPWElement::Detach(CPWElement* child) {
   if (i == children_.size()) return;
   CKWComPtr<IUnknown> keep = children_[i].holder;  // released after the list is consistent
   children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+  childrenInOrder_ = false;
   child->parent_ = nullptr;
   RequestLayout();
 }
@@ -340,6 +342,7 @@ HRESULT CPWElement::MoveChild(IPWFrame* child, DWORD index) {
   size_t from = IndexOf(core);
   Child c = children_[from];
   children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(from));
+  childrenInOrder_ = false;
   size_t to = std::min<size_t>(index, children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(to), c);
   RequestLayout();

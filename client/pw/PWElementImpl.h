@@ -212,6 +212,9 @@ class CPWElement : public IPWWindow,
   HRESULT Insert(IPWFrame* child, size_t index);
   void Detach(CPWElement* child);
   void LayoutChildren();
+  // The children a paint may reach: all of them, or when they lie in order inside a viewport,
+  // the run that meets it.
+  std::pair<size_t, size_t> PaintRange();
   void PlaceChild(CPWElement* child, const PWRect& client);
   void DeliverToSinks(IPWElement* sender, PWEventArgs* args, bool own);
   // As a user's click does, a left click reaches every panel that holds the clicked element.
@@ -253,6 +256,10 @@ class CPWElement : public IPWWindow,
   int updateDepth_ = 0;
   bool layoutDirty_ = false;
   DWORD layoutCount_ = 0;
+  // Set by the last layout when the children lie one under another (tops and bottoms both in
+  // child order), so that a paint finds those in a viewport by searching; any change of the
+  // children clears it until the next layout.
+  bool childrenInOrder_ = false;
 
   std::vector<CKWComPtr<IPWDestroyListener>> destroyListeners_;
   std::vector<CKWComPtr<IPWMessageSink>> messageSinks_;

@@ -217,6 +217,12 @@ void CPWElement::LayoutChildren() {
     PlaceChild(c.core, client);
     c.core->Layout();
   }
+  childrenInOrder_ = true;
+  for (size_t i = 1; i < children_.size() && childrenInOrder_; ++i) {
+    const PWRect& a = children_[i - 1].core->rect_;
+    const PWRect& b = children_[i].core->rect_;
+    childrenInOrder_ = a.top <= b.top && a.bottom <= b.bottom;
+  }
 }
 
 HRESULT CPWElement::Layout() {
@@ -231,6 +237,8 @@ HRESULT CPWElement::Layout() {
     // A container that takes its height from its children.
     PWSize content = MeasureContent();
     rect_.bottom = rect_.top + content.cy;
+    // A height taken outside the parent's layout may break the order the parent saw.
+    if (parent_ && before.cy != rect_.Height()) parent_->childrenInOrder_ = false;
   }
   if (before.cx != rect_.Width() || before.cy != rect_.Height()) RaiseSimple(kPWEventSizeChanged, 0);
   return S_OK;
@@ -257,8 +265,38 @@ bool CPWElement::InViewports(const PWRect& rc) {
   return true;
 }
 
+std::pair<size_t, size_t> CPWElement::PaintRange() {
+  // Below this many children a walk costs no more than the search.
+  constexpr size_t kSearchFrom = 64;
+  const size_t n = children_.size();
+  if (!childrenInOrder_ || n < kSearchFrom) return {0, n};
+  // The band of window rows that every viewport above the children lets through.
+  bool clipped = false;
+  int32_t bandTop = 0, bandBottom = 0;
+  for (CPWElement* p = this; p; p = p->parent_) {
+    if (!p->ClipsChildren()) continue;
+    const PWRect view = p->WindowRect();
+    bandTop = clipped ? std::max(bandTop, view.top) : view.top;
+    bandBottom = clipped ? std::min(bandBottom, view.bottom) : view.bottom;
+    clipped = true;
+  }
+  if (!clipped) return {0, n};
+  const int32_t origin = OffsetInWindow().y - ChildScrollOffset();
+  // A child meets the band as Paint tests it: its rows meet, or it is empty at or below its top.
+  auto reachesBand = [&](const Child& c) {
+    const PWRect& r = c.core->rect_;
+    return origin + r.bottom > bandTop || origin + r.top >= bandTop;
+  };
+  auto belowBand = [&](const Child& c) { return origin + c.core->rect_.top >= bandBottom; };
+  const auto first = std::partition_point(children_.begin(), children_.end(), [&](const Child& c) { return !reachesBand(c); });
+  const auto last = std::partition_point(first, children_.end(), [&](const Child& c) { return !belowBand(c); });
+  return {static_cast<size_t>(first - children_.begin()), static_cast<size_t>(last - children_.begin())};
+}
+
 void CPWElement::PaintChildren(IPWCanvas* canvas) {
-  std::vector<Child> children = children_;
+  const auto [first, last] = PaintRange();
+  std::vector<Child> children(children_.begin() + static_cast<std::ptrdiff_t>(first),
+                              children_.begin() + static_cast<std::ptrdiff_t>(last));
   for (Child& c : children) {
     CKWComPtr<IPWFrame> f;
     c.holder->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&f));

@@ -116,6 +116,26 @@ TEST_F(PWViewportTest, AHundredThousandRowsPaintOnlyTheRowsInTheViewport) {
   EXPECT_EQ(PaintedRows().back(), 510);
 }
 
+TEST_F(PWViewportTest, RowsOutOfOrderOrChangedSinceTheLayoutArePaintedWhereTheyStand) {
+  PWDriver driver(window_);
+  // The last row moved to the top: the rows no longer lie in order.
+  rows_.back().As<IPWFrame>()->SetPos(0, kRowHeight / 2);
+  driver.Paint();
+  std::vector<int> painted = PaintedRows();
+  EXPECT_EQ(painted.size(), 11u);
+  EXPECT_EQ(painted.back(), kRows - 1);
+  // A row added inside an open batch, not laid out yet, is found as well.
+  Paints()->count = 0;
+  Paints()->senders.clear();
+  rows_.back().As<IPWFrame>()->SetPos(0, (kRows - 1) * kRowHeight);
+  panel_->BeginUpdate();
+  rows_[3].As<IPWFrame>()->SetHidden(TRUE);
+  driver.Paint();
+  panel_->EndUpdate();
+  painted = PaintedRows();
+  EXPECT_EQ(painted, (std::vector<int>{0, 1, 2, 4, 5, 6, 7, 8, 9}));
+}
+
 TEST_F(PWViewportTest, TheExtentIsReportedAndTheScrollBarFollowsAndDrivesTheView) {
   EXPECT_GE(Extents()->count, 1);
   EXPECT_EQ(Extents()->lastParam, static_cast<DWORD>(kRows * kRowHeight));
