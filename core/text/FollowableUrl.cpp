@@ -34,3 +34,11 @@ BOOL IsFollowableUrl(const CKWStringW& url) {
     if (c <= u' ' || c == 0x7F) return FALSE;
   return TRUE;
 }
+
+BOOL IsWebUrl(const CKWStringW& url) {
+  if (!IsFollowableUrl(url)) return FALSE;
+  const std::u16string& s = url.str();
+  std::u16string scheme;
+  for (size_t i = 0; i < s.size() && s[i] != u':'; ++i) scheme.push_back(Lower(s[i]));
+  return scheme == u"http" || scheme == u"https";
+}

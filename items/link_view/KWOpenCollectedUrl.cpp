@@ -6,7 +6,7 @@
 
 namespace {
 bool Followable(const CKWStringW& url) {
-  if (IsFollowableUrl(url)) return true;
+  if (IsWebUrl(url)) return true;
   TROVARY_LOG(kLogDetail, u"OpenCollectedUrl!not opened, not a web address[url=%s]", url.c_str());
   return false;
 }

@@ -108,6 +108,15 @@ TEST_F(FirstUseTipsTest, APushedAddressThatIsNoWebAddressIsNotOpened) {
   EXPECT_TRUE(client().HasLogLine("not a web address"));
 }
 
+TEST_F(FirstUseTipsTest, APushedFtpAddressIsNotOpenedEither) {
+  ConfigSetDword("bAlreadyOpenCollectionWnd", 1);
+  SetPushedXml(u"<C><GuideWin><PushBPWin show=\"1\" url=\"ftp://files.example.org/a\"/></GuideWin></C>");
+  PressAfter(50, u"GuideTips_Btn", u"GuideTips_IconSummary");
+  EXPECT_EQ(S_OK, Tips::ShowFirstUseTips(1, 2));
+  EXPECT_TRUE(OpenedUrls().empty());
+  EXPECT_TRUE(client().HasLogLine("not a web address"));
+}
+
 TEST_F(FirstUseTipsTest, MobileStateOneOffersTheInstallAndOpensItsAddress) {
   ConfigSetDword("bAlreadyOpenCollectionWnd", 1);
   EXPECT_EQ(S_OK, Tips::ShowFirstUseTips(1, 2));

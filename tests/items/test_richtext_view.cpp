@@ -210,7 +210,7 @@ TEST_F(RichTextViewTest, OnlyWebAddressesOfLinksAreOpened) {
   struct Case {
     const char16_t* url;
     bool opened;
-  } cases[] = {{u"https://a.b/x", true}, {u"ftp://f.g/", true}, {u"javascript:alert(1)", false},
+  } cases[] = {{u"https://a.b/x", true}, {u"ftp://f.g/", false}, {u"javascript:alert(1)", false},
                {u"file:///etc/passwd", false}, {u"data:text/html,x", false}};
   for (const Case& c : cases) {
     view->ClearContent();
