@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "client/basalt/KWFileSystem.h"
+#include "client/pw/PWDragData.h"
+#include "client/pw/PWDragDrop.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
 #include "client/shell/KWClipboard.h"
@@ -12,6 +14,7 @@
 #include "core/codes/LogLevels.h"
 #include "editor/control/KWWebWindow.h"
 #include "editor/page/KWRichEditClipFormat.h"
+#include "items/base/CollectDragBuffer.h"
 
 namespace {
 constexpr char16_t kEditorWebName[] = u"EditorWeb";
@@ -46,6 +49,11 @@ HRESULT CKWBaseRichEditor::OnCreate(IKWData* attributes, IKWData* data) {
     topWndMap_.Advise(root, kPWEventMinimized, &CKWBaseRichEditor::OnTopWndMinimized);
     topWndMap_.Advise(root, kPWEventRestored, &CKWBaseRichEditor::OnTopWndRestored);
     topWndMap_.Advise(root, kPWEventMaximized, &CKWBaseRichEditor::OnTopWndRestored);
+  }
+  if (CKWComPtr<IPWElement> view = web.As<IPWElement>()) {
+    webMap_.Advise(view, kPWEventDragEnter, &CKWBaseRichEditor::OnWebDragOver);
+    webMap_.Advise(view, kPWEventDragOver, &CKWBaseRichEditor::OnWebDragOver);
+    webMap_.Advise(view, kPWEventDrop, &CKWBaseRichEditor::OnWebDrop);
   }
   RegisterPageFunctions(web);
   return S_OK;
@@ -360,6 +368,40 @@ HRESULT CKWBaseRichEditor::OnTopWndRestored(PWEventArgs*) {
   sizeRestorePending_ = false;
   SetFocus();
   return CallNoReply(u"VWebCtrlSizeChange");
+}
+
+// ---- the web view's drag and drop ----
+
+HRESULT CKWBaseRichEditor::OnWebDragOver(PWEventArgs* args) {
+  if (!WebView()) return E_FAIL;
+  if (!args || !args->drag) return S_OK;
+  PWDragInfo* drag = args->drag;
+  // Rows of the collection list cannot be dropped into an item's text.
+  if (GetDragItemsMagic(drag->data) == kCollectDragMagic) {
+    drag->effect = kDROPEFFECT_NONE;
+    args->handled = TRUE;
+    return S_OK;
+  }
+  // The page takes dropped files, as a web view does by default.
+  PWDragData dropped;
+  if (SUCCEEDED(Util::PW::ExtractOleDDData(drag->data, &dropped)) && dropped.kind == kPWDragDataFiles)
+    drag->effect = kDROPEFFECT_COPY;
+  return S_OK;
+}
+
+HRESULT CKWBaseRichEditor::OnWebDrop(PWEventArgs* args) {
+  if (!WebView()) return E_FAIL;
+  if (!args || !args->drag || GetDragItemsMagic(args->drag->data) == kCollectDragMagic) return S_OK;
+  PWDragData dropped;
+  if (FAILED(Util::PW::ExtractOleDDData(args->drag->data, &dropped)) || dropped.kind != kPWDragDataFiles) return S_OK;
+  CKWComPtr<IKWRichEditorLogic> logic = Logic();
+  if (!logic) return S_OK;
+  std::vector<CKWStringW> paths(dropped.files.begin(), dropped.files.end());
+  CKWStringW json;
+  if (SUCCEEDED(logic->HandleDropImages(paths, &json)) && !json.IsEmpty()) Call(u"VInsertDropImgs", {json});
+  args->drag->effect = kDROPEFFECT_COPY;
+  args->handled = TRUE;
+  return S_OK;
 }
 
 // ---- the page's calls ----

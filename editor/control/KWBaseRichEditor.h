@@ -94,6 +94,9 @@ class CKWBaseRichEditor : public CKWCollectionViewWrapper<IBaseRichEditor>, publ
   HRESULT OnTopWndMinimized(PWEventArgs* args);
   HRESULT OnTopWndRestored(PWEventArgs* args);
   HRESULT OnMenuCommand(DWORD id, IPWElement* sender, PWEventArgs* args);
+  // ---- the web view's drag and drop ----
+  HRESULT OnWebDragOver(PWEventArgs* args);
+  HRESULT OnWebDrop(PWEventArgs* args);
 
   CKWElementEventMap<CKWBaseRichEditor> topWndMap_{this};
   CKWElementEventMap<CKWBaseRichEditor> webMap_{this};
