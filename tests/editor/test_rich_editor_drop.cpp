@@ -16,6 +16,24 @@
 namespace editortest {
 namespace {
 
+// The framework's own drop source, keeping the feedback (the effect shown under the mouse).
+class FeedbackSource : public IKWDropSource, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWDropSource)
+  KW_END_INTERFACE_MAP()
+  FeedbackSource() { Util::PW::CreateDefaultDropSource(&inner_); }
+  HRESULT QueryContinueDrag(BOOL escape, DWORD keys) override { return inner_->QueryContinueDrag(escape, keys); }
+  HRESULT GiveFeedback(DWORD effect) override {
+    shown->push_back(effect);
+    return inner_->GiveFeedback(effect);
+  }
+  std::vector<DWORD>* shown = nullptr;
+
+ private:
+  CKWComPtr<IKWDropSource> inner_;
+};
+
 // Stands in for a drag source: on a drag begin it offers the data object the test fills.
 class DragOffer : public IPWMessageSink, public CKWObjectRoot {
  public:
@@ -24,14 +42,20 @@ class DragOffer : public IPWMessageSink, public CKWObjectRoot {
   KW_END_INTERFACE_MAP()
   HRESULT OnMessage(DWORD, PWEventArgs* args, DWORD, DWORD, DWORD) override {
     if (args->id != kPWEventDragBegin || !args->drag) return S_OK;
+    shown.clear();
     CKWComPtr<IKWDataObject> data;
     Shell::Ole::CreateDataObject(&data);
     if (fill) fill(data);
     args->drag->data = data;
+    CKWComPtr<IKWDropSource> source;
+    KWCreateObject<FeedbackSource>(&source);
+    static_cast<FeedbackSource*>(source.get())->shown = &shown;
+    args->drag->source = source;
     args->drag->allowedEffects = kDROPEFFECT_MOVE | kDROPEFFECT_COPY;
     return S_OK;
   }
   std::function<void(IKWDataObject*)> fill;
+  std::vector<DWORD> shown;  // the feedback of every step of the last drag
 };
 
 class RichEditorDropTest : public EditorFixture {
@@ -75,6 +99,8 @@ TEST_F(RichEditorDropTest, RowsOfTheCollectionListShowTheNoDropEffectAndDropNoth
     Util::PW::SetFileDropData(d, {u"/tmp/a.png"});
   };
   EXPECT_EQ(DropOnEditor(), static_cast<DWORD>(kDROPEFFECT_NONE));
+  ASSERT_FALSE(offer_->shown.empty());
+  for (DWORD effect : offer_->shown) EXPECT_EQ(effect, static_cast<DWORD>(kDROPEFFECT_NONE));
   EXPECT_TRUE(logic_->calls.empty());
   EXPECT_TRUE(Called().empty());
 }
@@ -83,6 +109,8 @@ TEST_F(RichEditorDropTest, DroppedFilesGoToTheLogicAndItsPicturesIntoThePage) {
   logic_->dropAnswer = CKWStringW(u"[{\"rawData\":\"/tmp/a.png\"}]");
   offer_->fill = [](IKWDataObject* d) { Util::PW::SetFileDropData(d, {u"/tmp/a.png", u"/tmp/b c.jpg"}); };
   EXPECT_EQ(DropOnEditor(), static_cast<DWORD>(kDROPEFFECT_COPY));
+  ASSERT_FALSE(offer_->shown.empty());
+  EXPECT_EQ(offer_->shown.back(), static_cast<DWORD>(kDROPEFFECT_COPY)) << "the copy effect shows over the editor";
   EXPECT_EQ(logic_->calls, std::vector<std::string>{"HandleDropImages(/tmp/a.png|/tmp/b c.jpg)"});
   EXPECT_EQ(Called(), std::vector<std::string>{"VInsertDropImgs([{\"rawData\":\"/tmp/a.png\"}])"});
 }
