@@ -12,6 +12,7 @@
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/codes/LogLevels.h"
+#include "core/reports/DataReport.h"
 #include "editor/control/KWWebWindow.h"
 #include "editor/page/KWRichEditClipFormat.h"
 #include "items/base/CollectDragBuffer.h"
@@ -48,12 +49,14 @@ HRESULT CKWBaseRichEditor::OnCreate(IKWData* attributes, IKWData* data) {
     topWndMap_.Advise(root, kPWEventDeactivated, &CKWBaseRichEditor::OnTopWndDeactivated);
     topWndMap_.Advise(root, kPWEventMinimized, &CKWBaseRichEditor::OnTopWndMinimized);
     topWndMap_.Advise(root, kPWEventRestored, &CKWBaseRichEditor::OnTopWndRestored);
-    topWndMap_.Advise(root, kPWEventMaximized, &CKWBaseRichEditor::OnTopWndRestored);
+    topWndMap_.Advise(root, kPWEventMaximized, &CKWBaseRichEditor::OnTopWndMaximized);
   }
   if (CKWComPtr<IPWElement> view = web.As<IPWElement>()) {
     webMap_.Advise(view, kPWEventDragEnter, &CKWBaseRichEditor::OnWebDragOver);
     webMap_.Advise(view, kPWEventDragOver, &CKWBaseRichEditor::OnWebDragOver);
     webMap_.Advise(view, kPWEventDrop, &CKWBaseRichEditor::OnWebDrop);
+    webMap_.Advise(view, kPWEventKeyDown, &CKWBaseRichEditor::OnWebKeyDown);
+    webMap_.Advise(view, kPWEventSizeChanged, &CKWBaseRichEditor::OnWebSizeChanged);
   }
   RegisterPageFunctions(web);
   return S_OK;
@@ -370,6 +373,12 @@ HRESULT CKWBaseRichEditor::OnTopWndRestored(PWEventArgs*) {
   return CallNoReply(u"VWebCtrlSizeChange");
 }
 
+HRESULT CKWBaseRichEditor::OnTopWndMaximized(PWEventArgs* args) {
+  OnTopWndRestored(args);
+  CKWDataReport::GetInstance()->ReportEditorWndMaximized();
+  return S_OK;
+}
+
 // ---- the web view's drag and drop ----
 
 HRESULT CKWBaseRichEditor::OnWebDragOver(PWEventArgs* args) {
@@ -403,6 +412,16 @@ HRESULT CKWBaseRichEditor::OnWebDrop(PWEventArgs* args) {
   args->handled = TRUE;
   return S_OK;
 }
+
+// ---- the web view's own events ----
+
+HRESULT CKWBaseRichEditor::OnWebKeyDown(PWEventArgs* args) {
+  // A reload would drop what is being edited.
+  if (args && args->key == kPWKeyF5) args->handled = TRUE;
+  return S_OK;
+}
+
+HRESULT CKWBaseRichEditor::OnWebSizeChanged(PWEventArgs*) { return CallNoReply(u"VWebCtrlSizeChange"); }
 
 // ---- the page's calls ----
 
