@@ -75,6 +75,7 @@ enum PWKey : DWORD {
   kPWKeyTab = 0x09,
   kPWKeyReturn = 0x0D,
   kPWKeyEscape = 0x1B,
+  kPWKeyF5 = 0x74,
   kPWKeyDelete = 0x2E,
   kPWKeyA = 0x41,
   kPWKeyC = 0x43,

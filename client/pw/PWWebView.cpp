@@ -46,6 +46,13 @@ HRESULT CPWWebView::Navigate(const char16_t* url) {
   }
   return RaiseSimple(kPWEventNavigated, 0);
 }
+void CPWWebView::DefaultAction(PWEventArgs* args) {
+  if (args->id != kPWEventKeyDown || args->key != kPWKeyF5 || url_.empty()) return;
+  const std::u16string url = url_;
+  Navigate(url.c_str());
+  args->handled = TRUE;
+}
+
 HRESULT CPWWebView::GetUrl(CKWStringW* url) { return PWGive(url, url_); }
 HRESULT CPWWebView::GetOrigin(CKWStringW* origin) {
   if (!origin) return E_POINTER;

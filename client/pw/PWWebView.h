@@ -30,6 +30,8 @@ class CPWWebView : public CPWElement, public IPWWebView {
  protected:
   bool ApplyKindAttribute(const std::string& key, const std::u16string& value) override;
   void OnFinalDestroy() override;
+  // F5 reloads the page: the address is navigated to again.
+  void DefaultAction(PWEventArgs* args) override;
 
  private:
   struct Registrant {

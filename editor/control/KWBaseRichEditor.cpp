@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "client/basalt/KWFileSystem.h"
+#include "client/pw/PWDragData.h"
+#include "client/pw/PWDragDrop.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
 #include "client/shell/KWClipboard.h"
@@ -10,8 +12,10 @@
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/codes/LogLevels.h"
+#include "core/reports/DataReport.h"
 #include "editor/control/KWWebWindow.h"
 #include "editor/page/KWRichEditClipFormat.h"
+#include "items/base/CollectDragBuffer.h"
 
 namespace {
 constexpr char16_t kEditorWebName[] = u"EditorWeb";
@@ -45,7 +49,14 @@ HRESULT CKWBaseRichEditor::OnCreate(IKWData* attributes, IKWData* data) {
     topWndMap_.Advise(root, kPWEventDeactivated, &CKWBaseRichEditor::OnTopWndDeactivated);
     topWndMap_.Advise(root, kPWEventMinimized, &CKWBaseRichEditor::OnTopWndMinimized);
     topWndMap_.Advise(root, kPWEventRestored, &CKWBaseRichEditor::OnTopWndRestored);
-    topWndMap_.Advise(root, kPWEventMaximized, &CKWBaseRichEditor::OnTopWndRestored);
+    topWndMap_.Advise(root, kPWEventMaximized, &CKWBaseRichEditor::OnTopWndMaximized);
+  }
+  if (CKWComPtr<IPWElement> view = web.As<IPWElement>()) {
+    webMap_.Advise(view, kPWEventDragEnter, &CKWBaseRichEditor::OnWebDragOver);
+    webMap_.Advise(view, kPWEventDragOver, &CKWBaseRichEditor::OnWebDragOver);
+    webMap_.Advise(view, kPWEventDrop, &CKWBaseRichEditor::OnWebDrop);
+    webMap_.Advise(view, kPWEventKeyDown, &CKWBaseRichEditor::OnWebKeyDown);
+    webMap_.Advise(view, kPWEventSizeChanged, &CKWBaseRichEditor::OnWebSizeChanged);
   }
   RegisterPageFunctions(web);
   return S_OK;
@@ -361,6 +372,56 @@ HRESULT CKWBaseRichEditor::OnTopWndRestored(PWEventArgs*) {
   SetFocus();
   return CallNoReply(u"VWebCtrlSizeChange");
 }
+
+HRESULT CKWBaseRichEditor::OnTopWndMaximized(PWEventArgs* args) {
+  OnTopWndRestored(args);
+  CKWDataReport::GetInstance()->ReportEditorWndMaximized();
+  return S_OK;
+}
+
+// ---- the web view's drag and drop ----
+
+HRESULT CKWBaseRichEditor::OnWebDragOver(PWEventArgs* args) {
+  if (!WebView()) return E_FAIL;
+  if (!args || !args->drag) return S_OK;
+  PWDragInfo* drag = args->drag;
+  // Rows of the collection list cannot be dropped into an item's text.
+  if (GetDragItemsMagic(drag->data) == kCollectDragMagic) {
+    drag->effect = kDROPEFFECT_NONE;
+    args->handled = TRUE;
+    return S_OK;
+  }
+  // The page takes dropped files, as a web view does by default.
+  PWDragData dropped;
+  if (SUCCEEDED(Util::PW::ExtractOleDDData(drag->data, &dropped)) && dropped.kind == kPWDragDataFiles)
+    drag->effect = kDROPEFFECT_COPY;
+  return S_OK;
+}
+
+HRESULT CKWBaseRichEditor::OnWebDrop(PWEventArgs* args) {
+  if (!WebView()) return E_FAIL;
+  if (!args || !args->drag || GetDragItemsMagic(args->drag->data) == kCollectDragMagic) return S_OK;
+  PWDragData dropped;
+  if (FAILED(Util::PW::ExtractOleDDData(args->drag->data, &dropped)) || dropped.kind != kPWDragDataFiles) return S_OK;
+  CKWComPtr<IKWRichEditorLogic> logic = Logic();
+  if (!logic) return S_OK;
+  std::vector<CKWStringW> paths(dropped.files.begin(), dropped.files.end());
+  CKWStringW json;
+  if (SUCCEEDED(logic->HandleDropImages(paths, &json)) && !json.IsEmpty()) Call(u"VInsertDropImgs", {json});
+  args->drag->effect = kDROPEFFECT_COPY;
+  args->handled = TRUE;
+  return S_OK;
+}
+
+// ---- the web view's own events ----
+
+HRESULT CKWBaseRichEditor::OnWebKeyDown(PWEventArgs* args) {
+  // A reload would drop what is being edited.
+  if (args && args->key == kPWKeyF5) args->handled = TRUE;
+  return S_OK;
+}
+
+HRESULT CKWBaseRichEditor::OnWebSizeChanged(PWEventArgs*) { return CallNoReply(u"VWebCtrlSizeChange"); }
 
 // ---- the page's calls ----
 

@@ -93,7 +93,14 @@ class CKWBaseRichEditor : public CKWCollectionViewWrapper<IBaseRichEditor>, publ
   HRESULT OnTopWndDeactivated(PWEventArgs* args);
   HRESULT OnTopWndMinimized(PWEventArgs* args);
   HRESULT OnTopWndRestored(PWEventArgs* args);
+  HRESULT OnTopWndMaximized(PWEventArgs* args);
   HRESULT OnMenuCommand(DWORD id, IPWElement* sender, PWEventArgs* args);
+  // ---- the web view's drag and drop ----
+  HRESULT OnWebDragOver(PWEventArgs* args);
+  HRESULT OnWebDrop(PWEventArgs* args);
+  // ---- the web view's own events ----
+  HRESULT OnWebKeyDown(PWEventArgs* args);
+  HRESULT OnWebSizeChanged(PWEventArgs* args);
 
   CKWElementEventMap<CKWBaseRichEditor> topWndMap_{this};
   CKWElementEventMap<CKWBaseRichEditor> webMap_{this};

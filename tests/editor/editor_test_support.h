@@ -33,7 +33,12 @@ class CRecEditorLogic : public IKWRichEditorLogic, public CKWObjectRoot {
   HRESULT OnRequireUndo(PWVariant* r) override { return Answer("OnRequireUndo", r); }
   HRESULT OnRequireFontFormat(PWVariant* r) override { return Answer("OnRequireFontFormat", r); }
   HRESULT OpenUrl(const char16_t* url) override { return Note("OpenUrl(" + U8(url) + ")"); }
-  HRESULT HandleDropImages(const std::vector<CKWStringW>&, CKWStringW*) override { return Note("HandleDropImages"); }
+  HRESULT HandleDropImages(const std::vector<CKWStringW>& paths, CKWStringW* json) override {
+    std::string line = "HandleDropImages(";
+    for (size_t i = 0; i < paths.size(); ++i) line += (i ? "|" : "") + paths[i].ToUtf8();
+    if (json) *json = dropAnswer;
+    return Note(line + ")");
+  }
   HRESULT HandForeImageSync(const PWVariant& a, CKWStringW* out) override {
     *out = CKWStringW(u"[{\"rawData\":\"/tmp/a.png\"}]");
     return Note("HandForeImageSync(" + a.bstrVal.ToUtf8() + ")");
@@ -52,6 +57,7 @@ class CRecEditorLogic : public IKWRichEditorLogic, public CKWObjectRoot {
 
   std::vector<std::string> calls;
   HRESULT clickAnswer = S_OK;
+  CKWStringW dropAnswer;
 
  private:
   HRESULT Note(const std::string& call) {

@@ -7,7 +7,7 @@
 #include "client/shell/KWGlobalMemory.h"
 #include "testing/client/KWClientFixture.h"
 #include "tests/window/ListTestSupport.h"
-#include "window/dragdrop/CollectDragBuffer.h"
+#include "window/dragdrop/CollectDragPrepare.h"
 #include "window/dragdrop/CollectDropDataObj.h"
 #include "window/dragdrop/CollectDropSource.h"
 

@@ -5,7 +5,7 @@
 #include "client/pw/PWDragDrop.h"
 #include "client/shell/KWOle.h"
 #include "tests/window/ListWindowFixture.h"
-#include "window/dragdrop/CollectDragBuffer.h"
+#include "items/base/CollectDragBuffer.h"
 #include "window/folders/FolderCtrlEvents.h"
 #include "window/list/ListCtrlEvents.h"
 

@@ -5,7 +5,7 @@
 #include "client/pw/PWFramework.h"
 #include "items/base/KWControlHelpers.h"
 #include "items/base/KWDrawAttribute.h"
-#include "window/dragdrop/CollectDragBuffer.h"
+#include "items/base/CollectDragBuffer.h"
 #include "window/folders/FolderCtrlEvents.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "client/pw/PWDragDrop.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
-#include "window/dragdrop/CollectDragBuffer.h"
+#include "window/dragdrop/CollectDragPrepare.h"
 #include "window/list/KWCollectionListView.h"
 #include "window/list/ListCtrlEvents.h"
 #include "window/list/ListShiftSelection.h"

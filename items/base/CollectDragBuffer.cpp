@@ -1,11 +1,7 @@
-#include "window/dragdrop/CollectDragBuffer.h"
-
-#include <cstring>
+#include "items/base/CollectDragBuffer.h"
 
 #include "client/shell/KWClipFormats.h"
 #include "client/shell/KWGlobalMemory.h"
-#include "window/dragdrop/CollectDropDataObj.h"
-#include "window/dragdrop/CollectDropSource.h"
 
 namespace {
 
@@ -72,36 +68,6 @@ KWFormatEtc CollectDragFormatEtc() {
   f.lindex = 0;
   f.tymed = kTYMED_HGLOBAL;
   return f;
-}
-
-BOOL PrepareCollectDrag(IKWDropSource** source, IKWDataObject** data, DWORD size, const void* buffer) {
-  if (source) {
-    *source = nullptr;
-    CCollectDropSource::CreateInstance(source);
-  }
-  if (data) {
-    *data = nullptr;
-    CCollectDropDataObj::CreateInstance(data);
-  }
-  if (size == 0 || !buffer || !data || !*data) return FALSE;
-  HGLOBAL block = Shell::Global::Alloc(kGMEM_MOVEABLE | kGMEM_ZEROINIT, size);
-  if (!block) return FALSE;
-  void* p = Shell::Global::Lock(block);
-  if (!p) {
-    Shell::Global::Free(block);
-    return FALSE;
-  }
-  std::memcpy(p, buffer, size);
-  Shell::Global::Unlock(block);
-  KWFormatEtc format = CollectDragFormatEtc();
-  KWStgMedium medium;
-  medium.tymed = kTYMED_HGLOBAL;
-  medium.hGlobal = block;
-  if (FAILED((*data)->SetData(&format, &medium, TRUE))) {
-    Shell::Global::Free(block);
-    return FALSE;
-  }
-  return TRUE;
 }
 
 DWORD GetDragItemsMagic(IKWDataObject* data) {

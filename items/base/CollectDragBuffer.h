@@ -30,10 +30,6 @@ CollectDragParse ParseCollectDragBuffer(const unsigned char* bytes, size_t size)
 DWORD CollectDragFormat();
 KWFormatEtc CollectDragFormatEtc();
 
-// A fresh drop source and data object for a drag (either out place may be null); the data
-// object gets a copy of the buffer. FALSE when the buffer is empty, no data object was handed
-// out or memory runs out.
-BOOL PrepareCollectDrag(IKWDropSource** source, IKWDataObject** data, DWORD size, const void* buffer);
 // The buffer's first word; 0 without data, format or a whole word.
 DWORD GetDragItemsMagic(IKWDataObject* data);
 // Whether the data holds a well-formed buffer of collected items.
