@@ -206,8 +206,8 @@ void BM_RawPullRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * items);
 }
 
-// A hostile server's single page of 100,000 records (the protocol asks for 50), applied by the
-// personal pull; the process's peak resident size after it. Run it alone, first:
+// A hostile server's single page of 10,000 to 100,000 records (the protocol asks for 50), applied by the
+// personal pull; the process's peak resident size after it, at three sizes. Run it alone, first:
 //   bench_profile_pull --benchmark_filter=HostilePage
 void BM_HostilePage(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
@@ -243,13 +243,17 @@ void BM_HostilePage(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["stored"] = stored;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  // The page's own size on the wire, the measure its memory is held to.
+  state.counters["page_mb"] = static_cast<double>(reply.body.ByteSizeLong()) / (1024.0 * 1024.0);
   // Decoded entries the store holds once the page is applied and flushed.
   state.counters["cached_entries"] = static_cast<double>(cached);
 }
 
 // Interleaved by size, so that the three figures of one size come from the same minute.
 void Register() {
-  benchmark::RegisterBenchmark("BM_HostilePage", BM_HostilePage)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+  // Ascending, as the peak is the process's so far.
+  for (int size : {10000, 50000, 100000})
+    benchmark::RegisterBenchmark("BM_HostilePage", BM_HostilePage)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
   for (int size : {10000, 100000}) {
     benchmark::RegisterBenchmark("BM_PersonalPull", BM_PersonalPull)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_GroupPull", BM_GroupPull)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
