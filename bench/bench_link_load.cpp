@@ -63,6 +63,12 @@ std::string LinkBody(int client, int k) {
 
 size_t g_taken = 0;
 
+// Wakes the UI loop's wait when a client ends: its last change comes with no task of its own.
+class WakeTask final : public Relay::Task {
+ public:
+  void Run() override {}
+};
+
 void BM_LinkLoad(benchmark::State& state) {
   g_taken = 0;
   const int links = static_cast<int>(state.range(0));
@@ -129,6 +135,7 @@ void BM_LinkLoad(benchmark::State& state) {
             }
           }
           --running;
+          loop.PostTask(new WakeTask);
         });
       // The harness's own records (calls, log lines, the server's requests) are dropped as they
       // come, so what stays is the module's.
