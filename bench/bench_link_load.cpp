@@ -156,8 +156,11 @@ void BM_LinkLoad(benchmark::State& state) {
             return running.load() == 0 && done == static_cast<size_t>(acknowledged.load()) && sent >= stored.size();
           },
           std::chrono::seconds(600));
-      // The last replies land; then the store writes what it holds.
+      // The last replies land; then the store writes what it holds, as its periodic flush does
+      // (the test clock moves only when told).
       loop.PumpUntil([&] { return false; }, std::chrono::milliseconds(500));
+      client.Advance(CKWStoreEngine::kFlushIntervalMs);
+      client.RunLoopsUntilIdle();
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       for (std::thread& t : clients) t.join();
       // What the store keeps, measured before the harness reads every item back below.
