@@ -63,6 +63,12 @@ std::string LinkBody(int client, int k) {
 
 size_t g_taken = 0;
 
+// Wakes the UI loop's wait when a client ends: its last change comes with no task of its own.
+class WakeTask final : public Relay::Task {
+ public:
+  void Run() override {}
+};
+
 void BM_LinkLoad(benchmark::State& state) {
   g_taken = 0;
   const int links = static_cast<int>(state.range(0));
@@ -129,6 +135,7 @@ void BM_LinkLoad(benchmark::State& state) {
             }
           }
           --running;
+          loop.PostTask(new WakeTask);
         });
       // The harness's own records (calls, log lines, the server's requests) are dropped as they
       // come, so what stays is the module's.
@@ -149,16 +156,23 @@ void BM_LinkLoad(benchmark::State& state) {
             return running.load() == 0 && done == static_cast<size_t>(acknowledged.load()) && sent >= stored.size();
           },
           std::chrono::seconds(600));
-      // The last replies land; then the store writes what it holds.
+      // The last replies land; then the store writes what it holds, as its periodic flush does
+      // (the test clock moves only when told).
       loop.PumpUntil([&] { return false; }, std::chrono::milliseconds(500));
+      client.Advance(CKWStoreEngine::kFlushIntervalMs);
+      client.RunLoopsUntilIdle();
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       for (std::thread& t : clients) t.join();
+      // What the store keeps, measured before the harness reads every item back below.
+      malloc_trim(0);
+      const double rssEnd = RssMb();
+      const size_t cached = store->GetCachedEntryCount();
+      const struct mallinfo2 heap = mallinfo2();
       size_t unsent = 0;
       for (DWORD lid : stored) {
         CKWComPtr<IKWData> item;
         if (FAILED(store->GetItemData(lid, &item)) || !item || item->GetString(ItemKey::uuidId).IsEmpty()) ++unsent;
       }
-      malloc_trim(0);
       state.SetIterationTime(seconds);
       state.counters["acknowledged"] = acknowledged.load();
       state.counters["refused"] = refused.load();
@@ -168,11 +182,12 @@ void BM_LinkLoad(benchmark::State& state) {
       state.counters["unsent"] = static_cast<double>(unsent);
       state.counters["rss_start_mb"] = rssStart;
       state.counters["rss_peak_mb"] = rssPeak;
-      state.counters["rss_end_mb"] = RssMb();
-      const struct mallinfo2 heap = mallinfo2();
+      state.counters["rss_end_mb"] = rssEnd;
+      // Decoded entries the store still holds: the bound of clean ones plus what is not written.
+      state.counters["cached_entries"] = static_cast<double>(cached);
       state.counters["heap_in_use_mb"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
       state.counters["heap_free_mb"] = static_cast<double>(heap.fordblks) / (1024.0 * 1024.0);
-      state.counters["kib_per_link"] = (RssMb() - rssStart) * 1024.0 / std::max(1, acknowledged.load());
+      state.counters["kib_per_link"] = (rssEnd - rssStart) * 1024.0 / std::max(1, acknowledged.load());
       service.Stop();
       logic.As<IKWModuleObject>()->Uninit();
       logic = nullptr;

@@ -71,7 +71,14 @@ class PullRun {
       keys->SetKey(ServerMsg::kLoginKeyName, kLoginKey, sizeof(kLoginKey) - 1);
     Version::SetVersion(9, 3, 5821);
     mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    mgr_->SetAddFromServerHook([](DWORD type, IKWData* record, DWORD) {
+    mgr_->SetAddFromServerHook([this](DWORD type, IKWData* record, DWORD) {
+      // The recorders hold every record and event with a reference, and the test client every
+      // log line: they are emptied as the records come, so that what stays is the module's.
+      if (++added_ % 1000 == 0) {
+        client_.ClearLog();
+        mgr_->Clear();
+        if (events_) events_->Clear();
+      }
       CKWComPtr<IKWData> item;
       if (FAILED(CommInfoToItemData(type, record, &item)) || !item) return E_FAIL;
       return GetCollectDataCenter()->AddItemToDc(type, item, FALSE);
@@ -128,6 +135,7 @@ class PullRun {
   std::unique_ptr<KWRecordingListeners> events_;
   std::unique_ptr<CPullLogic> logic_;
   std::unique_ptr<CPullGroupNet> net_;
+  size_t added_ = 0;
 };
 
 void Pull(benchmark::State& state, bool group) {
@@ -198,8 +206,8 @@ void BM_RawPullRows(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * items);
 }
 
-// A hostile server's single page of 100,000 records (the protocol asks for 50), applied by the
-// personal pull; the process's peak resident size after it. Run it alone, first:
+// A hostile server's single page of 10,000 to 100,000 records (the protocol asks for 50), applied by the
+// personal pull; the process's peak resident size after it, at three sizes. Run it alone, first:
 //   bench_profile_pull --benchmark_filter=HostilePage
 void BM_HostilePage(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
@@ -216,6 +224,7 @@ void BM_HostilePage(benchmark::State& state) {
     KWServerItems::ToCollection(r, page->mutable_collection_list()->add_item());
   }
   DWORD stored = 0;
+  size_t cached = 0;
   rusage before{};
   getrusage(RUSAGE_SELF, &before);
   state.counters["rss_before_pull_mb"] = static_cast<double>(before.ru_maxrss) / 1024.0;
@@ -226,6 +235,7 @@ void BM_HostilePage(benchmark::State& state) {
     state.ResumeTiming();
     stored = run->PullPersonal(static_cast<DWORD>(records));
     state.PauseTiming();
+    cached = GetCollectDataCenter()->GetCachedEntryCount();
     run.reset();
     state.ResumeTiming();
   }
@@ -233,11 +243,17 @@ void BM_HostilePage(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["stored"] = stored;
   state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  // The page's own size on the wire, the measure its memory is held to.
+  state.counters["page_mb"] = static_cast<double>(reply.body.ByteSizeLong()) / (1024.0 * 1024.0);
+  // Decoded entries the store holds once the page is applied and flushed.
+  state.counters["cached_entries"] = static_cast<double>(cached);
 }
 
 // Interleaved by size, so that the three figures of one size come from the same minute.
 void Register() {
-  benchmark::RegisterBenchmark("BM_HostilePage", BM_HostilePage)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+  // Ascending, as the peak is the process's so far.
+  for (int size : {10000, 50000, 100000})
+    benchmark::RegisterBenchmark("BM_HostilePage", BM_HostilePage)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
   for (int size : {10000, 100000}) {
     benchmark::RegisterBenchmark("BM_PersonalPull", BM_PersonalPull)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("BM_GroupPull", BM_GroupPull)->Arg(size)->Unit(benchmark::kMillisecond)->Iterations(1);

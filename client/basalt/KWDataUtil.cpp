@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "client/basalt/KWDataImpl.h"
+#include "client/basalt/KWDataReserve.h"
 
 KWValue KWValue::FromDWord(DWORD v) {
   KWValue r;
@@ -240,6 +241,14 @@ HRESULT CreateKWArray(IKWArray** out) {
   if (FAILED(hr)) return hr;
   *out = p;
   return S_OK;
+}
+
+void ReserveKWData(IKWData* data, size_t count) {
+  if (KWDataImpl::CKWDataTree* tree = KWDataImpl::OwnTree(data)) tree->Reserve(count);
+}
+
+void ReserveKWArray(IKWArray* arr, size_t count) {
+  if (KWDataImpl::CKWDataArray* own = KWDataImpl::OwnArray(arr)) own->Reserve(count);
 }
 
 bool HasField(IKWData* data, const char* key) { return data && key && data->HasField(key); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/basalt/KWDataReserve.h"
 #include "client/basalt/KWLog.h"
 #include "client/basalt/KWString.h"
 #include "client/services/IKWMsgSchemaService.h"
@@ -267,6 +268,7 @@ class CTreeParser {
     if (!r->GetUnknownFields(msg).empty()) return Foreign(msg);
     std::vector<const pb::FieldDescriptor*> fields;
     r->ListFields(msg, &fields);
+    Util::Data::ReserveKWData(tree, fields.size());
     for (const pb::FieldDescriptor* f : fields) {
       KWValue v;
       if (f->is_repeated() ? !ParseElements(msg, f, &v) : !ParseValue(msg, f, -1, &v)) return false;
@@ -284,7 +286,9 @@ class CTreeParser {
   bool ParseElements(const pb::Message& msg, const pb::FieldDescriptor* f, KWValue* out) {
     CKWComPtr<IKWArray> arr;
     if (FAILED(Util::Data::CreateKWArray(&arr))) return false;
-    for (int i = 0, n = msg.GetReflection()->FieldSize(msg, f); i < n; ++i) {
+    const int n = msg.GetReflection()->FieldSize(msg, f);
+    Util::Data::ReserveKWArray(arr, static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
       KWValue e;
       if (!ParseValue(msg, f, i, &e) || FAILED(arr->Add(e))) return false;
     }

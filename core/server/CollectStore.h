@@ -27,6 +27,8 @@ class ICollectStore {
   // Writes between Begin and End commit together.
   virtual void BeginWriteBatch() const = 0;
   virtual void EndWriteBatch() const = 0;
+  // Writes every change now (outside a write batch), so that the cache may let clean entries go.
+  virtual void FlushWrites() const = 0;
   // The items of `items` that pass the list's filter (`list` the folder or the group).
   virtual HRESULT FilterItems(IKWArray* items, IKWArray** kept, DWORD list, DWORD dwBit,
                               const CKWStringW& keyword) const = 0;

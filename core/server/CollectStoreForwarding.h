@@ -17,4 +17,5 @@ class CKWCollectStoreForwarding : public ICollectStore {
   HRESULT SetItemData(DWORD lid, IKWData* item) const override { return GetStore()->SetItemData(lid, item); }
   void BeginWriteBatch() const override { GetStore()->BeginWriteBatch(); }
   void EndWriteBatch() const override { GetStore()->EndWriteBatch(); }
+  void FlushWrites() const override { GetStore()->FlushDataCenter(); }
 };

@@ -26,6 +26,10 @@ namespace {
 // Start times never move past this far ahead of the regulated clock.
 constexpr UINT64 kMaxTimeAheadMs = 24ull * 60 * 60 * 1000;
 
+// A long page commits in parts of this many records, so that what it adds is written and the
+// store's cache can let it go before the rest is applied.
+constexpr size_t kRecordsPerCommit = 1000;
+
 constexpr char kResult[] = "result";
 constexpr char kCollectionList[] = "collection_list";
 constexpr char kStatus[] = "status";
@@ -87,17 +91,23 @@ BOOL ListPullState::AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keywor
 
 void ListPullState::AddMatchingItems(const ICollectStore& store, IKWArray* cids) {
   if (!arrResults && FAILED(Util::Data::CreateKWArray(&arrResults))) return;
-  CKWComPtr<IKWArray> items;
-  if (!cids || FAILED(Util::Data::CreateKWArray(&items))) return;
-  for (size_t i = 0; i < cids->GetCount(); ++i) {
-    CKWComPtr<IKWData> item;
-    if (SUCCEEDED(store.GetItemDataByCid(cids->GetString(i), &item)) && item) items->AddData(item);
-  }
-  CKWComPtr<IKWArray> kept;
-  if (store.FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) != S_OK || !kept) return;
-  for (size_t i = 0; i < kept->GetCount(); ++i) {
-    CKWComPtr<IKWData> item;
-    if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(*this, item->GetDWord(ItemKey::dwId));
+  if (!cids) return;
+  // A long page is filtered in parts, each let go (and the store's cache with it) before the
+  // next is read.
+  for (size_t first = 0; first < cids->GetCount(); first += kRecordsPerCommit) {
+    if (first > 0) store.FlushWrites();
+    CKWComPtr<IKWArray> items;
+    if (FAILED(Util::Data::CreateKWArray(&items))) return;
+    for (size_t i = first; i < cids->GetCount() && i < first + kRecordsPerCommit; ++i) {
+      CKWComPtr<IKWData> item;
+      if (SUCCEEDED(store.GetItemDataByCid(cids->GetString(i), &item)) && item) items->AddData(item);
+    }
+    CKWComPtr<IKWArray> kept;
+    if (store.FilterItems(items, &kept, dwFolderId, dwBit, strKeyword) != S_OK || !kept) return;
+    for (size_t i = 0; i < kept->GetCount(); ++i) {
+      CKWComPtr<IKWData> item;
+      if (SUCCEEDED(kept->GetData(i, &item)) && item) AppendLid(*this, item->GetDWord(ItemKey::dwId));
+    }
   }
 }
 
@@ -236,8 +246,17 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
   // The page's row deletes commit together.
   store.BeginWriteBatch();
   for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && i % kRecordsPerCommit == 0) {
+      // Each record's deletes and add fall in one part; the start times move only after the
+      // whole page, so a part committed before a crash is merely asked for again.
+      store.EndWriteBatch();
+      store.FlushWrites();
+      store.BeginWriteBatch();
+    }
     CKWComPtr<IKWData> record;
     if (FAILED(records->GetData(i, &record)) || !record) continue;
+    // The page's copy of a record is not needed once it is applied.
+    records->SetAt(i, KWValue::FromDWord(0));
     const UINT64 modifyTime = record->GetTime64(ServerKey::modify_time, 0);
     TROVARY_LOG(kLogProgress, u"拉列表回包第%u项时间为:%I64d", static_cast<DWORD>(i + 1), modifyTime);
     if (modifyTime > latestTime) {

@@ -143,7 +143,8 @@ HRESULT CKWCollectDataCenter::GetAllItems(IKWArray** items, BOOL* hasType0) {
     std::vector<DWORD> kept;
     kept.reserve(m_orderedLids.size());
     for (DWORD lid : m_orderedLids) {
-      DcItemEntry* entry = FindEntry(lid);
+      // A clean entry the cache let go is read from its row again.
+      DcItemEntry* entry = GetItemEntry(lid);
       if (!entry) {
         m_orderedLidSet.erase(lid);
         continue;

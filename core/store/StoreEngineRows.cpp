@@ -543,14 +543,17 @@ void CKWStoreEngine::ClearItemCache(BOOL bAll) {
 
 void CKWStoreEngine::TrimCleanEntries(size_t keep) {
   Relay::AutoLock lock(m_cacheLock);
-  // Entries of the ordered list and flush candidates stay; when the rest cannot exceed `keep`,
-  // there is nothing to look for (a run that adds items keeps them all in the ordered list).
-  if (m_items.size() <= keep + std::max(m_orderedLidSet.size(), m_flushCandidates.size())) return;
+  // Flush candidates stay; when the rest cannot exceed `keep`, there is nothing to look for.
+  if (m_items.size() <= keep + m_flushCandidates.size()) return;
   std::vector<std::pair<UINT64, DWORD>> clean;
   for (auto& [lid, entry] : m_items) {
-    if (entry->dirty || m_orderedLidSet.count(lid) || m_flushCandidates.count(lid)) continue;
+    if (entry->dirty || m_flushCandidates.count(lid)) continue;
     if (entry->tree && (entry->tree->IsModified() || IsTreeShared(entry->tree))) continue;
     if (HasStatusInProgress(entry->tree)) continue;
+    // A clean entry of the ordered list goes like any other (the list keeps its lid and reads
+    // the row again), unless its item is not on the server yet: the retry pass finds those in
+    // the cache.
+    if (m_orderedLidSet.count(lid) && ItemRecord::IsUnsynced(ItemRecord::GetStatus(entry->tree))) continue;
     clean.emplace_back(entry->lastUse, lid);
   }
   if (clean.size() <= keep) return;

@@ -273,6 +273,31 @@ TEST_F(ListPullTest, RecordRepeatedInAPageOrAcrossPagesIsStoredAndListedOnce) {
   for (DWORD lid : lids) EXPECT_TRUE(Item(lid)) << lid;
 }
 
+// A page far longer than asked for is committed in parts as it is applied, so that the store
+// can let what it wrote go before the rest comes.
+TEST_F(ListPullTest, LongPageIsCommittedInPartsAndEveryRecordIsStoredOnce) {
+  constexpr int kRecords = 3500;
+  std::vector<KWServerRecord> records;
+  for (int i = 0; i < kRecords; ++i) records.push_back(TimedRecord(("long-" + std::to_string(i)).c_str(), 90000 - i));
+  protocol_.QueueReply(TrovaryCmd::GetCollectionList, ListPage(records, KWServerItems::kEndOfList));
+
+  ASSERT_EQ(S_OK, logic_->PullList(0, 0xFFFFFFFFu, kAll, 0, u""));
+  ASSERT_TRUE(WaitForListEvents(1));
+
+  // The parts before the last one are on disk already, and clean entries beyond the cache's
+  // bound are gone.
+  EXPECT_GE(store_->Db().execScalar64("SELECT COUNT(*) FROM Cid2DataTable;"), 3000);
+  EXPECT_EQ(static_cast<size_t>(kRecords), Lids(ListEvents()[0].Data(1)).size());
+  // The recorders hold what they saw with a reference.
+  mgr_->Clear();
+  events_->Clear();
+  ASSERT_TRUE(store_->FlushDataCenter());
+  EXPECT_LE(store_->GetCachedEntryCount(), CKWStoreEngine::kCleanEntryLimit);
+  const std::map<std::u16string, int> stored = StoredCids();
+  EXPECT_EQ(static_cast<size_t>(kRecords), stored.size());
+  for (const auto& [cid, times] : stored) EXPECT_EQ(1, times) << CKWStringW(cid).ToUtf8();
+}
+
 TEST_F(ListPullTest, FailedPageEndsThePullAndOnlyTheResetCodeStartsTheListOver) {
   struct Case {
     int32_t retcode;

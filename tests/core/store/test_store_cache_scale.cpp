@@ -243,6 +243,37 @@ TEST_F(StoreCacheScaleTest, ListLoadsReuseCleanEntriesAndTheCacheStaysWithinItsB
   EXPECT_LE(store_->GetCachedEntryCount(), CKWStoreEngine::kCleanEntryLimit);
 }
 
+TEST_F(StoreCacheScaleTest, AddedItemsBeyondTheBoundAreLetGoOnceWrittenAndStillListed) {
+  const size_t total = CKWStoreEngine::kCleanEntryLimit + 300;
+  for (size_t i = 0; i < total; ++i) Add(CKWStringW::Formatted(u"srv-%u", static_cast<DWORD>(i)).c_str(), 5000 + i);
+  // One whose upload failed stays decoded: the retry pass looks for it in the cache.
+  CKWComPtr<IKWData> failed = NewRecord(ItemType_Text);
+  ItemRecord::SetStatus(failed, ItemStatus_UploadFailed);
+  ASSERT_EQ(S_OK, store_->AddItemToDc(ItemType_Text, failed, TRUE));
+  const DWORD unsynced = failed->GetDWord(ItemKey::dwId);
+  failed = nullptr;
+  ASSERT_TRUE(store_->FlushDataCenter());
+
+  EXPECT_EQ(CKWStoreEngine::kCleanEntryLimit + 1, store_->GetCachedEntryCount());
+  CKWComPtr<IKWArray> toSync;
+  ASSERT_EQ(S_OK, store_->GetItemsToSync(&toSync, FALSE));
+  ASSERT_TRUE(toSync);
+  ASSERT_EQ(1u, toSync->GetCount());
+  EXPECT_EQ(unsynced, toSync->GetDWord(0));
+
+  // The list still holds every item; those let go are read from their rows again.
+  DWORD count = 0;
+  ASSERT_EQ(S_OK, store_->GetItemCount(&count));
+  EXPECT_EQ(total + 1, count);
+  CKWComPtr<IKWArray> all;
+  ASSERT_EQ(S_OK, store_->GetAllItems(&all));
+  ASSERT_TRUE(all);
+  ASSERT_EQ(total + 1, all->GetCount());
+  CKWComPtr<IKWData> first;
+  ASSERT_EQ(S_OK, all->GetData(0, &first));
+  EXPECT_EQ(CKWStringW(u"srv-0"), first->GetString(ItemKey::uuidId));
+}
+
 TEST_F(StoreCacheScaleTest, FolderItemSetsReadOnFirstUseKeepWhatChangedBeforeIt) {
   store_->AddOrUpdateFolder(7, u"Work", 1, 1, 0);
   const DWORD kept = Add(u"srv-1", 5000, false, 7);
