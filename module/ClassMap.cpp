@@ -8,6 +8,7 @@
 #include "group/logic/GroupLogicClasses.h"
 #include "group/mgr/GroupMgrClasses.h"
 #include "group/richtext/GroupRichtextClasses.h"
+#include "hostui/extmgr/HostuiExtmgrClasses.h"
 #include "integration/IntegrationClasses.h"
 #include "items/audio/ItemsAudioClasses.h"
 #include "items/containers/ItemsContainersClasses.h"
@@ -56,6 +57,7 @@ std::vector<KWClassEntry> GatherClasses() {
       GroupMgrClasses(),
       GroupLogicClasses(),
       GroupRichtextClasses(),
+      HostuiExtmgrClasses(),
   };
   std::vector<KWClassEntry> classes;
   for (const KWClassTable& table : tables) classes.insert(classes.end(), table.entries, table.entries + table.count);
