@@ -141,7 +141,7 @@ void CPWRichEdit::RichDelete(int32_t start, int32_t end) {
   RequestLayout();
 }
 
-std::u16string CPWRichEdit::RichTextOf(int32_t start, int32_t end) const {
+std::u16string CPWRichEdit::RichTextOf(int32_t start, int32_t end, bool withObjects) const {
   std::u16string out;
   size_t at = 0;
   for (const RichRun& r : runs_) {
@@ -149,6 +149,7 @@ std::u16string CPWRichEdit::RichTextOf(int32_t start, int32_t end) const {
     const size_t a = std::clamp<size_t>(static_cast<size_t>(std::max(start, 0)), at, at + len);
     const size_t b = std::clamp<size_t>(static_cast<size_t>(std::max(end, 0)), at, at + len);
     if (a < b && (r.kind == kPWRichRunText || r.kind == kPWRichRunLink)) out += r.text.substr(a - at, b - a);
+    if (a < b && withObjects && r.IsObjectLike()) out += kPWRichObjectChar;
     at += len;
   }
   return out;
@@ -341,7 +342,7 @@ HRESULT CPWRichEdit::SendMessage(DWORD message, uintptr_t wParam, intptr_t lPara
     case kPWMsgGetTextRange: {
       auto* range = reinterpret_cast<PWTextRange*>(lParam);
       if (!range || !range->lpstrText || range->cpMax < range->cpMin) return E_INVALIDARG;
-      const std::u16string text = RichRangeText(range->cpMin, range->cpMax);
+      const std::u16string text = RichTextOf(range->cpMin, range->cpMax, true);
       std::copy(text.begin(), text.end(), range->lpstrText);
       range->lpstrText[text.size()] = 0;
       answer = static_cast<int64_t>(text.size());

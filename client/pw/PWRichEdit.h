@@ -85,9 +85,9 @@ class CPWRichEdit : public CPWElement, public IPWRichEdit, public IPWChatRichEdi
   // The run that holds a position, or -1.
   int RichRunAt(int32_t pos) const;
   void RichDelete(int32_t start, int32_t end);
-  std::u16string RichTextOf(int32_t start, int32_t end) const;
-  // The text range message's text: objects read as kPWRichObjectChar.
-  std::u16string RichRangeText(int32_t start, int32_t end) const;
+  // Objects (faces, pictures, embedded objects) read as kPWRichObjectChar with `withObjects`,
+  // else leave no text.
+  std::u16string RichTextOf(int32_t start, int32_t end, bool withObjects = false) const;
   void RichCopy();
   void RichAppend(RichRun run);
   void RichRaise(DWORD id, IKWData* data, PWPoint pt);

@@ -1,27 +1,7 @@
 // The chat window's additions to the rich edit: embedded objects, the display-control flag and
 // the message bubbles of the history.
-#include <algorithm>
-
 #include "client/pw/PWGive.h"
 #include "client/pw/PWRichEdit.h"
-
-std::u16string CPWRichEdit::RichRangeText(int32_t start, int32_t end) const {
-  std::u16string out;
-  size_t at = 0;
-  for (const RichRun& r : runs_) {
-    const size_t len = r.Length();
-    const size_t a = std::clamp<size_t>(static_cast<size_t>(std::max(start, 0)), at, at + len);
-    const size_t b = std::clamp<size_t>(static_cast<size_t>(std::max(end, 0)), at, at + len);
-    if (a < b) {
-      if (r.IsObjectLike())
-        out += kPWRichObjectChar;
-      else
-        out += r.text.substr(a - at, b - a);
-    }
-    at += len;
-  }
-  return out;
-}
 
 HRESULT CPWRichEdit::SetDisplayControl(BOOL display) {
   richDisplay_ = display ? TRUE : FALSE;

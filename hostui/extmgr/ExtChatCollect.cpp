@@ -146,12 +146,7 @@ HRESULT CollectContent(IKWData* context, DWORD sender, ChatContentRecord& record
   DWORD type = 0;
   if (hasText && !hasPics) {
     if (IsWholeTextUrl(record.strText)) {
-      CKWComPtr<IKWData> link = ExtCollect::NewTree();
-      if (link) {
-        link->SetString("strUrl", record.strText.c_str());
-        link->SetBool("bIsOnlyUrl", true);
-      }
-      item->SetData("Content", link);
+      item->SetData("Content", ExtCollect::UrlOnlyLink(record.strText));
       what = Collected::kLink;
       type = 2;
       if (group) report->ReportCollectChatMsgType(2);

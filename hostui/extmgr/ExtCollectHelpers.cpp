@@ -3,6 +3,7 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/com/KWGuid.h"
+#include "client/granite/KWContact.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWResources.h"
 #include "core/records/CodeTables.h"
@@ -27,6 +28,24 @@ CKWComPtr<IKWData> NewTree() {
   CKWComPtr<IKWData> tree;
   Util::Data::CreateKWData(&tree);
   return tree;
+}
+
+CKWComPtr<IKWData> NewOwnItem() {
+  CKWComPtr<IKWData> item = NewTree();
+  if (!item) return {};
+  const DWORD self = Util::Contact::GetSelfUin();
+  item->SetDWord("nChatType", 1);
+  item->SetDWord("dwChatFrameId", self);
+  item->SetDWord("dwAuthorUin", self);
+  return item;
+}
+
+CKWComPtr<IKWData> UrlOnlyLink(const CKWStringW& url) {
+  CKWComPtr<IKWData> link = NewTree();
+  if (!link) return {};
+  link->SetString("strUrl", url.c_str());
+  link->SetBool("bIsOnlyUrl", true);
+  return link;
 }
 
 CKWStringW LoadText(const char16_t* key) { return KWLoadString(key, GetPlatformModuleName()); }

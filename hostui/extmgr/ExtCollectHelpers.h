@@ -18,6 +18,10 @@ Point CollectPoint(IKWData* data, const char* xKey = "nCollectPointX", const cha
 
 // A new empty tree; null when it cannot be made.
 CKWComPtr<IKWData> NewTree();
+// A new item of the user's own chat: nChatType 1, chat and author the own number.
+CKWComPtr<IKWData> NewOwnItem();
+// The content of a text that is one address: {strUrl, bIsOnlyUrl 1}.
+CKWComPtr<IKWData> UrlOnlyLink(const CKWStringW& url);
 // The text of a string-table key of the platform module.
 CKWStringW LoadText(const char16_t* key);
 

@@ -95,20 +95,11 @@ HRESULT CTrovaryExtMgr::OnCollectPath(IKWData* data) {
 HRESULT CTrovaryExtMgr::CollectText(IKWData* data) {
   if (!data) return S_OK;
   const CKWStringW text = data->GetString("Text");
-  CKWComPtr<IKWData> item = NewTree();
+  CKWComPtr<IKWData> item = ExtCollect::NewOwnItem();
   if (!item) return S_OK;
-  const DWORD self = Util::Contact::GetSelfUin();
-  item->SetDWord("nChatType", 1);
-  item->SetDWord("dwChatFrameId", self);
-  item->SetDWord("dwAuthorUin", self);
   DWORD type = 1;
   if (IsWholeTextUrl(text)) {
-    CKWComPtr<IKWData> link = NewTree();
-    if (link) {
-      link->SetString("strUrl", text.c_str());
-      link->SetBool("bIsOnlyUrl", true);
-    }
-    item->SetData("Content", link);
+    item->SetData("Content", ExtCollect::UrlOnlyLink(text));
     type = 2;
   } else {
     item->SetString("Content", text.c_str());
@@ -153,13 +144,9 @@ HRESULT CTrovaryExtMgr::CollectContentImages(IKWData* data) {
     Tips::ShowPicTooBigTip(at.x, at.y);
     return S_OK;
   }
-  CKWComPtr<IKWData> item = NewTree();
+  CKWComPtr<IKWData> item = ExtCollect::NewOwnItem();
   CKWComPtr<IKWData> content = NewTree();
   if (!item || !content) return S_OK;
-  const DWORD self = Util::Contact::GetSelfUin();
-  item->SetDWord("nChatType", 1);
-  item->SetDWord("dwChatFrameId", self);
-  item->SetDWord("dwAuthorUin", self);
   content->SetBool("IsHasFace", false);
   content->SetArray("PicInfos", pics);
   content->SetArray("RichMedias", richMedias);

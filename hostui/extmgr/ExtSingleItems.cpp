@@ -133,12 +133,8 @@ HRESULT CTrovaryExtMgr::CollectPictureFile(const char* key, IKWData* context) {
   }
   CKWComPtr<IKWData> content;
   if (FAILED(ExtCollect::BuildPictureContentFromData(context, key, &content)) || !content) return S_OK;
-  CKWComPtr<IKWData> item = NewTree();
+  CKWComPtr<IKWData> item = ExtCollect::NewOwnItem();
   if (!item) return S_OK;
-  const DWORD self = Util::Contact::GetSelfUin();
-  item->SetDWord("nChatType", 1);
-  item->SetDWord("dwChatFrameId", self);
-  item->SetDWord("dwAuthorUin", self);
   item->SetData("Content", content);
   const HRESULT hr = HandOver(3, item);
   if (std::string(key) == "bsFile") {
