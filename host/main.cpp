@@ -3,14 +3,16 @@
 // and its collection manager as the client does (with --pull it pulls the server's list into the
 // store, with --collect-link / --collect-voice / --collect-place / --collect-file /
 // --collect-note it collects a link, a 7 s voice clip, a place, the chat's file or a chat text with
-// a picture and sends it (the file it downloads back and compares), and prints the store; with
+// a picture and sends it (the file it downloads back and compares), with --collect-chat-selection
+// it collects a two-message selection of a chat through the extension manager, and prints the store; with
 // --collect-group-link it collects a link into the first of the user's two groups, pulls both
 // groups' lists and prints each group's items), stops them and unloads the module, printing what
 // it did.
 //
 //   trovary_host [--data DIR] [--module PATH] [--strings FILE] [--server BASE_URL] [--pull]
 //                [--collect-link URL] [--collect-voice] [--collect-place] [--collect-file]
-//                [--collect-note] [--collect-link-via-service URL] [--local-service]
+//                [--collect-note] [--collect-chat-selection] [--collect-link-via-service URL]
+//                [--local-service]
 //                [--collector-host HOST] [--collect-group-link URL]
 //
 // Without --data the host makes a fresh folder under $TMPDIR (or /tmp) and keeps it.
@@ -41,6 +43,7 @@
 #include "client/services/IKWOpReportService.h"
 #include "client/services/IKWProntoEngineService.h"
 #include "host/ListPull.h"
+#include "host/ChatSelection.h"
 #include "host/CollectionSession.h"
 #include "host/GroupDemo.h"
 #include "host/LocalService.h"
@@ -61,6 +64,7 @@ struct HostOptions {
   bool collectPlace = false;
   bool collectFile = false;
   bool collectNote = false;
+  bool collectChatSelection = false;
   std::string collectLinkViaService;
   bool localService = false;
   std::string collectorHost;
@@ -95,6 +99,7 @@ bool ParseOptions(int argc, char** argv, HostOptions* options) {
                  : arg == "--collect-place" ? &options->collectPlace
                  : arg == "--collect-file"  ? &options->collectFile
                  : arg == "--collect-note"  ? &options->collectNote
+                 : arg == "--collect-chat-selection" ? &options->collectChatSelection
                  : arg == "--local-service" ? &options->localService
                                             : nullptr;
     if (flag) {
@@ -346,6 +351,7 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       if (ok && options.collectPlace) ok = CollectPlace(session.Manager());
       if (ok && options.collectFile) ok = CollectChatFile(client.Core(), session.Manager(), options.dataFolder);
       if (ok && options.collectNote) ok = CollectChatNote(session.Manager(), options.dataFolder);
+      if (ok && options.collectChatSelection) ok = CollectChatSelection(client.Core(), session.Manager());
       if (ok && !options.collectLinkViaService.empty())
         ok = CollectLinkThroughService(session.Manager(), options.collectLinkViaService);
       if (ok && options.localService) ok = RunLocalService(session.Manager());
@@ -355,7 +361,8 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
         if (FAILED(session.GroupManager()->FlushAndReset())) ok = false;
       }
       if (pull || !options.collectLink.empty() || options.collectVoice || options.collectPlace ||
-          options.collectFile || options.collectNote || !options.collectLinkViaService.empty()) {
+          options.collectFile || options.collectNote || options.collectChatSelection ||
+          !options.collectLinkViaService.empty()) {
         // The store's cache goes to its file now, so the next run starts from it; a store that
         // cannot keep it (its file unreadable, locked or refusing writes) is no success.
         const HRESULT stored = session.Manager()->FlushAndReset();

@@ -11,6 +11,7 @@
 #include "hostui/script/HostuiScriptClasses.h"
 #include "hostui/tips/HostuiTipsClasses.h"
 #include "hostui/yellowbar/HostuiYellowbarClasses.h"
+#include "hostui/extmgr/HostuiExtmgrClasses.h"
 #include "integration/IntegrationClasses.h"
 #include "items/audio/ItemsAudioClasses.h"
 #include "items/containers/ItemsContainersClasses.h"
@@ -75,6 +76,7 @@ std::vector<KWClassEntry> GatherClasses() {
       HostuiTipsClasses(),
       HostuiYellowbarClasses(),
       HostuiScriptClasses(),
+      HostuiExtmgrClasses(),
   };
   std::vector<KWClassEntry> classes;
   for (const KWClassTable& table : tables) classes.insert(classes.end(), table.entries, table.entries + table.count);

@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs the demo: the demo collection server (the loopback
 # server holding a few dozen items) starts on a free port; the host loads the module through its
 # exports on a fresh data folder, pulls the server's list into the store, collects a link, a
-# voice clip, a place, a chat's file and a chat text with a picture (a note) that go to the
+# voice clip, a place, a chat's file, a chat text with a picture (a note) and a chat selection of
+# two messages (through the extension manager, as the client would) that go to the
 # server (the file it downloads back and compares), and prints the store; it also collects a link
 # into one of the user's two groups and prints both groups' lists as pulled from the server. The
 # server then changes a few items, and a second run on the same data folder pulls only those.
@@ -34,6 +35,7 @@ run_host() {
 
 echo "=== first run: a fresh store pulls the server's list and collects a link, a voice clip, a place, a file, a note and a link sent to the local plug-in service; a link goes into a group's collection and both groups' lists are pulled"
 run_host --collect-link "https://example.org/trovary-demo" --collect-voice --collect-place --collect-file --collect-note \
+  --collect-chat-selection \
   --collect-link-via-service "https://example.org/trovary-plugin-demo" \
   --collect-group-link "https://example.org/trovary-group-demo"
 

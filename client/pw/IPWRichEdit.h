@@ -34,6 +34,7 @@ enum PWRichRunKind : DWORD {
   kPWRichRunLink = 1,
   kPWRichRunFace = 2,
   kPWRichRunPicture = 3,
+  kPWRichRunObject = 4,  // an object the chat window embedded (IPWChatRichEdit)
 };
 struct PWRichRunInfo {
   DWORD kind = kPWRichRunText;

@@ -16,10 +16,11 @@ namespace {
 
 // A picture of a rich edit: its record, and the cell it was last found in (its zoom mark is the
 // cell's right half).
-class CPWRichPicObj : public INBRichPicObj, public CKWObjectRoot {
+class CPWRichPicObj : public INBRichPicObj, public IPWRichObject, public CKWObjectRoot {
  public:
   KW_BEGIN_INTERFACE_MAP()
     KW_INTERFACE_ENTRY(INBRichPicObj)
+    KW_INTERFACE_ENTRY(IPWRichObject)
   KW_END_INTERFACE_MAP()
 
   HRESULT GetPicInfo(CKWRichMsgElement* record) override {
@@ -29,6 +30,7 @@ class CPWRichPicObj : public INBRichPicObj, public CKWObjectRoot {
     record->mask = mask;
     return S_OK;
   }
+  DWORD GetObjectKind() override { return kPWRichRunPicture; }
   HRESULT HitTestPic(PWPoint pt) override {
     PWRect mark{cell_.left + kPWCharWidth / 2, cell_.top, cell_.right, cell_.bottom};
     return mark.Contains(pt) ? S_OK : S_FALSE;
@@ -50,6 +52,9 @@ class CPWRichOleObjects : public IPWRichOleObjects, public CKWObjectRoot {
     if (index == -1) {
       for (const Entry& o : objects_)
         if (selEnd_ - selStart_ == 1 && o.pos == selStart_) e = &o;
+    } else if (index == kPWRichObjectUseCp) {
+      for (const Entry& o : objects_)
+        if (o.pos == record->cp) e = &o;
     } else if (index >= 0 && static_cast<size_t>(index) < objects_.size()) {
       e = &objects_[static_cast<size_t>(index)];
     }
@@ -126,7 +131,7 @@ void CPWRichEdit::RichDelete(int32_t start, int32_t end) {
       kept.push_back(std::move(r));
       continue;
     }
-    if (r.kind == kPWRichRunFace || r.kind == kPWRichRunPicture) continue;
+    if (r.IsObjectLike()) continue;
     r.text.erase(a - (at - len), b - a);
     if (!r.text.empty()) kept.push_back(std::move(r));
   }
@@ -136,7 +141,7 @@ void CPWRichEdit::RichDelete(int32_t start, int32_t end) {
   RequestLayout();
 }
 
-std::u16string CPWRichEdit::RichTextOf(int32_t start, int32_t end) const {
+std::u16string CPWRichEdit::RichTextOf(int32_t start, int32_t end, bool withObjects) const {
   std::u16string out;
   size_t at = 0;
   for (const RichRun& r : runs_) {
@@ -144,6 +149,7 @@ std::u16string CPWRichEdit::RichTextOf(int32_t start, int32_t end) const {
     const size_t a = std::clamp<size_t>(static_cast<size_t>(std::max(start, 0)), at, at + len);
     const size_t b = std::clamp<size_t>(static_cast<size_t>(std::max(end, 0)), at, at + len);
     if (a < b && (r.kind == kPWRichRunText || r.kind == kPWRichRunLink)) out += r.text.substr(a - at, b - a);
+    if (a < b && withObjects && r.IsObjectLike()) out += kPWRichObjectChar;
     at += len;
   }
   return out;
@@ -229,6 +235,7 @@ void CPWRichEdit::DefaultAction(PWEventArgs* args) {
 
 HRESULT CPWRichEdit::InternalQueryInterface(REFIID riid, void** ppv) {
   if (ppv && riid == KW_IID(IPWRichEdit)) return PWGiveInterface<IPWRichEdit>(this, ppv);
+  if (ppv && riid == KW_IID(IPWChatRichEdit)) return PWGiveInterface<IPWChatRichEdit>(this, ppv);
   return CPWElement::InternalQueryInterface(riid, ppv);
 }
 
@@ -330,6 +337,15 @@ HRESULT CPWRichEdit::SendMessage(DWORD message, uintptr_t wParam, intptr_t lPara
         RichDelete(selStart_, selEnd_);
         AppendText(text.c_str(), nullptr);
       }
+      break;
+    }
+    case kPWMsgGetTextRange: {
+      auto* range = reinterpret_cast<PWTextRange*>(lParam);
+      if (!range || !range->lpstrText || range->cpMax < range->cpMin) return E_INVALIDARG;
+      const std::u16string text = RichTextOf(range->cpMin, range->cpMax, true);
+      std::copy(text.begin(), text.end(), range->lpstrText);
+      range->lpstrText[text.size()] = 0;
+      answer = static_cast<int64_t>(text.size());
       break;
     }
     case kPWMsgCanPaste:
@@ -478,7 +494,7 @@ HRESULT CPWRichEdit::GetOleObjects(IPWRichOleObjects** objects) {
   holder.Attach(static_cast<IPWRichOleObjects*>(raw));
   size_t at = 0;
   for (const RichRun& r : runs_) {
-    if (r.kind == kPWRichRunPicture) raw->objects_.push_back({static_cast<int32_t>(at), r.object});
+    if (r.object) raw->objects_.push_back({static_cast<int32_t>(at), r.object});
     at += r.Length();
   }
   raw->selStart_ = selStart_;

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "client/pw/IPWChatRichEdit.h"
 #include "client/pw/PWElementImpl.h"
 
-class CPWRichEdit : public CPWElement, public IPWRichEdit {
+class CPWRichEdit : public CPWElement, public IPWRichEdit, public IPWChatRichEdit {
  public:
   explicit CPWRichEdit(DWORD kind) : CPWElement(kind) {}
   HRESULT InternalQueryInterface(REFIID riid, void** ppv) override;
@@ -46,6 +47,14 @@ class CPWRichEdit : public CPWElement, public IPWRichEdit {
   HRESULT GetPictureZoomOptions(IKWData** options) override;
   HRESULT PosFromPoint(PWPoint pt, int32_t* pos) override;
   HRESULT PointFromPos(int32_t pos, PWPoint* pt) override;
+  // The chat window's additions (PWRichEditChat.cpp).
+  HRESULT SetDisplayControl(BOOL display) override;
+  HRESULT IsDisplayControl(BOOL* display) override;
+  HRESULT InsertObject(IUnknown* object) override;
+  HRESULT SetBubbleInfo(IUnknown* object, IKWData* info) override;
+  HRESULT GetBubbleInfo(IUnknown* object, IKWData** info) override;
+  HRESULT AddMessageBubble(int32_t start, int32_t end, IKWData* message) override;
+  HRESULT HitTestBubble(PWPoint pt, IKWData** message) override;
 
  protected:
   bool ApplyKindAttribute(const std::string& key, const std::u16string& value) override;
@@ -66,14 +75,19 @@ class CPWRichEdit : public CPWElement, public IPWRichEdit {
     PWCharFormat format;
     DWORD faceIndex = 0;
     CKWComPtr<IUnknown> object;  // pictures: their picture object
-    size_t Length() const { return kind == kPWRichRunFace || kind == kPWRichRunPicture ? 1 : text.size(); }
+    size_t Length() const { return IsObjectLike() ? 1 : text.size(); }
+    bool IsObjectLike() const {
+      return kind == kPWRichRunFace || kind == kPWRichRunPicture || kind == kPWRichRunObject;
+    }
   };
 
   int32_t RichLength() const;
   // The run that holds a position, or -1.
   int RichRunAt(int32_t pos) const;
   void RichDelete(int32_t start, int32_t end);
-  std::u16string RichTextOf(int32_t start, int32_t end) const;
+  // Objects (faces, pictures, embedded objects) read as kPWRichObjectChar with `withObjects`,
+  // else leave no text.
+  std::u16string RichTextOf(int32_t start, int32_t end, bool withObjects = false) const;
   void RichCopy();
   void RichAppend(RichRun run);
   void RichRaise(DWORD id, IKWData* data, PWPoint pt);
@@ -92,4 +106,12 @@ class CPWRichEdit : public CPWElement, public IPWRichEdit {
   DWORD nextCookie_ = 1;
   bool richBarShown_ = false;
   PWPoint richResetPos_{};
+  BOOL richDisplay_ = FALSE;
+  struct RichBubble {
+    int32_t start;
+    int32_t end;
+    CKWComPtr<IKWData> message;
+  };
+  std::vector<RichBubble> richBubbles_;
+  std::vector<std::pair<CKWComPtr<IUnknown>, CKWComPtr<IKWData>>> richBubbleInfos_;
 };

@@ -5,9 +5,16 @@ HRESULT KWRecordingGroupMgr::RepullItemPictures(DWORD dwLocalID) {
   return S_OK;
 }
 
-HRESULT KWRecordingGroupMgr::CollectFromClient(DWORD dwItemType, IKWData*, IUnknown*) {
+HRESULT KWRecordingGroupMgr::CollectFromClient(DWORD dwItemType, IKWData* pChatData, IUnknown*) {
   Record("CollectFromClient", {dwItemType});
+  std::lock_guard<std::mutex> lock(mutex_);
+  collected_.emplace_back(pChatData);
   return S_OK;
+}
+
+std::vector<CKWComPtr<IKWData>> KWRecordingGroupMgr::Collected() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return collected_;
 }
 
 HRESULT KWRecordingGroupMgr::DeleteItem(DWORD dwLocalID, BOOL bNoPrompt) {
@@ -214,6 +221,7 @@ std::vector<KWGroupMgrCall> KWRecordingGroupMgr::Named(const std::string& name) 
 void KWRecordingGroupMgr::Clear() {
   std::lock_guard<std::mutex> lock(mutex_);
   calls_.clear();
+  collected_.clear();
 }
 
 void KWRecordingGroupMgr::Record(const char* name, std::vector<DWORD> values, const char16_t* text) {

@@ -66,6 +66,8 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
   std::vector<KWGroupMgrCall> Calls() const;
+  // The chat data of every CollectFromClient call, in order.
+  std::vector<CKWComPtr<IKWData>> Collected() const;
   std::vector<KWGroupMgrCall> Named(const std::string& name) const;
   void Clear();
 
@@ -77,4 +79,5 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   std::function<HRESULT(DWORD, IKWData**)> lookup_;
   std::function<void(DWORD, DWORD, IKWData*)> addFromServer_;
   std::vector<std::u16string> queuedPreviews_;
+  std::vector<CKWComPtr<IKWData>> collected_;
 };
