@@ -6,7 +6,7 @@
 #include "core/base/KWResources.h"
 #include "core/records/CodeTables.h"
 #include "hostui/extmgr/ExtCollectHelpers.h"
-#include "hostui/extmgr/IExtServerConfig.h"
+#include "hostui/extmgr/ExtServerConfig.h"
 #include "hostui/extmgr/TrovaryExtMgr.h"
 
 namespace {
@@ -131,7 +131,7 @@ HRESULT CTrovaryExtMgr::OnQueryFaceEditButton(DWORD, DWORD, IKWData*, IKWData** 
 
 HRESULT CTrovaryExtMgr::OnQueryMainMenuItem(DWORD, DWORD, IKWData* context, IKWData** item) {
   if (!context || !item) return S_OK;
-  IExtServerConfig* config = CKWModuleContext::Service<IExtServerConfig>();
+  IExtServerConfig* config = ExtServerConfig();
   CKWStringW url;
   if (!config || !config->GetMainMenuToolItem(&url)) return S_OK;
   return GiveEntry(NewEntry(u"Trovary_MainMenu_ToolMenuItem", u"Misc\\Trovary\\MainMenuItem.png"), item);

@@ -8,7 +8,7 @@
 #include "core/ui/Tips.h"
 #include "core/records/FileNames.h"
 #include "hostui/extmgr/ExtCollectHelpers.h"
-#include "hostui/extmgr/IExtServerConfig.h"
+#include "hostui/extmgr/ExtServerConfig.h"
 #include "hostui/extmgr/TrovaryExtMgr.h"
 
 namespace {
@@ -158,7 +158,7 @@ HRESULT CTrovaryExtMgr::CollectContentImages(IKWData* data) {
 HRESULT CTrovaryExtMgr::OnGetRedPoint(DWORD* show, DWORD* id, DWORD* reserved) {
   DWORD s = 0, i = 0;
   CKWStringW text;
-  if (IExtServerConfig* config = CKWModuleContext::Service<IExtServerConfig>()) config->GetRedPoint(&s, &i, &text);
+  if (IExtServerConfig* config = ExtServerConfig()) config->GetRedPoint(&s, &i, &text);
   if (show) *show = s;
   if (id) *id = i;
   // The event interface carries no text; its third value stays 0.
@@ -167,11 +167,11 @@ HRESULT CTrovaryExtMgr::OnGetRedPoint(DWORD* show, DWORD* id, DWORD* reserved) {
 }
 
 HRESULT CTrovaryExtMgr::OnRedPointClicked(DWORD id) {
-  if (IExtServerConfig* config = CKWModuleContext::Service<IExtServerConfig>()) config->IncClickedCount(id);
+  if (IExtServerConfig* config = ExtServerConfig()) config->IncClickedCount(id);
   return S_OK;
 }
 
 HRESULT CTrovaryExtMgr::OnRedPointShown(DWORD id) {
-  if (IExtServerConfig* config = CKWModuleContext::Service<IExtServerConfig>()) config->IncShowedCount(id);
+  if (IExtServerConfig* config = ExtServerConfig()) config->IncShowedCount(id);
   return S_OK;
 }

@@ -10,7 +10,7 @@
 #include "core/reports/DataReport.h"
 #include "core/ui/Tips.h"
 #include "hostui/extmgr/ExtCollectHelpers.h"
-#include "hostui/extmgr/IExtServerConfig.h"
+#include "hostui/extmgr/ExtServerConfig.h"
 #include "hostui/extmgr/TrovaryExtMgr.h"
 #include "items/link_view/KWOpenCollectedUrl.h"
 
@@ -169,7 +169,7 @@ HRESULT CTrovaryExtMgr::OnImageViewerCommand(DWORD, DWORD phase, IKWData*, IKWDa
 
 HRESULT CTrovaryExtMgr::OnMainMenuItem(DWORD, DWORD phase, IKWData*, IKWData*) {
   if (phase != 0) return S_OK;
-  IExtServerConfig* config = CKWModuleContext::Service<IExtServerConfig>();
+  IExtServerConfig* config = ExtServerConfig();
   CKWStringW url;
   // The address comes from the server: only a web address is opened.
   if (config && config->GetMainMenuToolItem(&url) && !OpenCollectedUrl(url))

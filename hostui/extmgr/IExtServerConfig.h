@@ -1,7 +1,6 @@
 // What the extension manager reads of the configuration the server pushes: the red point of the
-// main panel and the main menu's tool item. The owner of the pushed configuration hands it down
-// through the module context (CKWModuleContext::Provide<IExtServerConfig>); until then there is no
-// red point and no tool item.
+// main panel and the main menu's tool item. ExtServerConfig() answers the one handed down through
+// the module context, or else the module's pushed server configuration.
 #pragma once
 
 #include "client/basalt/KWString.h"
