@@ -1,4 +1,4 @@
-// The item list's paint at 1k, 10k and 100k rows, each figure beside a raw baseline doing the
+// The item list's paint at 1k, 10k, 30k and 100k rows, each figure beside a raw baseline doing the
 // same work in the same run:
 //   FillAndPaintViewport  a list of N rows jumped to a part never shown and painted: the rows
 //                         now in view are filled and the window is painted (raw: the same factory
@@ -7,6 +7,8 @@
 //   ScrollOnePage         the view scrolled down one page of a list of N rows and painted: the
 //                         rows that came into view are filled (raw: the seven rows alone are
 //                         filled again and painted)
+//   RepaintWarmViewport   a check with no baseline: the same ~1k rows repainted at every N, so
+//                         the rows stay warm; flat here means the paint walks nothing of size N
 //
 //   bench_list_viewport --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 //
@@ -169,6 +171,28 @@ void BM_ScrollOnePage(benchmark::State& state) {
   state.counters["filled"] = static_cast<double>(list.factory->filled.size());
 }
 
+// Check on the other two: the same list of N rows, but only the first 150 viewports are painted,
+// filled once before the run, so the rows touched stay the same ~1k, warm in the cache at every N.
+// What still grows with N here would be work over the whole list, not cold rows.
+void BM_RepaintWarmViewport(benchmark::State& state) {
+  TheClient();
+  const DWORD rows = static_cast<DWORD>(state.range(0));
+  ListWindow list(rows);
+  constexpr DWORD kViewports = 150;
+  for (DWORD at = 0; at < kViewports; ++at) {
+    list.scroll->SetScrollPos(static_cast<int32_t>(at * kRowsInView) * RecordingItemFactory::kRowHeight);
+    list.driver->Paint();
+  }
+  const size_t before = list.factory->filled.size();
+  DWORD at = 0;
+  for (auto _ : state) {
+    at = (at + 7) % kViewports;
+    list.scroll->SetScrollPos(static_cast<int32_t>(at * kRowsInView) * RecordingItemFactory::kRowHeight);
+    benchmark::DoNotOptimize(list.driver->Paint());
+  }
+  state.counters["filled_in_run"] = static_cast<double>(list.factory->filled.size() - before);
+}
+
 void BM_ScrollOnePage_Raw(benchmark::State& state) {
   TheClient();
   RawRows raw;
@@ -177,12 +201,13 @@ void BM_ScrollOnePage_Raw(benchmark::State& state) {
 
 // Interleaved by size, each figure beside its baseline.
 void Register() {
-  for (int64_t n : {1000, 10000, 100000}) {
+  for (int64_t n : {1000, 10000, 30000, 100000}) {
     benchmark::RegisterBenchmark("BM_FillAndPaintViewport", BM_FillAndPaintViewport)->Arg(n)->Iterations(100)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_FillAndPaintViewport_Raw", BM_FillAndPaintViewport_Raw)->Arg(n)->Unit(benchmark::kMicrosecond);
     // 149 pages down the smallest list, so every scroll of the run meets rows still to fill.
     benchmark::RegisterBenchmark("BM_ScrollOnePage", BM_ScrollOnePage)->Arg(n)->Iterations(140)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_ScrollOnePage_Raw", BM_ScrollOnePage_Raw)->Arg(n)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_RepaintWarmViewport", BM_RepaintWarmViewport)->Arg(n)->Iterations(1000)->Unit(benchmark::kMicrosecond);
   }
 }
 
