@@ -98,6 +98,9 @@ class KWCollectionProtocol {
   void SetScript(uint32_t cmd, Script script);
   // The reply to the next request of `cmd`, ahead of SetReply and SetScript; used once.
   void QueueReply(uint32_t cmd, KWCommandReply reply);
+  // The next reply to `laterCmd` is held until the next reply to `firstCmd` has been written, so
+  // the client reads them in that order even when it sent both requests at once.
+  void OrderReplies(uint32_t firstCmd, uint32_t laterCmd);
   // The reply to a request that is not a decodable packet (default: HTTP 400).
   void SetUndecodableReply(KWCommandReply reply);
 

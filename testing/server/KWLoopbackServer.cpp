@@ -93,6 +93,16 @@ KWServerReply& KWServerReply::WithHeader(std::string name, std::string value) {
   return *this;
 }
 
+KWServerReply& KWServerReply::After(std::string mark) {
+  waitForMark = std::move(mark);
+  return *this;
+}
+
+KWServerReply& KWServerReply::MarkWhenSent(std::string mark) {
+  markWhenSent = std::move(mark);
+  return *this;
+}
+
 struct KWLoopbackServer::Impl {
   httplib::Server server;
 };
@@ -118,20 +128,34 @@ KWLoopbackServer::KWLoopbackServer() : impl_(std::make_unique<Impl>()) {
     changed_.notify_all();
 
     KWServerReply reply = Answer(r);
+    if (!reply.waitForMark.empty()) HoldForMark(reply.waitForMark);
     if (reply.action == KWServerReply::Action::kHold) Hold();
     res.status = reply.status;
     for (const auto& h : reply.headers) res.set_header(h.first, h.second);
+    // A provider's releaser runs once the response was written (or given up on).
+    httplib::ContentProviderResourceReleaser sent;
+    if (!reply.markWhenSent.empty()) sent = [this, mark = reply.markWhenSent](bool) { SetMark(mark); };
+    auto body = std::make_shared<std::string>(std::move(reply.body));
     if (reply.action == KWServerReply::Action::kCut) {
-      auto body = std::make_shared<std::string>(std::move(reply.body));
       size_t cut = reply.sendBytes;
-      res.set_content_provider(body->size(), reply.contentType,
-                               [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
-                                 if (offset >= cut) return false;  // closes the connection
-                                 sink.write(body->data() + offset, std::min(length, cut - offset));
-                                 return true;
-                               });
-    } else if (!reply.body.empty()) {
-      res.set_content(reply.body, reply.contentType);
+      res.set_content_provider(
+          body->size(), reply.contentType,
+          [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+            if (offset >= cut) return false;  // closes the connection
+            sink.write(body->data() + offset, std::min(length, cut - offset));
+            return true;
+          },
+          sent);
+    } else if (sent) {
+      res.set_content_provider(
+          body->size(), reply.contentType,
+          [body](size_t offset, size_t length, httplib::DataSink& sink) {
+            sink.write(body->data() + offset, std::min(length, body->size() - offset));
+            return true;
+          },
+          sent);
+    } else if (!body->empty()) {
+      res.set_content(*body, reply.contentType);
     }
   };
   s.Get(".*", serve);
@@ -325,6 +349,32 @@ void KWLoopbackServer::Hold() {
   changed_.notify_all();
   changed_.wait(lock, [&] { return stopping_ || releases_ != release; });
   --held_;
+}
+
+void KWLoopbackServer::HoldForMark(const std::string& mark) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++held_;
+  changed_.notify_all();
+  changed_.wait_for(lock, kWaitBound, [&] { return stopping_ || marks_.count(mark) != 0; });
+  --held_;
+}
+
+void KWLoopbackServer::SetMark(const std::string& mark) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    marks_.insert(mark);
+  }
+  changed_.notify_all();
+}
+
+bool KWLoopbackServer::HasMark(const std::string& mark) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return marks_.count(mark) != 0;
+}
+
+bool KWLoopbackServer::WaitForMark(const std::string& mark) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, kWaitBound, [&] { return marks_.count(mark) != 0; });
 }
 
 std::vector<KWServerRequest> KWLoopbackServer::Requests() const {
