@@ -195,12 +195,15 @@ KWServerReply KWCollectionProtocol::Answer(State& state, const KWServerRequest& 
 
   KWCommandReply reply;
   Script script;
+  std::string markWhenSent;
+  std::string waitForMark;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.commands.push_back(decoded);
     if (!ok) {
       reply = state.undecodable;
     } else {
+      TakeOrders(state, decoded.Cmd(), &markWhenSent, &waitForMark);
       auto queued = state.queued.find(decoded.Cmd());
       if (queued != state.queued.end() && !queued->second.empty()) {
         reply = std::move(queued->second.front());
@@ -236,18 +239,20 @@ KWServerReply KWCollectionProtocol::Answer(State& state, const KWServerRequest& 
   }
   for (auto& h : reply.headers) out.WithHeader(h.first, h.second);
   if (reply.held && out.action == KWServerReply::Action::kSend) out = KWServerReply::Held(out);
-  if (ok) {
-    std::lock_guard<std::mutex> lock(state.mutex);
-    for (State::Order& order : state.orders) {
-      if (!order.firstMarked && order.firstCmd == decoded.Cmd()) {
-        order.firstMarked = true;
-        out.MarkWhenSent(order.mark);
-      } else if (!order.laterHeld && order.laterCmd == decoded.Cmd()) {
-        order.laterHeld = true;
-        out.After(order.mark);
-      }
-    }
-    std::erase_if(state.orders, [](const State::Order& o) { return o.firstMarked && o.laterHeld; });
-  }
+  if (!markWhenSent.empty()) out.MarkWhenSent(markWhenSent);
+  if (!waitForMark.empty()) out.After(waitForMark);
   return out;
+}
+
+void KWCollectionProtocol::TakeOrders(State& state, uint32_t cmd, std::string* markWhenSent, std::string* waitForMark) {
+  for (State::Order& order : state.orders) {
+    if (!order.firstMarked && order.firstCmd == cmd) {
+      order.firstMarked = true;
+      *markWhenSent = order.mark;
+    } else if (!order.laterHeld && order.laterCmd == cmd) {
+      order.laterHeld = true;
+      *waitForMark = order.mark;
+    }
+  }
+  std::erase_if(state.orders, [](const State::Order& o) { return o.firstMarked && o.laterHeld; });
 }

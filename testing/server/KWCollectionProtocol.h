@@ -118,6 +118,8 @@ class KWCollectionProtocol {
  private:
   struct State;
   static KWServerReply Answer(State& state, const KWServerRequest& http);
+  // The marks of the orders that the reply to `cmd` takes part in (callers hold the state's lock).
+  static void TakeOrders(State& state, uint32_t cmd, std::string* markWhenSent, std::string* waitForMark);
 
   KWLoopbackServer& server_;
   std::shared_ptr<State> state_;

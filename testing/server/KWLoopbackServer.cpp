@@ -132,30 +132,19 @@ KWLoopbackServer::KWLoopbackServer() : impl_(std::make_unique<Impl>()) {
     if (reply.action == KWServerReply::Action::kHold) Hold();
     res.status = reply.status;
     for (const auto& h : reply.headers) res.set_header(h.first, h.second);
-    // A provider's releaser runs once the response was written (or given up on).
-    httplib::ContentProviderResourceReleaser sent;
-    if (!reply.markWhenSent.empty()) sent = [this, mark = reply.markWhenSent](bool) { SetMark(mark); };
-    auto body = std::make_shared<std::string>(std::move(reply.body));
-    if (reply.action == KWServerReply::Action::kCut) {
+    if (!reply.markWhenSent.empty()) {
+      SendMarked(res, std::move(reply));
+    } else if (reply.action == KWServerReply::Action::kCut) {
+      auto body = std::make_shared<std::string>(std::move(reply.body));
       size_t cut = reply.sendBytes;
-      res.set_content_provider(
-          body->size(), reply.contentType,
-          [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
-            if (offset >= cut) return false;  // closes the connection
-            sink.write(body->data() + offset, std::min(length, cut - offset));
-            return true;
-          },
-          sent);
-    } else if (sent) {
-      res.set_content_provider(
-          body->size(), reply.contentType,
-          [body](size_t offset, size_t length, httplib::DataSink& sink) {
-            sink.write(body->data() + offset, std::min(length, body->size() - offset));
-            return true;
-          },
-          sent);
-    } else if (!body->empty()) {
-      res.set_content(*body, reply.contentType);
+      res.set_content_provider(body->size(), reply.contentType,
+                               [body, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (offset >= cut) return false;  // closes the connection
+                                 sink.write(body->data() + offset, std::min(length, cut - offset));
+                                 return true;
+                               });
+    } else if (!reply.body.empty()) {
+      res.set_content(reply.body, reply.contentType);
     }
   };
   s.Get(".*", serve);
@@ -349,6 +338,20 @@ void KWLoopbackServer::Hold() {
   changed_.notify_all();
   changed_.wait(lock, [&] { return stopping_ || releases_ != release; });
   --held_;
+}
+
+void KWLoopbackServer::SendMarked(httplib::Response& res, KWServerReply reply) {
+  // The provider's releaser runs once the response was written (or given up on).
+  auto body = std::make_shared<std::string>(std::move(reply.body));
+  const size_t end = reply.action == KWServerReply::Action::kCut ? reply.sendBytes : body->size();
+  res.set_content_provider(
+      body->size(), reply.contentType,
+      [body, end](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (offset >= end) return false;  // a cut reply closes the connection
+        sink.write(body->data() + offset, std::min(length, end - offset));
+        return true;
+      },
+      [this, mark = reply.markWhenSent](bool) { SetMark(mark); });
 }
 
 void KWLoopbackServer::HoldForMark(const std::string& mark) {

@@ -39,6 +39,10 @@
 #include <utility>
 #include <vector>
 
+namespace httplib {
+struct Response;
+}
+
 struct KWServerRequest {
   std::string method;
   std::string path;   // decoded, without the query
@@ -163,6 +167,8 @@ class KWLoopbackServer {
   // mark never comes still goes and the broken test fails on what it sees.
   void HoldForMark(const std::string& mark);
   void SetMark(const std::string& mark);
+  // Writes the reply through a content provider whose end sets the reply's mark.
+  void SendMarked(httplib::Response& res, KWServerReply reply);
 
   std::unique_ptr<Impl> impl_;
   int port_ = -1;
