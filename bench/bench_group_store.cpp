@@ -9,7 +9,9 @@
 // Ratios of interest, per size: BM_GroupFirstPage / BM_RawGroupFirstPage beside
 // BM_PersonalFirstPage / BM_RawPersonalFirstPage, and BM_GroupFlush / BM_RawGroupFlush beside
 // BM_PersonalFlush / BM_RawPersonalFlush. The group's items are spread over four groups; its
-// page is that of one of them.
+// page is that of one of them. The window's first pages differ in size (the group's 100 rows, the
+// personal 20); BM_GroupPage100 beside BM_PersonalPage100 (and BM_RawPersonalPage100) compares
+// the two page queries at the same 100 rows.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -114,6 +116,29 @@ void BM_PersonalFirstPage(benchmark::State& state) {
   }
 }
 
+// Like with like: a page of the group's size (100 rows) from each store's page query, as the
+// window's load reads it on the logic loop without a filter (the rows' lids, each item cached).
+void BM_GroupPage100(benchmark::State& state) {
+  BenchOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CKWComPtr<IKWArray> items;
+    StorePageCursor cursor;
+    GetGroupDataCenter()->QueryFirstPage(&items, kPagedGroup, 0, &cursor, StorePageOut::Lids);
+    benchmark::DoNotOptimize(items.get());
+  }
+}
+
+void BM_PersonalPage100(benchmark::State& state) {
+  BenchOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CKWComPtr<IKWArray> items;
+    StorePageCursor cursor;
+    GetCollectDataCenter()->QueryFirstPage(&items, TROVARY::FOLDERID_ALL, 0, &cursor, CGroupDataCenter::kPageRows,
+                                           StorePageOut::Lids);
+    benchmark::DoNotOptimize(items.get());
+  }
+}
+
 // Every column of every row of the page, read straight from SQLite.
 void RawPage(benchmark::State& state, CppSQLite3DB& db, const char* sql) {
   size_t bytes = 0;
@@ -140,6 +165,13 @@ void BM_RawPersonalFirstPage(benchmark::State& state) {
   RawPage(state, bench.PersonalDb(),
           "SELECT lid, folder, serverTime, localTime, data FROM Cid2DataTable ORDER BY (draft IS NOT NULL) DESC, "
           "serverTime DESC, localTime DESC, lid DESC LIMIT 20;");
+}
+
+void BM_RawPersonalPage100(benchmark::State& state) {
+  StoresBench& bench = BenchOf(static_cast<int>(state.range(0)));
+  RawPage(state, bench.PersonalDb(),
+          "SELECT lid, folder, serverTime, localTime, data FROM Cid2DataTable ORDER BY (draft IS NOT NULL) DESC, "
+          "serverTime DESC, localTime DESC, lid DESC LIMIT 100;");
 }
 
 void StoreFlush(benchmark::State& state, bool group) {
@@ -230,6 +262,11 @@ void Register() {
     benchmark::RegisterBenchmark("BM_RawGroupFirstPage", BM_RawGroupFirstPage)->Arg(size)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PersonalFirstPage", BM_PersonalFirstPage)->Arg(size)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_RawPersonalFirstPage", BM_RawPersonalFirstPage)
+        ->Arg(size)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_GroupPage100", BM_GroupPage100)->Arg(size)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_PersonalPage100", BM_PersonalPage100)->Arg(size)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_RawPersonalPage100", BM_RawPersonalPage100)
         ->Arg(size)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_GroupFlush", BM_GroupFlush)->Arg(size)->Unit(benchmark::kMillisecond);

@@ -166,7 +166,7 @@ void BM_LinkLoad(benchmark::State& state) {
       // What the store keeps, measured before the harness reads every item back below.
       malloc_trim(0);
       const double rssEnd = RssMb();
-      const size_t cached = store->GetCachedEntryCount();
+      const size_t cached = store->Engine().GetCachedEntryCount();
       const struct mallinfo2 heap = mallinfo2();
       size_t unsent = 0;
       for (DWORD lid : stored) {

@@ -235,7 +235,7 @@ void BM_HostilePage(benchmark::State& state) {
     state.ResumeTiming();
     stored = run->PullPersonal(static_cast<DWORD>(records));
     state.PauseTiming();
-    cached = GetCollectDataCenter()->GetCachedEntryCount();
+    cached = GetCollectDataCenter()->Engine().GetCachedEntryCount();
     run.reset();
     state.ResumeTiming();
   }

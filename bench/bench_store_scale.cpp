@@ -294,7 +294,7 @@ void BM_StoreMergePage(benchmark::State& state) {
     state.PauseTiming();
     MergePage page = MakeMergePage(g_bench->Items(), g_bench->Next("store-merge"));
     state.ResumeTiming();
-    store->BeginWriteBatch();
+    store->Engine().BeginWriteBatch();
     for (auto& record : page.added) {
       DWORD lid = 0;
       if (SUCCEEDED(store->GetLidByCid(record->GetString(ItemKey::uuidId), &lid))) continue;
@@ -310,7 +310,7 @@ void BM_StoreMergePage(benchmark::State& state) {
     }
     page = MergePage();
     store->FlushDataCenter();
-    store->EndWriteBatch();
+    store->Engine().EndWriteBatch();
   }
 }
 
@@ -489,7 +489,7 @@ int MemoryCheck(int items, size_t wanted) {
   struct rusage usage = {};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("listed %zu of %u stored items; cache %zu entries; peak resident %ld MB\n", listed, total,
-              store->GetCachedEntryCount(), usage.ru_maxrss / 1024);
+              store->Engine().GetCachedEntryCount(), usage.ru_maxrss / 1024);
   return 0;
 }
 

@@ -15,7 +15,7 @@ class CKWCollectStoreForwarding : public ICollectStore {
   }
   HRESULT GetCidByLid(DWORD lid, CKWStringW& cid) const override { return GetStore()->GetCidByLid(lid, cid); }
   HRESULT SetItemData(DWORD lid, IKWData* item) const override { return GetStore()->SetItemData(lid, item); }
-  void BeginWriteBatch() const override { GetStore()->BeginWriteBatch(); }
-  void EndWriteBatch() const override { GetStore()->EndWriteBatch(); }
+  void BeginWriteBatch() const override { GetStore()->Engine().BeginWriteBatch(); }
+  void EndWriteBatch() const override { GetStore()->Engine().EndWriteBatch(); }
   void FlushWrites() const override { GetStore()->FlushDataCenter(); }
 };

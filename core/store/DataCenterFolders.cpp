@@ -21,11 +21,11 @@ DWORD LessOrZero(DWORD a, DWORD b) { return a > b ? a - b : 0; }
 
 }  // namespace
 
-void CKWCollectDataCenter::LoadAllFolders() { m_folderSet.Load(m_db, m_settings.m_dwTotal); }
+void CKWCollectDataCenter::LoadAllFolders() { m_folderSet.Load(m_engine.Db(), m_settings.m_dwTotal); }
 
-void CKWCollectDataCenter::EnsureFolderLids() { m_folderSet.EnsureLids(m_db); }
+void CKWCollectDataCenter::EnsureFolderLids() { m_folderSet.EnsureLids(m_engine.Db()); }
 
-void CKWCollectDataCenter::LoadFolderLids(DWORD folderId) { m_folderSet.LoadLids(m_db, folderId); }
+void CKWCollectDataCenter::LoadFolderLids(DWORD folderId) { m_folderSet.LoadLids(m_engine.Db(), folderId); }
 
 HRESULT CKWCollectDataCenter::AddOrUpdateFolder(DWORD id, const CKWStringW& name, DWORD createTime,
                                                 DWORD modifyTime, DWORD serverCount) {
@@ -90,12 +90,12 @@ HRESULT CKWCollectDataCenter::RefileUnfoldedItems(DWORD folderId) {
   EnsureFolderLids();
   size_t moved = 0;
   {
-    Relay::AutoLock cacheLock(m_cacheLock);
+    Relay::AutoLock cacheLock(m_engine.CacheLock());
     Relay::AutoLock folderLock(m_folderSet.m_folderLock);
     DcFolder* unfolded = FindFolder(kUnfolded);
     DcFolder* folder = FindFolder(folderId);
     if (!unfolded || !folder) return S_OK;
-    for (auto& [lid, entry] : m_items) {
+    for (auto& [lid, entry] : m_engine.CachedEntries()) {
       if (!entry->tree || !unfolded->lids.count(lid)) continue;
       if (entry->tree->GetDWord(ItemKey::dwFolderId, kUnfolded) != folderId) continue;
       unfolded->lids.erase(lid);
@@ -140,15 +140,15 @@ HRESULT CKWCollectDataCenter::MoveItemToFolder(DWORD lid, DWORD newFolderId, BOO
 
   bool cached = false;
   {
-    Relay::AutoLock lock(m_cacheLock);
-    if (DcItemEntry* entry = FindEntry(lid)) {
+    Relay::AutoLock lock(m_engine.CacheLock());
+    if (DcItemEntry* entry = m_engine.FindEntry(lid)) {
       cached = true;
-      NoteTreeInUse(entry);
+      m_engine.NoteTreeInUse(entry);
       if (entry->tree) entry->tree->SetDWord(ItemKey::dwFolderId, newFolderId);
     }
   }
-  if (!cached && m_db.valid())
-    ExecFormat("UPDATE %s SET folder = %u WHERE lid = %u;", Cid2DataTable, newFolderId, lid);
+  if (!cached && m_engine.Db().valid())
+    m_engine.ExecFormat("UPDATE %s SET folder = %u WHERE lid = %u;", Cid2DataTable, newFolderId, lid);
   return S_OK;
 }
 
@@ -175,7 +175,7 @@ HRESULT CKWCollectDataCenter::DeleteFolder(DWORD folderId) {
     m_folderSet.m_folders.erase(it);
   }
   FireRefleshFolder(kUnfolded);
-  if (m_db.valid()) ExecFormat("DELETE FROM %s WHERE id = %u;", FolderTable, folderId);
+  if (m_engine.Db().valid()) m_engine.ExecFormat("DELETE FROM %s WHERE id = %u;", FolderTable, folderId);
   return S_OK;
 }
 
@@ -234,8 +234,8 @@ DWORD CKWCollectDataCenter::CountUnsyncedItems(DWORD folderId) {
   std::set<DWORD> unsynced;
   std::set<DWORD> cached;
   {
-    Relay::AutoLock lock(m_cacheLock);
-    for (auto& [lid, entry] : m_items) {
+    Relay::AutoLock lock(m_engine.CacheLock());
+    for (auto& [lid, entry] : m_engine.CachedEntries()) {
       cached.insert(lid);
       if (!entry->cid.IsEmpty()) continue;
       if (folderId == kAll ||
@@ -243,7 +243,7 @@ DWORD CKWCollectDataCenter::CountUnsyncedItems(DWORD folderId) {
         unsynced.insert(lid);
     }
   }
-  if (m_db.valid()) {
+  if (m_engine.Db().valid()) {
     CppSQLite3Buffer where;
     if (folderId == kAll)
       where.format("WHERE cid = ''");
@@ -251,7 +251,7 @@ DWORD CKWCollectDataCenter::CountUnsyncedItems(DWORD folderId) {
       where.format("WHERE cid = '' AND folder = %u", folderId);
     CppSQLite3Buffer sql;
     sql.format("SELECT lid FROM %s %s;", Cid2DataTable, static_cast<const char*>(where));
-    for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow()) {
+    for (CppSQLite3Query q = m_engine.Db().execQuery(sql); !q.eof(); q.nextRow()) {
       const DWORD lid = static_cast<DWORD>(q.getInt64Field("lid"));
       // A cached item is newer than its row (a move or an upload not flushed yet).
       if (!cached.count(lid)) unsynced.insert(lid);
@@ -289,11 +289,11 @@ HRESULT CKWCollectDataCenter::GetFolderTotal(DWORD folderId, DWORD* total) {
 }
 
 HRESULT CKWCollectDataCenter::GetFolderLoadedCount(DWORD folderId, DWORD* count) {
-  return m_folderSet.GetFolderLoadedCount(m_db, folderId, count);
+  return m_folderSet.GetFolderLoadedCount(m_engine.Db(), folderId, count);
 }
 
 void CKWCollectDataCenter::SaveFolders() {
-  if (EnsureStoreOpenForWrite()) m_folderSet.Save(m_db);
+  if (m_engine.EnsureStoreOpenForWrite()) m_folderSet.Save(m_engine.Db());
 }
 
 BOOL CKWCollectDataCenter::IsKnownFolder(DWORD folderId) {

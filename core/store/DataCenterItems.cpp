@@ -22,20 +22,20 @@ HRESULT HandOutTree(IKWData* tree, IKWData** out) {
 HRESULT CKWCollectDataCenter::GetItemData(DWORD lid, IKWData** data) {
   if (!data) return E_POINTER;
   *data = nullptr;
-  DcItemEntry* entry = GetItemEntry(lid);
+  DcItemEntry* entry = m_engine.GetItemEntry(lid);
   if (!entry) return E_FAIL;
-  Relay::AutoLock lock(m_cacheLock);
-  NoteTreeInUse(entry);
+  Relay::AutoLock lock(m_engine.CacheLock());
+  m_engine.NoteTreeInUse(entry);
   return HandOutTree(entry->tree, data);
 }
 
 HRESULT CKWCollectDataCenter::GetItemDataByCid(const CKWStringW& cid, IKWData** data) {
   if (!data) return E_POINTER;
   *data = nullptr;
-  DcItemEntry* entry = GetItemEntryByCid(cid);
+  DcItemEntry* entry = m_engine.GetItemEntryByCid(cid);
   if (!entry) return E_FAIL;
-  Relay::AutoLock lock(m_cacheLock);
-  NoteTreeInUse(entry);
+  Relay::AutoLock lock(m_engine.CacheLock());
+  m_engine.NoteTreeInUse(entry);
   return HandOutTree(entry->tree, data);
 }
 
@@ -43,8 +43,8 @@ HRESULT CKWCollectDataCenter::GetLidByCid(const CKWStringW& cid, DWORD* lid) {
   if (!lid) return E_POINTER;
   *lid = 0;
   if (cid.IsEmpty()) return E_FAIL;
-  DWORD found = FindCachedLidByCid(cid);
-  if (!found) found = ReadLidByCid(cid);
+  DWORD found = m_engine.FindCachedLidByCid(cid);
+  if (!found) found = m_engine.ReadLidByCid(cid);
   if (!found) return E_FAIL;
   *lid = found;
   return S_OK;
@@ -53,16 +53,16 @@ HRESULT CKWCollectDataCenter::GetLidByCid(const CKWStringW& cid, DWORD* lid) {
 HRESULT CKWCollectDataCenter::GetCidByLid(DWORD lid, CKWStringW& cid) {
   cid.Empty();
   {
-    Relay::AutoLock lock(m_cacheLock);
-    if (DcItemEntry* entry = FindEntry(lid)) {
+    Relay::AutoLock lock(m_engine.CacheLock());
+    if (DcItemEntry* entry = m_engine.FindEntry(lid)) {
       cid = entry->cid;
       return S_OK;
     }
   }
-  if (!m_db.valid() || IsRowDeletePending(lid)) return E_FAIL;
+  if (!m_engine.Db().valid() || m_engine.IsRowDeletePending(lid)) return E_FAIL;
   CppSQLite3Buffer sql;
   sql.format("SELECT cid FROM %s WHERE lid = %u;", Cid2DataTable, lid);
-  CppSQLite3Query q = m_db.execQuery(sql);
+  CppSQLite3Query q = m_engine.Db().execQuery(sql);
   if (q.eof()) return E_FAIL;
   cid = CKWStringW::FromUtf8(q.getStringField("cid", ""));
   return S_OK;
@@ -73,17 +73,17 @@ HRESULT CKWCollectDataCenter::GetItemFolder(DWORD lid, DWORD* folderId) {
   DWORD folder = 0;
   bool found = false;
   {
-    Relay::AutoLock lock(m_cacheLock);
-    if (DcItemEntry* entry = FindEntry(lid)) {
+    Relay::AutoLock lock(m_engine.CacheLock());
+    if (DcItemEntry* entry = m_engine.FindEntry(lid)) {
       folder = entry->tree ? entry->tree->GetDWord(ItemKey::dwFolderId, 0) : 0;
       found = true;
     }
   }
   if (!found) {
-    if (!m_db.valid() || IsRowDeletePending(lid)) return E_FAIL;
+    if (!m_engine.Db().valid() || m_engine.IsRowDeletePending(lid)) return E_FAIL;
     CppSQLite3Buffer sql;
     sql.format("SELECT folder FROM %s WHERE lid = %u;", Cid2DataTable, lid);
-    CppSQLite3Query q = m_db.execQuery(sql);
+    CppSQLite3Query q = m_engine.Db().execQuery(sql);
     if (q.eof()) return E_FAIL;
     folder = static_cast<DWORD>(q.getInt64Field("folder"));
   }
@@ -95,9 +95,9 @@ HRESULT CKWCollectDataCenter::GetItemFolder(DWORD lid, DWORD* folderId) {
 
 HRESULT CKWCollectDataCenter::GetItemType(DWORD lid, DWORD* itemType) {
   if (!itemType) return E_POINTER;
-  DcItemEntry* entry = GetItemEntry(lid);
+  DcItemEntry* entry = m_engine.GetItemEntry(lid);
   if (!entry) return E_FAIL;
-  Relay::AutoLock lock(m_cacheLock);
+  Relay::AutoLock lock(m_engine.CacheLock());
   *itemType = entry->itemType;
   return S_OK;
 }
@@ -105,9 +105,9 @@ HRESULT CKWCollectDataCenter::GetItemType(DWORD lid, DWORD* itemType) {
 HRESULT CKWCollectDataCenter::GetItemStatus(DWORD lid, IKWData** status) {
   if (!status) return E_POINTER;
   *status = nullptr;
-  DcItemEntry* entry = GetItemEntry(lid);
+  DcItemEntry* entry = m_engine.GetItemEntry(lid);
   if (!entry) return E_FAIL;
-  Relay::AutoLock lock(m_cacheLock);
+  Relay::AutoLock lock(m_engine.CacheLock());
   if (!entry->tree || FAILED(entry->tree->GetData(ItemKey::Status, status)) || !*status) return E_FAIL;
   return S_OK;
 }
@@ -115,9 +115,9 @@ HRESULT CKWCollectDataCenter::GetItemStatus(DWORD lid, IKWData** status) {
 HRESULT CKWCollectDataCenter::GetItemDrafts(DWORD lid, IKWData** drafts) {
   if (!drafts) return E_POINTER;
   *drafts = nullptr;
-  DcItemEntry* entry = GetItemEntry(lid);
+  DcItemEntry* entry = m_engine.GetItemEntry(lid);
   if (!entry) return E_FAIL;
-  Relay::AutoLock lock(m_cacheLock);
+  Relay::AutoLock lock(m_engine.CacheLock());
   if (!entry->tree || FAILED(entry->tree->GetData(ItemKey::Drafts, drafts)) || !*drafts) return E_FAIL;
   return S_OK;
 }
@@ -125,9 +125,9 @@ HRESULT CKWCollectDataCenter::GetItemDrafts(DWORD lid, IKWData** drafts) {
 HRESULT CKWCollectDataCenter::GetAutoReUploadCount(DWORD lid, DWORD* count) {
   if (!count) return E_POINTER;
   *count = 0;
-  DcItemEntry* entry = GetItemEntry(lid);
+  DcItemEntry* entry = m_engine.GetItemEntry(lid);
   if (!entry) return S_OK;
-  Relay::AutoLock lock(m_cacheLock);
+  Relay::AutoLock lock(m_engine.CacheLock());
   if (entry->tree) *count = entry->tree->GetDWord(ItemKey::dwAutoReUploadCount, 0);
   return S_OK;
 }
@@ -139,22 +139,12 @@ HRESULT CKWCollectDataCenter::GetAllItems(IKWArray** items, BOOL* hasType0) {
   if (FAILED(Util::Data::CreateKWArray(&array))) return E_OUTOFMEMORY;
   BOOL type0 = FALSE;
   {
-    Relay::AutoLock lock(m_cacheLock);
-    std::vector<DWORD> kept;
-    kept.reserve(m_orderedLids.size());
-    for (DWORD lid : m_orderedLids) {
-      // A clean entry the cache let go is read from its row again.
-      DcItemEntry* entry = GetItemEntry(lid);
-      if (!entry) {
-        m_orderedLidSet.erase(lid);
-        continue;
-      }
-      kept.push_back(lid);
-      NoteTreeInUse(entry);
+    Relay::AutoLock lock(m_engine.CacheLock());
+    m_engine.VisitOrderedEntries([&](StoreItemEntry* entry) {
+      m_engine.NoteTreeInUse(entry);
       if (entry->tree) array->AddData(entry->tree);
       if (entry->itemType == 0) type0 = TRUE;
-    }
-    m_orderedLids.swap(kept);
+    });
   }
   if (hasType0) *hasType0 = type0;
   *items = array.Detach();
@@ -163,8 +153,8 @@ HRESULT CKWCollectDataCenter::GetAllItems(IKWArray** items, BOOL* hasType0) {
 
 HRESULT CKWCollectDataCenter::GetItemCount(DWORD* count) {
   if (!count) return E_POINTER;
-  Relay::AutoLock lock(m_cacheLock);
-  *count = static_cast<DWORD>(m_orderedLids.size());
+  Relay::AutoLock lock(m_engine.CacheLock());
+  *count = static_cast<DWORD>(m_engine.OrderedLidCount());
   return S_OK;
 }
 
@@ -175,21 +165,21 @@ HRESULT CKWCollectDataCenter::AddItemToDc(DWORD dwItemType, IKWData* record, BOO
   }
   const CKWStringW cid = record->GetString(ItemKey::uuidId);
   const DWORD bid = record->GetDWord(ItemKey::dwBid, 1);
-  const UINT64 localTime = record->GetTime64(ItemKey::u64LocalTime, kNeverSynced);
-  const UINT64 serverTime = record->GetTime64(ItemKey::u64ServerTime, kNeverSynced);
+  const UINT64 localTime = record->GetTime64(ItemKey::u64LocalTime, CKWStoreEngine::kNeverSynced);
+  const UINT64 serverTime = record->GetTime64(ItemKey::u64ServerTime, CKWStoreEngine::kNeverSynced);
   const DWORD folderId = record->GetDWord(ItemKey::dwFolderId, 0);
 
-  const DWORD lid = NewLocalId(dwItemType);
+  const DWORD lid = m_engine.NewLocalId(dwItemType);
   {
-    Relay::AutoLock lock(m_cacheLock);
-    if (DcItemEntry* entry = FindEntry(lid)) {
-      SetEntryCid(entry, cid);
+    Relay::AutoLock lock(m_engine.CacheLock());
+    if (DcItemEntry* entry = m_engine.FindEntry(lid)) {
+      m_engine.SetEntryCid(entry, cid);
       entry->bid = bid;
       entry->localTime = localTime;
       entry->serverTime = serverTime;
       entry->dirty = 1;
       entry->tree = record;
-      NoteTreeInUse(entry);
+      m_engine.NoteTreeInUse(entry);
     }
   }
   AddLidToFolders(lid, folderId, bCountTotals);
@@ -204,35 +194,35 @@ HRESULT CKWCollectDataCenter::DeleteItem(DWORD lid, BOOL bCountTotals, BOOL bAsy
 
   std::unique_ptr<StoreItemEntry> removed;
   {
-    Relay::AutoLock lock(m_cacheLock);
-    removed = TakeEntry(lid);
-    RemoveOrderedLid(lid);
+    Relay::AutoLock lock(m_engine.CacheLock());
+    removed = m_engine.TakeEntry(lid);
+    m_engine.RemoveOrderedLid(lid);
   }
   if (removed && removed->tree) QueueRelatedFiles(removed->tree);
   removed.reset();
 
   // The UI thread is the store's one writer: a deferred delete runs there after the caller's
   // turn, and one that fails is tried again by the next flush.
-  QueueRowDelete(lid);
+  m_engine.QueueRowDelete(lid);
   if (bAsync)
     PostMainTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::WritePendingRowDeletes));
   else
-    WritePendingDeletes();
+    m_engine.WritePendingDeletes();
   return S_OK;
 }
 
-void CKWCollectDataCenter::WritePendingRowDeletes() { WritePendingDeletes(); }
+void CKWCollectDataCenter::WritePendingRowDeletes() { m_engine.WritePendingDeletes(); }
 
 HRESULT CKWCollectDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidId, UINT64 serverTime,
                                               DWORD dwStatus) {
-  DcItemEntry* entry = GetItemEntry(lid);
+  DcItemEntry* entry = m_engine.GetItemEntry(lid);
   if (!entry) return E_FAIL;
   bool changed = false;
   {
-    Relay::AutoLock lock(m_cacheLock);
+    Relay::AutoLock lock(m_engine.CacheLock());
     if (!entry->tree) return E_FAIL;
     if (!uuidId.IsEmpty()) {
-      SetEntryCid(entry, uuidId);
+      m_engine.SetEntryCid(entry, uuidId);
       entry->tree->SetString(ItemKey::uuidId, uuidId);
       changed = true;
     }
@@ -249,21 +239,21 @@ HRESULT CKWCollectDataCenter::UpdateItemState(DWORD lid, const CKWStringW& uuidI
     }
     if (changed) {
       entry->dirty = 1;
-      NoteTreeInUse(entry);
+      m_engine.NoteTreeInUse(entry);
     }
   }
-  if (changed) WriteItemRowNow(entry);
+  if (changed) m_engine.WriteItemRowNow(entry);
   return S_OK;
 }
 
 HRESULT CKWCollectDataCenter::SetItemData(DWORD lid, IKWData* record) {
   if (!record) return E_FAIL;
-  DcItemEntry* entry = GetItemEntry(lid);
+  DcItemEntry* entry = m_engine.GetItemEntry(lid);
   if (!entry) return E_FAIL;
   {
-    Relay::AutoLock lock(m_cacheLock);
-    SetEntryCid(entry, record->GetString(ItemKey::uuidId));
-    NoteTreeInUse(entry);
+    Relay::AutoLock lock(m_engine.CacheLock());
+    m_engine.SetEntryCid(entry, record->GetString(ItemKey::uuidId));
+    m_engine.NoteTreeInUse(entry);
     entry->lid = record->GetDWord(ItemKey::dwId, 0);
     entry->bid = record->GetDWord(ItemKey::dwBid, 0);
     entry->itemType = record->GetDWord(ItemKey::dwItemType, 0);
@@ -272,42 +262,42 @@ HRESULT CKWCollectDataCenter::SetItemData(DWORD lid, IKWData* record) {
     entry->tree = record;
     entry->dirty = 1;
   }
-  WriteItemRowNow(entry);
+  m_engine.WriteItemRowNow(entry);
   return S_OK;
 }
 
 HRESULT CKWCollectDataCenter::SetItemLocalTime(DWORD lid, UINT64 localTime) {
-  DcItemEntry* entry = GetItemEntry(lid);
+  DcItemEntry* entry = m_engine.GetItemEntry(lid);
   if (!entry) return E_FAIL;
-  Relay::AutoLock lock(m_cacheLock);
-  NoteTreeInUse(entry);
+  Relay::AutoLock lock(m_engine.CacheLock());
+  m_engine.NoteTreeInUse(entry);
   entry->localTime = localTime;
   if (entry->tree) entry->tree->SetTime64(ItemKey::u64LocalTime, localTime);
   return S_OK;
 }
 
 HRESULT CKWCollectDataCenter::SetAutoReUploadCount(DWORD lid, DWORD count) {
-  DcItemEntry* entry = GetItemEntry(lid);
+  DcItemEntry* entry = m_engine.GetItemEntry(lid);
   if (!entry) return S_OK;
-  Relay::AutoLock lock(m_cacheLock);
-  NoteTreeInUse(entry);
+  Relay::AutoLock lock(m_engine.CacheLock());
+  m_engine.NoteTreeInUse(entry);
   if (entry->tree) entry->tree->SetDWord(ItemKey::dwAutoReUploadCount, count);
   return S_OK;
 }
 
 void CKWCollectDataCenter::ClearCache(BOOL bAll) {
-  ClearItemCache(bAll);
+  m_engine.ClearItemCache(bAll);
   if (!bAll) return;
   Relay::AutoLock lock(m_folderSet.m_folderLock);
   m_folderSet.m_folders.clear();
 }
 
 bool CKWCollectDataCenter::FlushDataCenter() {
-  if (!EnsureStoreOpenForWrite()) {
+  if (!m_engine.EnsureStoreOpenForWrite()) {
     m_settings.SettleStartTimes(false);
     return false;
   }
-  const bool stored = FlushItemRows([this] {
+  const bool stored = m_engine.FlushItemRows([this] {
     SaveChangeTimeStamps();
     SaveFolders();
     SaveFolderLimitAndTotal();
@@ -315,9 +305,9 @@ bool CKWCollectDataCenter::FlushDataCenter() {
   });
   // The pull's start times pass records only once their rows are committed; an open write batch
   // commits later.
-  if (!InWriteBatch()) m_settings.SettleStartTimes(stored);
+  if (!m_engine.InWriteBatch()) m_settings.SettleStartTimes(stored);
   // What the flush wrote is clean now: the cache keeps only the most recently used of it.
-  TrimCleanEntries(kCleanEntryLimit);
+  m_engine.TrimCleanEntries(CKWStoreEngine::kCleanEntryLimit);
   return stored;
 }
 

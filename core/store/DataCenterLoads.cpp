@@ -101,10 +101,10 @@ BOOL CKWCollectDataCenter::QueryNextPage(IKWArray** items, DWORD folderId, DWORD
                                          StorePageCursor* cursor, DWORD pageSize, StorePageOut kind) {
   if (!items) return FALSE;
   *items = nullptr;
-  if (!cursor || !IsStoreOpen()) return FALSE;
+  if (!cursor || !m_engine.IsStoreOpen()) return FALSE;
   CKWComPtr<IKWArray> page;
   if (FAILED(Util::Data::CreateKWArray(&page)) || !page) return FALSE;
-  if (ReadListPage(kListOrder, ListQuery(folderId, dwBit), cursor, pageSize, kind, page) == 0) return FALSE;
+  if (m_engine.ReadListPage(kListOrder, ListQuery(folderId, dwBit), cursor, pageSize, kind, page) == 0) return FALSE;
   *items = page.Detach();
   return TRUE;
 }
@@ -143,29 +143,31 @@ BOOL CKWCollectDataCenter::ReadPage(bool first, IKWArray** items, DWORD list, DW
 void CKWCollectDataCenter::FireLoadData(const PageQueryResult& result, bool first) { ::FireLoadData(result, first); }
 
 void CKWCollectDataCenter::LoadDraftsFromDb() {
-  if (!IsStoreOpen()) return;
+  if (!m_engine.IsStoreOpen()) return;
   const int64_t start = GetRegulatedNowMs();
   CppSQLite3Buffer sql;
   sql.format("SELECT lid, folder, data FROM %s WHERE type = %u  AND draft is not NULL;", Cid2DataTable, 5u);
-  for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow()) {
+  for (CppSQLite3Query q = m_engine.Db().execQuery(sql); !q.eof(); q.nextRow()) {
     const DWORD lid = static_cast<DWORD>(q.getInt64Field(0));
     int size = 0;
     const BYTE* data = q.getBlobField(2, size);
-    if (LoadItemFromRow(lid, static_cast<DWORD>(q.getInt64Field(1)), data, size)) AppendOrderedLid(lid);
+    if (m_engine.LoadItemFromRow(lid, static_cast<DWORD>(q.getInt64Field(1)), data, size))
+      m_engine.AppendOrderedLid(lid);
   }
   TROVARY_LOG(kLogProgress, u"DB 查询草稿所用时间 = %I64d", static_cast<long long>(GetRegulatedNowMs() - start));
 }
 
 void CKWCollectDataCenter::LoadUnsyncedFromDb() {
-  if (!IsStoreOpen()) return;
+  if (!m_engine.IsStoreOpen()) return;
   CppSQLite3Buffer sql;
   sql.format("SELECT lid, folder, data FROM %s WHERE serverTime = %lld;", Cid2DataTable,
-             static_cast<long long>(kNeverSynced));
-  for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow()) {
+             static_cast<long long>(CKWStoreEngine::kNeverSynced));
+  for (CppSQLite3Query q = m_engine.Db().execQuery(sql); !q.eof(); q.nextRow()) {
     const DWORD lid = static_cast<DWORD>(q.getInt64Field(0));
     int size = 0;
     const BYTE* data = q.getBlobField(2, size);
-    if (LoadItemFromRow(lid, static_cast<DWORD>(q.getInt64Field(1)), data, size)) AppendOrderedLid(lid);
+    if (m_engine.LoadItemFromRow(lid, static_cast<DWORD>(q.getInt64Field(1)), data, size))
+      m_engine.AppendOrderedLid(lid);
   }
 }
 
@@ -173,7 +175,7 @@ namespace {
 
 // The lids of the cached items that pass `test`, in ascending local id.
 template <class Test>
-HRESULT CachedLids(Relay::Lock& cacheLock, std::map<DWORD, std::unique_ptr<StoreItemEntry>>& items,
+HRESULT CachedLids(Relay::Lock& cacheLock, const std::map<DWORD, std::unique_ptr<StoreItemEntry>>& items,
                    IKWArray** out, Test test) {
   CKWComPtr<IKWArray> lids;
   if (FAILED(Util::Data::CreateKWArray(&lids)) || !lids) return S_OK;
@@ -198,7 +200,7 @@ HRESULT CKWCollectDataCenter::GetItemsToSync(IKWArray** lids, BOOL bLoadFromDb) 
     TROVARY_LOG(kLogProgress, u"DB 查询需要同步到SRV收藏项所用时间 = %I64d",
                 static_cast<long long>(GetRegulatedNowMs() - start));
   }
-  return CachedLids(m_cacheLock, m_items, lids,
+  return CachedLids(m_engine.CacheLock(), m_engine.CachedEntries(), lids,
                     [](IKWData* tree) { return ItemRecord::IsUnsynced(ItemRecord::GetStatus(tree)); });
 }
 
@@ -206,19 +208,20 @@ HRESULT CKWCollectDataCenter::GetDraftLids(IKWArray** lids, BOOL bLoadFromDb) {
   if (!lids) return E_POINTER;
   *lids = nullptr;
   if (bLoadFromDb) LoadDraftsFromDb();
-  return CachedLids(m_cacheLock, m_items, lids, [](IKWData* tree) { return ItemRecord::HasDrafts(tree); });
+  return CachedLids(m_engine.CacheLock(), m_engine.CachedEntries(), lids,
+                    [](IKWData* tree) { return ItemRecord::HasDrafts(tree); });
 }
 
 HRESULT CKWCollectDataCenter::GetUnsyncedDraftLids(IKWArray** lids, BOOL bLoadFromDb) {
   if (!lids) return E_POINTER;
   *lids = nullptr;
   if (bLoadFromDb) LoadDraftsFromDb();
-  return CachedLids(m_cacheLock, m_items, lids, [](IKWData* tree) {
+  return CachedLids(m_engine.CacheLock(), m_engine.CachedEntries(), lids, [](IKWData* tree) {
     return ItemRecord::HasDrafts(tree) && ItemRecord::IsUnsynced(ItemRecord::GetStatus(tree));
   });
 }
 
-void CKWCollectDataCenter::CreateListIndexes() { CreateListOrderIndexes(kListOrder); }
+void CKWCollectDataCenter::CreateListIndexes() { m_engine.CreateListOrderIndexes(kListOrder); }
 
 void CKWCollectDataCenter::RegisterFolderTest(BOOL bRegister) {
   if (bRegister) {

@@ -56,7 +56,7 @@ BOOL CKWCollectDataCenter::WriteNewHtmlFile(CKWStringW& path, const CKWStringW& 
   if (html.IsEmpty()) return FALSE;
   CKWStringW name;
   MakeGuidFileName(u".html", name);
-  GetStoreFilePath(kStoreFileHtml, name, path);
+  m_engine.GetStoreFilePath(kStoreFileHtml, name, path);
   if (WritePageFile(path, html, bIsZip)) return TRUE;
   FS::DeleteFileW(path);
   return FALSE;
@@ -120,11 +120,11 @@ void CKWCollectDataCenter::QueueRelatedFiles(IKWData* record) {
 }
 
 void CKWCollectDataCenter::DeleteQueuedFiles() {
-  DeleteQueuedStoreFiles(GetStoreRootPath(), m_filesToDelete, m_layout.logName);
+  DeleteQueuedStoreFiles(m_engine.GetStoreRootPath(), m_filesToDelete, m_engine.Layout().logName);
 }
 
 void CKWCollectDataCenter::DeleteHtmlFolder() {
-  FS::DeleteDirectory(FS::CombineQNC(m_layout.rootAlias, u"Html"));
+  FS::DeleteDirectory(FS::CombineQNC(m_engine.Layout().rootAlias, u"Html"));
 }
 
 void CKWCollectDataCenter::CleanupStoreFiles() {

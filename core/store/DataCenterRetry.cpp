@@ -35,8 +35,8 @@ void CKWCollectDataCenter::RunGuideItemAction() {
 
 HRESULT CKWCollectDataCenter::BuildRetrySets() {
   {
-    Relay::AutoLock lock(m_cacheLock);
-    for (auto& [lid, entry] : m_items) m_retrySets.Collect(lid, entry->tree, entry->itemType);
+    Relay::AutoLock lock(m_engine.CacheLock());
+    for (auto& [lid, entry] : m_engine.CachedEntries()) m_retrySets.Collect(lid, entry->tree, entry->itemType);
   }
   return RetryPass();
 }
@@ -83,8 +83,8 @@ HRESULT CKWCollectDataCenter::ReFetchSummaryPass() {
     CKWStringW cid;
     bool cached = false;
     {
-      Relay::AutoLock lock(m_cacheLock);
-      if (DcItemEntry* entry = FindEntry(lid)) {
+      Relay::AutoLock lock(m_engine.CacheLock());
+      if (DcItemEntry* entry = m_engine.FindEntry(lid)) {
         cid = entry->cid;
         cached = true;
       }

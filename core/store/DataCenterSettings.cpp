@@ -4,7 +4,7 @@
 using namespace DcTables;
 
 bool CKWCollectDataCenter::HadRowsAtOpening() {
-  if (m_rowsAtOpening < 0) m_rowsAtOpening = HasItemRows() ? 1 : 0;
+  if (m_rowsAtOpening < 0) m_rowsAtOpening = m_engine.HasItemRows() ? 1 : 0;
   return m_rowsAtOpening > 0;
 }
 
@@ -17,8 +17,8 @@ void CKWCollectDataCenter::LoadStartTimes() {
     sql.format(
         "SELECT Min(serverTime), MAX(serverTime) FROM %s WHERE category!=%u AND serverTime!=%d AND "
         "serverTime!=%u AND serverTime!=%lld;",
-        Cid2DataTable, 4294967295u, 0, 4294967295u, static_cast<long long>(kNeverSynced));
-    CppSQLite3Query q = m_db.execQuery(sql);
+        Cid2DataTable, 4294967295u, 0, 4294967295u, static_cast<long long>(CKWStoreEngine::kNeverSynced));
+    CppSQLite3Query q = m_engine.Db().execQuery(sql);
     *lowest = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(0, 0));
     *highest = q.eof() ? 0 : static_cast<UINT64>(q.getInt64Field(1, 0));
   });

@@ -66,22 +66,23 @@ struct StoredItemLookup final : IKWItemLookup {
 
 CKWCollectDataCenter* GetCollectDataCenter() { return CKWStoreSingleton<CKWCollectDataCenter>::Get(); }
 
-CKWCollectDataCenter::CKWCollectDataCenter() : CKWStoreEngine(kLayout) {
+CKWCollectDataCenter::CKWCollectDataCenter() : m_engine(kLayout, *this) {
   CreateTimerDelegate(m_timerDelegate, this);
-  OpenAtConstruction();
+  m_engine.OpenAtConstruction();
   // The settings' and folders' reads share one read transaction: one lock of the file.
-  const bool reading = IsStoreOpen() && Exec("BEGIN TRANSACTION;");
+  const bool reading = m_engine.IsStoreOpen() && m_engine.Exec("BEGIN TRANSACTION;");
   LoadFolderLimitAndTotal();
   LoadStartTimes();
   LoadChangeTimeStamps();
   LoadAllFolders();
   LoadCapacity();
-  if (reading && !Exec("COMMIT TRANSACTION;") && IsStoreOpen() && !sqlite3_get_autocommit(m_db.getDB()))
-    Exec("ROLLBACK TRANSACTION;");
+  if (reading && !m_engine.Exec("COMMIT TRANSACTION;") && m_engine.IsStoreOpen() &&
+      !sqlite3_get_autocommit(m_engine.Db().getDB()))
+    m_engine.Exec("ROLLBACK TRANSACTION;");
   RegisterFolderTest(TRUE);
   CKWModuleContext::Provide<IKWItemLookup>(&CKWModuleContext::Singleton<StoredItemLookup>());
   ConnectHandler(m_timerDelegate, &CKWCollectDataCenter::OnTimer);
-  KWTimer::SetInterval(kFlushIntervalMs, GetStoreTimerCallback(), kTimerFlush);
+  KWTimer::SetInterval(CKWStoreEngine::kFlushIntervalMs, GetStoreTimerCallback(), kTimerFlush);
 }
 
 CKWCollectDataCenter::~CKWCollectDataCenter() {
@@ -100,12 +101,13 @@ CKWCollectDataCenter::~CKWCollectDataCenter() {
 IKWTimerCallback* CKWCollectDataCenter::GetStoreTimerCallback() { return m_timerDelegate.get(); }
 
 BOOL CKWCollectDataCenter::CreateStoreTables() {
-  if (!m_db.valid()) return FALSE;
+  if (!m_engine.Db().valid()) return FALSE;
   // All three or none: a half-made file would later read as a store of an older layout.
   const bool created =
-      RunInTransaction([this] { return CreateItemTable() && CreateVersionTable() && CreateFolderTable(); });
+      m_engine.RunInTransaction([this] { return CreateItemTable() && CreateVersionTable() && CreateFolderTable(); });
   if (!created) {
-    TROVARY_LOG(kLogDetail, u"CKWCollectDataCenter::CreateStoreTables!failed[sqlite=%d]", m_db.lastErrorCode());
+    TROVARY_LOG(kLogDetail, u"CKWCollectDataCenter::CreateStoreTables!failed[sqlite=%d]",
+                m_engine.Db().lastErrorCode());
     return FALSE;
   }
   KWTimer::SetTimeout(100, GetStoreTimerCallback(), kTimerGuideItem);
@@ -123,7 +125,7 @@ BOOL CKWCollectDataCenter::CreateItemTable() {
       "CREATE INDEX IF NOT EXISTS idx_contentType ON %s(contentType);",
       "CREATE INDEX IF NOT EXISTS idx_folder ON %s(folder);",
   };
-  if (!ExecFormat(
+  if (!m_engine.ExecFormat(
           "CREATE TABLE %s (lid INTEGER, cid TEXT, type INTEGER, localTime INTEGER, serverTime INTEGER, "
           "createTime INTEGER, collectTime INTEGER, srvStatus INTEGER, authorType INTEGER, "
           "authorNumId INTEGER, authorGroupId INTEGER, bid INTEGER, appId INTEGER, category INTEGER, "
@@ -132,61 +134,61 @@ BOOL CKWCollectDataCenter::CreateItemTable() {
           Cid2DataTable))
     return FALSE;
   for (const char* index : kIndexes)
-    if (!ExecFormat(index, Cid2DataTable)) return FALSE;
+    if (!m_engine.ExecFormat(index, Cid2DataTable)) return FALSE;
   CreateListIndexes();
-  CreateCidIndex();
+  m_engine.CreateCidIndex();
   return TRUE;
 }
 
 BOOL CKWCollectDataCenter::CreateVersionTable() {
-  if (!ExecFormat("CREATE TABLE %s (name TEXT, ver INTEGER, PRIMARY KEY(name));", VerTable)) return FALSE;
-  return ExecFormat("CREATE INDEX IF NOT EXISTS idx_verName ON %s(name);", VerTable) &&
-         ExecFormat("INSERT INTO %s (name, ver) VALUES ('db', %u);", VerTable, kDbVersion) &&
-         ExecFormat("INSERT INTO %s (name, ver) VALUES ('%s', %u);", VerTable, Cid2DataTable,
-                    kCid2DataTableVersion) &&
-         ExecFormat("INSERT INTO %s (name, ver) VALUES ('%s', %u);", VerTable, VerTable, kVerTableVersion) &&
-         ExecFormat("INSERT INTO %s (name, ver) VALUES ('%s', %u);", VerTable, FolderTable,
-                    kFolderTableVersion);
+  if (!m_engine.ExecFormat("CREATE TABLE %s (name TEXT, ver INTEGER, PRIMARY KEY(name));", VerTable)) return FALSE;
+  return m_engine.ExecFormat("CREATE INDEX IF NOT EXISTS idx_verName ON %s(name);", VerTable) &&
+         m_engine.ExecFormat("INSERT INTO %s (name, ver) VALUES ('db', %u);", VerTable, kDbVersion) &&
+         m_engine.ExecFormat("INSERT INTO %s (name, ver) VALUES ('%s', %u);", VerTable, Cid2DataTable,
+                             kCid2DataTableVersion) &&
+         m_engine.ExecFormat("INSERT INTO %s (name, ver) VALUES ('%s', %u);", VerTable, VerTable, kVerTableVersion) &&
+         m_engine.ExecFormat("INSERT INTO %s (name, ver) VALUES ('%s', %u);", VerTable, FolderTable,
+                             kFolderTableVersion);
 }
 
 BOOL CKWCollectDataCenter::CreateFolderTable() {
-  return ExecFormat(
+  return m_engine.ExecFormat(
              "CREATE TABLE %s (id INTEGER, name TEXT, createTime INTEGER, modifyTime INTEGER, "
              "total INTEGER, PRIMARY KEY(id));",
              FolderTable) &&
-         ExecFormat("CREATE INDEX IF NOT EXISTS idx_folderModifyTime ON %s(modifyTime);", FolderTable);
+         m_engine.ExecFormat("CREATE INDEX IF NOT EXISTS idx_folderModifyTime ON %s(modifyTime);", FolderTable);
 }
 
 void CKWCollectDataCenter::UpgradeStore() {
-  if (!m_db.valid()) return;
+  if (!m_engine.Db().valid()) return;
 
-  const bool itemTableExists = SchemaHas(Cid2DataTable);
-  const DWORD itemVersion = itemTableExists ? GetTableVersion(Cid2DataTable) : 0;
+  const bool itemTableExists = m_engine.SchemaHas(Cid2DataTable);
+  const DWORD itemVersion = itemTableExists ? m_engine.GetTableVersion(Cid2DataTable) : 0;
   if (itemTableExists && itemVersion < kCid2DataTableVersion)
-    ExecFormat("ALTER TABLE %s ADD COLUMN folder INTEGER DEFAULT 0;", Cid2DataTable);
+    m_engine.ExecFormat("ALTER TABLE %s ADD COLUMN folder INTEGER DEFAULT 0;", Cid2DataTable);
   if (!itemTableExists) CreateItemTable();
   CreateListIndexes();
-  CreateCidIndex();
+  m_engine.CreateCidIndex();
   if (!itemTableExists || itemVersion < kCid2DataTableVersion)
-    ExecFormat(kReplaceVersionSql, VerTable, Cid2DataTable, kCid2DataTableVersion);
+    m_engine.ExecFormat(kReplaceVersionSql, VerTable, Cid2DataTable, kCid2DataTableVersion);
 
-  const bool versionTableExists = SchemaHas(VerTable);
-  const DWORD versionVersion = versionTableExists ? GetTableVersion(VerTable) : 0;
+  const bool versionTableExists = m_engine.SchemaHas(VerTable);
+  const DWORD versionVersion = versionTableExists ? m_engine.GetTableVersion(VerTable) : 0;
   if (!versionTableExists) CreateVersionTable();
   if (!versionTableExists || versionVersion < kVerTableVersion)
-    ExecFormat(kReplaceVersionSql, VerTable, VerTable, kVerTableVersion);
+    m_engine.ExecFormat(kReplaceVersionSql, VerTable, VerTable, kVerTableVersion);
 
-  const bool folderTableExists = SchemaHas(FolderTable);
-  if (folderTableExists && GetTableVersion(FolderTable) >= kFolderTableVersion) return;
+  const bool folderTableExists = m_engine.SchemaHas(FolderTable);
+  if (folderTableExists && m_engine.GetTableVersion(FolderTable) >= kFolderTableVersion) return;
   if (!folderTableExists) CreateFolderTable();
-  ExecFormat(kReplaceVersionSql, VerTable, FolderTable, kFolderTableVersion);
+  m_engine.ExecFormat(kReplaceVersionSql, VerTable, FolderTable, kFolderTableVersion);
 }
 
 DWORD CKWCollectDataCenter::CountItemRows() {
-  if (!m_db.valid()) return 0;
+  if (!m_engine.Db().valid()) return 0;
   CppSQLite3Buffer sql;
   sql.format("SELECT COUNT(*) FROM %s;", Cid2DataTable);
-  return static_cast<DWORD>(m_db.execScalar64(sql));
+  return static_cast<DWORD>(m_engine.Db().execScalar64(sql));
 }
 
 HRESULT CKWCollectDataCenter::FindStoredFileByMd5(const CKWStringW&, CKWStringW& path) {
@@ -209,7 +211,7 @@ HRESULT CKWCollectDataCenter::OnTimer(DWORD timerId) {
       RunGuideItemAction();
       break;
     case kTimerDeleteOldStore:
-      PostLogicTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::DeleteDirectoryTask, GetOldStorePath()));
+      PostLogicTask(m_weakOwner.MakeTask(&CKWCollectDataCenter::DeleteDirectoryTask, m_engine.GetOldStorePath()));
       break;
     default:
       break;

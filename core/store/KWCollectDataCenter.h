@@ -3,8 +3,8 @@
 // a few stored settings and the HTML pages of notes. One object per process, reached through
 // GetCollectDataCenter.
 //
-// A facade: its methods keep the system's names and hand over to collaborators that each own
-// one job and that the group store reuses.
+// A facade: its methods keep the system's names and hand over to collaborators it owns, each
+// with one job, which the group store owns too.
 //   core/store/StoreEngine.cpp, StoreEngineRows.cpp  the engine shared with the group store
 //   core/store/StoreFolders.cpp        the folder records, their lock, item sets and table rows
 //   core/store/StoreRetrySets.cpp      the retry sets of the timers' passes
@@ -59,7 +59,7 @@ inline constexpr DWORD kVerTableVersion = 3;
 inline constexpr DWORD kFolderTableVersion = 3;
 }  // namespace DcTables
 
-class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProfile {
+class CKWCollectDataCenter final : private IStoreEngineOwner, private IStorePageProfile {
  public:
   // Timers on the store's timer delegate.
   static constexpr DWORD kTimerFlush = 1;
@@ -70,13 +70,28 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
 
   // Only the getter builds the store.
   CKWCollectDataCenter();
-  ~CKWCollectDataCenter() override;
+  ~CKWCollectDataCenter();
+  CKWCollectDataCenter(const CKWCollectDataCenter&) = delete;
+  CKWCollectDataCenter& operator=(const CKWCollectDataCenter&) = delete;
+
+  // The engine of the file and the item cache (StoreEngine.h), for what the facade does not name.
+  CKWStoreEngine& Engine() { return m_engine; }
+  // The store's count (the engine's): at 0 the store is destroyed.
+  ULONG AddRef() { return m_engine.AddRef(); }
+  ULONG Release() { return m_engine.Release(); }
 
   // ---- Files, schema and opening (DataCenterStore.cpp) ----
-  // OpenStore, MountStoreFolders, GetTableVersion, AddFileIntoDc and GetStoreFilePath are the
-  // engine's.
+  // The engine's schema steps of ty3.db.
   BOOL CreateStoreTables() override;
   void UpgradeStore() override;
+  bool IsStoreOpen() const { return m_engine.IsStoreOpen(); }
+  HRESULT AddFileIntoDc(DWORD kind, const CKWStringW& source, CKWStringW& stored) {
+    return m_engine.AddFileIntoDc(kind, source, stored);
+  }
+  HRESULT GetStoreFilePath(DWORD kind, const CKWStringW& fileName, CKWStringW& path) {
+    return m_engine.GetStoreFilePath(kind, fileName, path);
+  }
+
   BOOL CreateItemTable();
   BOOL CreateVersionTable();
   BOOL CreateFolderTable();
@@ -84,8 +99,8 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
   HRESULT FindStoredFileByMd5(const CKWStringW& key, CKWStringW& path);
 
   // ---- Rows and the item cache (DataCenterItems.cpp) ----
-  DcItemEntry* GetItemEntry(DWORD lid) { return CKWStoreEngine::GetItemEntry(lid); }
-  DcItemEntry* GetItemEntryByCid(const CKWStringW& cid) { return CKWStoreEngine::GetItemEntryByCid(cid); }
+  DcItemEntry* GetItemEntry(DWORD lid) { return m_engine.GetItemEntry(lid); }
+  DcItemEntry* GetItemEntryByCid(const CKWStringW& cid) { return m_engine.GetItemEntryByCid(cid); }
   HRESULT GetItemData(DWORD lid, IKWData** data);
   HRESULT GetItemDataByCid(const CKWStringW& cid, IKWData** data);
   HRESULT GetLidByCid(const CKWStringW& cid, DWORD* lid);
@@ -105,16 +120,16 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
   HRESULT SetItemLocalTime(DWORD lid, UINT64 localTime);
   HRESULT SetAutoReUploadCount(DWORD lid, DWORD count);
 
-  DWORD NewLocalId(DWORD dwItemType) { return CKWStoreEngine::NewLocalId(dwItemType); }
-  void WriteItemRow(DcItemEntry* entry) { CKWStoreEngine::WriteItemRow(entry); }
+  DWORD NewLocalId(DWORD dwItemType) { return m_engine.NewLocalId(dwItemType); }
+  void WriteItemRow(DcItemEntry* entry) { m_engine.WriteItemRow(entry); }
   DcItemEntry* LoadItemFromRow(DWORD lid, DWORD folder, const BYTE* data, int size,
                                IKWData** privateCopy = nullptr) {
-    return CKWStoreEngine::LoadItemFromRow(lid, folder, data, size, privateCopy);
+    return m_engine.LoadItemFromRow(lid, folder, data, size, privateCopy);
   }
   void ClearCache(BOOL bAll);
   // True when every change is on disk.
   bool FlushDataCenter();
-  void InitNextLid() { CKWStoreEngine::InitNextLid(); }
+  void InitNextLid() { m_engine.InitNextLid(); }
   // The deferred row deletes (a task on the UI loop).
   void WritePendingRowDeletes();
 
@@ -238,6 +253,8 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
   IKWTimerCallback* GetStoreTimerCallback() override;
 
  private:
+  void DestroyStore() override { delete this; }
+
   // Folder bookkeeping of an added or deleted item: its folder (the unfolded one when the map
   // does not hold it) and the all-items folder.
   void AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
@@ -257,9 +274,11 @@ class CKWCollectDataCenter final : public CKWStoreEngine, private IStorePageProf
  private:
   // Members, in the order of the store's record. The reference count, the connection, the
   // folders-mounted flag, the item cache, the ordered id list, the next local id, the cache lock
-  // and the old-store path are the engine's.
+  // and the old-store path are the engine's (StoreEngine.h); it goes last, after every
+  // collaborator that holds it.
+  CKWStoreEngine m_engine;
   // The page loads of the window's list (StorePageLoads.h).
-  CKWStorePageLoads m_loads{*this, *this, PageRules()};
+  CKWStorePageLoads m_loads{m_engine, *this, PageRules()};
 
   // The settings (StoreSettings.h); the names are the settings' own.
   CKWStoreSettings m_settings;

@@ -20,7 +20,8 @@ constexpr char16_t kOSRoot[] = u"OSRoot:";
 
 }  // namespace
 
-CKWStoreEngine::CKWStoreEngine(const StoreLayout& layout) : m_layout(layout) {}
+CKWStoreEngine::CKWStoreEngine(const StoreLayout& layout, IStoreEngineOwner& owner)
+    : m_layout(layout), m_owner(owner) {}
 
 CKWStoreEngine::~CKWStoreEngine() { CloseStore(); }
 
@@ -30,7 +31,7 @@ ULONG CKWStoreEngine::AddRef() {
 
 ULONG CKWStoreEngine::Release() {
   const long n = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-  if (n == 0) delete this;
+  if (n == 0) m_owner.DestroyStore();
   return static_cast<ULONG>(n);
 }
 
@@ -102,7 +103,7 @@ BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
     return FALSE;
   }
   if (version >= m_layout.currentDbVersion) {
-    UpgradeStore();
+    m_owner.UpgradeStore();
     ForgetSchemaNames();
     return TRUE;
   }
@@ -113,7 +114,7 @@ BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
   if (!hasTables) {
     Exec("PRAGMA page_size=8192;");
     Exec("PRAGMA cache_size=400;");
-    const BOOL created = CreateStoreTables();
+    const BOOL created = m_owner.CreateStoreTables();
     if (!created) CloseStore();
     return created;
   }
@@ -121,7 +122,7 @@ BOOL CKWStoreEngine::OpenStore(BOOL allowReplace) {
     // Without a version row nothing says the file is older: its rows stay and the row is
     // written again.
     TROVARY_LOG(kLogDetail, u"%s::OpenStore!no 'db' version row, store kept and repaired", m_layout.logName);
-    UpgradeStore();
+    m_owner.UpgradeStore();
     ExecFormat("REPLACE INTO %s (name, ver) VALUES ('db', %u);", m_layout.versionTable, m_layout.currentDbVersion);
     return TRUE;
   }
@@ -293,7 +294,7 @@ bool CKWStoreEngine::RunInTransaction(const std::function<bool()>& steps) {
   return false;
 }
 
-void CKWStoreEngine::StopFlushTimer() { KWTimer::EraseTimerCallback(GetStoreTimerCallback(), kFlushTimerId); }
+void CKWStoreEngine::StopFlushTimer() { KWTimer::EraseTimerCallback(m_owner.GetStoreTimerCallback(), kFlushTimerId); }
 
 bool CKWStoreEngine::EnsureStoreOpenForWrite() {
   if (m_db.valid()) return true;

@@ -1,9 +1,10 @@
 // The engine that the personal store (CKWCollectDataCenter) and the group store share: one
 // SQLite file in a folder of the user's data folder with its path aliases, opening, creating and
 // upgrading that file, replacing a store that is positively too old, copying files into the
-// store folders, and the item cache with its row codec and write-behind flush. A store derives
-// from it and gives its layout (StoreLayout: folder and file names, aliases, tables, the row's
-// columns) and its own schema steps (CreateStoreTables, UpgradeStore).
+// store folders, and the item cache with its row codec and write-behind flush. A store owns one,
+// as it owns its other collaborators, and gives it its layout (StoreLayout: folder and file
+// names, aliases, tables, the row's columns) and its hooks (IStoreEngineOwner: its own schema
+// steps, its timer callback, its end when the last reference goes).
 //
 // Threads. The store is built, opened, flushed and torn down on the UI thread, its one writer;
 // page loads read on the logic loop over the same connection (SQLite's serialized mode).
@@ -96,6 +97,24 @@ struct StoreLayout {
   bool mountTempImageAlone = false;
 };
 
+// What the store that owns an engine gives it.
+class IStoreEngineOwner {
+ public:
+  // The new file's tables (connection valid); FALSE leaves the file as it was before.
+  virtual BOOL CreateStoreTables() = 0;
+  // Completes the tables of a file of the current layout.
+  virtual void UpgradeStore() = 0;
+  // The timer callback of the store (timers 1 and 5 and the store's own).
+  virtual IKWTimerCallback* GetStoreTimerCallback() = 0;
+  // A new cache entry of the store's entry type.
+  virtual std::unique_ptr<StoreItemEntry> MakeEntry() { return std::make_unique<StoreItemEntry>(); }
+  // The last reference went: the store ends, its engine with it.
+  virtual void DestroyStore() = 0;
+
+ protected:
+  ~IStoreEngineOwner() = default;
+};
+
 class CKWStoreEngine {
  public:
   static constexpr UINT64 kNeverSynced = 0x7FFFFFFFFFFFFFFFull;
@@ -104,12 +123,12 @@ class CKWStoreEngine {
   static constexpr DWORD kFlushIntervalMs = 30000;
   static constexpr DWORD kDeleteOldStoreDelayMs = 300;
 
-  explicit CKWStoreEngine(const StoreLayout& layout);
-  virtual ~CKWStoreEngine();
+  CKWStoreEngine(const StoreLayout& layout, IStoreEngineOwner& owner);
+  ~CKWStoreEngine();
   CKWStoreEngine(const CKWStoreEngine&) = delete;
   CKWStoreEngine& operator=(const CKWStoreEngine&) = delete;
 
-  // The store's own count: the getter's reference and one per queued task. At 0 the store is
+  // The store's own count: the getter's reference and one per queued task. At 0 the owner is
   // destroyed (its destructor tears it down).
   ULONG AddRef();
   ULONG Release();
@@ -143,9 +162,6 @@ class CKWStoreEngine {
   BOOL AreFoldersMounted() const { return m_dwFoldersMounted; }
   const CKWStringW& GetOldStorePath() const { return m_strOldStorePath; }
 
-  // The timer callback of the store (timers 1 and 5 and the store's own).
-  virtual IKWTimerCallback* GetStoreTimerCallback() = 0;
-
   // Writes between Begin and End (nested pairs count as one) go into one transaction: the row
   // deletes of a pulled page and the flush that follows commit once. The flush's dirty flags are
   // cleared at the commit; a failed commit leaves them for the next flush.
@@ -166,15 +182,18 @@ class CKWStoreEngine {
   // a process in the middle of a flush). Null: none.
   static void SetFlushRowHook(std::function<void(DWORD lid)> hook);
 
- protected:
-  // The new file's tables (connection valid); FALSE leaves the file as it was before.
-  virtual BOOL CreateStoreTables() = 0;
-  // Completes the tables of a file of the current layout.
-  virtual void UpgradeStore() = 0;
-  // A new cache entry of the store's entry type.
-  virtual std::unique_ptr<StoreItemEntry> MakeEntry() { return std::make_unique<StoreItemEntry>(); }
+  // ---- For the store that owns the engine ----
+  const StoreLayout& Layout() const { return m_layout; }
+  // The cache lock (re-entrant; see the top of this file).
+  Relay::Lock& CacheLock() { return m_cacheLock; }
+  // The cached entries by lid (callers hold the cache lock).
+  const std::map<DWORD, std::unique_ptr<StoreItemEntry>>& CachedEntries() const { return m_items; }
+  // The ordered id list's length, and a visit of its cached entries in list order; a lid whose
+  // entry is no longer cached leaves the list (callers hold the cache lock).
+  size_t OrderedLidCount() const { return m_orderedLids.size(); }
+  void VisitOrderedEntries(const std::function<void(StoreItemEntry*)>& visit);
 
-  // Called once by the derived constructor: the file, the folders, the local-id counter.
+  // Called once by the owner's constructor: the file, the folders, the local-id counter.
   void OpenAtConstruction();
 
   // The opening reads the schema's names and the version rows once; until a statement writes,
@@ -249,7 +268,9 @@ class CKWStoreEngine {
   DWORD ReadListPage(const StoreListOrder& order, const StoreListQuery& query, StorePageCursor* cursor,
                      DWORD limit, StorePageOut kind, IKWArray* out);
 
+ private:
   const StoreLayout& m_layout;
+  IStoreEngineOwner& m_owner;
   std::atomic<long> m_refs{0};
   CppSQLite3DB m_db;
   DWORD m_dwFoldersMounted = 0;
@@ -268,7 +289,6 @@ class CKWStoreEngine {
   std::unordered_set<DWORD> m_orderedLidSet;
   std::atomic<DWORD> m_nextLid{0};
 
- private:
   // Statements the writer reuses; compiled for the open connection, dropped when it closes.
   void ResetRowStatements();
   void CloseStore();

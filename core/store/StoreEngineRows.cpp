@@ -100,7 +100,7 @@ void CKWStoreEngine::InitNextLid() {
 }
 
 DWORD CKWStoreEngine::NewLocalId(DWORD itemType) {
-  std::unique_ptr<StoreItemEntry> entry = MakeEntry();
+  std::unique_ptr<StoreItemEntry> entry = m_owner.MakeEntry();
   const DWORD lid = m_nextLid.fetch_add(1) + 1;
   entry->lid = lid;
   entry->itemType = itemType;
@@ -273,7 +273,7 @@ StoreItemEntry* CKWStoreEngine::LoadItemFromRow(DWORD lid, DWORD extraColumn, co
   }
   if (!tree) return nullptr;
   if (privateCopy && FAILED(tree->Clone(privateCopy))) *privateCopy = nullptr;
-  std::unique_ptr<StoreItemEntry> entry = MakeEntry();
+  std::unique_ptr<StoreItemEntry> entry = m_owner.MakeEntry();
   entry->lid = lid;
   entry->cid = cid;
   entry->bid = tree->GetDWord(ItemKey::dwBid, 1);
@@ -594,4 +594,20 @@ void CKWStoreEngine::ResetListCache() {
     m_orderedLidSet.clear();
   }
   TrimCleanEntries(kCleanEntryLimit);
+}
+
+void CKWStoreEngine::VisitOrderedEntries(const std::function<void(StoreItemEntry*)>& visit) {
+  std::vector<DWORD> kept;
+  kept.reserve(m_orderedLids.size());
+  for (DWORD lid : m_orderedLids) {
+    // A clean entry the cache let go is read from its row again.
+    StoreItemEntry* entry = GetItemEntry(lid);
+    if (!entry) {
+      m_orderedLidSet.erase(lid);
+      continue;
+    }
+    kept.push_back(lid);
+    visit(entry);
+  }
+  m_orderedLids.swap(kept);
 }

@@ -37,7 +37,7 @@ CKWStringW BufferText(IKWData* data, const char* key) {
 }
 
 bool StorePicFile(const CKWStringW& source, BOOL bMove, CKWStringW& stored) {
-  return StorePicFileInto(GetCollectDataCenter(), &NewStoreImagePath, source, bMove, stored);
+  return StorePicFileInto(&GetCollectDataCenter()->Engine(), &NewStoreImagePath, source, bMove, stored);
 }
 
 // dwSrcType of a picture received in a chat: on the chat servers of that kind of chat (3, 4, 5)

@@ -65,7 +65,8 @@ HRESULT CGroupLogic4Audio::HandData(IKWData* pChatData, IKWData** ppItem) {
   const CKWStringW clip = clientContent->GetString(ItemKey::strFilePath);
   CKWStringW stored;
   CGroupDataCenter* store = GetGroupDataCenter();
-  if (clip.IsEmpty() || !store || FAILED(store->AddFileIntoDc(kStoreFileAudio, FS::ConvertToPureFile(clip), stored))) {
+  if (clip.IsEmpty() || !store ||
+      FAILED(store->Engine().AddFileIntoDc(kStoreFileAudio, FS::ConvertToPureFile(clip), stored))) {
     TROVARY_LOG(kLogProgress, u"CGroupLogic4Audio::HandData!clip not copied into the store");
     *ppItem = item.Detach();
     return S_OK;
@@ -174,7 +175,7 @@ HRESULT CGroupLogic4Audio::DecodeServerContent(IKWData* pContent, IKWData** ppOu
   // The name is ours, never the server's: the file cannot land outside the voice folder.
   CKWStringW path;
   if (CGroupDataCenter* store = GetGroupDataCenter())
-    store->GetStoreFilePath(kStoreFileAudio, CKWStringW(KWGuidToString(KWNewGuid()) + kClipSuffix), path);
+    store->Engine().GetStoreFilePath(kStoreFileAudio, CKWStringW(KWGuidToString(KWNewGuid()) + kClipSuffix), path);
   const HRESULT applied = VoiceParts::ApplyFetchedClip(pContent, pStoredItem, path);
   if (FAILED(applied)) return applied;
   pStoredItem->AddRef();

@@ -18,7 +18,7 @@ class CGroupCollectStore final : public CKWCollectStoreForwarding<CGroupDataCent
   HRESULT NewImagePath(const CKWStringW& source, CKWStringW& path) const override {
     CKWStringW name;
     MakeGuidFileName(source, name);
-    return GetGroupDataCenter()->GetStoreFilePath(kStoreFileImage, name, path);
+    return GetGroupDataCenter()->Engine().GetStoreFilePath(kStoreFileImage, name, path);
   }
   DWORD ScopeOf(IKWData* item) const override { return item ? item->GetDWord(ItemKey::dwGroupId, 0) : 0; }
 

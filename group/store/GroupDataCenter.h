@@ -1,8 +1,8 @@
 // The group collections' local store: the items of every group the user is in, cached in memory
 // and kept in the file gc3.db beside the personal store, with each group's list fetch times and
 // the retry sets of missing pictures and unknown contents. One object per process, reached
-// through GetGroupDataCenter. It stands on the store engine that the personal store uses; what
-// differs is its layout, its schema steps, the group id as the list's scope and its rules.
+// through GetGroupDataCenter. It owns a store engine as the personal store does; what differs is
+// its layout, its schema steps, the group id as the list's scope and its rules.
 //
 // Where the operations live:
 //   group/store/GroupStoreOpen.cpp    construction, teardown, the schema of gc3.db, files, timers
@@ -50,7 +50,7 @@ struct GroupListTimeRecord {
   DWORD changed = 1;             // the row must be written at the next flush
 };
 
-class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile {
+class CGroupDataCenter final : private IStoreEngineOwner, private IStorePageProfile {
  public:
   // Rows a page query reads.
   static constexpr DWORD kPageRows = 100;
@@ -59,14 +59,23 @@ class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile 
 
   // Only the getter builds the store.
   CGroupDataCenter();
-  ~CGroupDataCenter() override;
+  ~CGroupDataCenter();
+  CGroupDataCenter(const CGroupDataCenter&) = delete;
+  CGroupDataCenter& operator=(const CGroupDataCenter&) = delete;
 
-  // ---- Files, schema and opening (GroupStoreOpen.cpp) ----
-  // OpenStore, MountStoreFolders, GetTableVersion, AddFileIntoDc and GetStoreFilePath are the
-  // engine's.
+  // The engine of the file, its folders and the item cache (StoreEngine.h): opening, files taken
+  // into the store, write batches.
+  CKWStoreEngine& Engine() { return m_engine; }
+  // The store's count (the engine's): at 0 the store is destroyed.
+  ULONG AddRef() { return m_engine.AddRef(); }
+  ULONG Release() { return m_engine.Release(); }
+
+  // ---- Schema and files (GroupStoreOpen.cpp) ----
+  // The engine's schema steps of gc3.db; the upgrade creates the tables that an existing file
+  // lacks, each with its version row.
   BOOL CreateStoreTables() override;
-  // Creates the tables that an existing file lacks, each with its version row.
   void UpgradeStore() override;
+
   // The indexes the list order reads through (GroupStorePages.cpp).
   void CreateListIndexes();
   HRESULT AddFileToDelete(const CKWStringW& path);
@@ -144,6 +153,8 @@ class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile 
   DWORD IsLoading() const { return m_loads.IsLoading(); }
 
  private:
+  void DestroyStore() override { delete this; }
+
   HRESULT HandOut(StoreItemEntry* entry, const char* key, IKWData** out);
   void SetQuery(DWORD groupId, DWORD dwBit, const CKWStringW& keyword);
   GroupListTimeRecord& ListTimeRecord(DWORD groupId);
@@ -157,11 +168,12 @@ class CGroupDataCenter final : public CKWStoreEngine, private IStorePageProfile 
   void FireLoadData(const PageQueryResult& result, bool first) override;
   bool FlushStore() override { return FlushDataCenter(); }
 
- public:
   // Members of the store's record; the connection, the folders-ready flag, the next local id,
-  // the item cache, the ordered ids, the cache lock and the old-store path are the engine's.
+  // the item cache, the ordered ids, the cache lock and the old-store path are the engine's
+  // (StoreEngine.h), which goes last, after every collaborator that holds it.
+  CKWStoreEngine m_engine;
   DWORD m_dwListTimesLoaded = 0;
-  CKWStorePageLoads m_loads{*this, *this, kPageRules};
+  CKWStorePageLoads m_loads{m_engine, *this, kPageRules};
   std::map<DWORD, GroupListTimeRecord> m_listTimes;
   // The retry sets of missing pictures and unknown contents (no upload is retried for a group).
   CKWStoreRetrySets m_retrySets;

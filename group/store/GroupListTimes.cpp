@@ -62,10 +62,10 @@ void CGroupDataCenter::SetDescEnd(DWORD groupId, int value) {
 
 // A restart pulls every group's older items once more: the stored descEnd is not taken over.
 void CGroupDataCenter::LoadListTimesOnce() {
-  if (m_dwListTimesLoaded || !m_db.valid()) return;
+  if (m_dwListTimesLoaded || !m_engine.Db().valid()) return;
   CppSQLite3Buffer sql;
   sql.format("SELECT groupId , ascTime ,descTime ,descEnd FROM %s", ListTimeTable);
-  for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow()) {
+  for (CppSQLite3Query q = m_engine.Db().execQuery(sql); !q.eof(); q.nextRow()) {
     GroupListTimeRecord& record = ListTimeRecord(static_cast<DWORD>(q.getInt64Field(0)));
     record.ascTime = static_cast<UINT64>(q.getInt64Field(1));
     record.descTime = static_cast<UINT64>(q.getInt64Field(2));
@@ -82,7 +82,7 @@ std::vector<DWORD> CGroupDataCenter::WriteListTimes() {
   CppSQLite3Statement statement;
   for (auto& [groupId, record] : m_listTimes) {
     if (!record.changed) continue;
-    if (!statement.valid()) statement = m_db.compileStatement(sql);
+    if (!statement.valid()) statement = m_engine.Db().compileStatement(sql);
     if (!statement.valid()) break;
     statement.reset();
     statement.bind(1, static_cast<sqlite3_int64>(record.groupId));
@@ -101,8 +101,8 @@ void CGroupDataCenter::ArmDownloadCheck() {
 
 void CGroupDataCenter::RunDownloadCheck() {
   {
-    Relay::AutoLock lock(m_cacheLock);
-    for (auto& [lid, entry] : m_items) m_retrySets.Collect(lid, entry->tree, entry->itemType);
+    Relay::AutoLock lock(m_engine.CacheLock());
+    for (auto& [lid, entry] : m_engine.CachedEntries()) m_retrySets.Collect(lid, entry->tree, entry->itemType);
   }
   RetryPass();
 }
@@ -117,8 +117,8 @@ void CGroupDataCenter::RetryPass() {
     for (DWORD lid : m_retrySets.TakeReFetches()) {
       CKWStringW cid;
       {
-        Relay::AutoLock lock(m_cacheLock);
-        StoreItemEntry* entry = FindEntry(lid);
+        Relay::AutoLock lock(m_engine.CacheLock());
+        StoreItemEntry* entry = m_engine.FindEntry(lid);
         if (!entry) continue;
         cid = entry->cid;
       }

@@ -60,12 +60,12 @@ constexpr char kReplaceVersionSql[] = "REPLACE INTO %s (name, ver) VALUES ('%s',
 
 CGroupDataCenter* GetGroupDataCenter() { return CKWStoreSingleton<CGroupDataCenter>::Get(); }
 
-CGroupDataCenter::CGroupDataCenter() : CKWStoreEngine(kLayout) {
+CGroupDataCenter::CGroupDataCenter() : m_engine(kLayout, *this) {
   CreateTimerDelegate(m_timerDelegate, this);
-  OpenAtConstruction();
+  m_engine.OpenAtConstruction();
   LoadListTimesOnce();
   ConnectHandler(m_timerDelegate, &CGroupDataCenter::OnTimer);
-  KWTimer::SetInterval(kFlushIntervalMs, GetStoreTimerCallback(), GroupStoreTimer_Flush);
+  KWTimer::SetInterval(CKWStoreEngine::kFlushIntervalMs, GetStoreTimerCallback(), GroupStoreTimer_Flush);
 }
 
 CGroupDataCenter::~CGroupDataCenter() {
@@ -133,18 +133,18 @@ bool CreateVersionTable(const std::function<bool(const char*)>& exec) {
 }  // namespace
 
 BOOL CGroupDataCenter::CreateStoreTables() {
-  if (!m_db.valid()) return FALSE;
-  auto exec = [this](const char* sql) { return Exec(sql); };
+  if (!m_engine.Db().valid()) return FALSE;
+  auto exec = [this](const char* sql) { return m_engine.Exec(sql); };
   // All three or none: a half-made file would later read as a store without a version.
-  const bool created = RunInTransaction(
+  const bool created = m_engine.RunInTransaction(
       [&] { return CreateItemTable(exec) && CreateListTimeTable(exec) && CreateVersionTable(exec); });
   if (created) CreateListIndexes();
   return created ? TRUE : FALSE;
 }
 
 void CGroupDataCenter::UpgradeStore() {
-  if (!m_db.valid()) return;
-  auto exec = [this](const char* sql) { return Exec(sql); };
+  if (!m_engine.Db().valid()) return;
+  auto exec = [this](const char* sql) { return m_engine.Exec(sql); };
   const struct {
     const char* table;
     std::function<bool()> create;
@@ -154,8 +154,8 @@ void CGroupDataCenter::UpgradeStore() {
       {ListTimeTable, [&] { return CreateListTimeTable(exec); }},
   };
   for (const auto& t : kTables) {
-    if (TableExists(m_db, t.table)) continue;
-    if (t.create()) ExecFormat(kReplaceVersionSql, VersionTable, t.table, kVersion);
+    if (TableExists(m_engine.Db(), t.table)) continue;
+    if (t.create()) m_engine.ExecFormat(kReplaceVersionSql, VersionTable, t.table, kVersion);
   }
   CreateListIndexes();
 }
@@ -173,7 +173,7 @@ void CGroupDataCenter::QueueRelatedFiles(IKWData* item) {
 }
 
 void CGroupDataCenter::DeleteQueuedFiles() {
-  DeleteQueuedStoreFiles(GetStoreRootPath(), m_filesToDelete, m_layout.logName);
+  DeleteQueuedStoreFiles(m_engine.GetStoreRootPath(), m_filesToDelete, m_engine.Layout().logName);
 }
 
 HRESULT CGroupDataCenter::OnTimer(DWORD timerId) {
@@ -188,7 +188,7 @@ HRESULT CGroupDataCenter::OnTimer(DWORD timerId) {
       RetryPass();
       break;
     case GroupStoreTimer_DeleteOldStore:
-      PostLogicTask(m_weakOwner.MakeTask(&CGroupDataCenter::DeleteOldStoreTask, GetOldStorePath()));
+      PostLogicTask(m_weakOwner.MakeTask(&CGroupDataCenter::DeleteOldStoreTask, m_engine.GetOldStorePath()));
       break;
     default:
       break;

@@ -65,7 +65,7 @@ BOOL CGroupDataCenter::QueryNextPage(IKWArray** items, DWORD groupId, DWORD dwBi
   return ReadPage(false, items, groupId, dwBit, cursor, kPageRows, kind);
 }
 
-void CGroupDataCenter::CreateListIndexes() { CreateListOrderIndexes(kListOrder); }
+void CGroupDataCenter::CreateListIndexes() { m_engine.CreateListOrderIndexes(kListOrder); }
 
 // ---- The page profile of a group's list ----
 
@@ -73,11 +73,11 @@ BOOL CGroupDataCenter::ReadPage(bool first, IKWArray** items, DWORD list, DWORD 
                                 DWORD rows, StorePageOut kind) {
   if (!items) return FALSE;
   *items = nullptr;
-  if (!cursor || !IsStoreOpen()) return FALSE;
+  if (!cursor || !m_engine.IsStoreOpen()) return FALSE;
   if (first) *cursor = StorePageCursor();
   CKWComPtr<IKWArray> page;
   if (FAILED(Util::Data::CreateKWArray(&page)) || !page) return FALSE;
-  if (ReadListPage(kListOrder, ListQuery(list, dwBit), cursor, rows, kind, page) == 0) return FALSE;
+  if (m_engine.ReadListPage(kListOrder, ListQuery(list, dwBit), cursor, rows, kind, page) == 0) return FALSE;
   *items = page.Detach();
   return TRUE;
 }

@@ -42,7 +42,7 @@ CKWStringW BufferText(IKWData* data, const char* key) {
 HRESULT NewGroupStoreImagePath(const CKWStringW& source, CKWStringW& path) {
   CKWStringW name;
   MakeGuidFileName(source, name);
-  return GetGroupDataCenter()->GetStoreFilePath(kStoreFileImage, name, path);
+  return GetGroupDataCenter()->Engine().GetStoreFilePath(kStoreFileImage, name, path);
 }
 
 HRESULT BuildGroupPicDownloadList(IKWArray* picInfos, IKWArray* toDownFiles, DWORD dwSize) {
@@ -83,7 +83,7 @@ HRESULT GroupPics::HandEntryPic2UIPicData(int dwAuthorType, DWORD dwAuthorUin, I
   CKWComPtr<IKWData> chatData = SubTree(pic, ItemKey::CustomeData);
 
   CKWStringW stored;
-  if (!StorePicFileInto(GetGroupDataCenter(), &NewGroupStoreImagePath, source, bMove, stored)) return E_FAIL;
+  if (!StorePicFileInto(&GetGroupDataCenter()->Engine(), &NewGroupStoreImagePath, source, bMove, stored)) return E_FAIL;
   pic->SetString(ItemKey::PicRealPath, stored);
   pic->SetBool(ItemKey::bAtServer, false);
   const CKWStringW plainStored = FS::ConvertToPureFile(stored);

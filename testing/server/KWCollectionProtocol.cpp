@@ -88,6 +88,16 @@ struct KWCollectionProtocol::State {
   std::map<uint32_t, std::deque<KWCommandReply>> queued;
   KWCommandReply undecodable = KWCommandReply::HttpStatus(400);
   std::vector<KWDecodedCommand> commands;
+  // The orders still to apply: each side takes the mark once, at its command's next reply.
+  struct Order {
+    uint32_t firstCmd;
+    uint32_t laterCmd;
+    std::string mark;
+    bool firstMarked = false;
+    bool laterHeld = false;
+  };
+  std::vector<Order> orders;
+  size_t ordersMade = 0;
 };
 
 KWCollectionProtocol::KWCollectionProtocol(KWLoopbackServer& server)
@@ -111,6 +121,11 @@ void KWCollectionProtocol::SetScript(uint32_t cmd, Script script) {
 void KWCollectionProtocol::QueueReply(uint32_t cmd, KWCommandReply reply) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->queued[cmd].push_back(std::move(reply));
+}
+
+void KWCollectionProtocol::OrderReplies(uint32_t firstCmd, uint32_t laterCmd) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->orders.push_back({firstCmd, laterCmd, "order-" + std::to_string(++state_->ordersMade)});
 }
 
 void KWCollectionProtocol::SetUndecodableReply(KWCommandReply reply) {
@@ -180,12 +195,15 @@ KWServerReply KWCollectionProtocol::Answer(State& state, const KWServerRequest& 
 
   KWCommandReply reply;
   Script script;
+  std::string markWhenSent;
+  std::string waitForMark;
   {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.commands.push_back(decoded);
     if (!ok) {
       reply = state.undecodable;
     } else {
+      TakeOrders(state, decoded.Cmd(), &markWhenSent, &waitForMark);
       auto queued = state.queued.find(decoded.Cmd());
       if (queued != state.queued.end() && !queued->second.empty()) {
         reply = std::move(queued->second.front());
@@ -221,5 +239,20 @@ KWServerReply KWCollectionProtocol::Answer(State& state, const KWServerRequest& 
   }
   for (auto& h : reply.headers) out.WithHeader(h.first, h.second);
   if (reply.held && out.action == KWServerReply::Action::kSend) out = KWServerReply::Held(out);
+  if (!markWhenSent.empty()) out.MarkWhenSent(markWhenSent);
+  if (!waitForMark.empty()) out.After(waitForMark);
   return out;
+}
+
+void KWCollectionProtocol::TakeOrders(State& state, uint32_t cmd, std::string* markWhenSent, std::string* waitForMark) {
+  for (State::Order& order : state.orders) {
+    if (!order.firstMarked && order.firstCmd == cmd) {
+      order.firstMarked = true;
+      *markWhenSent = order.mark;
+    } else if (!order.laterHeld && order.laterCmd == cmd) {
+      order.laterHeld = true;
+      *waitForMark = order.mark;
+    }
+  }
+  std::erase_if(state.orders, [](const State::Order& o) { return o.firstMarked && o.laterHeld; });
 }

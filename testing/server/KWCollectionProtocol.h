@@ -98,6 +98,9 @@ class KWCollectionProtocol {
   void SetScript(uint32_t cmd, Script script);
   // The reply to the next request of `cmd`, ahead of SetReply and SetScript; used once.
   void QueueReply(uint32_t cmd, KWCommandReply reply);
+  // The next reply to `laterCmd` is held until the next reply to `firstCmd` has been written, so
+  // the client reads them in that order even when it sent both requests at once.
+  void OrderReplies(uint32_t firstCmd, uint32_t laterCmd);
   // The reply to a request that is not a decodable packet (default: HTTP 400).
   void SetUndecodableReply(KWCommandReply reply);
 
@@ -115,6 +118,8 @@ class KWCollectionProtocol {
  private:
   struct State;
   static KWServerReply Answer(State& state, const KWServerRequest& http);
+  // The marks of the orders that the reply to `cmd` takes part in (callers hold the state's lock).
+  static void TakeOrders(State& state, uint32_t cmd, std::string* markWhenSent, std::string* waitForMark);
 
   KWLoopbackServer& server_;
   std::shared_ptr<State> state_;

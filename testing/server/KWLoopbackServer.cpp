@@ -93,6 +93,16 @@ KWServerReply& KWServerReply::WithHeader(std::string name, std::string value) {
   return *this;
 }
 
+KWServerReply& KWServerReply::After(std::string mark) {
+  waitForMark = std::move(mark);
+  return *this;
+}
+
+KWServerReply& KWServerReply::MarkWhenSent(std::string mark) {
+  markWhenSent = std::move(mark);
+  return *this;
+}
+
 struct KWLoopbackServer::Impl {
   httplib::Server server;
 };
@@ -118,10 +128,13 @@ KWLoopbackServer::KWLoopbackServer() : impl_(std::make_unique<Impl>()) {
     changed_.notify_all();
 
     KWServerReply reply = Answer(r);
+    if (!reply.waitForMark.empty()) HoldForMark(reply.waitForMark);
     if (reply.action == KWServerReply::Action::kHold) Hold();
     res.status = reply.status;
     for (const auto& h : reply.headers) res.set_header(h.first, h.second);
-    if (reply.action == KWServerReply::Action::kCut) {
+    if (!reply.markWhenSent.empty()) {
+      SendMarked(res, std::move(reply));
+    } else if (reply.action == KWServerReply::Action::kCut) {
       auto body = std::make_shared<std::string>(std::move(reply.body));
       size_t cut = reply.sendBytes;
       res.set_content_provider(body->size(), reply.contentType,
@@ -325,6 +338,46 @@ void KWLoopbackServer::Hold() {
   changed_.notify_all();
   changed_.wait(lock, [&] { return stopping_ || releases_ != release; });
   --held_;
+}
+
+void KWLoopbackServer::SendMarked(httplib::Response& res, KWServerReply reply) {
+  // The provider's releaser runs once the response was written (or given up on).
+  auto body = std::make_shared<std::string>(std::move(reply.body));
+  const size_t end = reply.action == KWServerReply::Action::kCut ? reply.sendBytes : body->size();
+  res.set_content_provider(
+      body->size(), reply.contentType,
+      [body, end](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (offset >= end) return false;  // a cut reply closes the connection
+        sink.write(body->data() + offset, std::min(length, end - offset));
+        return true;
+      },
+      [this, mark = reply.markWhenSent](bool) { SetMark(mark); });
+}
+
+void KWLoopbackServer::HoldForMark(const std::string& mark) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++held_;
+  changed_.notify_all();
+  changed_.wait_for(lock, kWaitBound, [&] { return stopping_ || marks_.count(mark) != 0; });
+  --held_;
+}
+
+void KWLoopbackServer::SetMark(const std::string& mark) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    marks_.insert(mark);
+  }
+  changed_.notify_all();
+}
+
+bool KWLoopbackServer::HasMark(const std::string& mark) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return marks_.count(mark) != 0;
+}
+
+bool KWLoopbackServer::WaitForMark(const std::string& mark) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, kWaitBound, [&] { return marks_.count(mark) != 0; });
 }
 
 std::vector<KWServerRequest> KWLoopbackServer::Requests() const {

@@ -15,6 +15,10 @@
 // Paths match exactly, or by prefix when the registered path ends with '*'; an exact path wins
 // over a prefix, a longer prefix over a shorter one.
 //
+// Two replies can be put in order (After / MarkWhenSent): a reply that waits for a mark is held
+// until a reply carrying that mark has been written to its connection, so the client reads them
+// in that order even when it asked for both at once.
+//
 // Every request is captured (method, path, query, headers, body) before it is answered, and a
 // test can wait for it without sleeping. Handlers run on the server's threads.
 //
@@ -29,10 +33,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+namespace httplib {
+struct Response;
+}
 
 struct KWServerRequest {
   std::string method;
@@ -62,6 +71,10 @@ struct KWServerReply {
   std::string contentType = "application/octet-stream";
   Action action = Action::kSend;
   size_t sendBytes = 0;
+  // Held, before anything else, until the mark is set (empty: not held).
+  std::string waitForMark;
+  // Set once the whole reply was written (empty: none).
+  std::string markWhenSent;
 
   static KWServerReply Bytes(std::string body, int status = 200);
   static KWServerReply Status(int status);
@@ -71,6 +84,8 @@ struct KWServerReply {
   static KWServerReply Drop();
   static KWServerReply Held(KWServerReply then);
   KWServerReply& WithHeader(std::string name, std::string value);
+  KWServerReply& After(std::string mark);
+  KWServerReply& MarkWhenSent(std::string mark);
 };
 
 class KWLoopbackServer {
@@ -134,16 +149,26 @@ class KWLoopbackServer {
   bool WaitForRequests(size_t count) const;
   void ClearRequests();
 
-  // Replies waiting in kHold right now, waiting for that number, and letting them all go.
+  // Replies held right now (kHold, or waiting for a mark), waiting for that number, and letting them all go.
   size_t HeldCount() const;
   bool WaitForHeld(size_t count) const;
   void ReleaseHeld();
+
+  // Marks of the replies written so far (MarkWhenSent); waiting for one, as WaitForHeld.
+  bool HasMark(const std::string& mark) const;
+  bool WaitForMark(const std::string& mark) const;
 
  private:
   struct Impl;
   KWServerReply Answer(const KWServerRequest& request);
   KWServerReply BuiltIn(const KWServerRequest& request);
   void Hold();
+  // Waits until the mark is set or the server stops; gives up after kWaitBound, so a reply whose
+  // mark never comes still goes and the broken test fails on what it sees.
+  void HoldForMark(const std::string& mark);
+  void SetMark(const std::string& mark);
+  // Writes the reply through a content provider whose end sets the reply's mark.
+  void SendMarked(httplib::Response& res, KWServerReply reply);
 
   std::unique_ptr<Impl> impl_;
   int port_ = -1;
@@ -163,5 +188,6 @@ class KWLoopbackServer {
   std::vector<KWServerRequest> requests_;
   size_t held_ = 0;
   size_t releases_ = 0;
+  std::set<std::string> marks_;
   bool stopping_ = false;
 };

@@ -43,8 +43,8 @@ using GroupStoreOpenTest = GroupStoreFixture;
 
 TEST_F(GroupStoreOpenTest, FirstStartCreatesFoldersAliasesAndExactSchema) {
   CGroupDataCenter* store = GetGroupDataCenter();
-  ASSERT_TRUE(store->IsStoreOpen());
-  EXPECT_TRUE(store->AreFoldersMounted());
+  ASSERT_TRUE(store->Engine().IsStoreOpen());
+  EXPECT_TRUE(store->Engine().AreFoldersMounted());
   const struct {
     const char16_t* alias;
     const char* folder;
@@ -114,7 +114,7 @@ TEST_F(GroupStoreOpenTest, StoreWithoutItsListTimeTableGetsItWithItsVersionRow) 
     ASSERT_GE(db.execDML("DROP TABLE GroupColletionListTimeTable;"), 0);
     ASSERT_GE(db.execDML("DELETE FROM GroupCollectionVerTable WHERE name = 'GroupColletionListTimeTable';"), 0);
   }
-  ASSERT_TRUE(GetGroupDataCenter()->IsStoreOpen());
+  ASSERT_TRUE(GetGroupDataCenter()->Engine().IsStoreOpen());
   CppSQLite3DB db;
   ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
   EXPECT_EQ(1, db.execScalar64("SELECT COUNT(*) FROM sqlite_master WHERE name = 'GroupColletionListTimeTable';"));
@@ -134,7 +134,7 @@ TEST_F(GroupStoreOpenTest, StoreWithAnOlderVersionIsMovedAsideAndRemovedLater) {
   }
   WriteFile(Root() + "/Image/old.png", "png");
   CGroupDataCenter* store = GetGroupDataCenter();
-  EXPECT_TRUE(store->IsStoreOpen());
+  EXPECT_TRUE(store->Engine().IsStoreOpen());
   EXPECT_TRUE(fs::exists(Root() + "ForDel"));
   EXPECT_FALSE(fs::exists(Root() + "/Image/old.png"));
   client().Advance(300);
@@ -166,7 +166,7 @@ TEST_F(GroupStoreOpenTest, StoreWithoutAReadableVersionKeepsItsFilesAndIsRepaire
     SCOPED_TRACE(c.name);
     c.make(Root());
     CGroupDataCenter* store = GetGroupDataCenter();
-    EXPECT_TRUE(store->IsStoreOpen());
+    EXPECT_TRUE(store->Engine().IsStoreOpen());
     EXPECT_FALSE(fs::exists(Root() + "ForDel"));
     EXPECT_TRUE(fs::exists(Root() + "/Image/old.png"));
     CppSQLite3DB db;
@@ -200,8 +200,8 @@ TEST_F(GroupStoreOpenTest, LockedOrGarbageFileIsLeftByteForByte) {
     c.before(other);
     const std::string bytes = ReadFile(File());
     CGroupDataCenter* store = GetGroupDataCenter();
-    EXPECT_FALSE(store->IsStoreOpen());
-    EXPECT_TRUE(store->IsStoreFileUnreadable());
+    EXPECT_FALSE(store->Engine().IsStoreOpen());
+    EXPECT_TRUE(store->Engine().IsStoreFileUnreadable());
     EXPECT_EQ(S_OK, store->AddItemToDc(1, NewGroupItem(5, 1, ItemRecord::kNeverSynced)));
     client().Advance(30000);
     RestartStore();
@@ -215,7 +215,7 @@ TEST_F(GroupStoreOpenTest, TempAliasMountedEarlierStillGetsTempImageMounted) {
   ASSERT_FALSE(FAILED(FS::AddFileSystem(1, CKWStringW::FromUtf8(client().PathIn("elsewhere")),
                                         u"GroupCollectionTempPath:", 0, 0, 1)));
   CGroupDataCenter* store = GetGroupDataCenter();
-  EXPECT_TRUE(store->AreFoldersMounted());
+  EXPECT_TRUE(store->Engine().AreFoldersMounted());
   EXPECT_TRUE(FS::IsFileSystemExist(u"GroupCollectionTempImagePath:"));
   EXPECT_TRUE(fs::is_directory(Root() + "/Temp/Image"));
 }
@@ -228,16 +228,16 @@ TEST_F(GroupStoreOpenTest, StoreFilesGoIntoTheKindsFolderUnderNewNames) {
   WriteFile(notAPicture, "not a picture");
 
   CKWStringW path;
-  EXPECT_EQ(S_OK, store->GetStoreFilePath(5, u"x.png", path));
+  EXPECT_EQ(S_OK, store->Engine().GetStoreFilePath(5, u"x.png", path));
   EXPECT_TRUE(path.IsEmpty());
   CKWStringW stored;
-  EXPECT_EQ(E_FAIL, store->AddFileIntoDc(5, CKWStringW::FromUtf8(source), stored));
+  EXPECT_EQ(E_FAIL, store->Engine().AddFileIntoDc(5, CKWStringW::FromUtf8(source), stored));
 
-  ASSERT_EQ(S_OK, store->AddFileIntoDc(kStoreFileAudio, CKWStringW::FromUtf8(source), stored));
+  ASSERT_EQ(S_OK, store->Engine().AddFileIntoDc(kStoreFileAudio, CKWStringW::FromUtf8(source), stored));
   EXPECT_EQ(0, stored.ToUtf8().rfind("GroupCollectionAudioPath:", 0)) << stored.ToUtf8();
   EXPECT_EQ("amr bytes", ReadFile(FS::ConvertToPureFile(stored).ToUtf8()));
   // A picture the conversion cannot read is copied as it is.
-  ASSERT_EQ(S_OK, store->AddFileIntoDc(kStoreFileImage, CKWStringW::FromUtf8(notAPicture), stored));
+  ASSERT_EQ(S_OK, store->Engine().AddFileIntoDc(kStoreFileImage, CKWStringW::FromUtf8(notAPicture), stored));
   EXPECT_EQ(0, stored.ToUtf8().rfind("GroupCollectionImagePath:", 0));
   EXPECT_EQ("not a picture", ReadFile(FS::ConvertToPureFile(stored).ToUtf8()));
 }

@@ -376,7 +376,7 @@ TEST_F(RichTextDecodeTest, UpdateOfANoteWithLocalDraftsLeavesTheLocalNoteAndAdds
   ASSERT_EQ(2u, localPics->GetCount());
   EXPECT_EQ(f1, At(localPics, 0)->GetString(ItemKey::PicRealPath).ToUtf8());
   EXPECT_EQ(f2, At(localPics, 1)->GetString(ItemKey::PicRealPath).ToUtf8());
-  EXPECT_EQ(0, store_->Db().execScalar(
+  EXPECT_EQ(0, store_->Engine().Db().execScalar(
                    CKWStringW::Formatted(u"SELECT count(*) FROM Cid2DataTable WHERE lid = %u AND cid = 'srv-d';", lid)
                        .ToUtf8()
                        .c_str()))

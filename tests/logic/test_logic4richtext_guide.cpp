@@ -145,7 +145,7 @@ TEST_F(RichTextGuideTest, NewStoreGetsTheGuideNoteWithItsStoredPicture) {
   ASSERT_FALSE(stored.IsEmpty());
   // A copy of its own in the store, beside the resource that stays where it was.
   const std::string storedFile = FS::ConvertToPureFile(stored).ToUtf8();
-  const std::string storeRoot = FS::ConvertToPureFile(GetCollectDataCenter()->GetStoreRootPath()).ToUtf8();
+  const std::string storeRoot = FS::ConvertToPureFile(GetCollectDataCenter()->Engine().GetStoreRootPath()).ToUtf8();
   ASSERT_FALSE(storeRoot.empty());
   EXPECT_EQ(0u, storedFile.rfind(storeRoot, 0)) << storedFile;
   EXPECT_EQ(std::string(kPictureBytes), logictest::ReadFile(storedFile));

@@ -251,7 +251,7 @@ TEST_F(RichTextReplyTest, ModifiedNoteThatTheServerNoLongerHasIsAddedAgainWithou
   EXPECT_EQ(30243u, item->GetDWord(ItemKey::dwAppId));
   EXPECT_FALSE(item->HasField(ItemKey::Drafts));
   const std::string row = CKWStringW::Formatted(u"SELECT appId FROM Cid2DataTable WHERE lid = %u;", lid).ToUtf8();
-  EXPECT_EQ(30243, store_->Db().execScalar(row.c_str())) << "the written row carries the app id";
+  EXPECT_EQ(30243, store_->Engine().Db().execScalar(row.c_str())) << "the written row carries the app id";
   EXPECT_EQ(opBefore, OpReports().size());
   for (const char16_t* id : {kModifyOk, kModifyServerFailure, kModifyOtherFailure, kAddOk, kAddOtherFailure})
     EXPECT_EQ(0u, Reports(id)) << CKWStringW(id).ToUtf8();

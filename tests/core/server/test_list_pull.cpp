@@ -155,8 +155,9 @@ TEST_F(ListPullTest, FirstPullWithoutACountStopsAfterOnePageOfFifty) {
   EXPECT_EQ(50u, StoredCids().size());
 }
 
-// The folder total comes with the folder-list reply, which may be handled after the first page:
-// a pull goes on until the server says the list ended, whatever the total says meanwhile.
+// The folder total comes with the folder-list reply, asked for at the same moment as the first
+// page: when the server's page comes first, the pull goes on until the server says the list ended,
+// whatever the total says meanwhile.
 TEST_F(ListPullTest, PullWhoseFirstPageComesBeforeTheFolderTotalStillPullsTheWholeList) {
   items_.AddTexts(120);
   for (DWORD totalSoFar : {0u, 50u}) {
@@ -165,12 +166,23 @@ TEST_F(ListPullTest, PullWhoseFirstPageComesBeforeTheFolderTotalStillPullsTheWho
     ASSERT_EQ(S_OK, store_->SetStartTimes(0, kNoTime));
     events_->Clear();
     const size_t asked = ListRequests().size();
+    KWCommandReply folders = KWCommandReply::Ok();
+    folders.body.mutable_getcustomgroupmsgrsp_body()->set_total_count(120);
+    protocol_.QueueReply(TrovaryCmd::GetCustomGroup, folders);
+    protocol_.OrderReplies(TrovaryCmd::GetCollectionList, TrovaryCmd::GetCustomGroup);
+
+    logic_->FetchFolders();
     ASSERT_EQ(S_OK, logic_->PullList(0, 200, kAll, 0, u""));
     ASSERT_TRUE(WaitForListEvents(1));
     EXPECT_EQ(asked + 3, ListRequests().size());
     EXPECT_EQ(1, ListEvents()[0].Number(0));
     EXPECT_TRUE(ListEvents()[0].Data(1)->GetBool("bNoMore"));
     EXPECT_EQ(120u, StoredCids().size());
+    // The folder reply came after the page, and was handled.
+    ASSERT_TRUE(loop_->PumpUntil([&] {
+      DWORD total = 0;
+      return SUCCEEDED(store_->GetFolderTotal(kAll, &total)) && total == 120;
+    }));
   }
 }
 
@@ -286,13 +298,13 @@ TEST_F(ListPullTest, LongPageIsCommittedInPartsAndEveryRecordIsStoredOnce) {
 
   // The parts before the last one are on disk already, and clean entries beyond the cache's
   // bound are gone.
-  EXPECT_GE(store_->Db().execScalar64("SELECT COUNT(*) FROM Cid2DataTable;"), 3000);
+  EXPECT_GE(store_->Engine().Db().execScalar64("SELECT COUNT(*) FROM Cid2DataTable;"), 3000);
   EXPECT_EQ(static_cast<size_t>(kRecords), Lids(ListEvents()[0].Data(1)).size());
   // The recorders hold what they saw with a reference.
   mgr_->Clear();
   events_->Clear();
   ASSERT_TRUE(store_->FlushDataCenter());
-  EXPECT_LE(store_->GetCachedEntryCount(), CKWStoreEngine::kCleanEntryLimit);
+  EXPECT_LE(store_->Engine().GetCachedEntryCount(), CKWStoreEngine::kCleanEntryLimit);
   const std::map<std::u16string, int> stored = StoredCids();
   EXPECT_EQ(static_cast<size_t>(kRecords), stored.size());
   for (const auto& [cid, times] : stored) EXPECT_EQ(1, times) << CKWStringW(cid).ToUtf8();

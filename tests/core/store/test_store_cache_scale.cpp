@@ -150,17 +150,18 @@ TEST_F(StoreCacheScaleTest, ReloadedStoreFindsServerIdsThroughTheFileIndexAndCac
   for (int i = 0; i < 30; ++i) lids.push_back(Add(CKWStringW::Formatted(u"srv-%d", i).c_str(), 5000 + i));
   store_->FlushDataCenter();
   Restart();
-  EXPECT_EQ(0u, store_->GetCachedEntryCount());
-  EXPECT_EQ(1, store_->Db().execScalar64("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_cid';", -1));
+  EXPECT_EQ(0u, store_->Engine().GetCachedEntryCount());
+  EXPECT_EQ(1, store_->Engine().Db().execScalar64("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_cid';", -1));
   // The lookup is answered by the index, not a scan of the table.
   std::string plan;
-  for (CppSQLite3Query q = store_->Db().execQuery("EXPLAIN QUERY PLAN SELECT lid FROM Cid2DataTable WHERE cid = 'x';");
+  for (CppSQLite3Query q =
+           store_->Engine().Db().execQuery("EXPLAIN QUERY PLAN SELECT lid FROM Cid2DataTable WHERE cid = 'x';");
        !q.eof(); q.nextRow())
     plan += q.getStringField(3);
   EXPECT_NE(std::string::npos, plan.find("idx_cid")) << plan;
 
   EXPECT_EQ(lids[17], Lid(u"srv-17"));
-  EXPECT_EQ(1u, store_->GetCachedEntryCount());
+  EXPECT_EQ(1u, store_->Engine().GetCachedEntryCount());
   // A cached entry whose id changed answers by its new id; the row follows at once.
   ASSERT_EQ(S_OK, store_->UpdateItemState(lids[17], u"srv-new", 0, 0));
   EXPECT_EQ(0u, Lid(u"srv-17"));
@@ -204,11 +205,11 @@ TEST_F(StoreCacheScaleTest, FlushWithNothingChangedOpensNoTransaction) {
   Add(u"srv-1");
   store_->FlushDataCenter();
   std::vector<std::string> statements;
-  sqlite3_trace_v2(store_->Db().getDB(), SQLITE_TRACE_STMT, &TraceStatement, &statements);
+  sqlite3_trace_v2(store_->Engine().Db().getDB(), SQLITE_TRACE_STMT, &TraceStatement, &statements);
   store_->FlushDataCenter();
   CKWComPtr<IKWArray> page;
   ASSERT_EQ(S_OK, store_->LoadDataSync(&page, kAll, 0, CKWStringW()));
-  sqlite3_trace_v2(store_->Db().getDB(), 0, nullptr, nullptr);
+  sqlite3_trace_v2(store_->Engine().Db().getDB(), 0, nullptr, nullptr);
   for (const std::string& sql : statements) EXPECT_EQ(std::string::npos, sql.find("TRANSACTION")) << sql;
 }
 
@@ -216,7 +217,7 @@ TEST_F(StoreCacheScaleTest, ListLoadsReuseCleanEntriesAndTheCacheStaysWithinItsB
   const size_t total = CKWStoreEngine::kCleanEntryLimit + 500;
   for (size_t i = 0; i < total; ++i) Add(CKWStringW::Formatted(u"srv-%u", static_cast<DWORD>(i)).c_str(), 5000 + i);
   store_->FlushAndReset();
-  EXPECT_EQ(CKWStoreEngine::kCleanEntryLimit, store_->GetCachedEntryCount());
+  EXPECT_EQ(CKWStoreEngine::kCleanEntryLimit, store_->Engine().GetCachedEntryCount());
 
   CKWComPtr<IKWArray> first;
   ASSERT_EQ(S_OK, store_->LoadDataSync(&first, kAll, 0, CKWStringW()));
@@ -240,7 +241,7 @@ TEST_F(StoreCacheScaleTest, ListLoadsReuseCleanEntriesAndTheCacheStaysWithinItsB
   reused = nullptr;
   again = nullptr;
   store_->FlushAndReset();
-  EXPECT_LE(store_->GetCachedEntryCount(), CKWStoreEngine::kCleanEntryLimit);
+  EXPECT_LE(store_->Engine().GetCachedEntryCount(), CKWStoreEngine::kCleanEntryLimit);
 }
 
 TEST_F(StoreCacheScaleTest, AddedItemsBeyondTheBoundAreLetGoOnceWrittenAndStillListed) {
@@ -254,7 +255,7 @@ TEST_F(StoreCacheScaleTest, AddedItemsBeyondTheBoundAreLetGoOnceWrittenAndStillL
   failed = nullptr;
   ASSERT_TRUE(store_->FlushDataCenter());
 
-  EXPECT_EQ(CKWStoreEngine::kCleanEntryLimit + 1, store_->GetCachedEntryCount());
+  EXPECT_EQ(CKWStoreEngine::kCleanEntryLimit + 1, store_->Engine().GetCachedEntryCount());
   CKWComPtr<IKWArray> toSync;
   ASSERT_EQ(S_OK, store_->GetItemsToSync(&toSync, FALSE));
   ASSERT_TRUE(toSync);
@@ -310,14 +311,14 @@ TEST_F(StoreCacheScaleTest, WriteBatchCommitsItsDeletesAndFlushOnceAndClearsMark
   CppSQLite3DB other;
   ASSERT_EQ(SQLITE_OK, other.open(StoreFile(client().DataFolder()).c_str()));
 
-  store_->BeginWriteBatch();
+  store_->Engine().BeginWriteBatch();
   ASSERT_EQ(S_OK, store_->DeleteItem(old, TRUE, FALSE));
   const DWORD added = Add(u"srv-new");
   EXPECT_EQ((std::vector<DWORD>{added}), FlushedLids());
   // Nothing is on disk for another reader yet, and the row stays marked until the commit.
   EXPECT_EQ(1, other.execScalar64("SELECT COUNT(*) FROM Cid2DataTable WHERE cid = 'srv-old';", -1));
   EXPECT_EQ(0, other.execScalar64("SELECT COUNT(*) FROM Cid2DataTable WHERE cid = 'srv-new';", -1));
-  EXPECT_TRUE(store_->EndWriteBatch());
+  EXPECT_TRUE(store_->Engine().EndWriteBatch());
 
   EXPECT_EQ(0, other.execScalar64("SELECT COUNT(*) FROM Cid2DataTable WHERE cid = 'srv-old';", -1));
   EXPECT_EQ(1, other.execScalar64("SELECT COUNT(*) FROM Cid2DataTable WHERE cid = 'srv-new';", -1));

@@ -44,9 +44,9 @@ int KillAtStatement(unsigned, void*, void*, void*) {
   store->FlushDataCenter();
   for (auto& r : records) r->SetString(ItemKey::strTitle, u"second flush");
   g_killAt = killAt;
-  sqlite3_trace_v2(store->Db().getDB(), SQLITE_TRACE_STMT, &KillAtStatement, nullptr);
+  sqlite3_trace_v2(store->Engine().Db().getDB(), SQLITE_TRACE_STMT, &KillAtStatement, nullptr);
   store->FlushDataCenter();
-  sqlite3_trace_v2(store->Db().getDB(), 0, nullptr, nullptr);
+  sqlite3_trace_v2(store->Engine().Db().getDB(), 0, nullptr, nullptr);
   _exit(0);
 }
 

@@ -69,7 +69,7 @@ TEST_F(StoreFilterSqlTest, EveryClauseCompilesAgainstTheItemTable) {
   for (const WhereCase& c : kWhereCases) {
     const CKWStringA where = store_->BuildItemFilterWhere(c.firstPage, c.folder, c.bits, c.time);
     const std::string sql = "SELECT COUNT(*) FROM Cid2DataTable " + where.str() + ";";
-    CppSQLite3Query q = store_->Db().execQuery(sql.c_str());
+    CppSQLite3Query q = store_->Engine().Db().execQuery(sql.c_str());
     EXPECT_EQ(SQLITE_OK, q.errorCode()) << sql << ": " << q.errorMessage();
   }
 }
@@ -133,7 +133,7 @@ TEST_F(StoreFilterSqlTest, PageQueriesReadTheListIndexInOrderWithoutSorting) {
   };
   for (const PlanCase& c : kCases) {
     SCOPED_TRACE(testing::Message() << "folder " << c.folder << " bits " << c.bits);
-    StatementRecorder recorder(store_->Db().getDB());
+    StatementRecorder recorder(store_->Engine().Db().getDB());
     CKWComPtr<IKWArray> items;
     store_->LoadDataSync(&items, c.folder, c.bits, CKWStringW());
     for (int page = 0; page < 4; ++page) {
@@ -143,7 +143,7 @@ TEST_F(StoreFilterSqlTest, PageQueriesReadTheListIndexInOrderWithoutSorting) {
     ASSERT_GE(recorder.pageQueries.size(), 3u);
     for (const std::string& sql : recorder.pageQueries) {
       std::string plan;
-      for (CppSQLite3Query q = store_->Db().execQuery(("EXPLAIN QUERY PLAN " + sql).c_str()); !q.eof();
+      for (CppSQLite3Query q = store_->Engine().Db().execQuery(("EXPLAIN QUERY PLAN " + sql).c_str()); !q.eof();
            q.nextRow())
         plan += std::string(q.getStringField(3)) + "\n";
       EXPECT_NE(std::string::npos, plan.find(c.index)) << sql << "\n" << plan;

@@ -64,9 +64,9 @@ class StoreFoldersTest : public KWClientFixture {
       ids.push_back(static_cast<DWORD>(e.Number(0)));
     return ids;
   }
-  long long Scalar(const char* sql) { return store_->Db().execScalar64(sql, -1); }
+  long long Scalar(const char* sql) { return store_->Engine().Db().execScalar64(sql, -1); }
   std::string Text(const char* sql) {
-    CppSQLite3Query q = store_->Db().execQuery(sql);
+    CppSQLite3Query q = store_->Engine().Db().execQuery(sql);
     return q.eof() ? std::string("<no row>") : std::string(q.getStringField(0));
   }
   DWORD TreeFolder(DWORD lid) {
@@ -117,8 +117,8 @@ TEST_F(StoreFoldersTest, RestartRebuildsFoldersFromTheTablesAndIgnoresPseudoRows
   const DWORD w1 = Add(7, u"srv-1"), w2 = Add(7), t1 = Add(9), n1 = Add(kNoFolder), n2 = Add(kUnfolded);
   const DWORD lost = Add(55);  // a folder the store does not know
   store_->FlushDataCenter();
-  ASSERT_EQ(1, store_->Db().execDML("INSERT INTO FolderTable VALUES (0, 'bogus unfolded', 1, 2, 40);"));
-  ASSERT_EQ(1, store_->Db().execDML("INSERT INTO FolderTable VALUES (4294967295, 'bogus all', 1, 2, 50);"));
+  ASSERT_EQ(1, store_->Engine().Db().execDML("INSERT INTO FolderTable VALUES (0, 'bogus unfolded', 1, 2, 40);"));
+  ASSERT_EQ(1, store_->Engine().Db().execDML("INSERT INTO FolderTable VALUES (4294967295, 'bogus all', 1, 2, 50);"));
 
   Restart();
 
@@ -203,7 +203,7 @@ TEST_F(StoreFoldersTest, KnownFolderIsRewrittenOnlyWhenTheServerSaysSomethingNew
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(1, store_->Db().execDML("UPDATE FolderTable SET name = 'tampered' WHERE id = 7;"));
+    ASSERT_EQ(1, store_->Engine().Db().execDML("UPDATE FolderTable SET name = 'tampered' WHERE id = 7;"));
     EXPECT_EQ(S_OK, store_->AddOrUpdateFolder(7, c.name, c.createTime, c.modifyTime, c.count));
     store_->FlushDataCenter();
     EXPECT_EQ(c.storedName, Text("SELECT name FROM FolderTable WHERE id = 7;"));
@@ -424,7 +424,7 @@ TEST_F(StoreFoldersTest, FolderLimitAndChangeTimeStampsRoundTrip) {
 }
 
 TEST_F(StoreFoldersTest, AnotherThreadReadsFoldersWhileTheUIThreadChangesThem) {
-  store_->Db().execDML("PRAGMA synchronous=OFF;");
+  store_->Engine().Db().execDML("PRAGMA synchronous=OFF;");
   events_.reset();
   constexpr DWORD kFolders = 16;
   constexpr int kRounds = 400;

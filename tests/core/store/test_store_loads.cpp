@@ -342,7 +342,7 @@ TEST_F(StoreLoadsTest, KeywordLoadReadsHundredRowPagesUntilTheListEnds) {
 
   std::vector<std::string> limits;
   sqlite3_trace_v2(
-      store_->Db().getDB(), SQLITE_TRACE_STMT,
+      store_->Engine().Db().getDB(), SQLITE_TRACE_STMT,
       [](unsigned, void* out, void*, void* sql) {
         const std::string text(static_cast<const char*>(sql));
         if (text.find("FROM Cid2DataTable") != std::string::npos && text.find("LIMIT") != std::string::npos)
@@ -353,7 +353,7 @@ TEST_F(StoreLoadsTest, KeywordLoadReadsHundredRowPagesUntilTheListEnds) {
   events_->Clear();
   store_->LoadData(kAll, kKeywordBit, u"needle");
   client().RunLoopsUntilIdle();
-  sqlite3_trace_v2(store_->Db().getDB(), 0, nullptr, nullptr);
+  sqlite3_trace_v2(store_->Engine().Db().getDB(), 0, nullptr, nullptr);
 
   ASSERT_EQ(1u, LoadEvents().size());
   EXPECT_EQ(matching, EventLids(LoadEvents()[0]));

@@ -45,7 +45,7 @@ class StoreOpenTest : public KWClientFixture {
 TEST_F(StoreOpenTest, FirstStartCreatesFoldersAliasesAndExactSchema) {
   CKWCollectDataCenter* store = GetCollectDataCenter();
   ASSERT_TRUE(store->IsStoreOpen());
-  EXPECT_TRUE(store->AreFoldersMounted());
+  EXPECT_TRUE(store->Engine().AreFoldersMounted());
 
   const struct {
     const char16_t* alias;
@@ -88,7 +88,7 @@ TEST_F(StoreOpenTest, FirstStartCreatesFoldersAliasesAndExactSchema) {
   EXPECT_TRUE(KWTimer::IsTimerSet(store->GetStoreTimerCallback(), CKWCollectDataCenter::kTimerFlush));
   EXPECT_TRUE(KWTimer::IsTimerSet(store->GetStoreTimerCallback(), CKWCollectDataCenter::kTimerGuideItem));
   EXPECT_EQ(0u, store->CountItemRows());
-  EXPECT_EQ(3u, store->GetTableVersion("db"));
+  EXPECT_EQ(3u, store->Engine().GetTableVersion("db"));
 }
 
 // An older Cid2DataTable (version 3, no folder column) gains the column with default 0; a table
@@ -126,7 +126,7 @@ TEST_F(StoreOpenTest, UpgradeAddsFolderColumnOnlyToAnOlderItemTable) {
     CKWCollectDataCenter* store = GetCollectDataCenter();
     ASSERT_TRUE(store->IsStoreOpen());
     EXPECT_FALSE(fs::exists(Root() + "ForDel"));
-    EXPECT_EQ(4u, store->GetTableVersion("Cid2DataTable"));
+    EXPECT_EQ(4u, store->Engine().GetTableVersion("Cid2DataTable"));
     EXPECT_EQ(1u, store->CountItemRows());
     CppSQLite3DB db;
     ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
@@ -162,10 +162,10 @@ TEST_F(StoreOpenTest, PositivelyOldStoreIsMovedAsideAndRemovedInTheBackground) {
 
     CKWCollectDataCenter* store = GetCollectDataCenter();
     ASSERT_TRUE(store->IsStoreOpen());
-    EXPECT_EQ(3u, store->GetTableVersion("db"));
+    EXPECT_EQ(3u, store->Engine().GetTableVersion("db"));
     EXPECT_FALSE(fs::exists(Root() + "/Image/old.png"));
     const std::string moved = Root() + "ForDel";
-    EXPECT_EQ(fs::path(moved), fs::path(Utf8(FS::ConvertToPureFile(store->GetOldStorePath()))));
+    EXPECT_EQ(fs::path(moved), fs::path(Utf8(FS::ConvertToPureFile(store->Engine().GetOldStorePath()))));
     EXPECT_EQ("old picture", ReadFile(moved + "/Image/old.png"));
 
     client().RunLoopsUntilIdle();
@@ -209,7 +209,7 @@ TEST_F(StoreOpenTest, StoreWithoutAReadableVersionRowIsKeptAndRepaired) {
 
     CKWCollectDataCenter* store = GetCollectDataCenter();
     ASSERT_TRUE(store->IsStoreOpen());
-    EXPECT_EQ(3u, store->GetTableVersion("db"));
+    EXPECT_EQ(3u, store->Engine().GetTableVersion("db"));
     client().Advance(1000);
     EXPECT_FALSE(fs::exists(Root() + "ForDel"));
     EXPECT_EQ("a picture", ReadFile(Root() + "/Image/kept.png"));
@@ -238,7 +238,7 @@ TEST_F(StoreOpenTest, LeftoverMovedAsideFolderNeverBlocksTheStoreAndGoesInAnyRun
 
   CKWCollectDataCenter* store = GetCollectDataCenter();
   ASSERT_TRUE(store->IsStoreOpen());
-  EXPECT_EQ(3u, store->GetTableVersion("db"));
+  EXPECT_EQ(3u, store->Engine().GetTableVersion("db"));
   EXPECT_EQ("old picture", ReadFile(moved + "/Image/old.png"));
   EXPECT_FALSE(fs::exists(moved + "/Image/leftover.png"));
   // The run ends at once: the folder goes all the same.
@@ -291,7 +291,7 @@ TEST_F(StoreOpenTest, UnreadableStoreFileIsKeptUntouched) {
 
     CKWCollectDataCenter* store = GetCollectDataCenter();
     EXPECT_FALSE(store->IsStoreOpen());
-    EXPECT_TRUE(store->IsStoreFileUnreadable());
+    EXPECT_TRUE(store->Engine().IsStoreFileUnreadable());
     EXPECT_TRUE(client().HasLogLine("store file unreadable")) << c.name;
     // At the error level, with the file and SQLite's own words.
     bool told = false;
@@ -322,20 +322,20 @@ TEST_F(StoreOpenTest, TableCreationThatFailsLeavesNoTableBehind) {
   CKWCollectDataCenter* store = GetCollectDataCenter();
   ASSERT_TRUE(store->IsStoreOpen());
   // FolderTable stays, so that its CREATE, the last one, fails.
-  ASSERT_GE(store->Db().execDML("DROP TABLE Cid2DataTable;"), 0);
-  ASSERT_GE(store->Db().execDML("DROP TABLE VerTable;"), 0);
+  ASSERT_GE(store->Engine().Db().execDML("DROP TABLE Cid2DataTable;"), 0);
+  ASSERT_GE(store->Engine().Db().execDML("DROP TABLE VerTable;"), 0);
   EXPECT_FALSE(store->CreateStoreTables());
   EXPECT_TRUE(client().HasLogLine("CreateStoreTables!failed"));
   EXPECT_EQ((std::set<std::string>{"FolderTable"}),
-            Column(store->Db(), "SELECT name FROM sqlite_master WHERE type='table';"));
-  EXPECT_TRUE(sqlite3_get_autocommit(store->Db().getDB()));
+            Column(store->Engine().Db(), "SELECT name FROM sqlite_master WHERE type='table';"));
+  EXPECT_TRUE(sqlite3_get_autocommit(store->Engine().Db().getDB()));
 }
 
 TEST_F(StoreOpenTest, TempAliasMountedEarlierLeavesTempImageUnmounted) {
   ASSERT_FALSE(
       FAILED(FS::AddFileSystem(1, CKWStringW::FromUtf8(client().PathIn("elsewhere")), u"TrovaryTempPath:")));
   CKWCollectDataCenter* store = GetCollectDataCenter();
-  EXPECT_TRUE(store->AreFoldersMounted());
+  EXPECT_TRUE(store->Engine().AreFoldersMounted());
   EXPECT_FALSE(FS::IsFileSystemExist(u"TrovaryTempImagePath:"));
   EXPECT_TRUE(FS::IsFileSystemExist(u"TrovaryHtmlPath:"));
 }
@@ -378,9 +378,9 @@ TEST_F(StoreOpenTest, ClosedConnectionAnswersZeroCounts) {
   CKWCollectDataCenter* store = GetCollectDataCenter();
   store->AddItemToDc(1, NewRecord(1), TRUE);
   store->FlushDataCenter();
-  store->Db().close();
+  store->Engine().Db().close();
   EXPECT_EQ(0u, store->CountItemRows());
-  EXPECT_EQ(0u, store->GetTableVersion("db"));
+  EXPECT_EQ(0u, store->Engine().GetTableVersion("db"));
 }
 
 }  // namespace

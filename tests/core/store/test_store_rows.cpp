@@ -291,7 +291,7 @@ TEST_F(StoreRowsTest, FailedFlushKeepsEveryUnwrittenChange) {
   CKWComPtr<IKWData> second = NewRecord(1, u"second");
   Add(second);
 
-  store_->Db().setBusyTimeout(0);
+  store_->Engine().Db().setBusyTimeout(0);
   ASSERT_GE(db_.execDML("BEGIN EXCLUSIVE;"), 0);
   client().Advance(30000);
   ASSERT_GE(db_.execDML("COMMIT;"), 0);
@@ -318,7 +318,7 @@ TEST_F(StoreRowsTest, FlushStopsAtTheFirstRowTheFileRefuses) {
   for (int i = 0; i < 5; ++i) Add(NewRecord(1));
   int rowsTried = 0;
   CKWStoreEngine::SetFlushRowHook([&](DWORD) { ++rowsTried; });
-  store_->Db().setBusyTimeout(0);
+  store_->Engine().Db().setBusyTimeout(0);
   ASSERT_GE(db_.execDML("BEGIN EXCLUSIVE;"), 0);
   store_->FlushDataCenter();
   ASSERT_GE(db_.execDML("COMMIT;"), 0);
