@@ -67,10 +67,10 @@ struct IPWTreeCtrl : IUnknown {
   virtual HRESULT GetVisibleTreeItems(IKWArray** items) = 0;
   // What the tree draws with, for an owner that draws entries itself: the expand button's
   // picture (skin attributes "expandedButton", "collapsedButton") and its size, the selected
-  // entry's background ("selectedBackground", a draw spec) and the size of entry pictures.
+  // entry's background ("selectedBackground", a drawing description) and the size of entry pictures.
   // E_FAIL for a picture or background the skin does not give.
   virtual HRESULT GetTreeButtonPicture(BOOL expanded, CKWStringW* picture, PWSize* size) = 0;
-  virtual HRESULT GetTreeSelectedBackground(CKWStringW* drawSpec) = 0;
+  virtual HRESULT GetTreeSelectedBackground(CKWStringW* drawing) = 0;
   virtual HRESULT GetTreePictureSize(PWSize* size) = 0;
 
  protected:

@@ -45,15 +45,15 @@ HRESULT Text(IKWData* attributes, const char* key, std::u16string* text) {
 namespace Util {
 namespace PW {
 
-HRESULT CreateDrawObject(const char16_t* spec, IPWDrawObject** out) {
-  if (!spec || !out) return E_POINTER;
-  if (!*spec) return E_INVALIDARG;
+HRESULT CreateDrawObject(const char16_t* drawing, IPWDrawObject** out) {
+  if (!drawing || !out) return E_POINTER;
+  if (!*drawing) return E_INVALIDARG;
   CKWObject<CPWDrawObject>* raw = nullptr;
   HRESULT hr = CKWObject<CPWDrawObject>::Create(&raw);
   if (FAILED(hr)) return hr;
   CKWComPtr<IPWDrawObject> object;
   object.Attach(raw);
-  const std::u16string text(spec);
+  const std::u16string text(drawing);
   if (text[0] == u'#' || text.rfind(u"0x", 0) == 0) {
     if (!PWParseColor(text, &raw->color_)) return E_INVALIDARG;
     raw->isColor_ = true;

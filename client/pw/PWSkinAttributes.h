@@ -32,7 +32,7 @@ struct PWFont {
 
 namespace Util {
 namespace PW {
-HRESULT CreateDrawObject(const char16_t* spec, IPWDrawObject** out);
+HRESULT CreateDrawObject(const char16_t* drawing, IPWDrawObject** out);
 HRESULT GetDrawObjectAttribute(IKWData* attributes, const char* key, IPWDrawObject** out);
 HRESULT GetFontAttribute(IKWData* attributes, const char* key, PWFont* font);
 HRESULT GetRectAttribute(IKWData* attributes, const char* key, PWRect* rc);

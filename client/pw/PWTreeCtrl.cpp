@@ -279,10 +279,10 @@ HRESULT CPWTreeCtrl::GetTreeButtonPicture(BOOL expanded, CKWStringW* picture, PW
   *size = {kPWTreeButtonWidth, kPWTreeButtonWidth};
   return S_OK;
 }
-HRESULT CPWTreeCtrl::GetTreeSelectedBackground(CKWStringW* drawSpec) {
-  if (!drawSpec) return E_POINTER;
+HRESULT CPWTreeCtrl::GetTreeSelectedBackground(CKWStringW* drawing) {
+  if (!drawing) return E_POINTER;
   if (selectedBackground_.empty()) return E_FAIL;
-  *drawSpec = CKWStringW(selectedBackground_);
+  *drawing = CKWStringW(selectedBackground_);
   return S_OK;
 }
 HRESULT CPWTreeCtrl::GetTreePictureSize(PWSize* size) {

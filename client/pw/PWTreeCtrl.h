@@ -34,7 +34,7 @@ class CPWTreeCtrl : public CPWElement, public IPWTreeCtrl {
   HRESULT TreeItemHasChildren(DWORD item, BOOL* hasChildren) override;
   HRESULT GetVisibleTreeItems(IKWArray** items) override;
   HRESULT GetTreeButtonPicture(BOOL expanded, CKWStringW* picture, PWSize* size) override;
-  HRESULT GetTreeSelectedBackground(CKWStringW* drawSpec) override;
+  HRESULT GetTreeSelectedBackground(CKWStringW* drawing) override;
   HRESULT GetTreePictureSize(PWSize* size) override;
 
  protected:

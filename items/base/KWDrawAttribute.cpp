@@ -10,8 +10,8 @@ HRESULT GetDrawAttribute(IKWData* attributes, const char* key, CKWStringW* backg
 
 HRESULT GetDrawAttribute(IKWData* attributes, const char* key, IPWDrawObject** object) {
   if (!object) return E_FAIL;
-  CKWStringW spec;
-  HRESULT hr = GetDrawAttribute(attributes, key, &spec);
+  CKWStringW drawing;
+  HRESULT hr = GetDrawAttribute(attributes, key, &drawing);
   if (FAILED(hr)) return hr;
-  return Util::PW::CreateDrawObject(spec.c_str(), object);
+  return Util::PW::CreateDrawObject(drawing.c_str(), object);
 }

@@ -5,10 +5,10 @@ that allows more than the links) is caught on its own.
 
 Usage: test_check_layers.py <path of check_layers.py>
 """
-import importlib.util
 import os
 import sys
 import tempfile
+import types
 import unittest
 
 CHECK = None
@@ -108,7 +108,10 @@ class LayerCheckTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    spec = importlib.util.spec_from_file_location("check_layers", sys.argv.pop(1))
-    CHECK = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(CHECK)
+    # The check is a script, not a package: its source runs in a module of its own.
+    path = sys.argv.pop(1)
+    CHECK = types.ModuleType("check_layers")
+    CHECK.__file__ = path
+    with open(path, encoding="utf-8") as source:
+        exec(compile(source.read(), path, "exec"), CHECK.__dict__)
     unittest.main()

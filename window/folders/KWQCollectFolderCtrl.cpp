@@ -242,8 +242,8 @@ void CKWQCollectFolderCtrl::OnDrawEntry(PWEventArgs* args) {
   const bool selected = args->param != 0;
   const PWRect back{(style & 0x1000) ? rc.left : left, rc.top, left + measured.cx + 2, rc.bottom};
   if (selected) {
-    CKWStringW spec;
-    if (SUCCEEDED(tree_->GetTreeSelectedBackground(&spec))) canvas->DrawPicture(back, spec.c_str());
+    CKWStringW drawing;
+    if (SUCCEEDED(tree_->GetTreeSelectedBackground(&drawing))) canvas->DrawPicture(back, drawing.c_str());
   } else if (entry == hover_ && hoverBackground_) {
     hoverBackground_->Draw(canvas, back);
   }
@@ -293,6 +293,6 @@ HRESULT CKWQCollectFolderCtrl::SetTreeItemHasChildren(DWORD item, BOOL hasChildr
 HRESULT CKWQCollectFolderCtrl::TreeItemHasChildren(DWORD item, BOOL* hasChildren) { KW_TREE_FORWARD(TreeItemHasChildren(item, hasChildren)); }
 HRESULT CKWQCollectFolderCtrl::GetVisibleTreeItems(IKWArray** items) { KW_TREE_FORWARD(GetVisibleTreeItems(items)); }
 HRESULT CKWQCollectFolderCtrl::GetTreeButtonPicture(BOOL expanded, CKWStringW* picture, PWSize* size) { KW_TREE_FORWARD(GetTreeButtonPicture(expanded, picture, size)); }
-HRESULT CKWQCollectFolderCtrl::GetTreeSelectedBackground(CKWStringW* drawSpec) { KW_TREE_FORWARD(GetTreeSelectedBackground(drawSpec)); }
+HRESULT CKWQCollectFolderCtrl::GetTreeSelectedBackground(CKWStringW* drawing) { KW_TREE_FORWARD(GetTreeSelectedBackground(drawing)); }
 HRESULT CKWQCollectFolderCtrl::GetTreePictureSize(PWSize* size) { KW_TREE_FORWARD(GetTreePictureSize(size)); }
 #undef KW_TREE_FORWARD

@@ -61,7 +61,7 @@ class CKWQCollectFolderCtrl : public CKWFrameForwarder<IKWQCollectFolderCtrl, IP
   HRESULT TreeItemHasChildren(DWORD item, BOOL* hasChildren) override;
   HRESULT GetVisibleTreeItems(IKWArray** items) override;
   HRESULT GetTreeButtonPicture(BOOL expanded, CKWStringW* picture, PWSize* size) override;
-  HRESULT GetTreeSelectedBackground(CKWStringW* drawSpec) override;
+  HRESULT GetTreeSelectedBackground(CKWStringW* drawing) override;
   HRESULT GetTreePictureSize(PWSize* size) override;
 
   DWORD HoverEntry() const { return hover_; }
