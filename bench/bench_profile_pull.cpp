@@ -16,6 +16,7 @@
 #include <string>
 
 #include "client/basalt/KWCore.h"
+#include "bench/BenchSignIn.h"
 #include "client/basalt/KWFileSystem.h"
 #include "client/granite/CppSQLite3.h"
 #include "client/granite/KWVersion.h"
@@ -39,17 +40,7 @@
 
 namespace {
 
-constexpr char kLoginKey[] = "sKey7F3A9C51";
 constexpr DWORD kGroup = 0x80000007;
-
-class CPullLogic : public CKWCollectLogicBase {
- public:
-  CPullLogic() { AddTaskRef(); }
-  BOOL OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t, IKWBuffer*, IKWData*) override {
-    return FALSE;
-  }
-  using CKWCollectLogicBase::DescPull;
-};
 
 class CPullGroupNet : public CGroupCollectionNet {
  public:
@@ -63,13 +54,8 @@ class CPullGroupNet : public CGroupCollectionNet {
 class PullRun {
  public:
   explicit PullRun(KWLoopbackServer& server) {
-    FS::RemoveAllFileSystems();
-    server.ApplyToStringTable();
+    bench::SignInBenchClient(server);
     loop_ = std::make_unique<KWWaitableMainLoop>(client_.MainLoop(), [this] { return client_.RunLoopsUntilIdle(); });
-    CKWComPtr<IKWLoginKeyStore> keys;
-    if (CoreGetService(SID_KWLoginKeyService, &keys) && keys)
-      keys->SetKey(ServerMsg::kLoginKeyName, kLoginKey, sizeof(kLoginKey) - 1);
-    Version::SetVersion(9, 3, 5821);
     mgr_ = std::make_unique<RecordingTrovaryMgr>();
     mgr_->SetAddFromServerHook([this](DWORD type, IKWData* record, DWORD) {
       // The recorders hold every record and event with a reference, and the test client every
@@ -91,7 +77,7 @@ class PullRun {
     });
     client_.Core()->RegisterService(KW_IID(IGroupCollectionMgr), static_cast<IGroupCollectionMgr*>(groupMgr_));
     events_ = std::make_unique<KWRecordingListeners>();
-    logic_ = std::make_unique<CPullLogic>();
+    logic_ = std::make_unique<bench::CPullLogic>();
     net_ = std::make_unique<CPullGroupNet>();
   }
   ~PullRun() {
@@ -133,7 +119,7 @@ class PullRun {
   std::unique_ptr<RecordingTrovaryMgr> mgr_;
   CKWObject<KWRecordingGroupMgr>* groupMgr_ = nullptr;
   std::unique_ptr<KWRecordingListeners> events_;
-  std::unique_ptr<CPullLogic> logic_;
+  std::unique_ptr<bench::CPullLogic> logic_;
   std::unique_ptr<CPullGroupNet> net_;
   size_t added_ = 0;
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/BenchSignIn.h"
 #include "client/basalt/KWFileSystem.h"
 #include "client/granite/KWVersion.h"
 #include "client/services/IKWLoginKeyService.h"
@@ -26,28 +27,13 @@
 
 namespace {
 
-constexpr char kLoginKey[] = "sKey7F3A9C51";
-
-// The logic base with the default logic object's own task count, leaving replies to the core.
-class CPullLogic : public CKWCollectLogicBase {
- public:
-  CPullLogic() { AddTaskRef(); }
-  BOOL OnCollectionCmdReply(DWORD, PendingRequest*, IKWData*, int32_t, IKWBuffer*, IKWData*) override {
-    return FALSE;
-  }
-};
 
 // One fresh client, store and logic per pull, against one server holding `items` records.
 class PullRun {
  public:
   PullRun(KWLoopbackServer& server) {
-    FS::RemoveAllFileSystems();
-    server.ApplyToStringTable();
+    bench::SignInBenchClient(server);
     loop_ = std::make_unique<KWWaitableMainLoop>(client_.MainLoop(), [this] { return client_.RunLoopsUntilIdle(); });
-    CKWComPtr<IKWLoginKeyStore> keys;
-    if (CoreGetService(SID_KWLoginKeyService, &keys) && keys)
-      keys->SetKey(ServerMsg::kLoginKeyName, kLoginKey, sizeof(kLoginKey) - 1);
-    Version::SetVersion(9, 3, 5821);
     store_ = GetCollectDataCenter();
     mgr_ = std::make_unique<RecordingTrovaryMgr>();
     mgr_->SetAddFromServerHook([this](DWORD type, IKWData* record, DWORD) {
@@ -56,7 +42,7 @@ class PullRun {
       return store_->AddItemToDc(type, item, FALSE);
     });
     events_ = std::make_unique<KWRecordingListeners>();
-    logic_ = std::make_unique<CPullLogic>();
+    logic_ = std::make_unique<bench::CPullLogic>();
   }
   ~PullRun() {
     logic_.reset();
@@ -86,7 +72,7 @@ class PullRun {
   CKWCollectDataCenter* store_ = nullptr;
   std::unique_ptr<RecordingTrovaryMgr> mgr_;
   std::unique_ptr<KWRecordingListeners> events_;
-  std::unique_ptr<CPullLogic> logic_;
+  std::unique_ptr<bench::CPullLogic> logic_;
 };
 
 void BM_PullIntoFreshStore(benchmark::State& state) {
