@@ -4,6 +4,7 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/granite/KWOpenUrl.h"
+#include "client/services/IKWGlobalValueService.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWResources.h"
@@ -15,6 +16,7 @@
 #include "core/ui/Tips.h"
 #include "editor/logics/KWEditorImages.h"
 #include "editor/logics/LocalImageDialog.h"
+#include "editor/page/KWPageJson.h"
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
 #include "public/ITrovaryMgr.h"
@@ -324,4 +326,32 @@ HRESULT CKWBaseRichEditorLogic::UpdateHTMLImgTag(IKWArray* images) {
   return editor->CallScript(u"VUpdateHTMLImgTag", 1, &arg, nullptr);
 }
 
-HRESULT CKWBaseRichEditorLogic::OnDbClickImage(const char16_t*, const PWVariant&) { return E_FAIL; }
+HRESULT CKWBaseRichEditorLogic::OnDbClickImage(const char16_t* path, const PWVariant& json) {
+  CKWComPtr<IKWGlobalValueService> viewer;
+  if (!CoreGetService(SID_KWGlobalValueService, &viewer) || !viewer) return E_FAIL;
+  Json::Value list;
+  if (!KWPageJson::Parse(json.bstrVal.str(), &list)) return S_OK;
+  CKWComPtr<IKWArray> pictures;
+  if (FAILED(Util::Data::CreateKWArray(&pictures)) || !pictures) return S_OK;
+  CKWStringW first;
+  if (list.isArray()) {
+    for (const Json::Value& entry : list) {
+      if (!entry.isString()) continue;
+      const CKWStringW file = CKWStringW::FromUtf8(entry.asString());
+      if (!FS::IsFileExist(file.c_str())) continue;
+      if (first.IsEmpty()) first = file;
+      CKWComPtr<IKWData> picture;
+      if (SUCCEEDED(pictures->AddNewData(&picture)) && picture) picture->SetString("g_bsPicFilePath", file.c_str());
+    }
+  }
+  if (pictures->GetCount() == 0) return S_OK;
+  // The picture clicked when its file is still there, else the note's first one.
+  const CKWStringW open = path && FS::IsFileExist(path) ? CKWStringW(path) : first;
+  CKWComPtr<IKWData> data = NewData();
+  if (!data) return S_OK;
+  data->SetString("g_strOpenpic", open.c_str());
+  data->SetArray("g_pArrPicData", pictures);
+  data->SetDWord("g_dwLoadingType", 0);
+  viewer->Open(open.c_str(), 0, kKWGlobalValueOpenPictures, data);
+  return S_OK;
+}

@@ -9,6 +9,7 @@
 
 #include "client/granite/KWOpenUrl.h"
 #include "client/pixora/KWPicture.h"
+#include "client/services/IKWGlobalValueService.h"
 #include "client/shell/KWOpenFileName.h"
 #include "core/text/GZipText.h"
 #include "editor/logics/KWEditorImages.h"
@@ -312,6 +313,53 @@ TEST_F(BaseEditorLogicTest, UndoAndFontFormatRequestsAreReported) {
   EXPECT_EQ(Reports(), (std::vector<std::string>{"0x8004CBD", "0x8003ECC"}));
   EXPECT_EQ(logic_->OnHtmlContentLoadDone(), E_NOTIMPL);
   EXPECT_EQ(logic_->ReportCommit(TRUE), E_NOTIMPL);
+}
+
+TEST_F(BaseEditorLogicTest, ADoubleClickedPictureOpensInTheViewerWithTheNotesOtherPictures) {
+  Make<IKWWebRichEditor, IKWRichEditorLogic>();
+  const PWVariant list = PWVariant::String(u"[]");
+  EXPECT_EQ(logic_->OnDbClickImage(u"/x.png", list), E_FAIL) << "no viewer";
+  CKWComPtr<IKWGlobalValueService> viewer;
+  ASSERT_EQ(KWCreateGlobalValueService(&viewer), S_OK);
+  client().Core()->RegisterService(SID_KWGlobalValueService, viewer);
+  const std::u16string a = Picture("a.png"), b = Picture("b.png");
+  const std::u16string gone = CKWStringW::FromUtf8(folder_ + "/gone.png").str();
+  const auto json = [](const std::vector<std::u16string>& paths) {
+    Json::Value list(Json::arrayValue);
+    for (const auto& p : paths) list.append(CKWStringW(p).ToUtf8());
+    list.append(7);
+    return PWVariant::String(KWEditorImages::JsonToText(list).str());
+  };
+  struct Case {
+    const char* name;
+    std::u16string clicked;
+    std::vector<std::u16string> list;
+    std::string opened;  // empty: nothing opened
+    size_t count;
+  };
+  const Case cases[] = {
+      {"the clicked picture", b, {gone, a, b}, CKWStringW(b).ToUtf8(), 2},
+      {"its file is gone", gone, {gone, a, b}, CKWStringW(a).ToUtf8(), 2},
+      {"no picture left", gone, {gone}, "", 0},
+  };
+  CKWComPtr<IKWGlobalValueScript> script = viewer.As<IKWGlobalValueScript>();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = script->Opened().size();
+    ASSERT_EQ(logic_->OnDbClickImage(c.clicked.c_str(), json(c.list)), S_OK);
+    const auto opened = script->Opened();
+    ASSERT_EQ(opened.size() - before, c.opened.empty() ? 0u : 1u);
+    if (c.opened.empty()) continue;
+    const KWGlobalValueOpen& o = opened.back();
+    EXPECT_EQ(o.path.ToUtf8(), c.opened);
+    EXPECT_EQ(o.kind, 6u);
+    EXPECT_EQ(o.data->GetString("g_strOpenpic").ToUtf8(), c.opened);
+    CKWComPtr<IKWArray> pictures;
+    ASSERT_EQ(o.data->GetArray("g_pArrPicData", &pictures), S_OK);
+    EXPECT_EQ(pictures->GetCount(), c.count);
+  }
+  EXPECT_EQ(logic_->OnDbClickImage(a.c_str(), PWVariant::String(u"not json")), S_OK);
+  client().Core()->UnregisterService(SID_KWGlobalValueService);
 }
 
 }  // namespace
