@@ -84,13 +84,13 @@ TEST_F(EmbedEditorLogicTest, AnEmptyNewNoteOpensEditableAndFocused) {
   PageLoaded();
   ASSERT_EQ(logic_->LoadData(note), S_OK);
   EXPECT_FALSE(page_->Document().editable);
+  page_->ClearCalls();
   ContentShown();
   EXPECT_TRUE(page_->Document().editable);
+  EXPECT_EQ(page_->CallsOf(u"VSetFocus").size(), 1u) << "focused";
   BOOL focus = FALSE;
   View().As<IPWFrame>()->HasFocus(&focus);
-  BOOL editorFocus = FALSE;
-  editor_->HasFocus(&editorFocus);
-  EXPECT_TRUE(focus || editorFocus);
+  EXPECT_TRUE(focus);
 
   // A note with text stays as the pane shows it.
   CKWComPtr<IKWData> written = Note(7, u"", u"<p>x</p>");
@@ -98,8 +98,10 @@ TEST_F(EmbedEditorLogicTest, AnEmptyNewNoteOpensEditableAndFocused) {
   mgr_->SetItem(7, written);
   editor_->SetContentEditable(FALSE);
   ASSERT_EQ(logic_->LoadData(written), S_OK);
+  page_->ClearCalls();
   ContentShown();
   EXPECT_FALSE(page_->Document().editable);
+  EXPECT_TRUE(page_->CallsOf(u"VSetFocus").empty());
   mgr_->ForgetItems();
 }
 
