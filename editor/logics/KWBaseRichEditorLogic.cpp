@@ -284,13 +284,15 @@ HRESULT CKWBaseRichEditorLogic::HandleScreenSnap(PWVariant* result) {
     CKWDataReport::GetInstance()->ReportScreenSnapFailed();
     return hr;
   }
-  *result = PWVariant::String(KWEditorImages::JsonToText(KWEditorImages::RawDataEntry(FS::ConvertToPureFile(path.c_str()))).str());
+  const Json::Value picture = KWEditorImages::RawDataEntry(FS::ConvertToPureFile(path.c_str()));
+  *result = PWVariant::String(KWEditorImages::JsonToText(picture).str());
   return S_OK;
 }
 
 HRESULT CKWBaseRichEditorLogic::SaveImageToTempImageDir(CKWStringW& path) {
   if (!Shell::Clipboard::Open(0)) {
-    TROVARY_LOG(kLogDetail, u"CKWBaseRichEditorLogic::SaveImageToTempImageDir!OpenClipboard Failed[err:%u]", FS::GetLastError());
+    TROVARY_LOG(kLogDetail, u"CKWBaseRichEditorLogic::SaveImageToTempImageDir!OpenClipboard Failed[err:%u]",
+                FS::GetLastError());
     return E_FAIL;
   }
   // The clipboard's bitmap first, its device-independent form else.
