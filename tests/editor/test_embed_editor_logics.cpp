@@ -10,13 +10,18 @@
 namespace editorlogictest {
 namespace {
 
-class EmbedEditorLogicTest : public EditorLogicFixture {
+// The content pane's editor with the logic of `LogicI`.
+template <class LogicI>
+class PaneEditorLogicTest : public EditorLogicFixture {
  protected:
   void SetUp() override {
     EditorLogicFixture::SetUp();
-    Make<IKWEmbedRichEditor, IKWEmbedRichEditorLogic>();
+    Make<IKWEmbedRichEditor, LogicI>();
   }
 };
+
+using EmbedEditorLogicTest = PaneEditorLogicTest<IKWEmbedRichEditorLogic>;
+using GroupEmbedEditorLogicTest = PaneEditorLogicTest<IKWGroupEmbedEditorLogic>;
 
 TEST_F(EmbedEditorLogicTest, PageCommitsSaveLocallyAndAFullCommitGoesToTheTimedSync) {
   Show(Note(3, u"t", u"<p>a</p>"));
@@ -124,14 +129,6 @@ TEST_F(EmbedEditorLogicTest, PictureUpdatesReachThePageOnlyForTheNoteShown) {
   EXPECT_EQ(tags[0]["dstImg"].asString(), "/store/a.png");
   EXPECT_TRUE(client().HasLogLine("CKWEmbedRichEditorLogic::OnUpdateCollectionImages!更新正在编辑的HTML图片[dwLocalID=2].."));
 }
-
-class GroupEmbedEditorLogicTest : public EditorLogicFixture {
- protected:
-  void SetUp() override {
-    EditorLogicFixture::SetUp();
-    Make<IKWEmbedRichEditor, IKWGroupEmbedEditorLogic>();
-  }
-};
 
 TEST_F(GroupEmbedEditorLogicTest, AClickStaysReadOnlyAndNothingIsEverSavedOrCommitted) {
   Show(Note(3, u"t", u"<p>group</p>"));
