@@ -19,8 +19,6 @@
 
 namespace {
 constexpr char16_t kEditorWebName[] = u"EditorWeb";
-constexpr DWORD kCF_BITMAP = 2;
-constexpr DWORD kCF_DIB = 8;
 
 bool IsOne(const PWVariant* args, DWORD count, uint16_t vt) { return count == 1 && args && args[0].vt == vt; }
 
@@ -346,7 +344,7 @@ void CKWBaseRichEditor::SaveLocal(const char16_t* logText) {
   GetHTMLData(&title, &html, &text, nullptr, &images);
   if (logic->SaveLocal(title.c_str(), text.c_str(), html.c_str(), images) != S_OK) return;
   DWORD localId = 0;
-  logic->GetLocalID(&localId);
+  logic->GetItemId(&localId);
   TROVARY_LOG(kLogProgress, logText, localId);
 }
 
