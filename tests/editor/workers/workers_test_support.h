@@ -1,5 +1,6 @@
 // What the image worker tests share: the editor and worker classes on the core, the temporary
-// folders mounted in the test's data folder, real picture bytes and their Base64 text.
+// folders mounted in the test's data folder, real picture bytes and their Base64 text, and the
+// background page of the background view manager shown by the page model.
 #pragma once
 
 #include <json/json.h>
@@ -18,6 +19,7 @@
 #include "core/text/TempFolders.h"
 #include "editor/control/EditorControlClasses.h"
 #include "editor/workers/EditorWorkersClasses.h"
+#include "editor/workers/KWHtmlBkgViewMgr.h"
 #include "items/views/ItemsViewsClasses.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/client/PWPageModel.h"
@@ -70,6 +72,7 @@ class WorkersFixture : public KWUiFixture {
     FS::AddFileSystem(1, CKWStringW::FromUtf8(client().PathIn("temp/Image")), kTempImageAlias);
   }
   void TearDown() override {
+    page_ = nullptr;
     if (CKWModuleContext::Exists()) CKWModuleContext::Get().Empty();
     classes_.reset();
     KWUiFixture::TearDown();
@@ -90,7 +93,43 @@ class WorkersFixture : public KWUiFixture {
     return path;
   }
 
+  // The manager's background page shown by the page model, its document reported ready.
+  void ShowBkgPage() {
+    CKWComPtr<IKWEmbedRichEditor> view = CKWHtmlBkgViewMgr::GetInstance()->GetBkgView();
+    ASSERT_TRUE(view);
+    CKWComPtr<IPWElement> web;
+    view->GetWebView(&web);
+    ASSERT_TRUE(web);
+    page_ = CPWPageModel::ShowIn(web.As<IPWWebView>());
+    page_->PostCallToModule(u"NotifyBkgLoadComplete", {});
+    client().RunLoopsUntilIdle();
+  }
+  // The page reports its pictures (a JSON text) and the loops run.
+  void PageHandsImages(const std::string& json) {
+    page_->PostCallToModule(u"NotifyBkgHandImages", {PWVariant::String(CKWStringW::FromUtf8(json).str())});
+    client().RunLoopsUntilIdle();
+  }
+  // The URLs the page was asked for from its cache, in order.
+  std::vector<std::string> AskedUrls() {
+    std::vector<std::string> out;
+    for (const auto& c : page_->CallsOf(u"VGetCacheImageByUrl"))
+      out.push_back(c.args.empty() ? std::string() : c.args[0].bstrVal.ToUtf8());
+    return out;
+  }
+  // The page answers a cache request.
+  void PageAnswersCache(const std::string& url, const std::string& base64) {
+    Json::Value answer(Json::objectValue);
+    answer["url"] = url;
+    answer["rawData"] = base64;
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    page_->PostCallToModule(u"NotifyRawDataOfCacheImg",
+                            {PWVariant::String(CKWStringW::FromUtf8(Json::writeString(writer, answer)).str())});
+    client().RunLoopsUntilIdle();
+  }
+
   std::unique_ptr<ModuleClassesOnCore> classes_;
+  PWPageModelPtr page_;
 };
 
 }  // namespace workertest
