@@ -28,17 +28,26 @@ struct IKWCollectionWebkitLogic : IKWItemQueryUiLogic {
   ~IKWCollectionWebkitLogic() = default;
 };
 
-// The editor logics of the personal and the group embedded editor.
-struct IKWEmbedRichEditorLogic : IKWItemQueryUiLogic {
+// The editor logics of the personal and the group embedded editor, and of the independent
+// editor window: each wraps a base editor logic (made under KW_IID(IKWRichEditorLogic)) and
+// adds its draft policy.
+struct IKWEmbedRichEditorLogic : IKWRichEditorLogic {
   KW_DECLARE_IID("E07403D0-3338-4123-A12B-0FDE34F1B837");
 
  protected:
   ~IKWEmbedRichEditorLogic() = default;
 };
 
-struct IKWGroupEmbedEditorLogic : IKWItemQueryUiLogic {
+struct IKWGroupEmbedEditorLogic : IKWRichEditorLogic {
   KW_DECLARE_IID("B205CEE3-E32D-4285-BFB9-8BF730DE115E");
 
  protected:
   ~IKWGroupEmbedEditorLogic() = default;
+};
+
+struct IKWWebRichEditorLogic : IKWRichEditorLogic {
+  KW_DECLARE_IID("5B2D7E90-3C41-4F6A-8E15-D2A94C6B7F03");
+
+ protected:
+  ~IKWWebRichEditorLogic() = default;
 };

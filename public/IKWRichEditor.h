@@ -7,29 +7,54 @@
 
 #include <vector>
 
+#include "client/basalt/KWData.h"
 #include "client/pw/IPWElement.h"
 #include "client/pw/PWVariant.h"
 #include "client/services/IKWCallback.h"
 #include "public/IKWCollectionView.h"
+#include "public/IKWEntityLogic.h"
 
 // The logic bound to an editor (the view's logic queried for it): what the control does with
-// the page's requests, its local saves and its loads.
-struct IKWRichEditorLogic : IUnknown {
+// the page's requests, its loads, local saves and commits. The entity is the editor; the item is
+// the note it shows (SetItem at the end of LoadData). Wrappers hold one base logic inside and
+// override the commit operations; the base calls its outermost logic for MakeCommitData,
+// ReportCommit and HandDataDone, so a wrapper's overrides take effect.
+struct IKWRichEditorLogic : IKWEntityLogic {
   KW_DECLARE_IID("7C0E2F51-6A4B-4D1E-9F30-2B8A5C7D1E01");
+  // Shows the item in the editor (its draft when it has one) and binds the logic to it.
+  virtual HRESULT LoadData(IKWData* item) = 0;
+  // Commits the edited page: reads it back and hands the record to the outer HandDataDone.
+  virtual HRESULT HandEditData() = 0;
   virtual HRESULT HandleLocalImgByUserSel(PWVariant* result) = 0;
   virtual HRESULT HandleScreenSnap(PWVariant* result) = 0;
   virtual HRESULT OnRequireUndo(PWVariant* result) = 0;
   virtual HRESULT OnRequireFontFormat(PWVariant* result) = 0;
   virtual HRESULT OpenUrl(const char16_t* url) = 0;
+  // The pictures among the dropped files as the page inserts them (JSON text); empty: nothing.
   virtual HRESULT HandleDropImages(const std::vector<CKWStringW>& paths, CKWStringW* json) = 0;
   virtual HRESULT HandForeImageSync(const PWVariant& argument, CKWStringW* out) = 0;
+  // A failure keeps the editor read-only.
   virtual HRESULT OnClickEditArea() = 0;
+  // Replaces picture sources in the page: entries {strSrcPath, strDstPath}.
+  virtual HRESULT UpdateHTMLImgTag(IKWArray* images) = 0;
   virtual HRESULT OnDbClickImage(const char16_t* path, const PWVariant& json) = 0;
+  // The commit record {strTitle, strText, strHtml, allImgList: [{PicName, PicRealPath}]} of an
+  // image array of {strPath}; counted.
+  virtual HRESULT MakeCommitData(const char16_t* title, const char16_t* text, const char16_t* html,
+                                 IKWArray* images, IKWData** record) = 0;
+  // The same from the page's image JSON ([{"rawData": path}]).
+  virtual HRESULT MakeCommitDataFromJson(const char16_t* title, const char16_t* text, const char16_t* html,
+                                         const Json::Value& images, IKWData** record) = 0;
+  // The record of what the page holds now; `resetEdited` clears the edited mark.
+  virtual HRESULT GetCommitData(IKWData** record, BOOL resetEdited) = 0;
   // S_OK when it saved; anything else (S_FALSE: nothing to do) is not logged as a save.
   virtual HRESULT SaveLocal(const char16_t* title, const char16_t* text, const char16_t* html,
                             const Json::Value& images) = 0;
+  // The page has shown the content of the last load.
   virtual HRESULT OnHtmlContentLoadDone() = 0;
-  virtual HRESULT GetLocalID(DWORD* localId) = 0;
+  // Where a full commit's record goes (the wrappers' policy).
+  virtual HRESULT HandDataDone(IKWData* record, const Json::Value& images) = 0;
+  virtual HRESULT ReportCommit(BOOL hasTitle) = 0;
 
  protected:
   ~IKWRichEditorLogic() = default;

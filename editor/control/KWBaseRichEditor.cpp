@@ -346,7 +346,7 @@ void CKWBaseRichEditor::SaveLocal(const char16_t* logText) {
   GetHTMLData(&title, &html, &text, nullptr, &images);
   if (logic->SaveLocal(title.c_str(), text.c_str(), html.c_str(), images) != S_OK) return;
   DWORD localId = 0;
-  logic->GetLocalID(&localId);
+  logic->GetItemId(&localId);
   TROVARY_LOG(kLogProgress, logText, localId);
 }
 

@@ -10,9 +10,12 @@ enum KWUiTimerId : DWORD {
   kUiTimerYellowBarDelay = 101,       // the yellow bar waits before it rolls up
   kUiTimerYellowBarRollUp = 102,      // the yellow bar's roll-up frames, every 10 ms
   kUiTimerCapacityPrompt = 1,         // the capacity prompt gathers requests for 300 ms
+  kUiTimerEditorLocalSave = 100,      // an editor's draft is saved locally a while after editing starts
 };
 
 // The interval of the sending animation, in milliseconds.
 inline constexpr DWORD kRowSendingAnimationMs = 200;
+// How long after editing starts an editor window saves its draft locally, in milliseconds.
+inline constexpr DWORD kEditorLocalSaveDelayMs = 60000;
 // How long the file row waits before it asks for a missing thumbnail, in milliseconds.
 inline constexpr DWORD kFileThumbnailDelayMs = 2000;

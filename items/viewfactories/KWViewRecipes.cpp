@@ -149,7 +149,7 @@ CKWStringW StorePageFile(const CKWStringW& path) {
   return CKWStringW(file);
 }
 
-void CreateEmbedViewWith(IPWFrame* parent, IKWData* item, IKWCollectionView** out, CKWComPtr<IKWItemQueryUiLogic> logic,
+void CreateEmbedViewWith(IPWFrame* parent, IKWData* item, IKWCollectionView** out, CKWComPtr<IKWEntityLogic> logic,
                          const CKWStringW& query) {
   CKWComPtr<IKWEmbedRichEditor> view;
   if (!CreateEmbedView(&view)) return;
@@ -157,8 +157,8 @@ void CreateEmbedViewWith(IPWFrame* parent, IKWData* item, IKWCollectionView** ou
     view->Destroy();
     return;
   }
-  if (item) SetItem(logic, item);
-  logic->SetContext(view);
+  if (item) SetItem(logic.get(), item);
+  logic->SetEntity(view);
   CKWStringW address;
   GetEditorHtmlPath(address);
   address += query;
@@ -252,7 +252,7 @@ void CreatePersonalEmbedView(IPWFrame* parent, IKWData* item, IKWCollectionView*
   if (!out) return;
   CFmtString query;
   query.PropertyDWord(u"EMBED", 1);
-  CreateEmbedViewWith(parent, item, out, NewLogic<IKWEmbedRichEditorLogic>().As<IKWItemQueryUiLogic>(),
+  CreateEmbedViewWith(parent, item, out, NewLogic<IKWEmbedRichEditorLogic>().As<IKWEntityLogic>(),
                       query.DoFormat(u"?embed=$EMBED$"));
 }
 
@@ -261,7 +261,7 @@ void CreateGroupEmbedView(IPWFrame* parent, IKWData* item, IKWCollectionView** o
   CFmtString query;
   query.PropertyDWord(u"EMBED", 1);
   query.PropertyDWord(u"GROUP", 1);
-  CreateEmbedViewWith(parent, item, out, NewLogic<IKWGroupEmbedEditorLogic>().As<IKWItemQueryUiLogic>(),
+  CreateEmbedViewWith(parent, item, out, NewLogic<IKWGroupEmbedEditorLogic>().As<IKWEntityLogic>(),
                       query.DoFormat(u"?embed=$EMBED$&grp=$GROUP$"));
 }
 

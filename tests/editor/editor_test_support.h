@@ -50,10 +50,30 @@ class CRecEditorLogic : public IKWRichEditorLogic, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT OnHtmlContentLoadDone() override { return Note("OnHtmlContentLoadDone"); }
-  HRESULT GetLocalID(DWORD* id) override {
+  HRESULT GetItemId(DWORD* id) override {
     *id = 42;
     return S_OK;
   }
+  // What the control never asks of its logic.
+  HRESULT AttachOuter(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT GetOuter(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT SetEntity(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT GetEntity(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT SetItem(DWORD, const char16_t*) override { return E_NOTIMPL; }
+  HRESULT GetItemCid(CKWStringW*) override { return E_NOTIMPL; }
+  HRESULT LoadData(IKWData*) override { return E_NOTIMPL; }
+  HRESULT HandEditData() override { return E_NOTIMPL; }
+  HRESULT UpdateHTMLImgTag(IKWArray*) override { return E_NOTIMPL; }
+  HRESULT MakeCommitData(const char16_t*, const char16_t*, const char16_t*, IKWArray*, IKWData**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT MakeCommitDataFromJson(const char16_t*, const char16_t*, const char16_t*, const Json::Value&,
+                                 IKWData**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT GetCommitData(IKWData**, BOOL) override { return E_NOTIMPL; }
+  HRESULT HandDataDone(IKWData*, const Json::Value&) override { return E_NOTIMPL; }
+  HRESULT ReportCommit(BOOL) override { return E_NOTIMPL; }
 
   std::vector<std::string> calls;
   HRESULT clickAnswer = S_OK;

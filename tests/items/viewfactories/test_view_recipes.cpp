@@ -10,6 +10,7 @@
 #include "core/text/GZipText.h"
 #include "core/ui/EditorPage.h"
 #include "items/viewfactories/KWViewHolders.h"
+#include "public/IKWEntityLogic.h"
 #include "public/IKWViewFactory.h"
 #include "testing/client/PWDriver.h"
 #include "testing/module/RecordingTrovaryMgr.h"
@@ -45,8 +46,12 @@ class ViewRecipeTest : public ViewFixture {
     CKWComPtr<IUnknown> logic;
     view->GetLogic(&logic);
     DWORD id = 0;
-    CKWComPtr<IKWItemQueryUiLogic> q = logic.As<IKWItemQueryUiLogic>();
-    if (q) q->GetQueryValue(&id);
+    // As the drafts manager reads it: the editor logics are entity logics.
+    if (CKWComPtr<IKWEntityLogic> entity = logic.As<IKWEntityLogic>()) {
+      entity->GetItemId(&id);
+    } else if (CKWComPtr<IKWItemQueryUiLogic> q = logic.As<IKWItemQueryUiLogic>()) {
+      q->GetQueryValue(&id);
+    }
     return id;
   }
 
