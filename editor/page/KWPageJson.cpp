@@ -37,14 +37,6 @@ CKWStringW String(const Json::Value& object, const char* key) {
   return v.isString() ? CKWStringW::FromUtf8(v.asString()) : CKWStringW();
 }
 
-CKWStringW ToText(const Json::Value& value) {
-  if (value.isNull()) return CKWStringW();
-  Json::StreamWriterBuilder builder;
-  builder["indentation"] = "   ";
-  builder["emitUTF8"] = true;
-  return CKWStringW::FromUtf8(Json::writeString(builder, value));
-}
-
 HRESULT ReadPageContent(const PWVariant& answer, PageContent* out) {
   if (!out || answer.vt != kPWVtBstr) return E_FAIL;
   Json::Value root;

@@ -20,8 +20,6 @@ namespace KWPageJson {
 bool Parse(const std::u16string& text, Json::Value* out);
 // A member as UTF-16 text; empty when it is missing or not a string.
 CKWStringW String(const Json::Value& object, const char* key);
-// The styled JSON text of a value as the page takes it (UTF-16); "" for a null value.
-CKWStringW ToText(const Json::Value& value);
 
 // The document as VGetHTMLData and VGetHTMLContent answer it.
 struct PageContent {

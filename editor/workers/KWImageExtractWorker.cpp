@@ -2,6 +2,7 @@
 
 #include "core/base/KWCoreLog.h"
 #include "core/codes/LogLevels.h"
+#include "editor/logics/KWEditorImages.h"
 #include "editor/page/KWPageJson.h"
 #include "editor/workers/TempImageFiles.h"
 
@@ -10,7 +11,7 @@ HRESULT CKWImageExtractWorker::Process(const PWVariant& in, CKWStringW* out) {
   if (in.vt != kPWVtBstr || !KWPageJson::Parse(in.bstrVal.str(), &root)) return E_FAIL;
   if (root.isObject()) {
     const Json::Value result = HandJsonObjSync(root);
-    if (out) *out = KWPageJson::ToText(result);
+    if (out) *out = KWEditorImages::JsonToText(result);
     return S_OK;
   }
   if (!root.isArray()) return S_OK;
@@ -18,7 +19,7 @@ HRESULT CKWImageExtractWorker::Process(const PWVariant& in, CKWStringW* out) {
   for (const Json::Value& element : root) {
     if (element.isObject()) results.append(HandJsonObjSync(element));
   }
-  if (out) *out = KWPageJson::ToText(results);
+  if (out) *out = KWEditorImages::JsonToText(results);
   return S_OK;
 }
 

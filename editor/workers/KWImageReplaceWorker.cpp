@@ -1,12 +1,12 @@
 #include "editor/workers/KWImageReplaceWorker.h"
 
 #include "client/basalt/KWFileSystem.h"
-#include "client/pixora/KWPicture.h"
 #include "core/async/KWLoops.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/codes/LogLevels.h"
 #include "core/media/ImageInfoJson.h"
+#include "editor/logics/KWEditorImages.h"
 #include "editor/page/KWPageJson.h"
 #include "editor/workers/TempImageFiles.h"
 #include "editor/workers/WebRichEditorGC.h"
@@ -19,12 +19,6 @@ constexpr char kKindFile[] = "file";
 constexpr char kKindHttp[] = "http";
 constexpr char kSrcPathKey[] = "strSrcPath";
 constexpr char kDstPathKey[] = "strDstPath";
-
-// Only a file the codec reads as a picture is copied: a page may name any file of the machine.
-bool IsPictureFile(const CKWStringW& plainPath) {
-  KWPictureInfo info;
-  return SUCCEEDED(KWPicture::ReadInfo(plainPath.str(), &info)) && info.format != KWPictureFormat::Unknown;
-}
 
 std::string IdOf(const Json::Value& picture) {
   const Json::Value& id = picture["id"];
@@ -155,7 +149,8 @@ HRESULT CKWImageReplaceWorker::CopyLocalFile_Logic(const CKWStringW& source, con
                 source.c_str(), static_cast<unsigned>(FS::kErrorFileNotFound));
     return KW_HR(0x80070000u | FS::kErrorFileNotFound);
   }
-  if (!IsPictureFile(plain)) {
+  // Only a file the codec reads as a picture is copied: a page may name any file of the machine.
+  if (!KWEditorImages::IsSupportedImageFormat(plain)) {
     TROVARY_LOG(kLogProgress, u"CKWImageReplaceWorker::CopyLocalFile_Logic!不是图片,不复制[path=%s]", source.c_str());
     return E_INVALIDARG;
   }
@@ -223,7 +218,7 @@ void CKWImageReplaceWorker::Finish() {
     neutral["rawData"] = "";
     images.append(neutral);
   }
-  if (!images.empty()) result->SetString("strImgJSON", KWPageJson::ToText(images));
+  if (!images.empty()) result->SetString("strImgJSON", KWEditorImages::JsonToText(images));
   if (imgInfos_) result->SetData("newImgInfoCache", imgInfos_);
   if (replaced_) result->SetArray("repImgList", replaced_);
   callback->Invoke(-2, result);
