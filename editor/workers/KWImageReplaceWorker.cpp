@@ -78,7 +78,8 @@ void CKWImageReplaceWorker::Dispatch(const Json::Value& picture) {
   const Json::Value& raw = picture["rawData"];
   const std::string rawText = raw.isString() ? raw.asString() : std::string();
   if (type == u"data") {
-    const CKWStringW path = TempImageFiles::NewPlainPath(TempImageFiles::SuffixOfImgType(KWPageJson::String(picture, "imgType")));
+    const CKWStringW suffix = TempImageFiles::SuffixOfImgType(KWPageJson::String(picture, "imgType"));
+    const CKWStringW path = TempImageFiles::NewPlainPath(suffix);
     ++dataJobs_;
     PostLogicTask(weak_.MakeTask(&CKWImageReplaceWorker::ExtractData_Logic, id, CKWStringA(rawText), path));
   } else if (type == u"file") {

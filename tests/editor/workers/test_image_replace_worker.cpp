@@ -284,7 +284,8 @@ TEST_F(ImageReplaceWorkerTest, ACopyFinishedAfterCancelGoesToTheCleanUp) {
 TEST_F(ImageReplaceWorkerTest, CancelWhileTheStepsRunOnTheLogicThreadLeavesNoFileBehind) {
   StartTask();
   std::vector<std::string> pictures;
-  for (int i = 0; i < 12; ++i) pictures.push_back(Picture("d" + std::to_string(i), "data", Base64Of(PngBytes(i % 3)), "png"));
+  for (int i = 0; i < 12; ++i)
+    pictures.push_back(Picture("d" + std::to_string(i), "data", Base64Of(PngBytes(i % 3)), "png"));
   page_->PostCallToModule(u"NotifyBkgHandImages", {PWVariant::String(CKWStringW::FromUtf8(List(pictures)).str())});
   client().MainLoop().RunUntilIdle();
   ASSERT_EQ(12u, client().LogicLoop().PendingCount());
