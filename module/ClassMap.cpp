@@ -5,6 +5,7 @@
 #include "editor/control/EditorControlClasses.h"
 #include "editor/convert/EditorConvertClasses.h"
 #include "editor/logics/EditorLogicsClasses.h"
+#include "editor/workers/EditorWorkersClasses.h"
 #include "group/logic/GroupLogicClasses.h"
 #include "group/mgr/GroupMgrClasses.h"
 #include "group/richtext/GroupRichtextClasses.h"
@@ -66,6 +67,7 @@ std::vector<KWClassEntry> GatherClasses() {
       ItemsRichtextViewClasses(),
       EditorLogicsClasses(),
       EditorControlClasses(),
+      EditorWorkersClasses(),
       ItemsViewfactoriesClasses(),
       ItemsContainersClasses(),
       ItemsAudioClasses(),

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "editor/workers/WebRichEditorGC.h"
 #include "hostui/tips/KWCollectionTipsMgr.h"
 
 HRESULT TrovaryCanUnloadNow() {
@@ -22,4 +23,8 @@ std::string TrovaryModulePath() {
   return resolved;
 }
 
-void TrovaryModuleStart() { CKWCollectionTipsMgr::GetInstance(); }
+void TrovaryModuleStart() {
+  CKWCollectionTipsMgr::GetInstance();
+  // The editors' temporary files left by the previous run are deleted from the start.
+  CWebRichEditorGC::GetInstance();
+}

@@ -16,5 +16,6 @@ HRESULT TrovaryCanUnloadNow();
 std::string TrovaryModulePath();
 
 // What the module makes with the collection manager: the tips manager, which hands itself down
-// to the core (again after the client's dead queue has emptied the module context).
+// to the core (again after the client's dead queue has emptied the module context), and the
+// editors' temporary-file clean-up, which deletes what the previous run left.
 void TrovaryModuleStart();

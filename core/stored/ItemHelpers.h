@@ -91,8 +91,9 @@ HRESULT PrepareItemPicDownloads(IKWData* item);
 // The same work for either store: `newPath` gives a new path in that store's picture folder.
 class CKWStoreEngine;
 using PFN_NewPicPath = HRESULT (*)(const CKWStringW& source, CKWStringW& path);
-// A picture file taken into the store: copied under a new name (bMove 0) or moved, replacing, to
-// a new path; false, with a log line, when it could not be stored.
+// A picture file taken into the store: copied under a new name (bMove 0, or a source outside
+// "TrovaryTempImagePath:") or moved, replacing, to a new path; false, with a log line, when it
+// could not be stored.
 bool StorePicFileInto(CKWStoreEngine* store, PFN_NewPicPath newPath, const CKWStringW& source, BOOL bMove,
                       CKWStringW& stored);
 HRESULT AssignPicPaths(IKWArray* picInfos, IKWArray** outPics, PFN_NewPicPath newPath);

@@ -15,6 +15,7 @@
 #include "core/stored/ItemHelpers.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemTrees.h"
+#include "core/text/TempFolders.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
@@ -68,7 +69,9 @@ bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to) {
 bool StorePicFileInto(CKWStoreEngine* store, PFN_NewPicPath newPath, const CKWStringW& source, BOOL bMove,
                       CKWStringW& stored) {
   stored.Empty();
-  if (!bMove) {
+  // Only the editors' own temporary pictures may be moved; a file a page named elsewhere is the
+  // user's and is copied.
+  if (!bMove || !IsTempImagePath(source)) {
     if (SUCCEEDED(store->AddFileIntoDc(kStoreFileImage, source, stored)) && !stored.IsEmpty()) return true;
     TROVARY_LOG(kLogProgress, u"HandEntryPic2UIPicData时，AddFileIntoDc失败：src=%s, dest=%s", source.c_str(),
                 stored.c_str());

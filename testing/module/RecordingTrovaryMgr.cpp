@@ -1,5 +1,6 @@
 #include "testing/module/RecordingTrovaryMgr.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "client/basalt/KWCore.h"
@@ -215,8 +216,12 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT IsRelatedFile(DWORD dwLocalId, CKWStringW strFileName, BOOL* pbRelated) override {
-    (void)pbRelated;
     Record("IsRelatedFile", dwLocalId, 0, strFileName.c_str(), nullptr);
+    if (pbRelated) {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      const auto& related = state_->relatedFiles;
+      if (std::find(related.begin(), related.end(), strFileName.str()) != related.end()) *pbRelated = TRUE;
+    }
     return S_OK;
   }
   HRESULT AddFileToDelete(CKWStringW strPath) override {
@@ -500,6 +505,11 @@ void RecordingTrovaryMgr::SetHttpServerAnswer(HRESULT result, DWORD port) {
 void RecordingTrovaryMgr::SetHtmlFileAnswer(const std::u16string& path) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->htmlFile = path;
+}
+
+void RecordingTrovaryMgr::AddRelatedFile(const std::u16string& name) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->relatedFiles.push_back(name);
 }
 
 void RecordingTrovaryMgr::SetHasFreeCapacityHook(HasFreeCapacityHook hook) {

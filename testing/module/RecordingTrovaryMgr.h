@@ -53,6 +53,7 @@ class RecordingTrovaryMgr {
     DWORD httpServerPort = 0;  // 0: the port argument is left as it was
     bool mainWndShown = false;
     std::u16string htmlFile;   // what GetItemHtmlFile and GetPlazaDetailUrl answer
+    std::vector<std::u16string> relatedFiles;  // the names IsRelatedFile answers TRUE for
   };
 
   RecordingTrovaryMgr();
@@ -87,6 +88,8 @@ class RecordingTrovaryMgr {
   void SetHttpServerAnswer(HRESULT result, DWORD port);
   // The path GetItemHtmlFile answers (and the address GetPlazaDetailUrl answers) from now on.
   void SetHtmlFileAnswer(const std::u16string& path);
+  // IsRelatedFile answers TRUE for this name from now on (for any item).
+  void AddRelatedFile(const std::u16string& name);
 
  private:
   std::shared_ptr<State> state_;

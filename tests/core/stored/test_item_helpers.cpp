@@ -273,20 +273,52 @@ TEST_F(ItemHelpersTest, PictureTakenInIsCopiedIntoThePictureFolderWithItsFileDat
 
 TEST_F(ItemHelpersTest, EditorPictureIsMovedIntoThePictureFolder) {
   const std::vector<uint8_t> png = PngBytes(3, 4);
-  WriteFile(Src("editor.png"), png);
+  const std::string temp = Plain(u"TrovaryTempImagePath:editor.png");
+  ASSERT_FALSE(temp.empty());
+  WriteFile(temp, png);
   CKWComPtr<IKWData> richEdit = NewTree();
-  richEdit->SetString(ItemKey::PicName, CKWStringW::FromUtf8(Src("editor.png")));
+  richEdit->SetString(ItemKey::PicName, u"TrovaryTempImagePath:editor.png");
 
   CKWComPtr<IKWData> pic;
   CKWStringW stored;
   ASSERT_EQ(S_OK, HandEntryPic2UIPicData(1, 2001, richEdit, &pic, stored, TRUE));
   EXPECT_TRUE(IsStorePicPath(stored, "\\.png"));
-  EXPECT_FALSE(fs::exists(Src("editor.png")));
+  EXPECT_FALSE(fs::exists(temp));
   EXPECT_EQ(png, ReadFile(Plain(stored)));
   CKWComPtr<IKWData> custom = Sub(pic, ItemKey::CustomeData);
   EXPECT_EQ(3u, custom->GetDWord(ItemKey::dwPicWidth));
   EXPECT_EQ(0xFFu, custom->GetDWord(ItemKey::NBRichEdit_ImageType)) << "no Type: 0xFF";
   EXPECT_EQ(Md5Of(png), Bytes(custom, ItemKey::bufPicMd5));
+}
+
+// A page can name any file of the machine; only the editors' own temporary pictures are moved.
+TEST_F(ItemHelpersTest, PictureFromOutsideTheTemporaryImageFolderIsCopiedNotMoved) {
+  const std::vector<uint8_t> png = PngBytes(2, 3);
+  struct Case {
+    const char* name;
+    std::string file;   // plain path written
+    CKWStringW named;   // the path the entry names
+  };
+  const Case kCases[] = {
+      {"the user's own file", Src("own.png"), CKWStringW::FromUtf8(Src("own.png"))},
+      {"a temporary alias path climbing out", Src("../own2.png"), u"TrovaryTempImagePath:../../own2.png"},
+      {"the temporary image folder, dotted out again", Plain(u"TrovaryTempImagePath:") + "/../own3.png",
+       CKWStringW::FromUtf8(Plain(u"TrovaryTempImagePath:") + "/../own3.png")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.file, png);
+    CKWComPtr<IKWData> richEdit = NewTree();
+    richEdit->SetString(ItemKey::PicName, c.named);
+    CKWComPtr<IKWData> pic;
+    CKWStringW stored;
+    const HRESULT hr = HandEntryPic2UIPicData(1, 2001, richEdit, &pic, stored, TRUE);
+    EXPECT_TRUE(fs::exists(c.file));
+    EXPECT_EQ(png, ReadFile(c.file));
+    if (SUCCEEDED(hr)) {
+      EXPECT_EQ(png, ReadFile(Plain(stored)));
+    }
+  }
 }
 
 TEST_F(ItemHelpersTest, ReceivedPictureSourceKindAndAuthorFollowTheChatServersData) {
@@ -354,27 +386,27 @@ TEST_F(ItemHelpersTest, ReceivedPictureSourceKindAndAuthorFollowTheChatServersDa
 }
 
 TEST_F(ItemHelpersTest, PictureThatCannotBeStoredGivesNoEntryAndIsLogged) {
-  const std::string missing = Src("gone.png");
   struct Case {
     const char* name;
     BOOL move;
+    std::string missing;  // named as a plain path
     const char* logged;
   };
   const Case kCases[] = {
-      {"copy", FALSE, "HandEntryPic2UIPicData时，AddFileIntoDc失败：src="},
-      {"move", TRUE, "HandEntryPic2UIPicData时，MoveFileExW失败：src="},
+      {"copy", FALSE, Src("gone.png"), "HandEntryPic2UIPicData时，AddFileIntoDc失败：src="},
+      {"move", TRUE, Plain(u"TrovaryTempImagePath:gone.png"), "HandEntryPic2UIPicData时，MoveFileExW失败：src="},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     client().ClearLog();
     CKWComPtr<IKWData> richEdit = NewTree();
-    richEdit->SetString(ItemKey::PicName, CKWStringW::FromUtf8(missing));
+    richEdit->SetString(ItemKey::PicName, CKWStringW::FromUtf8(c.missing));
     CKWComPtr<IKWData> pic = NewTree();
     CKWStringW stored = u"stale";
     EXPECT_EQ(E_FAIL, HandEntryPic2UIPicData(1, 1, richEdit, &pic, stored, c.move));
     EXPECT_FALSE(pic);
     EXPECT_TRUE(stored.IsEmpty());
-    EXPECT_TRUE(client().HasLogLine(std::string(c.logged) + missing));
+    EXPECT_TRUE(client().HasLogLine(std::string(c.logged) + c.missing));
   }
   CKWComPtr<IKWData> pic;
   CKWStringW stored;
