@@ -22,6 +22,7 @@
 #include "editor/page/KWPageJson.h"
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
+#include "public/IKWHtmlWorkers.h"
 #include "public/ITrovaryMgr.h"
 
 namespace {
@@ -346,7 +347,20 @@ HRESULT CKWBaseRichEditorLogic::OpenUrl(const char16_t* url) {
   return S_OK;
 }
 
-HRESULT CKWBaseRichEditorLogic::HandForeImageSync(const PWVariant&, CKWStringW*) { return E_FAIL; }
+HRESULT CKWBaseRichEditorLogic::HandForeImageSync(const PWVariant& argument, CKWStringW* out) {
+  if (!extractWorker_ && (!CoreCreateObject(KW_IID(IKWImageExtractWorker), &extractWorker_) || !extractWorker_))
+    return E_FAIL;
+  // One worker serves the notes this logic shows one after another.
+  DWORD lid = 0;
+  GetItemId(&lid);
+  DWORD workerLid = 0;
+  extractWorker_->GetLocalID(&workerLid);
+  if (workerLid != lid) extractWorker_->SetLocalID(lid);
+  CKWStringW answer;
+  extractWorker_->Process(argument, &answer);
+  if (out) *out = answer;
+  return S_OK;
+}
 
 HRESULT CKWBaseRichEditorLogic::OnClickEditArea() {
   DWORD lid = 0;

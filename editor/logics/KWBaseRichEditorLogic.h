@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "items/base/KWEntityLogicOverQuery.h"
+#include "public/IKWHtmlWorkers.h"
 #include "public/IKWRichEditor.h"
 
 class CKWBaseRichEditorLogic : public CKWEntityLogicOverQuery<IKWRichEditorLogic>, public CKWObjectRoot {
@@ -58,4 +59,7 @@ class CKWBaseRichEditorLogic : public CKWEntityLogicOverQuery<IKWRichEditorLogic
   // The clipboard's captured bitmap as a JPEG file at a new path of the temporary image folder.
   HRESULT SaveImageToTempImageDir(CKWStringW& path);
   static bool SaveClipboardImage(const std::vector<unsigned char>& dib, const CKWStringW& path);
+
+  // Made on the first pasted picture the page hands over; released with the logic.
+  CKWComPtr<IKWImageExtractWorker> extractWorker_;
 };

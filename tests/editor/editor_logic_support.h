@@ -17,6 +17,7 @@
 #include "core/records/ItemRecord.h"
 #include "editor/control/EditorControlClasses.h"
 #include "editor/logics/EditorLogicsClasses.h"
+#include "editor/workers/EditorWorkersClasses.h"
 #include "items/views/ItemsViewsClasses.h"
 #include "public/IKWEditorViews.h"
 #include "public/IKWRichEditor.h"
@@ -74,7 +75,7 @@ class EditorLogicFixture : public KWUiFixture {
     KWUiFixture::SetUp();
     classes_ = std::make_unique<ModuleClassesOnCore>(
         client().Core(),
-        std::vector<KWClassTable>{ItemsViewsClasses(), EditorControlClasses(), EditorLogicsClasses(), WindowBaseClasses()});
+        std::vector<KWClassTable>{ItemsViewsClasses(), EditorControlClasses(), EditorLogicsClasses(), EditorWorkersClasses(), WindowBaseClasses()});
     ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWWindow), &window_), S_OK);
     window_->Show();
     window_->SetSize(640, 480);

@@ -14,6 +14,7 @@
 #include "client/shell/IKWScreenCaptureService.h"
 #include "client/shell/KWClipboard.h"
 #include "client/shell/KWOpenFileName.h"
+#include "core/text/Base64.h"
 #include "core/text/GZipText.h"
 #include "editor/logics/KWEditorImages.h"
 #include "items/base/KWEventCenter.h"
@@ -407,6 +408,36 @@ TEST_F(BaseEditorLogicTest, AScreenCaptureIsSavedAsAJpegOfTheTemporaryImageFolde
   EXPECT_TRUE(client().HasLogLine("CKWBaseRichEditorLogic::have hDib SaveImage Failed"));
   Shell::Clipboard::Reset();
   client().Core()->UnregisterService(SID_KWScreenCaptureService);
+}
+
+// ---- pictures the visible page hands over ----
+
+TEST_F(BaseEditorLogicTest, APastedPictureIsWrittenAtOnceAndThePageGetsItsLocalPath) {
+  Make<IKWWebRichEditor, IKWRichEditorLogic>();
+  Show(Note(9, u"t", u"<p>x</p>"));
+  std::filesystem::create_directories(folder_ + "/temp");
+  ASSERT_EQ(FS::AddFileSystem(1, CKWStringW::FromUtf8(folder_ + "/temp").c_str(), u"TrovaryTempImagePath:"), S_OK);
+  std::ifstream in(U8(Picture("pasted.png")), std::ios::binary);
+  const std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CKWStringW data;
+  Base64Encode(data, png.data(), static_cast<int>(png.size()));
+
+  PWVariant answer;
+  ASSERT_EQ(page_->CallModule(u"NotifyHandForeImageSync",
+                              {PWVariant::String(u"[{\"type\":\"data\",\"imgType\":\"png\",\"rawData\":\"" +
+                                                 data.str() + u"\"},{\"type\":\"data\",\"rawData\":\"\"}]")},
+                              &answer),
+            S_OK);
+  ASSERT_EQ(answer.vt, kPWVtBstr);
+  const Json::Value paths = Parsed(answer.bstrVal);
+  ASSERT_TRUE(paths.isArray());
+  ASSERT_EQ(paths.size(), 2u);
+  const std::string written = paths[0]["rawData"].asString();
+  ASSERT_FALSE(written.empty()) << answer.bstrVal.ToUtf8();
+  EXPECT_EQ(CKWStringW::FromUtf8(written).str().find(FS::ConvertToPureFile(u"TrovaryTempImagePath:").str()), 0u);
+  std::ifstream back(written, std::ios::binary);
+  EXPECT_EQ(std::vector<unsigned char>((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>()), png);
+  EXPECT_TRUE(paths[1].isNull()) << "a picture that could not be written answers null";
 }
 
 }  // namespace
