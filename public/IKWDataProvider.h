@@ -9,8 +9,11 @@
 #include "client/com/KWUnknown.h"
 #include "client/services/IKWCallback.h"
 
-// The consumer's side of a load: code -2 when the manager reported success, -3 otherwise; the
-// data is the manager's event data.
+// The consumer's side of a load: a KWDataLoadCode and the manager's event data.
+enum KWDataLoadCode : int {
+  kDataLoadSucceeded = -2,  // the manager reported success
+  kDataLoadFailed = -3,     // any other result
+};
 struct IKWDataLoadCallback : IUnknown {
   KW_DECLARE_IID("A7DA3193-8698-4303-8584-2E425FA16E18");
   virtual HRESULT OnLoadSrv(int nCode, BOOL bAsc, IKWData* pData) = 0;
