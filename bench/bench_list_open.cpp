@@ -8,12 +8,13 @@
 //   bench_list_open --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 //
 // Figures of interest: BM_ListOpen/N against BM_RawListOpen/N at N = 1000, 10000, 100000, and
-// BM_ListOpen's growth from 1000 to 100000. The counter items_read is the number of item records
-// the provider read from the store while the list opened. Build from a Release tree without
+// BM_ListOpen's growth from 1000 to 100000. The counter items_read is the number of distinct item
+// records read from the store while the list opened (the provider's page, then the rows' data). Build from a Release tree without
 // sanitisers.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "client/basalt/KWDataSerializer.h"
@@ -138,11 +139,10 @@ void BM_ListOpen(benchmark::State& state) {
     g_bench->Client().RunLoopsUntilIdle();
 
     state.PauseTiming();
-    BOOL has = FALSE;
-    DWORD last = 0;
-    logic->GetLastId(&last, &has);
     rows = outer->added.empty() ? 0 : outer->added.front().ids.size();
-    read = g_bench->Mgr().Count("GetItem");
+    std::set<DWORD> distinct;
+    for (const auto& call : g_bench->Mgr().Named("GetItem")) distinct.insert(call.lid);
+    read = distinct.size();
     logic = nullptr;
     provider = nullptr;
     g_bench->List()->RemoveAllRows();
