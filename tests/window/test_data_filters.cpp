@@ -156,7 +156,7 @@ TEST_F(DataFiltersTest, AnArrayWithNothingLeftHandsOutNothing) {
   EXPECT_EQ(filter->Filter(nullptr, &untouched, 0), E_FAIL);
 }
 
-TEST_F(DataFiltersTest, WithoutAConditionOnlyUnfolderedItemsAndNotesPass) {
+TEST_F(DataFiltersTest, WithoutAConditionOnlyItemsInNoFolderAndNotesPass) {
   // Folder 9 is one the store knows, so its items are not "in no folder".
   GetCollectDataCenter()->AddOrUpdateFolder(9, u"nine", 1, 1, 0);
   CKWComPtr<IKWDataFilter> filter;
