@@ -4,6 +4,7 @@
 #include "client/com/KWTypes.h"
 
 enum KWUiTimerId : DWORD {
+  kUiTimerSearchPending = 101,        // a search with no local result yet clears the list
   kUiTimerRowSendingAnimation = 101,  // the list row's "being sent" icon, every 200 ms
   kUiTimerFileThumbnail = 101,        // the file row asks once for its picture's thumbnail
   kUiTimerTipClose = 100,             // a result tip or a prompt closes itself
@@ -19,3 +20,5 @@ inline constexpr DWORD kRowSendingAnimationMs = 200;
 inline constexpr DWORD kEditorLocalSaveDelayMs = 60000;
 // How long the file row waits before it asks for a missing thumbnail, in milliseconds.
 inline constexpr DWORD kFileThumbnailDelayMs = 2000;
+// How long a search waits for its first local page before the list shows it is searching.
+inline constexpr DWORD kSearchPendingMs = 500;

@@ -34,6 +34,11 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return GetCollectDataCenter()->GetItemData(dwLocalId, ppItem);
   }
 
+  bool ForwardsLoads() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->forwardLoads;
+  }
+
   HRESULT RefreshItem(DWORD dwLocalId, DWORD dwKind) override {
     Record("RefreshItem", dwLocalId, dwKind, u"", nullptr);
     return S_OK;
@@ -90,10 +95,12 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
   }
   HRESULT LoadData(DWORD dwFolderId, DWORD dwBit, CKWStringW strKeyword) override {
     Record("LoadData", dwFolderId, dwBit, strKeyword.c_str(), nullptr);
+    if (ForwardsLoads()) return GetCollectDataCenter()->LoadData(dwFolderId, dwBit, strKeyword);
     return S_OK;
   }
   HRESULT LoadMore() override {
     Record("LoadMore", 0, 0, u"", nullptr);
+    if (ForwardsLoads()) return GetCollectDataCenter()->LoadMore();
     return S_OK;
   }
   HRESULT FlushAndReset() override {
@@ -201,8 +208,8 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT GetDraftLids(IKWArray** ppLids, BOOL bLoadFromDb) override {
-    (void)ppLids;
     Record("GetDraftLids", bLoadFromDb, 0, u"", nullptr);
+    if (ForwardsLoads()) return GetCollectDataCenter()->GetDraftLids(ppLids, bLoadFromDb);
     return S_OK;
   }
   HRESULT GetItemsToSync(IKWArray** ppLids, BOOL bLoadFromDb) override {
@@ -479,6 +486,11 @@ void RecordingTrovaryMgr::ForgetItems() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     items.swap(state_->items);
   }
+}
+
+void RecordingTrovaryMgr::SetForwardLoads(bool forward) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->forwardLoads = forward;
 }
 
 void RecordingTrovaryMgr::SetReadStore(bool read) {
