@@ -33,6 +33,7 @@
 #include "window/base/WindowBaseClasses.h"
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
+#include "window/statusbar/WindowStatusbarClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
 namespace {
@@ -53,6 +54,7 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowBaseClasses(),
       WindowListClasses(),
       WindowFoldersClasses(),
+      WindowStatusbarClasses(),
       WindowWebpageClasses(),
       ItemsRowsClasses(),
       ItemsViewsClasses(),
