@@ -33,6 +33,7 @@
 #include "window/base/WindowBaseClasses.h"
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
+#include "window/providers/WindowProvidersClasses.h"
 #include "window/statusbar/WindowStatusbarClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
@@ -52,6 +53,7 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorConvertClasses(),
       IntegrationClasses(),
       WindowBaseClasses(),
+      WindowProvidersClasses(),
       WindowListClasses(),
       WindowFoldersClasses(),
       WindowStatusbarClasses(),
