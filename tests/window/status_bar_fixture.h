@@ -10,14 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "client/granite/KWOpenUrl.h"
-#include "client/services/IKWConfigService.h"
 #include "client/services/IKWServerConfigService.h"
-#include "core/base/ConfigAccess.h"
-#include "core/base/KWCoreServices.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/client/PWDriver.h"
 #include "testing/module/ModuleClassesOnCore.h"
 #include "testing/module/RecordingListeners.h"
+#include "testing/module/StoredConfigArray.h"
 #include "tests/window/suite_classes.h"
 #include "window/statusbar/WindowStatusbarClasses.h"
 
@@ -67,16 +65,7 @@ class StatusBarFixture : public KWUiFixture {
 
   // The pushed tips' counters of "TrovaryConfig" ("arrID2Clicked", "arrID2Showed"): the count in
   // the high half, the tip id in the low half.
-  static std::vector<DWORD> StoredCounters(const char* key) {
-    CKWComPtr<IKWConfigService> service;
-    CKWComPtr<IKWData> section;
-    std::vector<DWORD> entries;
-    if (!GetConfigService(&service) || FAILED(service->OpenSection(kTrovaryConfigSection, &section))) return entries;
-    CKWComPtr<IKWArray> array;
-    if (FAILED(section->GetArray(key, &array)) || !array) return entries;
-    for (size_t i = 0; i < array->GetCount(); ++i) entries.push_back(array->GetDWord(i));
-    return entries;
-  }
+  static std::vector<DWORD> StoredCounters(const char* key) { return StoredConfigArray(key); }
 
   std::unique_ptr<ModuleClassesOnCore> classes_;
   CKWComPtr<IKWServerConfigService> serverConfig_;
