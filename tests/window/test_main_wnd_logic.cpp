@@ -8,6 +8,7 @@
 #include "client/pw/PWMessageBox.h"
 #include "client/pw/PWScript.h"
 #include "core/base/ConfigAccess.h"
+#include "client/services/IKWAccountStatus.h"
 #include "core/base/KWNamedEvents.h"
 #include "client/services/IKWConfigService.h"
 #include "tests/window/main_wnd_fixture.h"
@@ -296,6 +297,89 @@ TEST_F(MainWndLogicTest, TheSettingsMenuReportsAndOpensTheChosenAddress) {
     EXPECT_EQ(Reports(), std::vector<std::u16string>({c.report}));
     EXPECT_EQ(OpenedUrls(), c.opened);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The client's network check, as the test scripts it.
+class CNetworkCheck : public IKWNetworkCheckService, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWNetworkCheckService)
+  KW_END_INTERFACE_MAP()
+  HRESULT IsNetworkAvailable(BOOL* available) override {
+    if (fails) return E_FAIL;
+    *available = answer;
+    return S_OK;
+  }
+  bool fails = false;
+  BOOL answer = FALSE;
+};
+
+// The client tells its account-status listeners.
+void RaiseAccountStatus(DWORD kind, DWORD account, DWORD status) {
+  CKWComPtr<IKWData> data;
+  Util::Data::CreateKWData(&data);
+  data->SetDWord("wStatus", status);
+  data->SetDWord("wPreviousStatus", 10);
+  FireEvent<IKWAccountStatusListener>(u"OnAccountStatus", [&](IKWAccountStatusListener* l) {
+    l->OnAccountStatus(kind, account, data);
+  });
+}
+
+TEST_F(MainWndLogicTest, GoingOfflineStopsDownloadsAndTellsTheUserOnce) {
+  CKWObject<CNetworkCheck>* raw = nullptr;
+  ASSERT_EQ(S_OK, CKWObject<CNetworkCheck>::Create(&raw));
+  CKWComPtr<CKWObject<CNetworkCheck>> network;
+  network.Attach(raw);
+  client().SetText(u"Trovary_Download_StatusOffLine", u"Downloads stopped");
+  ASSERT_EQ(S_OK, Show());
+  struct Case {
+    const char* name;
+    DWORD kind;
+    DWORD account;
+    DWORD status;
+    int network;  // -1 no service, 0 it fails, 1 says unavailable, 2 says available
+    bool cancelled;
+    bool asked;
+    bool told;
+  };
+  const DWORD self = KWTestClient::kSelfUin;
+  const Case cases[] = {
+      {"offline, no network service", 1, self, 20, -1, true, true, true},
+      {"offline, the check fails", 1, self, 20, 0, true, true, true},
+      {"offline, no network", 1, self, 20, 1, true, true, true},
+      {"offline, nothing was downloading", 1, self, 20, 1, false, true, false},
+      {"offline by choice: the network is there", 1, self, 20, 2, true, false, false},
+      {"another account", 1, self + 1, 20, 1, true, false, false},
+      {"another status", 1, self, 10, 1, true, false, false},
+      {"another kind", 2, self, 20, 1, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client().Core()->UnregisterService(SID_KWNetworkCheckService);
+    if (c.network >= 0) {
+      network->fails = c.network == 0;
+      network->answer = c.network == 2 ? TRUE : FALSE;
+      client().Core()->RegisterService(SID_KWNetworkCheckService, static_cast<IKWNetworkCheckService*>(network.get()));
+    }
+    listeners_->Clear();
+    listeners_->Journal().SetOutValue("OnBeNeedCancelFileDownLoad", c.cancelled ? 1 : 0);
+    Util::PW::ResetScript();
+    RaiseAccountStatus(c.kind, c.account, c.status);
+    EXPECT_EQ(listeners_->Count("OnBeNeedCancelFileDownLoad"), c.asked ? 1u : 0u);
+    EXPECT_TRUE(Util::PW::GetBoxLog().empty());  // not while the status changes
+    client().Advance(1);
+    const std::vector<PWBoxCall> boxes = Util::PW::GetBoxLog();
+    ASSERT_EQ(boxes.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(boxes[0].text, u"Downloads stopped");
+      EXPECT_EQ(boxes[0].style, 64u);
+    }
+  }
+  client().Core()->UnregisterService(SID_KWNetworkCheckService);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "client/basalt/KWTimer.h"
 #include "tests/window/main_wnd_fixture.h"
-#include "window/statusbar/StatusCtrlKinds.h"
+#include "items/base/UiTimerIds.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "items/base/KWControlHelpers.h"
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
+#include "items/base/UiTimerIds.h"
 
 namespace {
 
@@ -41,12 +42,26 @@ CKWBaseMainWndLogic::CKWBaseMainWndLogic() : events_(this) {
   ConnectHandlerSlot<5>(fileEvents_, &CKWBaseMainWndLogic::OnFileItemDel);
   ConnectHandlerSlot<7>(fileEvents_, &CKWBaseMainWndLogic::OnCallItemSelected);
   if (fileEvents_) CoreRegisterExtension(KW_IID(ITrovaryFileEvents), fileEvents_.get());
+  if (SUCCEEDED(KWCreateDelegate(accountStatus_, this))) {
+    ConnectHandler(accountStatus_, &CKWBaseMainWndLogic::OnAccountStatus);
+    CoreRegisterExtension(KW_IID(IKWAccountStatusListener), accountStatus_.get());
+  }
+  if (SUCCEEDED(CreateTimerDelegate(offlineNotice_, this)))
+    ConnectHandler(offlineNotice_, &CKWBaseMainWndLogic::OnOfflineNotice);
 }
 
 CKWBaseMainWndLogic::~CKWBaseMainWndLogic() {
   if (fileEvents_) CoreUnregisterExtension(KW_IID(ITrovaryFileEvents), fileEvents_.get());
   DisconnectHandlers10(fileEvents_);
   ReleaseDelegate(fileEvents_);
+  if (accountStatus_) CoreUnregisterExtension(KW_IID(IKWAccountStatusListener), accountStatus_.get());
+  DisconnectHandlers1(accountStatus_);
+  ReleaseDelegate(accountStatus_);
+  if (offlineNotice_) {
+    KWTimer::EraseTimerCallback(offlineNotice_.get(), kUiTimerOfflineNotice);
+    DisconnectHandlers1(offlineNotice_);
+    ReleaseDelegate(offlineNotice_);
+  }
   if (root_ && rootGone_) CKWComPtr<IPWFrame>(root_).As<IPWElement>()->RemoveDestroyListener(rootGone_.get());
   DisconnectHandlers1(rootGone_);
   ReleaseDelegate(rootGone_);

@@ -8,12 +8,14 @@
 #pragma once
 
 #include "core/async/KWEventDelegates.h"
+#include "core/async/KWTimerDelegate.h"
 #include "core/base/KWForwardingLogic.h"
 #include "items/base/KWElementEventDelegates.h"
 #include "items/base/KWElementEventMap.h"
 #include "public/IKWCollectMainWndLogic.h"
 #include "window/base/IKWMainWndLogic.h"
 #include "window/base/IKWWindowStatusNotices.h"
+#include "window/base/KWAccountStatusDelegate.h"
 
 struct IPWPopupMenu;
 
@@ -78,6 +80,8 @@ class CKWBaseMainWndLogic : public CKWForwardingLogic<IKWMainWndLogic, IKWLogic>
   HRESULT OnRootGone(IPWElement* element);
   HRESULT OnFileItemDel(DWORD dwLocalId);
   HRESULT OnCallItemSelected(DWORD dwLocalId);
+  HRESULT OnAccountStatus(DWORD kind, DWORD account, IKWData* data);
+  HRESULT OnOfflineNotice(DWORD timerId);
 
  private:
   CKWComPtr<IKWMainWndLogic> OuterWnd();
@@ -103,6 +107,8 @@ class CKWBaseMainWndLogic : public CKWForwardingLogic<IKWMainWndLogic, IKWLogic>
 
   CKWComPtr<IKWWindowStatusNotices> notices_;
   CKWComPtr<CKWDelegate10<CKWBaseMainWndLogic>> fileEvents_;
+  CKWComPtr<CKWAccountStatusDelegate<CKWBaseMainWndLogic>> accountStatus_;
+  CKWComPtr<CKWTimerDelegate<CKWBaseMainWndLogic>> offlineNotice_;
   CKWComPtr<CKWDestroyDelegate<CKWBaseMainWndLogic>> rootGone_;
   CKWElementEventMap<CKWBaseMainWndLogic> events_;
 };

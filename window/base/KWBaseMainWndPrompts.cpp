@@ -1,15 +1,19 @@
 // The window logic base's dialogues with the user: the two delete prompts, the close request
-// while files download, and the settings menu.
+// while files download, the notice that downloads stopped when the account went offline, and
+// the settings menu.
 #include "client/basalt/KWStringTable.h"
+#include "client/granite/KWContact.h"
 #include "client/granite/KWOpenUrl.h"
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWMessageBox.h"
 #include "core/base/ConfigAccess.h"
+#include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
 #include "core/base/KWResources.h"
 #include "core/reports/DataReport.h"
 #include "items/base/KWControlHelpers.h"
+#include "items/base/UiTimerIds.h"
 #include "window/base/KWBaseMainWndLogic.h"
 
 namespace {
@@ -98,6 +102,29 @@ HRESULT CKWBaseMainWndLogic::OnCloseRequest(PWEventArgs* args) {
     return S_OK;
   }
   if (CKWComPtr<IKWMainWndLogic> outer = OuterWnd()) outer->OnCloseWnd(0);
+  return S_OK;
+}
+
+HRESULT CKWBaseMainWndLogic::OnAccountStatus(DWORD kind, DWORD account, IKWData* data) {
+  if (kind != kKWAccountStatusChanged || account != Util::Contact::GetSelfUin() || !data ||
+      data->GetDWord("wStatus") != kKWAccountStatusOffline)
+    return S_OK;
+  CKWComPtr<IKWNetworkCheckService> network;
+  BOOL available = FALSE;
+  if (CoreGetService(SID_KWNetworkCheckService, &network) && network && SUCCEEDED(network->IsNetworkAvailable(&available)) &&
+      available)
+    return S_OK;
+  BOOL cancelled = FALSE;
+  FireTrovaryFileEvent(u"OnBeNeedCancelFileDownLoad(pbNeed)",
+                       [&](ITrovaryFileEvents* l) { l->OnBeNeedCancelFileDownLoad(&cancelled); });
+  // The box waits for the status change to be over.
+  if (cancelled && offlineNotice_) KWTimer::SetTimeout(0, offlineNotice_.get(), kUiTimerOfflineNotice);
+  return S_OK;
+}
+
+HRESULT CKWBaseMainWndLogic::OnOfflineNotice(DWORD) {
+  Util::Misc::MessageBoxExW(RootHwnd(), Text(u"Trovary_Download_StatusOffLine").c_str(), Text(u"Trovary_WariningTip").c_str(),
+                            MB_ICONINFORMATION);
   return S_OK;
 }
 

@@ -6,6 +6,7 @@
 #include "core/base/KWResources.h"
 #include "hostui/serverconfig/CommonServerConfig.h"
 #include "items/base/KWControlHelpers.h"
+#include "items/base/UiTimerIds.h"
 #include "window/statusbar/StatusBarCtrlFactory.h"
 #include "window/statusbar/StatusCtrlKinds.h"
 
@@ -127,7 +128,7 @@ HRESULT CKWWindowStatusNotices::ShowMusicPlayStatus(IKWData* state) {
   if (checkTimer_ || !timer_) return S_OK;
   TROVARY_LOG(kLogDetail, u"CKWBaseMainWndLogic::ShowMusicPlayStatus!music control to be released[dwItemId=%u]",
               musicItemId_);
-  KWTimer::SetTimeout(kStatusMusicStopDelayMs, timer_.get(), kStatusTimerMusicStop);
+  KWTimer::SetTimeout(kStatusMusicStopDelayMs, timer_.get(), kUiTimerMusicStop);
   checkTimer_ = TRUE;
   return S_OK;
 }
@@ -143,12 +144,12 @@ HRESULT CKWWindowStatusNotices::ShowDownloadStatus(DWORD itemId, const char16_t*
   if (!download_) {
     if (click_) params->SetInterface("iCallbackPtr", static_cast<IKWCallback*>(click_.get()));
     queue_->Add(params, kStatusPriorityFileDownload, &download_);
-    if (download_ && timer_) KWTimer::SetTimeout(kStatusDownloadEndDelayMs, timer_.get(), kStatusTimerDownloadEnd);
+    if (download_ && timer_) KWTimer::SetTimeout(kStatusDownloadEndDelayMs, timer_.get(), kUiTimerDownloadEnd);
     return S_OK;
   }
   if (timer_) {
-    KWTimer::EraseTimerCallback(timer_.get(), kStatusTimerDownloadEnd);
-    KWTimer::SetTimeout(kStatusDownloadEndDelayMs, timer_.get(), kStatusTimerDownloadEnd);
+    KWTimer::EraseTimerCallback(timer_.get(), kUiTimerDownloadEnd);
+    KWTimer::SetTimeout(kStatusDownloadEndDelayMs, timer_.get(), kUiTimerDownloadEnd);
   }
   queue_->Update(download_, params);
   return S_OK;
@@ -161,7 +162,7 @@ HRESULT CKWWindowStatusNotices::OnItemRemoved(DWORD itemId) {
 
 HRESULT CKWWindowStatusNotices::OnDownloadItemDeleted(DWORD itemId) {
   if (download_ && downloadItemId_ == itemId) RemoveDownload();
-  if (timer_) KWTimer::EraseTimerCallback(timer_.get(), kStatusTimerDownloadEnd);
+  if (timer_) KWTimer::EraseTimerCallback(timer_.get(), kUiTimerDownloadEnd);
   return S_OK;
 }
 
@@ -175,13 +176,13 @@ HRESULT CKWWindowStatusNotices::OnNoticeClick(int code, IKWData* data) {
 }
 
 HRESULT CKWWindowStatusNotices::OnTimer(DWORD timerId) {
-  if (timerId == kStatusTimerMusicStop) {
+  if (timerId == kUiTimerMusicStop) {
     checkTimer_ = FALSE;
     if (stopPending_ && music_) {
       RemoveMusic();
       TROVARY_LOG(kLogDetail, u"CKWBaseMainWndLogic::CheckState_MusicPlayCtrl!music control released");
     }
-  } else if (timerId == kStatusTimerDownloadEnd) {
+  } else if (timerId == kUiTimerDownloadEnd) {
     if (download_) RemoveDownload();
   }
   return S_OK;
@@ -202,7 +203,7 @@ void CKWWindowStatusNotices::RemoveDownload() {
 
 void CKWWindowStatusNotices::EraseTimers() {
   if (!timer_) return;
-  KWTimer::EraseTimerCallback(timer_.get(), kStatusTimerMusicStop);
-  KWTimer::EraseTimerCallback(timer_.get(), kStatusTimerDownloadEnd);
+  KWTimer::EraseTimerCallback(timer_.get(), kUiTimerMusicStop);
+  KWTimer::EraseTimerCallback(timer_.get(), kUiTimerDownloadEnd);
   checkTimer_ = FALSE;
 }

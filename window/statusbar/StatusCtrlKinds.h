@@ -1,5 +1,5 @@
-// The kinds of the status strip's controls ("eCtrlType"), the priority under which the window
-// files each, and the timers that take the voice item's and the download's notices away.
+// The kinds of the status strip's controls ("eCtrlType") and the priority under which the window
+// files each (the notices' timers are UiTimerIds.h's).
 #pragma once
 
 #include "client/com/KWTypes.h"
@@ -19,13 +19,6 @@ enum KWStatusPriority : int {
   kStatusPriorityMusicPlay = 100,
   kStatusPriorityFileDownload = 101,
 };
-
-enum KWStatusTimerId : DWORD {
-  kStatusTimerMusicStop = 100,     // the voice item's notice goes unless it plays again
-  kStatusTimerDownloadEnd = 101,   // the download's notice goes after the last notice
-};
-inline constexpr DWORD kStatusMusicStopDelayMs = 500;
-inline constexpr DWORD kStatusDownloadEndDelayMs = 180000;
 
 // Controls' sizes in the strip.
 inline constexpr int32_t kStatusFileDownloadWidth = 300;
