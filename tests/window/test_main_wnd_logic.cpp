@@ -89,6 +89,54 @@ TEST_F(MainWndLogicTest, AClosedWindowIsBuiltAgainOnTheSameLogic) {
   EXPECT_EQ(centre.y, 50 + 600 / 2);
 }
 
+TEST_F(MainWndLogicTest, TheAreaLogicsAreHeldUntilTheWindowGoes) {
+  CKWComPtr<IKWLogic> profile;
+  ASSERT_EQ(S_OK, KWCreateRootLogic(KW_IID(IKWLogic), reinterpret_cast<void**>(&profile)));
+  using Set = HRESULT (IKWMainWndLogic::*)(IKWLogic*);
+  using Get = HRESULT (IKWMainWndLogic::*)(IKWLogic**);
+  const std::pair<Set, Get> areas[] = {
+      {&IKWMainWndLogic::SetProfileLogic, &IKWMainWndLogic::GetProfileLogic},
+      {&IKWMainWndLogic::SetToolbarLogic, &IKWMainWndLogic::GetToolbarLogic},
+      {&IKWMainWndLogic::SetSubToolbarLogic, &IKWMainWndLogic::GetSubToolbarLogic},
+  };
+  IKWMainWndLogic* logic = static_cast<IKWMainWndLogic*>(wnd_.get());
+  for (const auto& [set, get] : areas) {
+    CKWComPtr<IKWLogic> held;
+    EXPECT_EQ(S_OK, (logic->*get)(&held));
+    EXPECT_FALSE(held);
+    EXPECT_EQ(S_OK, (logic->*set)(profile));
+    EXPECT_EQ(S_OK, (logic->*set)(profile));  // the same again changes nothing
+    EXPECT_EQ(S_OK, (logic->*get)(&held));
+    EXPECT_EQ(held.get(), profile.get());
+  }
+  wnd_->SetListLogic(list_);
+  ASSERT_EQ(S_OK, Show());
+  window_.As<IPWFrame>()->Destroy();
+  window_ = nullptr;
+  for (const auto& [set, get] : areas) {
+    CKWComPtr<IKWLogic> held;
+    (logic->*get)(&held);
+    EXPECT_FALSE(held);
+  }
+  CKWComPtr<IKWListViewLogic> list;
+  wnd_->GetListLogic(&list);
+  EXPECT_FALSE(list);
+  // Without a list a row cannot be selected for the file views.
+  HRESULT selected = S_OK;
+  FireTrovaryFileEvent(u"OnCallItemSelected(dwLocalID)",
+                       [&](ITrovaryFileEvents* l) { selected = l->OnCallItemSelected(4); });
+  EXPECT_EQ(selected, E_FAIL);
+}
+
+TEST_F(MainWndLogicTest, AClosedWindowsHandlersLeaveTheEventCentre) {
+  ASSERT_EQ(S_OK, Show());
+  const DWORD hwnd = Hwnd();
+  EXPECT_EQ(CKWEventCenter::GetInstance()->HandlerCount(hwnd), 1u);
+  EXPECT_TRUE(Driver().RequestClose());
+  EXPECT_EQ(wnd_->closes, 1);
+  EXPECT_EQ(CKWEventCenter::GetInstance()->HandlerCount(hwnd), 0u);
+}
+
 TEST_F(MainWndLogicTest, TheCloseRequestWaitsForDownloadsAsTheShownCategoryWants) {
   struct Case {
     const char* name;
@@ -293,6 +341,16 @@ TEST_F(MainWndLogicTest, TheSettingsMenuReportsAndOpensTheChosenAddress) {
   for (const Case& c : cases) {
     listeners_->Clear();
     ASSERT_TRUE(Driver().Click(u"SettingBtn"));
+    CKWComPtr<IUnknown> open;
+    ASSERT_EQ(S_OK, Util::PW::GetOpenMenu(&open));
+    CKWComPtr<IPWPopupMenu> menu = open.As<IPWPopupMenu>();
+    ASSERT_TRUE(menu);
+    PWPoint at{};
+    menu->GetShownAt(&at);
+    PWRect button{};
+    Driver().FindFrame(u"SettingBtn")->GetScreenRect(&button);
+    EXPECT_EQ(at.x, button.left - 10);
+    EXPECT_EQ(at.y, button.bottom - 1);
     ASSERT_TRUE(Driver().ChooseMenuItem(c.text));
     EXPECT_EQ(Reports(), std::vector<std::u16string>({c.report}));
     EXPECT_EQ(OpenedUrls(), c.opened);
