@@ -35,6 +35,7 @@
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
 #include "window/providers/WindowProvidersClasses.h"
+#include "window/statusbar/WindowStatusbarClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
 namespace {
@@ -56,6 +57,7 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowProvidersClasses(),
       WindowListClasses(),
       WindowFoldersClasses(),
+      WindowStatusbarClasses(),
       WindowWebpageClasses(),
       ItemsRowsClasses(),
       ItemsViewsClasses(),

@@ -3,6 +3,7 @@
 // (PWScript.h), where it is logged with the kind u"MessageBoxExW".
 #pragma once
 
+#include "client/basalt/KWData.h"
 #include "client/com/KWTypes.h"
 
 // Styles: the buttons in the low bits, the icon above.
@@ -14,9 +15,16 @@ enum KWMessageBoxStyle : DWORD {
 // Answers.
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+// The extended box's first button.
+inline constexpr int kMsgBoxEx2FirstButton = 13;
 
 namespace Util {
 namespace Misc {
 int MessageBoxExW(DWORD ownerHwnd, const char16_t* text, const char16_t* caption, DWORD style);
+// The box with named buttons and a check box: params {"buttonText_1", "buttonText_2",
+// "checkButtonText", "bottomLeftType"}; *result (when asked for, counted) {"bCheckButtonRetVal"},
+// the check box's state. Logged with the kind u"MessageBoxEx2".
+int MessageBoxEx2(DWORD ownerHwnd, const char16_t* text, const char16_t* caption, DWORD style, IKWData* params,
+                  IKWData** result);
 }  // namespace Misc
 }  // namespace Util

@@ -8,9 +8,14 @@
 #include "client/pw/PWFramework.h"
 
 namespace {
+struct Answer {
+  int32_t answer;
+  std::u16string text;
+  bool checked;
+};
 struct Script {
   std::mutex mutex;
-  std::deque<std::pair<int32_t, std::u16string>> answers;
+  std::deque<Answer> answers;
   std::vector<PWBoxCall> log;
 };
 Script& TheScript() {
@@ -23,11 +28,15 @@ namespace Util {
 namespace PW {
 void PushMsgBoxAnswer(int32_t answer) {
   std::lock_guard<std::mutex> lock(TheScript().mutex);
-  TheScript().answers.emplace_back(answer, u"");
+  TheScript().answers.push_back(Answer{answer, u"", false});
 }
 void PushInputBoxAnswer(int32_t answer, const std::u16string& text) {
   std::lock_guard<std::mutex> lock(TheScript().mutex);
-  TheScript().answers.emplace_back(answer, text);
+  TheScript().answers.push_back(Answer{answer, text, false});
+}
+void PushCheckBoxAnswer(int32_t answer, bool checked) {
+  std::lock_guard<std::mutex> lock(TheScript().mutex);
+  TheScript().answers.push_back(Answer{answer, u"", checked});
 }
 std::vector<PWBoxCall> GetBoxLog() {
   std::lock_guard<std::mutex> lock(TheScript().mutex);
@@ -41,16 +50,18 @@ void ResetScript() {
   }
   DismissOpenMenu();
 }
-int32_t TakeBoxAnswer(PWBoxCall call, std::u16string* inputText) {
+int32_t TakeBoxAnswer(PWBoxCall call, std::u16string* inputText, bool* checked) {
   std::lock_guard<std::mutex> lock(TheScript().mutex);
   Script& s = TheScript();
   if (s.answers.empty()) {
     call.answer = call.style == kPWMsgBoxYesNo ? kPWAnswerNo : kPWAnswerCancel;
   } else {
-    call.answer = s.answers.front().first;
-    if (inputText) *inputText = s.answers.front().second;
+    call.answer = s.answers.front().answer;
+    call.checked = s.answers.front().checked;
+    if (inputText) *inputText = s.answers.front().text;
     s.answers.pop_front();
   }
+  if (checked) *checked = call.checked;
   s.log.push_back(call);
   return call.answer;
 }

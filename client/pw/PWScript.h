@@ -15,6 +15,8 @@ struct PWBoxCall {
   DWORD style = 0;
   DWORD ownerHwnd = 0;
   int32_t answer = 0;
+  // A box with a check box: its state when the box closed.
+  bool checked = false;
 };
 
 namespace Util {
@@ -22,10 +24,12 @@ namespace PW {
 void PushMsgBoxAnswer(int32_t answer);
 // An input box's answer and the text it hands back.
 void PushInputBoxAnswer(int32_t answer, const std::u16string& text);
+// A box with a check box: its answer and whether the user ticked the box.
+void PushCheckBoxAnswer(int32_t answer, bool checked);
 std::vector<PWBoxCall> GetBoxLog();
 void ResetScript();
 
 // Used by the boxes: the next answer, or the default of the style; logged.
-int32_t TakeBoxAnswer(PWBoxCall call, std::u16string* inputText);
+int32_t TakeBoxAnswer(PWBoxCall call, std::u16string* inputText, bool* checked = nullptr);
 }  // namespace PW
 }  // namespace Util

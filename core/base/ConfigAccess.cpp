@@ -26,6 +26,11 @@ bool ReadInteger(const char* key, KWValue* value) {
 
 }  // namespace
 
+bool HasTrovaryConfig() {
+  CKWComPtr<IKWData> section;
+  return OpenTrovarySection(&section);
+}
+
 BOOL ConfigGetDword(const char* key, DWORD* value) {
   KWValue v;
   if (!value || !ReadInteger(key, &v)) return FALSE;

@@ -8,6 +8,8 @@
 inline constexpr char16_t kTrovaryConfigSection[] = u"TrovaryConfig";
 inline constexpr char kEditorPlacementKey[] = "infEditor";
 
+// Whether the configuration service has the section to read and write.
+bool HasTrovaryConfig();
 // TRUE when the service, the section and the call all succeeded.
 BOOL ConfigGetDword(const char* key, DWORD* value);
 BOOL ConfigSetDword(const char* key, DWORD value);

@@ -12,8 +12,14 @@ enum KWUiTimerId : DWORD {
   kUiTimerYellowBarRollUp = 102,      // the yellow bar's roll-up frames, every 10 ms
   kUiTimerCapacityPrompt = 1,         // the capacity prompt gathers requests for 300 ms
   kUiTimerEditorLocalSave = 100,      // an editor's draft is saved locally a while after editing starts
+  kUiTimerMusicStop = 100,            // the voice item's status notice goes unless it plays again
+  kUiTimerDownloadEnd = 101,          // the download's status notice goes after the last notice
+  kUiTimerOfflineNotice = 1,          // the window tells, after the event, that downloads stopped
 };
 
+// How long the status strip keeps a stopped voice item's and a download's notice, in ms.
+inline constexpr DWORD kStatusMusicStopDelayMs = 500;
+inline constexpr DWORD kStatusDownloadEndDelayMs = 180000;
 // The interval of the sending animation, in milliseconds.
 inline constexpr DWORD kRowSendingAnimationMs = 200;
 // How long after editing starts an editor window saves its draft locally, in milliseconds.

@@ -78,6 +78,24 @@ TEST_F(ShellRecorders, ShellOpeningAndTheMessageBoxAreRecorded) {
   EXPECT_EQ(4u, boxes[0].ownerHwnd);
 }
 
+TEST_F(ShellRecorders, TheCheckBoxMessageBoxHandsBackTheScriptedTick) {
+  CKWComPtr<IKWData> result;
+  Util::PW::PushCheckBoxAnswer(13, true);
+  EXPECT_EQ(13, Util::Misc::MessageBoxEx2(4, u"text", u"caption", 0x49, nullptr, &result));
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->GetBool("bCheckButtonRetVal"));
+  // Unscripted, the box is cancelled and the box is not ticked.
+  result = nullptr;
+  EXPECT_EQ(2, Util::Misc::MessageBoxEx2(4, u"text", u"caption", 0x49, nullptr, &result));
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(result->GetBool("bCheckButtonRetVal", true));
+  auto boxes = Util::PW::GetBoxLog();
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_EQ(u"MessageBoxEx2", boxes[0].kind);
+  EXPECT_TRUE(boxes[0].checked);
+  EXPECT_FALSE(boxes[1].checked);
+}
+
 TEST_F(ShellRecorders, PicturesAreFileKindSixAndIconsFollowTheExtension) {
   const struct {
     const char16_t* name;

@@ -6,6 +6,7 @@
 #include "core/base/ConfigAccess.h"
 #include "core/base/KWCoreServices.h"
 #include "hostui/serverconfig/CommonServerConfig.h"
+#include "testing/module/StoredConfigArray.h"
 #include "tests/hostui/hostui_fixture.h"
 
 namespace {
@@ -25,16 +26,7 @@ constexpr char16_t kPluginKey[] = u"Software\\Corvane\\VelaTYIEBP";
 class CommonServerConfigTest : public HostUiFixture {
  protected:
   CCommonServerConfig& Config() { return CCommonServerConfig::GetInstance(); }
-  std::vector<DWORD> Stored(const char* key) {
-    CKWComPtr<IKWConfigService> service;
-    CKWComPtr<IKWData> section;
-    std::vector<DWORD> entries;
-    if (!GetConfigService(&service) || FAILED(service->OpenSection(kTrovaryConfigSection, &section))) return entries;
-    CKWComPtr<IKWArray> array;
-    if (FAILED(section->GetArray(key, &array)) || !array) return entries;
-    for (size_t i = 0; i < array->GetCount(); ++i) entries.push_back(array->GetDWord(i));
-    return entries;
-  }
+  std::vector<DWORD> Stored(const char* key) { return StoredConfigArray(key); }
   void StoreEntries(const char* key, std::vector<DWORD> entries) {
     CKWComPtr<IKWConfigService> service;
     CKWComPtr<IKWData> section;

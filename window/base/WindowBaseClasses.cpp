@@ -1,5 +1,6 @@
 #include "window/base/WindowBaseClasses.h"
 
+#include "window/base/KWBaseMainWndLogic.h"
 #include "window/base/KWCollectionUiLogic.h"
 
 namespace {
@@ -7,6 +8,7 @@ namespace {
 constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWCollectionUiLogic),
     KW_CLASS_ENTRY(CKWCollectItemQueryUiLogic),
+    KW_CLASS_ENTRY(CKWBaseMainWndLogic),
 };
 
 }  // namespace
