@@ -31,6 +31,7 @@
 #include "logic/TrovaryMgr.h"
 #include "module/TrovaryModule.h"
 #include "window/base/WindowBaseClasses.h"
+#include "window/batch/WindowBatchClasses.h"
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
@@ -53,6 +54,7 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowBaseClasses(),
       WindowListClasses(),
       WindowFoldersClasses(),
+      WindowBatchClasses(),
       WindowWebpageClasses(),
       ItemsRowsClasses(),
       ItemsViewsClasses(),
