@@ -34,6 +34,7 @@
 #include "window/batch/WindowBatchClasses.h"
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
+#include "window/providers/WindowProvidersClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
 namespace {
@@ -52,6 +53,7 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorConvertClasses(),
       IntegrationClasses(),
       WindowBaseClasses(),
+      WindowProvidersClasses(),
       WindowListClasses(),
       WindowFoldersClasses(),
       WindowBatchClasses(),

@@ -126,7 +126,11 @@ BOOL ItemMatchListFilter(IKWData* item, DWORD folderId, DWORD dwBit, const CKWSt
   return ItemMatchFilter(item, folderId, dwBit, keyword);
 }
 
-HRESULT FilterItems(IKWArray* items, IKWArray** out, DWORD folderId, DWORD dwBit, const CKWStringW& keyword) {
+namespace {
+
+// The items of `items` that `match` passes, in order, in a new array (the same trees).
+template <class Match>
+HRESULT KeepMatching(IKWArray* items, IKWArray** out, Match match) {
   if (!out) return E_POINTER;
   if (!items || items->GetCount() == 0) return S_FALSE;
   CKWComPtr<IKWArray> result;
@@ -136,12 +140,28 @@ HRESULT FilterItems(IKWArray* items, IKWArray** out, DWORD folderId, DWORD dwBit
   for (size_t i = 0; i < count; ++i) {
     CKWComPtr<IKWData> item;
     if (FAILED(items->GetData(i, &item)) || !item) continue;
-    if (!ItemMatchFilter(item, folderId, dwBit, keyword)) continue;
+    if (!match(item.get())) continue;
     hr = result->AddData(item);
     if (FAILED(hr)) return hr;
   }
   *out = result.Detach();
   return S_OK;
+}
+
+}  // namespace
+
+HRESULT FilterItems(IKWArray* items, IKWArray** out, DWORD folderId, DWORD dwBit, const CKWStringW& keyword) {
+  return KeepMatching(items, out, [&](IKWData* item) { return ItemMatchFilter(item, folderId, dwBit, keyword); });
+}
+
+BOOL GroupItemMatchFilter(IKWData* item, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword) {
+  if (!item || item->GetDWord(ItemKey::dwGroupId, 0) != dwGroupId) return FALSE;
+  return ItemMatchTypeAndKeyword(item, dwBit, keyword);
+}
+
+HRESULT FilterGroupItems(IKWArray* items, IKWArray** out, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword) {
+  return KeepMatching(items, out,
+                      [&](IKWData* item) { return GroupItemMatchFilter(item, dwGroupId, dwBit, keyword); });
 }
 
 BOOL ItemMatchKeyword(IKWData* item, DWORD dwBit, const CKWStringW& keyword) {

@@ -47,6 +47,12 @@ BOOL ItemMatchListFilter(IKWData* item, DWORD folderId, DWORD dwBit, const CKWSt
 // S_FALSE; E_POINTER for a null out.
 HRESULT FilterItems(IKWArray* items, IKWArray** out, DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
 
+// The group lists' test: the item is of the group (a missing dwGroupId counts as group 0) and
+// passes ItemMatchTypeAndKeyword. Group items have no folders.
+BOOL GroupItemMatchFilter(IKWData* item, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword);
+// The items that pass GroupItemMatchFilter, as FilterItems hands them out.
+HRESULT FilterGroupItems(IKWArray* items, IKWArray** out, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword);
+
 // The keyword test alone: passes while the keyword bit is clear or the keyword is empty; else
 // the keyword, lower-cased, must match the author, the source, the titles or the body.
 BOOL ItemMatchKeyword(IKWData* item, DWORD dwBit, const CKWStringW& keyword);

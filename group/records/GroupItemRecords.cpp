@@ -28,25 +28,6 @@ HRESULT GroupCommInfoToItemData(DWORD dwGroupId, DWORD dwItemType, IKWData* comm
   return S_OK;
 }
 
-BOOL GroupItemMatchFilter(IKWData* item, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword) {
-  if (!item || item->GetDWord(ItemKey::dwGroupId, 0) != dwGroupId) return FALSE;
-  return ItemMatchTypeAndKeyword(item, dwBit, keyword);
-}
-
-HRESULT FilterGroupItems(IKWArray* items, IKWArray** out, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword) {
-  if (!out) return E_POINTER;
-  if (!items || items->GetCount() == 0) return S_FALSE;
-  CKWComPtr<IKWArray> passed;
-  if (FAILED(Util::Data::CreateKWArray(&passed)) || !passed) return E_OUTOFMEMORY;
-  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
-    CKWComPtr<IKWData> item;
-    if (SUCCEEDED(items->GetData(i, &item)) && GroupItemMatchFilter(item, dwGroupId, dwBit, keyword))
-      passed->AddData(item);
-  }
-  *out = passed.Detach();
-  return S_OK;
-}
-
 HRESULT AssignBuffer(CKWComPtr<IKWBuffer>& target, IKWBuffer* source) {
   if (!source) {
     target = nullptr;

@@ -1,10 +1,11 @@
 // Group item records without the store: a new group item from a chat context or from a server
-// record, the group filter of a list, and two buffer helpers. A group item is an item record
+// record, and two buffer helpers. A group item is an item record
 // with one more key, dwGroupId (the group's code); everything else is the personal record's.
 #pragma once
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
+#include "core/records/ItemSearch.h"
 
 // A new group item of `dwItemType` from the chat context: as the personal NewItemDataFromChat
 // (author, chat, category 1 and app id 30243 by default, local time now, never synchronised,
@@ -15,12 +16,8 @@ HRESULT NewGroupItemDataFromChat(DWORD dwItemType, IKWData* chatContext, IKWData
 // when the record does not convert.
 HRESULT GroupCommInfoToItemData(DWORD dwGroupId, DWORD dwItemType, IKWData* commInfo, IKWData** outItem);
 
-// The item is of the group (a missing dwGroupId counts as group 0) and passes the type and
-// keyword filter (ItemMatchTypeAndKeyword). Group items have no folders.
-BOOL GroupItemMatchFilter(IKWData* item, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword);
-// The items that pass GroupItemMatchFilter, in order, in a new array (the same trees). A null or
-// empty input leaves *out untouched and answers S_FALSE.
-HRESULT FilterGroupItems(IKWArray* items, IKWArray** out, DWORD dwGroupId, DWORD dwBit, const CKWStringW& keyword);
+// The group filter of a list (GroupItemMatchFilter, FilterGroupItems) lives with the personal
+// one in core/records/ItemSearch.h.
 
 // Copies the source's bytes into the target buffer (created when empty); a null source releases
 // the target.

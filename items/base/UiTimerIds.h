@@ -10,9 +10,12 @@ enum KWUiTimerId : DWORD {
   kUiTimerYellowBarDelay = 101,       // the yellow bar waits before it rolls up
   kUiTimerYellowBarRollUp = 102,      // the yellow bar's roll-up frames, every 10 ms
   kUiTimerCapacityPrompt = 1,         // the capacity prompt gathers requests for 300 ms
+  kUiTimerSearchPending = 101,        // a search with no local result yet clears the list
 };
 
 // The interval of the sending animation, in milliseconds.
 inline constexpr DWORD kRowSendingAnimationMs = 200;
 // How long the file row waits before it asks for a missing thumbnail, in milliseconds.
 inline constexpr DWORD kFileThumbnailDelayMs = 2000;
+// How long a search waits for its first local page before the list shows it is searching.
+inline constexpr DWORD kSearchPendingMs = 500;

@@ -33,6 +33,11 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return GetCollectDataCenter()->GetItemData(dwLocalId, ppItem);
   }
 
+  bool ForwardsLoads() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->forwardLoads;
+  }
+
   HRESULT RefreshItem(DWORD dwLocalId, DWORD dwKind) override {
     Record("RefreshItem", dwLocalId, dwKind, u"", nullptr);
     return S_OK;
@@ -94,10 +99,12 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
   }
   HRESULT LoadData(DWORD dwFolderId, DWORD dwBit, CKWStringW strKeyword) override {
     Record("LoadData", dwFolderId, dwBit, strKeyword.c_str(), nullptr);
+    if (ForwardsLoads()) return GetCollectDataCenter()->LoadData(dwFolderId, dwBit, strKeyword);
     return S_OK;
   }
   HRESULT LoadMore() override {
     Record("LoadMore", 0, 0, u"", nullptr);
+    if (ForwardsLoads()) return GetCollectDataCenter()->LoadMore();
     return S_OK;
   }
   HRESULT FlushAndReset() override {
@@ -488,6 +495,11 @@ void RecordingTrovaryMgr::ForgetItems() {
     std::lock_guard<std::mutex> lock(state_->mutex);
     items.swap(state_->items);
   }
+}
+
+void RecordingTrovaryMgr::SetForwardLoads(bool forward) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->forwardLoads = forward;
 }
 
 void RecordingTrovaryMgr::SetReadStore(bool read) {

@@ -50,6 +50,7 @@ class RecordingTrovaryMgr {
     std::vector<Call> calls;
     std::map<DWORD, CKWComPtr<IKWData>> items;
     bool readStore = true;
+    bool forwardLoads = false;
     AddFromServerHook addFromServer;
     HasFreeCapacityHook hasFreeCapacity;
     CollectItemHook collectItem;
@@ -83,6 +84,8 @@ class RecordingTrovaryMgr {
   void ForgetItems();
   // With false GetItem answers only the items given here.
   void SetReadStore(bool read);
+  // With true LoadData and LoadMore also start the local store's loads, as the manager does.
+  void SetForwardLoads(bool forward);
   // Null takes the hook away again (AddFromServer then only records and answers S_OK).
   void SetAddFromServerHook(AddFromServerHook hook);
   // Null takes the hook away again (HasFreeCapacity then leaves the flag and answers S_OK).

@@ -1,0 +1,7 @@
+// The creatable classes of window/providers/, for the module's class map and the tests that make
+// them.
+#pragma once
+
+#include "core/base/KWClassEntries.h"
+
+KWClassTable WindowProvidersClasses();
