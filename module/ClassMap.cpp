@@ -34,6 +34,7 @@
 #include "window/batch/WindowBatchClasses.h"
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
+#include "window/main/WindowMainClasses.h"
 #include "window/providers/WindowProvidersClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
@@ -58,6 +59,7 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowFoldersClasses(),
       WindowBatchClasses(),
       WindowWebpageClasses(),
+      WindowMainClasses(),
       ItemsRowsClasses(),
       ItemsViewsClasses(),
       ItemsFactoriesClasses(),

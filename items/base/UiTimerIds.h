@@ -11,6 +11,7 @@ enum KWUiTimerId : DWORD {
   kUiTimerYellowBarRollUp = 102,      // the yellow bar's roll-up frames, every 10 ms
   kUiTimerCapacityPrompt = 1,         // the capacity prompt gathers requests for 300 ms
   kUiTimerSearchPending = 101,        // a search with no local result yet clears the list
+  kUiTimerMultiSelTips = 102,         // the personal list's multi-selection tip, once
 };
 
 // The interval of the sending animation, in milliseconds.

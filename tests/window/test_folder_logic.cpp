@@ -19,25 +19,6 @@
 
 namespace {
 
-// The window's UI events, as the logics behind the folder pane hear them.
-class UiEventLog : public IKWEventHandler, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IKWEventHandler)
-  KW_END_INTERFACE_MAP()
-  struct Event {
-    DWORD id;
-    CKWComPtr<IKWData> data;
-  };
-  HRESULT OnEvent(DWORD eventId, DWORD, const char16_t*, IKWData* data) override {
-    CKWComPtr<IKWData> copy;
-    if (data) data->Clone(&copy);
-    events.push_back({eventId, copy});
-    return S_OK;
-  }
-  std::vector<Event> events;
-};
-
 class FolderLogicTest : public KWUiFixture {
  protected:
   void SetUp() override {
