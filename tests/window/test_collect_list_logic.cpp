@@ -18,7 +18,6 @@
 #include "items/base/UiEventIds.h"
 #include "testing/module/RecordingListeners.h"
 #include "testing/module/RecordingTrovaryMgr.h"
-#include "tests/core/store/test_store_helpers.h"
 #include "tests/window/BatchTestSupport.h"
 #include "tests/window/ListWindowFixture.h"
 #include "window/list/ListCtrlEvents.h"
@@ -27,7 +26,16 @@
 
 namespace {
 
-using storetest::NewRecord;
+CKWComPtr<IKWData> NewRecord(DWORD itemType) {
+  CKWComPtr<IKWData> r;
+  Util::Data::CreateKWData(&r);
+  r->SetDWord(ItemKey::dwItemType, itemType);
+  r->SetDWord(ItemKey::dwBid, 1);
+  r->SetDWord(ItemKey::dwCategory, 1);
+  r->SetTime64(ItemKey::u64LocalTime, 1000);
+  r->SetString(ItemKey::strTitle, u"title");
+  return r;
+}
 
 class CollectListLogicTest : public ListWindowFixture {
  protected:
