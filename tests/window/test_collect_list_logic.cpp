@@ -26,14 +26,12 @@
 
 namespace {
 
+// A record of the type as the logics store it: the order needs its local time.
 CKWComPtr<IKWData> NewRecord(DWORD itemType) {
   CKWComPtr<IKWData> r;
   Util::Data::CreateKWData(&r);
   r->SetDWord(ItemKey::dwItemType, itemType);
-  r->SetDWord(ItemKey::dwBid, 1);
-  r->SetDWord(ItemKey::dwCategory, 1);
   r->SetTime64(ItemKey::u64LocalTime, 1000);
-  r->SetString(ItemKey::strTitle, u"title");
   return r;
 }
 

@@ -27,12 +27,6 @@ constexpr DWORD kDeletePromptStyle = 0x41;
 
 CKWStringW Text(const char16_t* key) { return KWLoadString(key, GetPlatformModuleName().c_str()); }
 
-CKWComPtr<ITrovaryMgr> Mgr() {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
-  return mgr;
-}
-
 // The input box over the owner; true and the entered name, cut to the folder-name limit, when
 // the user confirms.
 bool AskFolderName(DWORD ownerHwnd, const char16_t* title, const CKWStringW& preset, CKWStringW* name) {
@@ -156,11 +150,16 @@ void CKWCollectionFolderLogic::NewFolder() {
   CKWDataReport::GetInstance()->ReportAddFolder();
 }
 
+bool CKWCollectionFolderLogic::FolderAndText(DWORD entry, DWORD* folderId, CKWStringW* text) {
+  if (!FolderOf(entry, folderId)) return false;
+  tree_->GetTreeItemText(entry, text);
+  return true;
+}
+
 void CKWCollectionFolderLogic::Rename(DWORD entry) {
   DWORD folderId = 0;
-  if (!FolderOf(entry, &folderId)) return;
   CKWStringW current;
-  tree_->GetTreeItemText(entry, &current);
+  if (!FolderAndText(entry, &folderId, &current)) return;
   CKWStringW name;
   if (!AskFolderName(RootHwnd(), u"Trovary_Folder_Rename", current, &name)) return;
   if (CKWComPtr<ITrovaryMgr> mgr = Mgr()) mgr->ModifyFolder(folderId, name);
@@ -169,9 +168,8 @@ void CKWCollectionFolderLogic::Rename(DWORD entry) {
 
 void CKWCollectionFolderLogic::Delete(DWORD entry) {
   DWORD folderId = 0;
-  if (!FolderOf(entry, &folderId)) return;
   CKWStringW name;
-  tree_->GetTreeItemText(entry, &name);
+  if (!FolderAndText(entry, &folderId, &name)) return;
   CFmtString fmt;
   fmt.PropertyString(u"FOLDER", name.c_str());
   CKWComPtr<IPWMsgBox> box;

@@ -19,12 +19,6 @@ constexpr char16_t kNewFolderPicture[] = u"Trovary\\folderAdd.png";
 
 CKWStringW Text(const char16_t* key) { return KWLoadString(key, GetPlatformModuleName().c_str()); }
 
-CKWComPtr<ITrovaryMgr> Mgr() {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
-  return mgr;
-}
-
 CKWStringW CountText(const char16_t* format, DWORD count) {
   CKWStringW text;
   text.Format(format, count);
@@ -347,6 +341,12 @@ CKWComPtr<IPWFrame> CKWCollectionFolderLogic::RootFrame() {
   CKWComPtr<IPWFrame> root;
   if (ctrl_) ctrl_->GetRootFrame(&root);
   return root;
+}
+
+CKWComPtr<ITrovaryMgr> CKWCollectionFolderLogic::Mgr() {
+  CKWComPtr<ITrovaryMgr> mgr;
+  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
+  return mgr;
 }
 
 DWORD CKWCollectionFolderLogic::RootHwnd() {

@@ -10,6 +10,7 @@
 #include "core/async/KWEventDelegates.h"
 #include "items/base/IKWEventHandler.h"
 #include "items/base/KWElementEventMap.h"
+#include "public/ITrovaryMgr.h"
 #include "window/folders/IKWCollectionFolderLogic.h"
 
 class CKWCollectionFolderLogic : public IKWCollectionFolderLogic, public IKWEventHandler, public CKWObjectRoot {
@@ -59,6 +60,8 @@ class CKWCollectionFolderLogic : public IKWCollectionFolderLogic, public IKWEven
   // The store's name and count of a folder; false when the store does not hold it.
   bool ReadFolder(DWORD folderId, CKWStringW* name, DWORD* count);
   bool FolderOf(DWORD entry, DWORD* folderId) const;
+  // The entry's folder id and shown name; false for an entry without a folder.
+  bool FolderAndText(DWORD entry, DWORD* folderId, CKWStringW* text);
   DWORD EntryOf(DWORD folderId) const;
   DWORD KindOf(DWORD entry);
   DWORD HitEntry(PWPoint pt);
@@ -68,6 +71,7 @@ class CKWCollectionFolderLogic : public IKWCollectionFolderLogic, public IKWEven
   void Fire(DWORD eventId, IKWData* data);
   DWORD RootHwnd();
   CKWComPtr<IPWFrame> RootFrame();
+  static CKWComPtr<ITrovaryMgr> Mgr();
 
   std::unique_ptr<CKWElementEventMap<CKWCollectionFolderLogic>> events_;
   CKWComPtr<CKWElementEventSinkDelegate<CKWCollectionFolderLogic>> menuSink_;
