@@ -244,3 +244,91 @@ TEST(ModuleStrings, TheMoveFailureButtonKeyHasItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+class ProgressWindowTest : public KWUiFixture {
+ protected:
+  void SetUp() override {
+    KWUiFixture::SetUp();
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), std::vector<KWClassTable>{WindowBatchClasses()});
+    ASSERT_TRUE(CreateInnerObject(&window_));
+    ASSERT_EQ(window_->OnCreate(nullptr, nullptr), S_OK);
+  }
+  void TearDown() override {
+    if (window_) window_->Destroy();
+    window_ = nullptr;
+    classes_.reset();
+    KWUiFixture::TearDown();
+  }
+  CKWComPtr<IPWFrame> Child(const char16_t* name) {
+    CKWComPtr<IPWElement> child;
+    window_->FindChild(name, &child);
+    return child.As<IPWFrame>();
+  }
+
+  std::unique_ptr<ModuleClassesOnCore> classes_;
+  CKWComPtr<IKWCollectionProgressWnd> window_;
+};
+
+TEST_F(ProgressWindowTest, TheTextSitsBesideAShownPictureAndIsCentredWithoutOne) {
+  window_->SetTipIcon(u"systheme:MessageBox\\sysmessagebox_inforFile.png");
+  window_->SetTipText(u"2 items could not be deleted.");
+  CKWComPtr<IPWFrame> icon = Child(u"tipIcon");
+  CKWComPtr<IPWFrame> text = Child(u"tipStatic");
+  ASSERT_TRUE(icon && text);
+  BOOL hidden = TRUE;
+  icon->IsHidden(&hidden);
+  EXPECT_FALSE(hidden);
+  PWRect margins{};
+  text->GetMargins(&margins);
+  EXPECT_EQ(margins.left, 7);
+  EXPECT_EQ(margins.right, 28);
+  CKWStringW anchor;
+  text->GetAnchor(&anchor);
+  EXPECT_NE(anchor.str().find(u"vcenter"), std::u16string::npos);
+
+  window_->SetTipIcon(u"");
+  icon->IsHidden(&hidden);
+  EXPECT_TRUE(hidden);
+  text->GetMargins(&margins);
+  EXPECT_EQ(margins.left, 0);
+  text->GetAnchor(&anchor);
+  EXPECT_NE(anchor.str().find(u"hcenter"), std::u16string::npos);
+  PWSize windowSize{}, textSize{};
+  window_->GetSize(&windowSize);
+  text->GetSize(&textSize);
+  EXPECT_EQ(textSize.cx, windowSize.cx - 72);
+}
+
+TEST_F(ProgressWindowTest, AButtonWithoutAHandlerClosesTheWindowAndAHandlerMayKeepItOpen) {
+  struct Keep : IKWCallback, CKWObjectRoot {
+    KW_BEGIN_INTERFACE_MAP()
+      KW_INTERFACE_ENTRY(IKWCallback)
+    KW_END_INTERFACE_MAP()
+    HRESULT Invoke(int code, IKWData* data) override {
+      codes.push_back(code);
+      if (data) data->SetBool("bClose", false);
+      return S_OK;
+    }
+    std::vector<int> codes;
+  };
+  CKWComPtr<IKWCallback> keepRef;
+  KWCreateObject<Keep>(&keepRef);
+  Keep* keep = static_cast<Keep*>(keepRef.get());
+  window_->Show();
+  window_->SetButtonHandler(u"Retry", keepRef);
+  window_->SetButtonText(u"Retry");
+  ASSERT_TRUE(ClickProgressButton());
+  EXPECT_EQ(keep->codes, std::vector<int>{kProgressButtonCode});
+  BOOL closed = TRUE;
+  window_->IsClosed(&closed);
+  EXPECT_FALSE(closed);
+  window_->SetButtonText(u"OK");
+  ASSERT_TRUE(ClickProgressButton());
+  window_->IsClosed(&closed);
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(keep->codes.size(), 1u);
+}
+
+}  // namespace
