@@ -2,65 +2,6 @@
 
 CKWRecordingListLogic::~CKWRecordingListLogic() = default;
 
-HRESULT CKWRecordingListLogic::Attach(IPWFrame* pList, IKWData* pInit) {
-  return Forward(&IKWBaseListViewLogic::Attach, pList, pInit);
-}
-HRESULT CKWRecordingListLogic::GetEntity(IPWFrame** ppList) { return Forward(&IKWBaseListViewLogic::GetEntity, ppList); }
-HRESULT CKWRecordingListLogic::GetFirstId(DWORD* pdwId, BOOL* pbHas) {
-  return Forward(&IKWBaseListViewLogic::GetFirstId, pdwId, pbHas);
-}
-HRESULT CKWRecordingListLogic::GetLastId(DWORD* pdwId, BOOL* pbHas) {
-  return Forward(&IKWBaseListViewLogic::GetLastId, pdwId, pbHas);
-}
-HRESULT CKWRecordingListLogic::Clear() { return Forward(&IKWBaseListViewLogic::Clear); }
-HRESULT CKWRecordingListLogic::AddItem(DWORD dwId, IKWData* pItem) {
-  return Forward(&IKWBaseListViewLogic::AddItem, dwId, pItem);
-}
-HRESULT CKWRecordingListLogic::RemoveItem(DWORD dwId) { return Forward(&IKWBaseListViewLogic::RemoveItem, dwId); }
-HRESULT CKWRecordingListLogic::AddItems(IKWArray* pItems) { return Forward(&IKWBaseListViewLogic::AddItems, pItems); }
-HRESULT CKWRecordingListLogic::RemoveItems(IKWArray* pIds) { return Forward(&IKWBaseListViewLogic::RemoveItems, pIds); }
-HRESULT CKWRecordingListLogic::ReplaceItem(DWORD dwOldId, DWORD dwNewId, IKWData* pItem) {
-  return Forward(&IKWBaseListViewLogic::ReplaceItem, dwOldId, dwNewId, pItem);
-}
-HRESULT CKWRecordingListLogic::UpdateItem(DWORD dwId, IKWData* pItem) {
-  return Forward(&IKWBaseListViewLogic::UpdateItem, dwId, pItem);
-}
-HRESULT CKWRecordingListLogic::RefreshItemStatus(DWORD dwId) {
-  return Forward(&IKWBaseListViewLogic::RefreshItemStatus, dwId);
-}
-HRESULT CKWRecordingListLogic::ContainsItem(DWORD dwId, BOOL* pbContains) {
-  return Forward(&IKWBaseListViewLogic::ContainsItem, dwId, pbContains);
-}
-HRESULT CKWRecordingListLogic::SelectItem(DWORD dwId) { return Forward(&IKWBaseListViewLogic::SelectItem, dwId); }
-HRESULT CKWRecordingListLogic::SelectPrevItem(DWORD dwIgnored, DWORD* pdwId) {
-  return Forward(&IKWBaseListViewLogic::SelectPrevItem, dwIgnored, pdwId);
-}
-HRESULT CKWRecordingListLogic::SelectNextItem(DWORD dwIgnored, DWORD* pdwId) {
-  return Forward(&IKWBaseListViewLogic::SelectNextItem, dwIgnored, pdwId);
-}
-
-HRESULT CKWRecordingListLogic::ResetLoadState() { return Forward(&IKWListViewLogic::ResetLoadState); }
-HRESULT CKWRecordingListLogic::SetDataProvider(IKWDataProvider* pProvider) {
-  return Forward(&IKWListViewLogic::SetDataProvider, pProvider);
-}
-HRESULT CKWRecordingListLogic::GetDataProvider(IKWDataProvider** ppProvider) {
-  return Forward(&IKWListViewLogic::GetDataProvider, ppProvider);
-}
-HRESULT CKWRecordingListLogic::SetKeyword(const char16_t* pszKeyword) {
-  return Forward(&IKWListViewLogic::SetKeyword, pszKeyword);
-}
-HRESULT CKWRecordingListLogic::GetKeyword(CKWStringW* pstrKeyword) {
-  return Forward(&IKWListViewLogic::GetKeyword, pstrKeyword);
-}
-HRESULT CKWRecordingListLogic::SetFolderId(DWORD dwFolderId) { return Forward(&IKWListViewLogic::SetFolderId, dwFolderId); }
-HRESULT CKWRecordingListLogic::GetFolderId(DWORD* pdwFolderId) {
-  return Forward(&IKWListViewLogic::GetFolderId, pdwFolderId);
-}
-HRESULT CKWRecordingListLogic::SetCategory(DWORD dwCategory) { return Forward(&IKWListViewLogic::SetCategory, dwCategory); }
-HRESULT CKWRecordingListLogic::GetCategory(DWORD* pdwCategory) {
-  return Forward(&IKWListViewLogic::GetCategory, pdwCategory);
-}
-
 HRESULT CKWRecordingListLogic::OnItemsAdded(IKWData* pData) {
   Added entry;
   CKWComPtr<IKWArray> items;

@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "core/base/KWForwardingLogic.h"
 #include "items/base/IKWEventHandler.h"
 #include "public/IKWListViewLogic.h"
+#include "window/list/KWListLogicForwarder.h"
 
-class CKWRecordingListLogic : public CKWForwardingLogic<IKWListViewLogic>,
+class CKWRecordingListLogic : public CKWListViewLogicForwarder<IKWListViewLogic>,
                               public IKWListDataLoader,
                               public IKWEventHandler,
                               public CKWObjectRoot {
@@ -45,32 +45,6 @@ class CKWRecordingListLogic : public CKWForwardingLogic<IKWListViewLogic>,
   size_t loadLocalNextCalls = 0;
   std::vector<std::pair<DWORD, CKWComPtr<IKWData>>> filterNotices;
 
-  HRESULT Attach(IPWFrame* pList, IKWData* pInit) override;
-  HRESULT GetEntity(IPWFrame** ppList) override;
-  HRESULT GetFirstId(DWORD* pdwId, BOOL* pbHas) override;
-  HRESULT GetLastId(DWORD* pdwId, BOOL* pbHas) override;
-  HRESULT Clear() override;
-  HRESULT AddItem(DWORD dwId, IKWData* pItem) override;
-  HRESULT RemoveItem(DWORD dwId) override;
-  HRESULT AddItems(IKWArray* pItems) override;
-  HRESULT RemoveItems(IKWArray* pIds) override;
-  HRESULT ReplaceItem(DWORD dwOldId, DWORD dwNewId, IKWData* pItem) override;
-  HRESULT UpdateItem(DWORD dwId, IKWData* pItem) override;
-  HRESULT RefreshItemStatus(DWORD dwId) override;
-  HRESULT ContainsItem(DWORD dwId, BOOL* pbContains) override;
-  HRESULT SelectItem(DWORD dwId) override;
-  HRESULT SelectPrevItem(DWORD dwIgnored, DWORD* pdwId) override;
-  HRESULT SelectNextItem(DWORD dwIgnored, DWORD* pdwId) override;
-
-  HRESULT ResetLoadState() override;
-  HRESULT SetDataProvider(IKWDataProvider* pProvider) override;
-  HRESULT GetDataProvider(IKWDataProvider** ppProvider) override;
-  HRESULT SetKeyword(const char16_t* pszKeyword) override;
-  HRESULT GetKeyword(CKWStringW* pstrKeyword) override;
-  HRESULT SetFolderId(DWORD dwFolderId) override;
-  HRESULT GetFolderId(DWORD* pdwFolderId) override;
-  HRESULT SetCategory(DWORD dwCategory) override;
-  HRESULT GetCategory(DWORD* pdwCategory) override;
   HRESULT OnItemsAdded(IKWData* pData) override;
   HRESULT OnItemsRemoved(DWORD dwReserved) override;
   HRESULT GetItemData(DWORD dwId, IKWData** ppItem) override;

@@ -212,8 +212,8 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT GetDraftLids(IKWArray** ppLids, BOOL bLoadFromDb) override {
-    (void)ppLids;
     Record("GetDraftLids", bLoadFromDb, 0, u"", nullptr);
+    if (ForwardsLoads()) return GetCollectDataCenter()->GetDraftLids(ppLids, bLoadFromDb);
     return S_OK;
   }
   HRESULT GetItemsToSync(IKWArray** ppLids, BOOL bLoadFromDb) override {

@@ -84,7 +84,8 @@ class RecordingTrovaryMgr {
   void ForgetItems();
   // With false GetItem answers only the items given here.
   void SetReadStore(bool read);
-  // With true LoadData and LoadMore also start the local store's loads, as the manager does.
+  // With true LoadData and LoadMore also start the local store's loads, and GetDraftLids answers
+  // from the store, as the manager does.
   void SetForwardLoads(bool forward);
   // Null takes the hook away again (AddFromServer then only records and answers S_OK).
   void SetAddFromServerHook(AddFromServerHook hook);

@@ -66,39 +66,6 @@ CKWNBListViewLogic::~CKWNBListViewLogic() {
   ReleaseDelegate(filterSink_);
 }
 
-// ---- forwarded base operations ----
-
-HRESULT CKWNBListViewLogic::Attach(IPWFrame* pList, IKWData* pInit) {
-  return Forward(&IKWBaseListViewLogic::Attach, pList, pInit);
-}
-HRESULT CKWNBListViewLogic::GetEntity(IPWFrame** ppList) { return Forward(&IKWBaseListViewLogic::GetEntity, ppList); }
-HRESULT CKWNBListViewLogic::GetFirstId(DWORD* pdwId, BOOL* pbHas) {
-  return Forward(&IKWBaseListViewLogic::GetFirstId, pdwId, pbHas);
-}
-HRESULT CKWNBListViewLogic::GetLastId(DWORD* pdwId, BOOL* pbHas) {
-  return Forward(&IKWBaseListViewLogic::GetLastId, pdwId, pbHas);
-}
-HRESULT CKWNBListViewLogic::Clear() { return Forward(&IKWBaseListViewLogic::Clear); }
-HRESULT CKWNBListViewLogic::ReplaceItem(DWORD dwOldId, DWORD dwNewId, IKWData* pItem) {
-  return Forward(&IKWBaseListViewLogic::ReplaceItem, dwOldId, dwNewId, pItem);
-}
-HRESULT CKWNBListViewLogic::UpdateItem(DWORD dwId, IKWData* pItem) {
-  return Forward(&IKWBaseListViewLogic::UpdateItem, dwId, pItem);
-}
-HRESULT CKWNBListViewLogic::RefreshItemStatus(DWORD dwId) {
-  return Forward(&IKWBaseListViewLogic::RefreshItemStatus, dwId);
-}
-HRESULT CKWNBListViewLogic::ContainsItem(DWORD dwId, BOOL* pbContains) {
-  return Forward(&IKWBaseListViewLogic::ContainsItem, dwId, pbContains);
-}
-HRESULT CKWNBListViewLogic::SelectItem(DWORD dwId) { return Forward(&IKWBaseListViewLogic::SelectItem, dwId); }
-HRESULT CKWNBListViewLogic::SelectPrevItem(DWORD dwIgnored, DWORD* pdwId) {
-  return Forward(&IKWBaseListViewLogic::SelectPrevItem, dwIgnored, pdwId);
-}
-HRESULT CKWNBListViewLogic::SelectNextItem(DWORD dwIgnored, DWORD* pdwId) {
-  return Forward(&IKWBaseListViewLogic::SelectNextItem, dwIgnored, pdwId);
-}
-
 // ---- neighbours ----
 
 CKWComPtr<IKWListViewLogic> CKWNBListViewLogic::OuterList() {

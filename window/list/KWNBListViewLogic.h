@@ -9,13 +9,13 @@
 #include "client/basalt/KWString.h"
 #include "core/async/KWSafeDelegate.h"
 #include "core/async/KWTimerDelegate.h"
-#include "core/base/KWForwardingLogic.h"
 #include "items/base/IKWEventHandler.h"
 #include "public/IKWListViewLogic.h"
 #include "window/list/IKWCollectionListView.h"
 #include "window/list/KWDataLoadCallbackDelegate.h"
+#include "window/list/KWListLogicForwarder.h"
 
-class CKWNBListViewLogic : public CKWForwardingLogic<IKWListViewLogic, IKWBaseListViewLogic>,
+class CKWNBListViewLogic : public CKWListLogicForwarder<IKWListViewLogic, IKWBaseListViewLogic>,
                            public IKWListDataLoader,
                            public IKWEventHandler,
                            public CKWObjectRoot {
@@ -38,22 +38,10 @@ class CKWNBListViewLogic : public CKWForwardingLogic<IKWListViewLogic, IKWBaseLi
   ~CKWNBListViewLogic() override;
 
   // ---- IKWBaseListViewLogic: paging rules for adding and removing, the rest forwarded ----
-  HRESULT Attach(IPWFrame* pList, IKWData* pInit) override;
-  HRESULT GetEntity(IPWFrame** ppList) override;
-  HRESULT GetFirstId(DWORD* pdwId, BOOL* pbHas) override;
-  HRESULT GetLastId(DWORD* pdwId, BOOL* pbHas) override;
-  HRESULT Clear() override;
   HRESULT AddItem(DWORD dwId, IKWData* pItem) override;
   HRESULT RemoveItem(DWORD dwId) override;
   HRESULT AddItems(IKWArray* pItems) override;
   HRESULT RemoveItems(IKWArray* pIds) override;
-  HRESULT ReplaceItem(DWORD dwOldId, DWORD dwNewId, IKWData* pItem) override;
-  HRESULT UpdateItem(DWORD dwId, IKWData* pItem) override;
-  HRESULT RefreshItemStatus(DWORD dwId) override;
-  HRESULT ContainsItem(DWORD dwId, BOOL* pbContains) override;
-  HRESULT SelectItem(DWORD dwId) override;
-  HRESULT SelectPrevItem(DWORD dwIgnored, DWORD* pdwId) override;
-  HRESULT SelectNextItem(DWORD dwIgnored, DWORD* pdwId) override;
 
   // ---- IKWListViewLogic ----
   HRESULT ResetLoadState() override;
