@@ -1,7 +1,7 @@
-// What the batch, folder and list logic tests share: a listener of the window's UI events, the
-// module's texts loaded from the string table file, tasks posted to the UI loop as the modal runs
-// pump it, the result events the collection logic raises, and the progress window that a batch
-// shows.
+// What the batch, folder and personal list logic tests share besides the list logics' support:
+// the module's texts loaded from the string table file, tasks posted to the UI loop as the modal
+// runs pump it, the result events the collection logic raises, and the progress window that a
+// batch shows.
 #pragma once
 
 #include <functional>
@@ -13,37 +13,10 @@
 #include "client/pw/PWFramework.h"
 #include "client/relay/Relay.h"
 #include "core/base/KWNamedEvents.h"
-#include "items/base/IKWEventHandler.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/client/PWDriver.h"
+#include "tests/window/ListLogicSupport.h"
 #include "window/batch/IKWCollectionProgressWnd.h"
-
-// The window's UI events as the logics subscribed beside the one under test hear them.
-class UiEventLog : public IKWEventHandler, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IKWEventHandler)
-  KW_END_INTERFACE_MAP()
-  struct Event {
-    DWORD id;
-    DWORD p2;
-    std::u16string p3;
-    CKWComPtr<IKWData> data;
-  };
-  HRESULT OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) override {
-    CKWComPtr<IKWData> copy;
-    if (data) data->Clone(&copy);
-    events.push_back({eventId, p2, p3 ? p3 : u"", copy});
-    return S_OK;
-  }
-  std::vector<Event> Of(DWORD id) const {
-    std::vector<Event> out;
-    for (const Event& e : events)
-      if (e.id == id) out.push_back(e);
-    return out;
-  }
-  std::vector<Event> events;
-};
 
 inline bool LoadModuleStrings() {
   return KWStringTable::LoadFile(KWModuleSkinFolder() + "/../strings/Trovary.txt");
@@ -66,13 +39,6 @@ inline std::vector<DWORD> IdsOf(IKWArray* ids) {
   std::vector<DWORD> out;
   for (size_t i = 0; ids && i < ids->GetCount(); ++i) out.push_back(ids->GetDWord(i));
   return out;
-}
-
-inline CKWComPtr<IKWArray> ArrayOfIds(const std::vector<DWORD>& ids) {
-  CKWComPtr<IKWArray> array;
-  Util::Data::CreateKWArray(&array);
-  for (DWORD id : ids) array->AddDWord(id);
-  return array;
 }
 
 // {dwFolderID when moving, arrResult: [{dwID, dwResult: 1 for a failing id, else 0}]}.

@@ -26,6 +26,13 @@
 
 namespace {
 
+std::vector<WindowEventLog::Event> EventsOf(const WindowEventLog& log, DWORD id) {
+  std::vector<WindowEventLog::Event> out;
+  for (const auto& e : log.events)
+    if (e.id == id) out.push_back(e);
+  return out;
+}
+
 // A record of the type as the logics store it: the order needs its local time.
 CKWComPtr<IKWData> NewRecord(DWORD itemType) {
   CKWComPtr<IKWData> r;
@@ -79,8 +86,8 @@ class CollectListLogicTest : public ListWindowFixture {
               S_OK);
     ASSERT_EQ(logic_->Attach(list_.As<IPWFrame>(), nullptr), S_OK);
     CKWEventCenter::GetInstance()->Subscribe(Hwnd(), logic_.As<IKWEventHandler>());
-    KWCreateObject<UiEventLog>(&logRef_);
-    events_ = static_cast<UiEventLog*>(logRef_.get());
+    KWCreateObject<WindowEventLog>(&logRef_);
+    events_ = static_cast<WindowEventLog*>(logRef_.get());
     CKWEventCenter::GetInstance()->Subscribe(Hwnd(), logRef_);
   }
   void Detach() {
@@ -177,7 +184,7 @@ class CollectListLogicTest : public ListWindowFixture {
   CKWCollectDataCenter* store_ = nullptr;
   CKWComPtr<IKWListViewLogic> logic_;
   CKWComPtr<IKWEventHandler> logRef_;
-  UiEventLog* events_ = nullptr;
+  WindowEventLog* events_ = nullptr;
   bool room_ = true;
 };
 
@@ -248,8 +255,8 @@ TEST_F(CollectListLogicTest, DeletingOneRowFiresTheDeleteEventAndTwoRowsAskFirst
   ASSERT_TRUE(driver_->Click(RowPath(42)));
   ASSERT_TRUE(driver_->RightClick(RowPath(42)));
   ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Delete"), S_OK);
-  ASSERT_EQ(events_->Of(kUiDeleteSelected).size(), 1u);
-  EXPECT_EQ(events_->Of(kUiDeleteSelected)[0].p2, 42u);
+  ASSERT_EQ(EventsOf(*events_, kUiDeleteSelected).size(), 1u);
+  EXPECT_EQ(EventsOf(*events_, kUiDeleteSelected)[0].p2, 42u);
   EXPECT_TRUE(Util::PW::GetBoxLog().empty());
 
   ASSERT_TRUE(driver_->Click(RowPath(43), kPWModCtrl));
@@ -259,7 +266,7 @@ TEST_F(CollectListLogicTest, DeletingOneRowFiresTheDeleteEventAndTwoRowsAskFirst
   EXPECT_EQ(Util::PW::GetBoxLog()[0].caption, u"Delete items");
   EXPECT_EQ(Util::PW::GetBoxLog()[0].style, 0x41u);
   EXPECT_EQ(mgr_->Count("DeleteItems"), 0u);
-  EXPECT_EQ(events_->Of(kUiDeleteSelected).size(), 1u);
+  EXPECT_EQ(EventsOf(*events_, kUiDeleteSelected).size(), 1u);
 
   Util::PW::PushMsgBoxAnswer(kPWAnswerOk);
   ASSERT_TRUE(driver_->RightClick(RowPath(43)));
@@ -385,9 +392,9 @@ TEST_F(CollectListLogicTest, AClickOnARowsStatusUploadsAgainSendsDraftsBackOrTel
   EXPECT_EQ(mgr_->Named("ReUpload")[0].lid, 51u);
   Fire(kUiStatusIconClicked, 52);
   EXPECT_EQ(mgr_->Count("ReUpload"), 1u);
-  ASSERT_EQ(events_->Of(kUiRedoFailedUpload).size(), 1u);
-  EXPECT_EQ(events_->Of(kUiRedoFailedUpload)[0].p2, 52u);
-  EXPECT_EQ(events_->Of(kUiRedoFailedUpload)[0].p3, u"cid-52");
+  ASSERT_EQ(EventsOf(*events_, kUiRedoFailedUpload).size(), 1u);
+  EXPECT_EQ(EventsOf(*events_, kUiRedoFailedUpload)[0].p2, 52u);
+  EXPECT_EQ(EventsOf(*events_, kUiRedoFailedUpload)[0].p3, u"cid-52");
   Fire(kUiStatusIconClicked, 53);  // no such item
   EXPECT_EQ(mgr_->Count("ReUpload"), 1u);
 

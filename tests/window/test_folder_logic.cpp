@@ -71,8 +71,8 @@ class FolderLogicTest : public KWUiFixture {
     ctrl_->SetRect({0, 0, 300, 500});
     tree_ = ctrl_.As<IPWTreeCtrl>();
     CKWEventCenter::GetInstance()->Subscribe(Hwnd(), logic_.As<IKWEventHandler>());
-    KWCreateObject<UiEventLog>(&logRef_);
-    log_ = static_cast<UiEventLog*>(logRef_.get());
+    KWCreateObject<WindowEventLog>(&logRef_);
+    log_ = static_cast<WindowEventLog*>(logRef_.get());
     CKWEventCenter::GetInstance()->Subscribe(Hwnd(), logRef_);
   }
   DWORD Hwnd() {
@@ -196,7 +196,7 @@ class FolderLogicTest : public KWUiFixture {
   CKWComPtr<IKWQCollectFolderCtrl> ctrl_;
   CKWComPtr<IPWTreeCtrl> tree_;
   CKWComPtr<IKWEventHandler> logRef_;
-  UiEventLog* log_ = nullptr;
+  WindowEventLog* log_ = nullptr;
 };
 
 TEST_F(FolderLogicTest, AnEmptyStoreGivesAllWithDefaultAndTheNewFolderEntryExpandedAndSelected) {

@@ -99,7 +99,7 @@ void CKWCollectListViewLogic::Fire(DWORD eventId, DWORD p2, const char16_t* p3, 
 // ---- attaching ----
 
 HRESULT CKWCollectListViewLogic::Attach(IPWFrame* pList, IKWData* pInit) {
-  if (FAILED(Forward(&IKWBaseListViewLogic::Attach, pList, pInit))) return E_FAIL;
+  if (FAILED(CKWListViewLogicForwarder::Attach(pList, pInit))) return E_FAIL;
   CKWComPtr<IKWCollectionListView> list = ListControl();
   if (list) {
     list->SetMultiSelect(TRUE);
@@ -132,7 +132,7 @@ HRESULT CKWCollectListViewLogic::OnTimer(DWORD timerId) {
 // ---- items ----
 
 HRESULT CKWCollectListViewLogic::AddItem(DWORD dwId, IKWData* pItem) {
-  const HRESULT hr = Forward(&IKWBaseListViewLogic::AddItem, dwId, pItem);
+  const HRESULT hr = CKWListViewLogicForwarder::AddItem(dwId, pItem);
   VoiceStep(pItem);
   return hr;
 }
@@ -141,7 +141,7 @@ HRESULT CKWCollectListViewLogic::AddItems(IKWArray* pItems) {
   // The inner add takes known items out of the array: the shown ones are those left.
   CKWComPtr<IKWArray> items;
   if (pItems) pItems->Clone(&items);
-  const HRESULT hr = Forward(&IKWBaseListViewLogic::AddItems, pItems);
+  const HRESULT hr = CKWListViewLogicForwarder::AddItems(pItems);
   VoiceStepForShown(items);
   return hr;
 }

@@ -13,12 +13,12 @@
 #include "client/com/KWGuid.h"
 #include "client/pw/IPWWidgets.h"
 #include "core/async/KWTimerDelegate.h"
-#include "core/base/KWForwardingLogic.h"
 #include "hostui/yellowbar/IKWCollectYellowBar.h"
 #include "items/base/IKWEventHandler.h"
 #include "items/base/KWElementEventMap.h"
 #include "public/IKWListViewLogic.h"
 #include "window/list/IKWCollectionListView.h"
+#include "window/list/KWListLogicForwarder.h"
 
 inline constexpr GUID CLSID_KWCollectListViewLogic = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809464");
 
@@ -27,7 +27,7 @@ inline constexpr GUID CLSID_KWCollectListViewLogic = KWGuidLiteral("8C2F4A60-1B7
 inline constexpr DWORD kCollectListSelectionLimit = 50;
 inline constexpr DWORD kMultiSelTipsDelayMs = 1000;
 
-class CKWCollectListViewLogic : public CKWForwardingLogic<IKWListViewLogic>,
+class CKWCollectListViewLogic : public CKWListViewLogicForwarder<IKWListViewLogic>,
                                 public IKWListDataLoader,
                                 public IKWEventHandler,
                                 public CKWObjectRoot {
@@ -45,52 +45,10 @@ class CKWCollectListViewLogic : public CKWForwardingLogic<IKWListViewLogic>,
   CKWCollectListViewLogic();
   ~CKWCollectListViewLogic() override;
 
-  // ---- IKWBaseListViewLogic ----
+  // ---- what this logic does itself; the rest goes to the paging list logic ----
   HRESULT Attach(IPWFrame* pList, IKWData* pInit) override;
-  HRESULT GetEntity(IPWFrame** ppList) override { return Forward(&IKWBaseListViewLogic::GetEntity, ppList); }
-  HRESULT GetFirstId(DWORD* pdwId, BOOL* pbHas) override {
-    return Forward(&IKWBaseListViewLogic::GetFirstId, pdwId, pbHas);
-  }
-  HRESULT GetLastId(DWORD* pdwId, BOOL* pbHas) override {
-    return Forward(&IKWBaseListViewLogic::GetLastId, pdwId, pbHas);
-  }
-  HRESULT Clear() override { return Forward(&IKWBaseListViewLogic::Clear); }
   HRESULT AddItem(DWORD dwId, IKWData* pItem) override;
-  HRESULT RemoveItem(DWORD dwId) override { return Forward(&IKWBaseListViewLogic::RemoveItem, dwId); }
   HRESULT AddItems(IKWArray* pItems) override;
-  HRESULT RemoveItems(IKWArray* pIds) override { return Forward(&IKWBaseListViewLogic::RemoveItems, pIds); }
-  HRESULT ReplaceItem(DWORD dwOldId, DWORD dwNewId, IKWData* pItem) override {
-    return Forward(&IKWBaseListViewLogic::ReplaceItem, dwOldId, dwNewId, pItem);
-  }
-  HRESULT UpdateItem(DWORD dwId, IKWData* pItem) override {
-    return Forward(&IKWBaseListViewLogic::UpdateItem, dwId, pItem);
-  }
-  HRESULT RefreshItemStatus(DWORD dwId) override { return Forward(&IKWBaseListViewLogic::RefreshItemStatus, dwId); }
-  HRESULT ContainsItem(DWORD dwId, BOOL* pbContains) override {
-    return Forward(&IKWBaseListViewLogic::ContainsItem, dwId, pbContains);
-  }
-  HRESULT SelectItem(DWORD dwId) override { return Forward(&IKWBaseListViewLogic::SelectItem, dwId); }
-  HRESULT SelectPrevItem(DWORD dwIgnored, DWORD* pdwId) override {
-    return Forward(&IKWBaseListViewLogic::SelectPrevItem, dwIgnored, pdwId);
-  }
-  HRESULT SelectNextItem(DWORD dwIgnored, DWORD* pdwId) override {
-    return Forward(&IKWBaseListViewLogic::SelectNextItem, dwIgnored, pdwId);
-  }
-
-  // ---- IKWListViewLogic ----
-  HRESULT ResetLoadState() override { return Forward(&IKWListViewLogic::ResetLoadState); }
-  HRESULT SetDataProvider(IKWDataProvider* pProvider) override {
-    return Forward(&IKWListViewLogic::SetDataProvider, pProvider);
-  }
-  HRESULT GetDataProvider(IKWDataProvider** ppProvider) override {
-    return Forward(&IKWListViewLogic::GetDataProvider, ppProvider);
-  }
-  HRESULT SetKeyword(const char16_t* pszKeyword) override { return Forward(&IKWListViewLogic::SetKeyword, pszKeyword); }
-  HRESULT GetKeyword(CKWStringW* pstrKeyword) override { return Forward(&IKWListViewLogic::GetKeyword, pstrKeyword); }
-  HRESULT SetFolderId(DWORD dwFolderId) override { return Forward(&IKWListViewLogic::SetFolderId, dwFolderId); }
-  HRESULT GetFolderId(DWORD* pdwFolderId) override { return Forward(&IKWListViewLogic::GetFolderId, pdwFolderId); }
-  HRESULT SetCategory(DWORD dwCategory) override { return Forward(&IKWListViewLogic::SetCategory, dwCategory); }
-  HRESULT GetCategory(DWORD* pdwCategory) override { return Forward(&IKWListViewLogic::GetCategory, pdwCategory); }
   HRESULT OnItemsAdded(IKWData* pData) override;
   HRESULT OnItemsRemoved(DWORD dwReserved) override;
   HRESULT GetItemData(DWORD dwId, IKWData** ppItem) override;
