@@ -124,12 +124,7 @@ void BM_ListOpen(benchmark::State& state) {
     CKWComPtr<IKWListViewLogic> logic;
     KWCreateObject<CKWRecordingListLogic>(&logic);
     CKWRecordingListLogic* outer = static_cast<CKWRecordingListLogic*>(logic.get());
-    RecordingTrovaryMgr* mgr = &g_bench->Mgr();
-    outer->SetLookup([mgr](DWORD id) {
-      CKWComPtr<IKWData> item;
-      mgr->Mgr()->GetItem(id, &item);
-      return item;
-    });
+    outer->ReadItemsFrom(g_bench->Mgr().Mgr());
     CKWComPtr<IKWDataProvider> provider;
     CreateDataProvider(kDataProviderPersonal, &provider);
     logic->Attach(g_bench->List(), nullptr);

@@ -4,13 +4,13 @@
 #include "client/com/KWTypes.h"
 
 enum KWUiTimerId : DWORD {
+  kUiTimerSearchPending = 101,        // a search with no local result yet clears the list
   kUiTimerRowSendingAnimation = 101,  // the list row's "being sent" icon, every 200 ms
   kUiTimerFileThumbnail = 101,        // the file row asks once for its picture's thumbnail
   kUiTimerTipClose = 100,             // a result tip or a prompt closes itself
   kUiTimerYellowBarDelay = 101,       // the yellow bar waits before it rolls up
   kUiTimerYellowBarRollUp = 102,      // the yellow bar's roll-up frames, every 10 ms
   kUiTimerCapacityPrompt = 1,         // the capacity prompt gathers requests for 300 ms
-  kUiTimerSearchPending = 101,        // a search with no local result yet clears the list
   kUiTimerMultiSelTips = 102,         // the personal list's multi-selection tip, once
 };
 

@@ -11,6 +11,7 @@
 
 #include "items/base/IKWEventHandler.h"
 #include "public/IKWListViewLogic.h"
+#include "public/ITrovaryMgr.h"
 #include "window/list/KWListLogicForwarder.h"
 
 class CKWRecordingListLogic : public CKWListViewLogicForwarder<IKWListViewLogic>,
@@ -37,6 +38,14 @@ class CKWRecordingListLogic : public CKWListViewLogicForwarder<IKWListViewLogic>
 
   // Where GetItemData and GetItemsData read items; without one they answer E_FAIL.
   void SetLookup(Lookup lookup) { lookup_ = std::move(lookup); }
+  // The lookup reads the manager's items (the manager must outlive this object).
+  void ReadItemsFrom(ITrovaryMgr* mgr) {
+    SetLookup([mgr](DWORD id) {
+      CKWComPtr<IKWData> item;
+      mgr->GetItem(id, &item);
+      return item;
+    });
+  }
   // Runs on LoadLocalNext after it was recorded; its answer is the call's.
   void SetLoadLocalNextHook(std::function<HRESULT()> hook) { loadNext_ = std::move(hook); }
 

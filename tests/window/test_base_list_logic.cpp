@@ -191,4 +191,37 @@ TEST_F(BaseListLogicTest, WithoutAListControlTheRowOperationsFail) {
   EXPECT_EQ(logic_->GetEntity(&none), E_FAIL);
 }
 
+TEST_F(BaseListLogicTest, TheControlsOtherEventsBecomeWindowEvents) {
+  AddThree();
+  driver_->Paint();
+  list_->SelectRow(2);
+  const WindowEventLog::Event* changed = windowLog_->Last(kUiCurrentItemChanged);
+  ASSERT_TRUE(changed && changed->data);
+  EXPECT_EQ(changed->data->GetDWord("dwNewItemID"), 2u);
+
+  PWEventArgs enter;
+  enter.id = kPWEventKeyDown;
+  enter.key = 13;  // Enter
+  driver_->FindFrame(RowPath(3))->RaiseEvent(&enter);
+  ASSERT_TRUE(windowLog_->Last(kUiEnterOnRow));
+  EXPECT_EQ(windowLog_->Last(kUiEnterOnRow)->p2, 3u);
+
+  // A click below the rows names the current row.
+  ASSERT_TRUE(driver_->ClickAt({150, 350}));
+  ASSERT_TRUE(windowLog_->Last(kUiClickOutsideRows));
+  EXPECT_EQ(windowLog_->Last(kUiClickOutsideRows)->p2, 2u);
+  EXPECT_EQ(windowLog_->Last(kUiClickOutsideRows)->p3, u"cid-c");
+
+  list_->SetFooterState(kListFooterMore);
+  ASSERT_TRUE(driver_->Click(u"MoreCtrl"));
+  EXPECT_TRUE(windowLog_->Last(kUiMoreButtonClicked));
+
+  // The arrow keys move the selection through the order.
+  PWEventArgs down;
+  down.id = kPWEventKeyDown;
+  down.key = 40;  // the down arrow
+  driver_->FindFrame(RowPath(2))->RaiseEvent(&down);
+  EXPECT_EQ(Current(), 3u);
+}
+
 }  // namespace

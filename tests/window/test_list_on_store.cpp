@@ -36,11 +36,7 @@ class ListOnStoreTest : public ListLogicFixture {
     ASSERT_EQ(KWCreateObject<CKWRecordingListLogic>(&outerRef_), S_OK);
     outer_ = static_cast<CKWRecordingListLogic*>(outerRef_.get());
     RecordingTrovaryMgr* mgr = mgr_.get();
-    outer_->SetLookup([mgr](DWORD id) {
-      CKWComPtr<IKWData> item;
-      mgr->Mgr()->GetItem(id, &item);
-      return item;
-    });
+    outer_->ReadItemsFrom(mgr->Mgr());
     outer_->SetLoadLocalNextHook([mgr] { return mgr->Mgr()->LoadMore(); });
     ASSERT_EQ(CreateDataProvider(kDataProviderPersonal, &provider_), S_OK);
     outerRef_->Attach(list_.As<IPWFrame>(), nullptr);

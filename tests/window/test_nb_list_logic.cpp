@@ -31,12 +31,7 @@ class NBListLogicTest : public ListLogicFixture {
   void MakeChain() {
     ASSERT_EQ(KWCreateObject<CKWRecordingListLogic>(&outerRef_), S_OK);
     outer_ = static_cast<CKWRecordingListLogic*>(outerRef_.get());
-    RecordingTrovaryMgr* mgr = mgr_.get();
-    outer_->SetLookup([mgr](DWORD id) {
-      CKWComPtr<IKWData> item;
-      mgr->Mgr()->GetItem(id, &item);
-      return item;
-    });
+    outer_->ReadItemsFrom(mgr_->Mgr());
     ASSERT_EQ(CreateDataProvider(kDataProviderPersonal, &provider_), S_OK);
     ASSERT_EQ(outerRef_->Attach(list_.As<IPWFrame>(), nullptr), S_OK);
     ASSERT_EQ(outerRef_->SetDataProvider(provider_), S_OK);

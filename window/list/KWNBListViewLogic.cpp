@@ -6,6 +6,7 @@
 #include "core/base/KWCoreLog.h"
 #include "core/records/ItemFilterBits.h"
 #include "core/records/ItemRecord.h"
+#include "core/records/ItemTrees.h"
 #include "core/reports/DataReport.h"
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
@@ -15,28 +16,14 @@
 
 namespace {
 
+using ItemTrees::NewArray;
+using ItemTrees::NewTree;
+using ItemTrees::SubArray;
+
 constexpr DWORD kAllFolders = 0xFFFFFFFFu;
 // LoadSrv's page size that leaves the size to the manager.
 constexpr DWORD kManagerPageSize = 0xFFFFFFFFu;
 constexpr DWORD kApplyFilterOnCategory = 1;
-
-CKWComPtr<IKWData> NewTree() {
-  CKWComPtr<IKWData> data;
-  Util::Data::CreateKWData(&data);
-  return data;
-}
-
-CKWComPtr<IKWArray> NewArray() {
-  CKWComPtr<IKWArray> array;
-  Util::Data::CreateKWArray(&array);
-  return array;
-}
-
-CKWComPtr<IKWArray> ArrayOf(IKWData* data, const char* key) {
-  CKWComPtr<IKWArray> array;
-  if (data) data->GetArray(key, &array);
-  return array;
-}
 
 size_t CountOf(IKWArray* array) { return array ? array->GetCount() : 0; }
 
@@ -407,7 +394,7 @@ HRESULT CKWNBListViewLogic::OnMovements(IKWData* data) {
   CKWComPtr<IPWFrame> frame;
   if (!data || FAILED(GetEntity(&frame)) || !frame) return E_FAIL;
   if (folderId_ == kAllFolders) return S_OK;
-  CKWComPtr<IKWArray> movements = ArrayOf(data, "arrMovement");
+  CKWComPtr<IKWArray> movements = SubArray(data, "arrMovement");
   CKWComPtr<IKWArray> movedIn = NewArray();
   CKWComPtr<IKWArray> movedOut = NewArray();
   if (!movedIn || !movedOut) return E_OUTOFMEMORY;
@@ -434,7 +421,7 @@ HRESULT CKWNBListViewLogic::OnMovements(IKWData* data) {
 }
 
 HRESULT CKWNBListViewLogic::OnMoveSucceeded(IKWData* data) {
-  CKWComPtr<IKWArray> ids = ArrayOf(data, "arrMoveSucItemIDs");
+  CKWComPtr<IKWArray> ids = SubArray(data, "arrMoveSucItemIDs");
   if (folderId_ != kAllFolders) {
     if (ids) RemoveItems(ids);
     return S_OK;
@@ -502,7 +489,7 @@ HRESULT CKWNBListViewLogic::OnLoadSrvDone(bool search, BOOL bAsc, IKWData* pData
   if (!bAsc) {
     ShowNext(kRowPage);
   } else {
-    CKWComPtr<IKWArray> items = ArrayOf(pData, "arrLids");
+    CKWComPtr<IKWArray> items = SubArray(pData, "arrLids");
     const bool emptyBefore = !HasRows();
     if (items && Inner()) Inner()->AddItems(items);
     NotifyAdded(items, emptyBefore);

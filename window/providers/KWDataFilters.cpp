@@ -3,6 +3,7 @@
 #include "core/records/ItemFilterBits.h"
 #include "core/records/ItemRecord.h"
 #include "core/records/ItemSearch.h"
+#include "core/records/ItemTrees.h"
 
 namespace {
 
@@ -19,9 +20,8 @@ constexpr int kNoteDroppedCode = -2;
 constexpr DWORD kNoteDroppedType = 1;
 
 size_t ArrayCount(IKWData* tree, const char* key) {
-  CKWComPtr<IKWArray> array;
-  if (!tree || FAILED(tree->GetArray(key, &array)) || !array) return 0;
-  return array->GetCount();
+  CKWComPtr<IKWArray> array = ItemTrees::SubArray(tree, key);
+  return array ? array->GetCount() : 0;
 }
 
 // A note holds pictures when its abstract is empty or it is a picture note, and its draft (when

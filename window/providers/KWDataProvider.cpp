@@ -5,6 +5,7 @@
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/records/ItemFilterBits.h"
+#include "core/records/ItemTrees.h"
 #include "public/IGroupCollectionMgr.h"
 #include "public/ITrovaryMgr.h"
 
@@ -22,12 +23,6 @@ constexpr char kBAsc[] = "bAsc";
 constexpr int kManagerSuccess = 1;
 
 int LoadCode(int nResult) { return nResult == kManagerSuccess ? kDataLoadSucceeded : kDataLoadFailed; }
-
-CKWComPtr<IKWArray> ArrayOf(IKWData* data, const char* key) {
-  CKWComPtr<IKWArray> array;
-  if (data) data->GetArray(key, &array);
-  return array;
-}
 
 size_t CountOf(IKWArray* array) { return array ? array->GetCount() : 0; }
 
@@ -205,7 +200,7 @@ HRESULT CKWDataProviderBase::LoadLocal(DWORD dwFolderId, DWORD dwBit, const char
 
 HRESULT CKWDataProviderBase::HandleLoadData(int nResult, IKWData* pData) {
   if (!EventMatchesFilter(pData)) return E_FAIL;
-  CKWComPtr<IKWArray> lids = ArrayOf(pData, kArrLids);
+  CKWComPtr<IKWArray> lids = ItemTrees::SubArray(pData, kArrLids);
   Merge(ReadItems(lids));
   TROVARY_LOG(kLogProgress, texts_.loadData, static_cast<int>(CountOf(lids)), static_cast<int>(queue_.size()));
   PrepareLocalPage(pData);
@@ -222,7 +217,7 @@ HRESULT CKWDataProviderBase::HandleUpdateList(int nResult, IKWData* pData) {
   // Other listeners read the event's ids after this one: the consumer gets a copy with the
   // items in their place.
   CKWComPtr<IKWData> handed(pData);
-  CKWComPtr<IKWArray> lids = ArrayOf(pData, kArrLids);
+  CKWComPtr<IKWArray> lids = ItemTrees::SubArray(pData, kArrLids);
   if (CountOf(lids) > 0) {
     CKWComPtr<IKWArray> read = ReadItems(lids);
     CKWComPtr<IKWArray> kept;
