@@ -312,6 +312,8 @@ bool Unload(CModuleLibrary& module) {
 
 // Where the module will send its requests: the string table's two server addresses.
 bool SetUpServerAddresses(const HostOptions& options) {
+  // The module's own texts first; a table given on the command line adds to them.
+  KWStringTable::LoadFile(TROVARY_STRINGS_FILE);
   if (!options.stringTable.empty() && !KWStringTable::LoadFile(options.stringTable)) {
     Fail("cannot read the string table " + options.stringTable);
     return false;

@@ -32,8 +32,10 @@
 #include "logic/TrovaryMgr.h"
 #include "module/TrovaryModule.h"
 #include "window/base/WindowBaseClasses.h"
+#include "window/batch/WindowBatchClasses.h"
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
+#include "window/main/WindowMainClasses.h"
 #include "window/providers/WindowProvidersClasses.h"
 #include "window/statusbar/WindowStatusbarClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
@@ -58,7 +60,9 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowListClasses(),
       WindowFoldersClasses(),
       WindowStatusbarClasses(),
+      WindowBatchClasses(),
       WindowWebpageClasses(),
+      WindowMainClasses(),
       ItemsRowsClasses(),
       ItemsViewsClasses(),
       ItemsFactoriesClasses(),

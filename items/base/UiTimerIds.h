@@ -15,6 +15,7 @@ enum KWUiTimerId : DWORD {
   kUiTimerMusicStop = 100,            // the voice item's status notice goes unless it plays again
   kUiTimerDownloadEnd = 101,          // the download's status notice goes after the last notice
   kUiTimerOfflineNotice = 1,          // the window tells, after the event, that downloads stopped
+  kUiTimerMultiSelTips = 102,         // the personal list's multi-selection tip, once
 };
 
 // How long the status strip keeps a stopped voice item's and a download's notice, in ms.

@@ -76,7 +76,12 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
   }
   HRESULT DeleteItems(IKWArray* pLocalIds) override {
     Record("DeleteItems", 0, 0, u"", pLocalIds);
-    return S_OK;
+    RecordingTrovaryMgr::ItemsHook hook;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      hook = state_->deleteItems;
+    }
+    return hook ? hook(pLocalIds, 0) : S_OK;
   }
   HRESULT GetAllItems(IKWArray** ppItems) override {
     (void)ppItems;
@@ -262,25 +267,31 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
   }
   HRESULT MoveToFolder(IKWArray* pLocalIds, DWORD dwFolderId) override {
     Record("MoveToFolder", dwFolderId, 0, u"", pLocalIds);
-    return S_OK;
+    RecordingTrovaryMgr::ItemsHook hook;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      hook = state_->moveToFolder;
+    }
+    return hook ? hook(pLocalIds, dwFolderId) : S_OK;
   }
   HRESULT FetchMovements(DWORD dwStartTime) override {
     Record("FetchMovements", dwStartTime, 0, u"", nullptr);
     return S_OK;
   }
+  // The folder reads go to the store once it has been built, as the real manager's do.
   HRESULT GetFolderInfo(DWORD dwFolderId, IKWData** ppInfo) override {
-    (void)ppInfo;
     Record("GetFolderInfo", dwFolderId, 0, u"", nullptr);
+    if (CKWStoreSingleton<CKWCollectDataCenter>::Exists()) GetCollectDataCenter()->GetFolderInfo(dwFolderId, ppInfo);
     return S_OK;
   }
   HRESULT GetFolderList(IKWArray** ppFolders) override {
-    (void)ppFolders;
     Record("GetFolderList", 0, 0, u"", nullptr);
+    if (CKWStoreSingleton<CKWCollectDataCenter>::Exists()) GetCollectDataCenter()->GetFolderList(ppFolders);
     return S_OK;
   }
   HRESULT GetFolderTotal(DWORD dwFolderId, DWORD* pdwTotal) override {
-    (void)pdwTotal;
     Record("GetFolderTotal", dwFolderId, 0, u"", nullptr);
+    if (CKWStoreSingleton<CKWCollectDataCenter>::Exists()) GetCollectDataCenter()->GetFolderTotal(dwFolderId, pdwTotal);
     return S_OK;
   }
   HRESULT GetFolderLimit(DWORD* pdwLimit) override {
@@ -322,8 +333,11 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT GetSelectedFolder(DWORD* pdwFolderId) override {
-    (void)pdwFolderId;
     Record("GetSelectedFolder", 0, 0, u"", nullptr);
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->hasSelectedFolder && pdwFolderId) *pdwFolderId = state_->selectedFolder;
+    }
     return S_OK;
   }
   HRESULT GetSelectedCategory(DWORD* pdwCategory) override {
@@ -506,6 +520,22 @@ void RecordingTrovaryMgr::SetAddFromServerHook(AddFromServerHook hook) {
 void RecordingTrovaryMgr::SetCollectItemHook(CollectItemHook hook) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->collectItem = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetDeleteItemsHook(ItemsHook hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->deleteItems = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetMoveToFolderHook(ItemsHook hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->moveToFolder = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetSelectedFolder(DWORD folderId) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->hasSelectedFolder = true;
+  state_->selectedFolder = folderId;
 }
 
 void RecordingTrovaryMgr::SetHttpServerAnswer(HRESULT result, DWORD port) {

@@ -1,6 +1,6 @@
 // A collection manager for tests of code that calls the manager: it records every call with its
 // main arguments and answers S_OK; GetItem answers from the items the test gave it, else from the
-// local store once that has been built (as the real manager does). It registers itself with the process's platform
+// local store once that has been built (as the real manager does), and so do the folder reads. It registers itself with the process's platform
 // core as the ITrovaryMgr service for as long as it lives.
 //
 // Items given to it are kept with a reference: destroy the recorder (or ForgetItems) before the
@@ -39,6 +39,10 @@ class RecordingTrovaryMgr {
   // Runs on CollectItem after the call was recorded, outside the recorder's lock; its answer is
   // the call's. A test hands the item to a type's logic with it, as the manager would.
   using CollectItemHook = std::function<HRESULT(DWORD dwType, IKWData* pClientData, IKWCallback* pCallback)>;
+  // Runs on DeleteItems (folder id 0) and MoveToFolder after the call was recorded, outside the
+  // recorder's lock; its answer is the call's. A test raises the result event with it, as the
+  // logic would.
+  using ItemsHook = std::function<HRESULT(IKWArray* pLocalIds, DWORD dwFolderId)>;
 
   // What the recorder and the manager object share.
   struct State {
@@ -50,6 +54,10 @@ class RecordingTrovaryMgr {
     AddFromServerHook addFromServer;
     HasFreeCapacityHook hasFreeCapacity;
     CollectItemHook collectItem;
+    ItemsHook deleteItems;
+    ItemsHook moveToFolder;
+    bool hasSelectedFolder = false;
+    DWORD selectedFolder = 0;
     HRESULT httpServerResult = S_OK;
     DWORD httpServerPort = 0;  // 0: the port argument is left as it was
     bool mainWndShown = false;
@@ -86,6 +94,11 @@ class RecordingTrovaryMgr {
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
   // Null takes the hook away again (CollectItem then only records and answers S_OK).
   void SetCollectItemHook(CollectItemHook hook);
+  // Null takes the hook away again (the call then only records and answers S_OK).
+  void SetDeleteItemsHook(ItemsHook hook);
+  void SetMoveToFolderHook(ItemsHook hook);
+  // What GetSelectedFolder writes from now on (nothing until this is called).
+  void SetSelectedFolder(DWORD folderId);
   // What IsMainWndShown answers from now on.
   void SetMainWndShown(bool shown);
   // What StartHttpServer answers from now on: the result, and the port it writes on success.

@@ -19,11 +19,12 @@
 #include "items/viewfactories/ItemsViewfactoriesClasses.h"
 #include "items/views/ItemsViewsClasses.h"
 #include "window/base/WindowBaseClasses.h"
+#include "window/batch/WindowBatchClasses.h"
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
 
 inline std::vector<KWClassTable> WindowSuiteClasses() {
-  return {WindowBaseClasses(), WindowListClasses(), WindowFoldersClasses(), ItemsRowsClasses(), ItemsViewsClasses(), ItemsFactoriesClasses(),
+  return {WindowBaseClasses(), WindowListClasses(), WindowFoldersClasses(), WindowBatchClasses(), ItemsRowsClasses(), ItemsViewsClasses(), ItemsFactoriesClasses(),
           ItemsRichtextClasses(), ItemsLinkClasses(), ItemsPictureClasses(),
           ItemsLocationClasses(), ItemsLinkViewClasses(), ItemsLocationViewClasses(),
           ItemsRichtextViewClasses(), ItemsViewfactoriesClasses(), ItemsContainersClasses(),

@@ -1,0 +1,114 @@
+// The personal collection's list logic: the outermost of the three list logics. It wraps the
+// paging list logic and ties the list to the personal collection: the personal provider with the
+// picture filter, item data from the collection manager, the next local page, the footer and the
+// empty page after each load, voice files of shown voice items, re-uploads from a row's status,
+// the row menu (delete, add to or move to a folder) with the batch operations behind it, and the
+// two notification bars (the multi-selection tip, the selection limit). UI thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "client/basalt/KWString.h"
+#include "client/com/KWGuid.h"
+#include "client/pw/IPWWidgets.h"
+#include "core/async/KWTimerDelegate.h"
+#include "hostui/yellowbar/IKWCollectYellowBar.h"
+#include "items/base/IKWEventHandler.h"
+#include "items/base/KWElementEventMap.h"
+#include "public/IKWListViewLogic.h"
+#include "window/list/IKWCollectionListView.h"
+#include "window/list/KWListLogicForwarder.h"
+
+inline constexpr GUID CLSID_KWCollectListViewLogic = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809464");
+
+// The list's selection limit, and how long after the list was attached the multi-selection tip
+// comes.
+inline constexpr DWORD kCollectListSelectionLimit = 50;
+inline constexpr DWORD kMultiSelTipsDelayMs = 1000;
+
+class CKWCollectListViewLogic : public CKWListViewLogicForwarder<IKWListViewLogic>,
+                                public IKWListDataLoader,
+                                public IKWEventHandler,
+                                public CKWObjectRoot {
+ public:
+  static constexpr CLSID kCLSID = CLSID_KWCollectListViewLogic;
+
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWListViewLogic)
+    KW_INTERFACE_ENTRY(IKWBaseListViewLogic)
+    KW_INTERFACE_ENTRY(IKWLogic)
+    KW_INTERFACE_ENTRY(IKWListDataLoader)
+    KW_INTERFACE_ENTRY(IKWEventHandler)
+  KW_END_INTERFACE_MAP()
+
+  CKWCollectListViewLogic();
+  ~CKWCollectListViewLogic() override;
+
+  // ---- what this logic does itself; the rest goes to the paging list logic ----
+  HRESULT Attach(IPWFrame* pList, IKWData* pInit) override;
+  HRESULT AddItem(DWORD dwId, IKWData* pItem) override;
+  HRESULT AddItems(IKWArray* pItems) override;
+  HRESULT OnItemsAdded(IKWData* pData) override;
+  HRESULT OnItemsRemoved(DWORD dwReserved) override;
+  HRESULT GetItemData(DWORD dwId, IKWData** ppItem) override;
+  HRESULT GetItemsData(IKWArray* pIds, IKWArray** ppItems) override;
+  HRESULT OnFilterNotify(DWORD dwCode, IKWData* pData) override;
+
+  // ---- IKWListDataLoader ----
+  HRESULT LoadSrv(BOOL bAsc, DWORD dwSize) override;
+  HRESULT LoadLocal() override;
+  HRESULT LoadLocalNext() override;
+  HRESULT ApplyFilter(DWORD dwFlag) override;
+  HRESULT ShowNext(DWORD dwCount) override;
+
+  HRESULT OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) override;
+
+  HRESULT OnTimer(DWORD timerId);
+
+ private:
+  // ---- items and loads ----
+  // Fetches a voice item's missing clip, or writes the stored one where its file is missing.
+  void VoiceStep(IKWData* item);
+  void VoiceStepForShown(IKWArray* items);
+  HRESULT OnStatusClicked(DWORD id, IKWData* data);
+  HRESULT OnFolderChanged(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data);
+  HRESULT OnLoadFinished(DWORD eventId, IKWData* data);
+
+  // ---- the row menu and its commands (KWCollectListMenu.cpp) ----
+  HRESULT OnRowClicked(PWEventArgs* args);
+  HRESULT OnRowRightClicked(PWEventArgs* args);
+  HRESULT OnMenuCommand(PWEventArgs* args);
+  void ShowRowMenu(int32_t x, int32_t y, DWORD folderId);
+  void AddFolderEntries(IPWPopupMenu* menu, DWORD itemFolder);
+  void AddMenuEntry(IPWPopupMenu* menu, const char16_t* name, const CKWStringW& text, bool enabled,
+                    const CKWStringW& texture);
+  void DeleteSelected();
+  void MoveSelected(DWORD index);
+
+  // ---- the notification bars (KWCollectListTips.cpp) ----
+  void ShowMultiSelTips();
+  void ShowSelectionLimitTips();
+  void DropTipBar();
+
+  CKWComPtr<IKWCollectionListView> ListControl();
+  CKWComPtr<IPWFrame> ListFrame();
+  CKWComPtr<IKWListDataLoader> InnerLoader();
+  CKWComPtr<IKWEventHandler> InnerHandler();
+  DWORD ListHwnd();
+  DWORD CurrentFolder();
+  void SetFooter(DWORD state);
+  void Fire(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data);
+
+  struct FolderEntry {
+    DWORD dwSrvFID = 0;
+    CKWStringW strFolder;
+  };
+
+  std::unique_ptr<CKWElementEventMap<CKWCollectListViewLogic>> events_;
+  CKWComPtr<CKWTimerDelegate<CKWCollectListViewLogic>> timer_;
+  std::map<DWORD, FolderEntry> folderMenu_;
+  // Whether the folder entries of the open menu add to a folder (all folders shown) or move.
+  bool menuAddsTo_ = false;
+  CKWComPtr<IKWCollectYellowBar> tipBar_;
+};
