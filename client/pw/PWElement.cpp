@@ -302,6 +302,7 @@ HRESULT CPWElement::Insert(IPWFrame* child, size_t index) {
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), Child{holder, core});
   childrenInOrder_ = false;
   core->parent_ = this;
+  core->indexHint_ = index;
   RequestLayout();
   return S_OK;
 }
@@ -309,9 +310,14 @@ HRESULT CPWElement::AddChild(IPWFrame* child) { return Insert(child, children_.s
 HRESULT CPWElement::InsertChild(IPWFrame* child, DWORD index) { return Insert(child, index); }
 
 size_t CPWElement::IndexOf(const CPWElement* child) const {
-  for (size_t i = 0; i < children_.size(); ++i)
-    if (children_[i].core == child) return i;
-  return children_.size();
+  const size_t n = children_.size();
+  if (n == 0) return 0;
+  const size_t hint = std::min(child->indexHint_, n - 1);
+  for (size_t d = 0; d <= hint || hint + d < n; ++d) {
+    if (hint + d < n && children_[hint + d].core == child) return child->indexHint_ = hint + d;
+    if (d <= hint && children_[hint - d].core == child) return child->indexHint_ = hint - d;
+  }
+  return n;
 }
 
 void CPWElement::Detach(CPWElement* child) {
@@ -345,6 +351,7 @@ HRESULT CPWElement::MoveChild(IPWFrame* child, DWORD index) {
   childrenInOrder_ = false;
   size_t to = std::min<size_t>(index, children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(to), c);
+  core->indexHint_ = to;
   RequestLayout();
   return S_OK;
 }
