@@ -13,10 +13,7 @@ std::atomic<long> g_live{0};
 std::atomic<DWORD> g_nextId{1};
 }  // namespace
 
-CPWElement::CPWElement(DWORD kind) : id_(g_nextId.fetch_add(1)), kind_(kind) {
-  g_live.fetch_add(1);
-  Util::Data::CreateKWData(&attributes_);
-}
+CPWElement::CPWElement(DWORD kind) : id_(g_nextId.fetch_add(1)), kind_(kind) { g_live.fetch_add(1); }
 
 CPWElement::~CPWElement() {
   PWFocus::Forget(this);
@@ -218,6 +215,8 @@ void CPWElement::ApplyAttribute(const std::string& key, const std::u16string& va
 
 HRESULT CPWElement::SetAttributes(IKWData* attributes) {
   if (!attributes) return E_INVALIDARG;
+  // Made with the first attributes: most elements (a list's rows) are never given any.
+  if (!attributes_ && (FAILED(Util::Data::CreateKWData(&attributes_)) || !attributes_)) return E_OUTOFMEMORY;
   for (size_t i = 0; i < attributes->GetCount(); ++i) {
     std::string key = attributes->GetKeyAt(i);
     CKWStringW value = attributes->GetString(key.c_str());
@@ -232,7 +231,7 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
 
 HRESULT CPWElement::GetAttribute(const char* key, CKWStringW* value) {
   if (!key || !value) return E_POINTER;
-  if (!attributes_->HasField(key)) return E_FAIL;
+  if (!attributes_ || !attributes_->HasField(key)) return E_FAIL;
   *value = attributes_->GetString(key);
   return S_OK;
 }
