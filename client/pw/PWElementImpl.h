@@ -181,6 +181,10 @@ class CPWElement : public IPWWindow,
   struct Child {
     CKWComPtr<IUnknown> holder;  // the outermost object: the tree owns it
     CPWElement* core;
+    // The child's rows as the last layout placed it, beside the pointer, so that a paint searches
+    // a long run of children without reaching into each one it passes.
+    int32_t top = 0;
+    int32_t bottom = 0;
   };
 
   // ---- hooks of the kinds ----
