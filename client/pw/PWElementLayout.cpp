@@ -1,6 +1,8 @@
 // The element core's geometry: update brackets, anchoring layout, measuring, painting into the
 // recorded canvas (only what meets the viewports) and hit testing.
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWEventIds.h"
@@ -294,13 +296,18 @@ std::pair<size_t, size_t> CPWElement::PaintRange() {
 
 void CPWElement::PaintChildren(IPWCanvas* canvas) {
   const auto [first, last] = PaintRange();
-  std::vector<Child> children(children_.begin() + static_cast<std::ptrdiff_t>(first),
-                              children_.begin() + static_cast<std::ptrdiff_t>(last));
-  for (Child& c : children) {
-    CKWComPtr<IPWFrame> f;
-    c.holder->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&f));
-    if (f) f->Paint(canvas);
-  }
+  // The children to paint are held first (a paint may change the tree); a view's worth of them
+  // is held on the stack, so that a paint asks the heap for nothing.
+  constexpr size_t kHeldInPlace = 16;
+  std::array<CKWComPtr<IPWFrame>, kHeldInPlace> inPlace;
+  std::vector<CKWComPtr<IPWFrame>> more;
+  const size_t count = last - first;
+  if (count > kHeldInPlace) more.resize(count);
+  CKWComPtr<IPWFrame>* held = count > kHeldInPlace ? more.data() : inPlace.data();
+  for (size_t i = 0; i < count; ++i)
+    children_[first + i].holder->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&held[i]));
+  for (size_t i = 0; i < count; ++i)
+    if (held[i]) held[i]->Paint(canvas);
 }
 
 HRESULT CPWElement::Paint(IPWCanvas* canvas) {
