@@ -3,7 +3,7 @@
 //   FillAndPaintViewport  a list of N rows jumped to a part never shown and painted: the rows
 //                         now in view are filled and the window is painted (raw: the same factory
 //                         fills seven rows standing alone in a scroll view, and the window is
-//                         painted)
+//                         painted); bytes_per_row: the heap the list of N rows holds per row
 //   ScrollOnePage         the view scrolled down one page of a list of N rows and painted: the
 //                         rows that came into view are filled (raw: the seven rows alone are
 //                         filled again and painted)
@@ -14,6 +14,8 @@
 //
 // Build from a Release tree without sanitisers.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -130,8 +132,10 @@ struct RawRows {
 void BM_FillAndPaintViewport(benchmark::State& state) {
   TheClient();
   const DWORD rows = static_cast<DWORD>(state.range(0));
+  const size_t heapBefore = mallinfo2().uordblks;
   ListWindow list(rows);
   list.driver->Paint();
+  const size_t heapAfter = mallinfo2().uordblks;
   // Jumps by a prime number of viewports, so that each lands on rows never filled.
   const DWORD viewports = rows / kRowsInView - 1;
   DWORD at = 0;
@@ -143,6 +147,8 @@ void BM_FillAndPaintViewport(benchmark::State& state) {
   }
   state.counters["filled_per_paint"] =
       static_cast<double>(list.factory->filled.size() - before) / static_cast<double>(state.iterations());
+  // The heap the list holds per row: its rows as inserted, none filled but the first view's.
+  state.counters["bytes_per_row"] = static_cast<double>(heapAfter - heapBefore) / static_cast<double>(rows);
 }
 
 void BM_FillAndPaintViewport_Raw(benchmark::State& state) {
