@@ -3,10 +3,12 @@
 //   FillAndPaintViewport  a list of N rows jumped to a part never shown and painted: the rows
 //                         now in view are filled and the window is painted (raw: the same factory
 //                         fills seven rows standing alone in a scroll view, and the window is
-//                         painted)
+//                         painted); bytes_per_row: the heap the list of N rows holds per row
 //   ScrollOnePage         the view scrolled down one page of a list of N rows and painted: the
 //                         rows that came into view are filled (raw: the seven rows alone are
 //                         filled again and painted)
+//   InsertAndRemoveAllRows  N rows inserted in one batch and all removed, per row (raw: the same
+//                         factory makes N rows in a plain panel and destroys them)
 //   RepaintWarmViewport   a check with no baseline: the same ~1k rows repainted at every N, so
 //                         the rows stay warm; flat here means the paint walks nothing of size N
 //
@@ -14,6 +16,8 @@
 //
 // Build from a Release tree without sanitisers.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -42,6 +46,22 @@ Client& TheClient() {
   return *c;
 }
 
+// The entries of `rows` rows for InsertRows, ids from 1 in order.
+CKWComPtr<IKWArray> Entries(DWORD rows) {
+  CKWComPtr<IKWArray> entries;
+  Util::Data::CreateKWArray(&entries);
+  for (DWORD i = 0; i < rows; ++i) {
+    CKWComPtr<IKWData> entry;
+    Util::Data::CreateKWData(&entry);
+    entry->SetDWord("dwId", i + 1);
+    entry->SetDWord("dwItemType", 1);
+    entry->SetDWord("index", i);
+    entry->SetData("data", ItemTree(i + 1));
+    entries->Add(KWValue::FromData(entry));
+  }
+  return entries;
+}
+
 // A window with the list control holding `rows` rows, not painted yet.
 struct ListWindow {
   explicit ListWindow(DWORD rows) {
@@ -55,18 +75,7 @@ struct ListWindow {
     KWCreateObject<RecordingItemFactory>(&factoryRef);
     factory = static_cast<RecordingItemFactory*>(factoryRef.get());
     list->SetItemFactory(factoryRef);
-    CKWComPtr<IKWArray> entries;
-    Util::Data::CreateKWArray(&entries);
-    for (DWORD i = 0; i < rows; ++i) {
-      CKWComPtr<IKWData> entry;
-      Util::Data::CreateKWData(&entry);
-      entry->SetDWord("dwId", i + 1);
-      entry->SetDWord("dwItemType", 1);
-      entry->SetDWord("index", i);
-      entry->SetData("data", ItemTree(i + 1));
-      entries->Add(KWValue::FromData(entry));
-    }
-    list->InsertRows(entries);
+    list->InsertRows(Entries(rows));
     CKWComPtr<IPWElement> view;
     list->FindChild(u"ListScrollView", &view);
     scroll = view.As<IPWScrollView>();
@@ -130,8 +139,10 @@ struct RawRows {
 void BM_FillAndPaintViewport(benchmark::State& state) {
   TheClient();
   const DWORD rows = static_cast<DWORD>(state.range(0));
+  const size_t heapBefore = mallinfo2().uordblks;
   ListWindow list(rows);
   list.driver->Paint();
+  const size_t heapAfter = mallinfo2().uordblks;
   // Jumps by a prime number of viewports, so that each lands on rows never filled.
   const DWORD viewports = rows / kRowsInView - 1;
   DWORD at = 0;
@@ -143,6 +154,8 @@ void BM_FillAndPaintViewport(benchmark::State& state) {
   }
   state.counters["filled_per_paint"] =
       static_cast<double>(list.factory->filled.size() - before) / static_cast<double>(state.iterations());
+  // The heap the list holds per row: its rows as inserted, none filled but the first view's.
+  state.counters["bytes_per_row"] = static_cast<double>(heapAfter - heapBefore) / static_cast<double>(rows);
 }
 
 void BM_FillAndPaintViewport_Raw(benchmark::State& state) {
@@ -199,6 +212,47 @@ void BM_ScrollOnePage_Raw(benchmark::State& state) {
   for (auto _ : state) raw.FillAndPaint();
 }
 
+// Inserting N rows in one batch and removing them all: items_per_second stays flat when no step
+// searches the rows, the panel's children or the selection group from one end.
+void BM_InsertAndRemoveAllRows(benchmark::State& state) {
+  TheClient();
+  const DWORD rows = static_cast<DWORD>(state.range(0));
+  ListWindow list(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CKWComPtr<IKWArray> entries = Entries(rows);
+    state.ResumeTiming();
+    list.list->InsertRows(entries);
+    list.list->RemoveAllRows();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * rows);
+}
+
+// The raw side: the same factory's N rows made in a plain panel, then destroyed.
+void BM_InsertAndRemoveAllRows_Raw(benchmark::State& state) {
+  TheClient();
+  const DWORD rows = static_cast<DWORD>(state.range(0));
+  RawRows raw;
+  CKWComPtr<IKWItemFactory> factory;
+  KWCreateObject<RecordingItemFactory>(&factory);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<CKWComPtr<IKWData>> trees;
+    for (DWORD i = 0; i < rows; ++i) trees.push_back(ItemTree(i + 1));
+    state.ResumeTiming();
+    std::vector<CKWComPtr<IKWCollectionItem>> made(rows);
+    const DWORD type = 1;
+    // In one batch each way, as the list makes and removes its rows.
+    raw.panel->BeginUpdate();
+    for (DWORD i = 0; i < rows; ++i) factory->CreateItem(&type, trees[i], raw.panel, &made[i]);
+    raw.panel->EndUpdate();
+    raw.panel->BeginUpdate();
+    for (auto it = made.rbegin(); it != made.rend(); ++it) (*it)->Destroy();
+    raw.panel->EndUpdate();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * rows);
+}
+
 // Interleaved by size, each figure beside its baseline.
 void Register() {
   for (int64_t n : {1000, 10000, 30000, 100000}) {
@@ -208,6 +262,8 @@ void Register() {
     benchmark::RegisterBenchmark("BM_ScrollOnePage", BM_ScrollOnePage)->Arg(n)->Iterations(140)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_ScrollOnePage_Raw", BM_ScrollOnePage_Raw)->Arg(n)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_RepaintWarmViewport", BM_RepaintWarmViewport)->Arg(n)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_InsertAndRemoveAllRows", BM_InsertAndRemoveAllRows)->Arg(n)->Iterations(3)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_InsertAndRemoveAllRows_Raw", BM_InsertAndRemoveAllRows_Raw)->Arg(n)->Iterations(3)->Unit(benchmark::kMillisecond);
   }
 }
 

@@ -13,10 +13,7 @@ std::atomic<long> g_live{0};
 std::atomic<DWORD> g_nextId{1};
 }  // namespace
 
-CPWElement::CPWElement(DWORD kind) : id_(g_nextId.fetch_add(1)), kind_(kind) {
-  g_live.fetch_add(1);
-  Util::Data::CreateKWData(&attributes_);
-}
+CPWElement::CPWElement(DWORD kind) : id_(g_nextId.fetch_add(1)), kind_(kind) { g_live.fetch_add(1); }
 
 CPWElement::~CPWElement() {
   PWFocus::Forget(this);
@@ -218,6 +215,8 @@ void CPWElement::ApplyAttribute(const std::string& key, const std::u16string& va
 
 HRESULT CPWElement::SetAttributes(IKWData* attributes) {
   if (!attributes) return E_INVALIDARG;
+  // Made with the first attributes: most elements (a list's rows) are never given any.
+  if (!attributes_ && (FAILED(Util::Data::CreateKWData(&attributes_)) || !attributes_)) return E_OUTOFMEMORY;
   for (size_t i = 0; i < attributes->GetCount(); ++i) {
     std::string key = attributes->GetKeyAt(i);
     CKWStringW value = attributes->GetString(key.c_str());
@@ -232,7 +231,7 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
 
 HRESULT CPWElement::GetAttribute(const char* key, CKWStringW* value) {
   if (!key || !value) return E_POINTER;
-  if (!attributes_->HasField(key)) return E_FAIL;
+  if (!attributes_ || !attributes_->HasField(key)) return E_FAIL;
   *value = attributes_->GetString(key);
   return S_OK;
 }
@@ -302,6 +301,7 @@ HRESULT CPWElement::Insert(IPWFrame* child, size_t index) {
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), Child{holder, core});
   childrenInOrder_ = false;
   core->parent_ = this;
+  core->indexHint_ = index;
   RequestLayout();
   return S_OK;
 }
@@ -309,9 +309,14 @@ HRESULT CPWElement::AddChild(IPWFrame* child) { return Insert(child, children_.s
 HRESULT CPWElement::InsertChild(IPWFrame* child, DWORD index) { return Insert(child, index); }
 
 size_t CPWElement::IndexOf(const CPWElement* child) const {
-  for (size_t i = 0; i < children_.size(); ++i)
-    if (children_[i].core == child) return i;
-  return children_.size();
+  const size_t n = children_.size();
+  if (n == 0) return 0;
+  const size_t hint = std::min(child->indexHint_, n - 1);
+  for (size_t d = 0; d <= hint || hint + d < n; ++d) {
+    if (hint + d < n && children_[hint + d].core == child) return child->indexHint_ = hint + d;
+    if (d <= hint && children_[hint - d].core == child) return child->indexHint_ = hint - d;
+  }
+  return n;
 }
 
 void CPWElement::Detach(CPWElement* child) {
@@ -345,6 +350,7 @@ HRESULT CPWElement::MoveChild(IPWFrame* child, DWORD index) {
   childrenInOrder_ = false;
   size_t to = std::min<size_t>(index, children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(to), c);
+  core->indexHint_ = to;
   RequestLayout();
   return S_OK;
 }

@@ -151,6 +151,8 @@ class CPWElement : public IPWWindow,
   bool Destroyed() const { return destroyed_; }
   size_t ChildCount() const { return children_.size(); }
   CPWElement* ChildCore(size_t index) const { return children_[index].core; }
+  // The child's position (the count of children when it is none): searched outwards from where
+  // it was last seen, so that it costs the moves since then, not the length of the list.
   size_t IndexOf(const CPWElement* child) const;
   // The outermost object, counted, as IUnknown / IPWFrame / IPWElement.
   CKWComPtr<IUnknown> Outer();
@@ -179,6 +181,10 @@ class CPWElement : public IPWWindow,
   struct Child {
     CKWComPtr<IUnknown> holder;  // the outermost object: the tree owns it
     CPWElement* core;
+    // The child's rows as the last layout placed it, beside the pointer, so that a paint searches
+    // a long run of children without reaching into each one it passes.
+    int32_t top = 0;
+    int32_t bottom = 0;
   };
 
   // ---- hooks of the kinds ----
@@ -227,6 +233,9 @@ class CPWElement : public IPWWindow,
   std::u16string name_;
   IUnknown* outer_ = nullptr;
   CPWElement* parent_ = nullptr;
+  // Where this element stood among its parent's children when last placed or found: inserts and
+  // removals before it move it only by their count, so the parent finds it by a short search.
+  mutable size_t indexHint_ = 0;
   std::vector<Child> children_;
   CKWComPtr<IKWData> attributes_;
 

@@ -1,6 +1,8 @@
 // The element core's geometry: update brackets, anchoring layout, measuring, painting into the
 // recorded canvas (only what meets the viewports) and hit testing.
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWEventIds.h"
@@ -216,11 +218,13 @@ void CPWElement::LayoutChildren() {
   for (Child& c : children_) {
     PlaceChild(c.core, client);
     c.core->Layout();
+    c.top = c.core->rect_.top;
+    c.bottom = c.core->rect_.bottom;
   }
   childrenInOrder_ = true;
   for (size_t i = 1; i < children_.size() && childrenInOrder_; ++i) {
-    const PWRect& a = children_[i - 1].core->rect_;
-    const PWRect& b = children_[i].core->rect_;
+    const Child& a = children_[i - 1];
+    const Child& b = children_[i];
     childrenInOrder_ = a.top <= b.top && a.bottom <= b.bottom;
   }
 }
@@ -283,11 +287,8 @@ std::pair<size_t, size_t> CPWElement::PaintRange() {
   if (!clipped) return {0, n};
   const int32_t origin = OffsetInWindow().y - ChildScrollOffset();
   // A child meets the band as Paint tests it: its rows meet, or it is empty at or below its top.
-  auto reachesBand = [&](const Child& c) {
-    const PWRect& r = c.core->rect_;
-    return origin + r.bottom > bandTop || origin + r.top >= bandTop;
-  };
-  auto belowBand = [&](const Child& c) { return origin + c.core->rect_.top >= bandBottom; };
+  auto reachesBand = [&](const Child& c) { return origin + c.bottom > bandTop || origin + c.top >= bandTop; };
+  auto belowBand = [&](const Child& c) { return origin + c.top >= bandBottom; };
   const auto first = std::partition_point(children_.begin(), children_.end(), [&](const Child& c) { return !reachesBand(c); });
   const auto last = std::partition_point(first, children_.end(), [&](const Child& c) { return !belowBand(c); });
   return {static_cast<size_t>(first - children_.begin()), static_cast<size_t>(last - children_.begin())};
@@ -295,13 +296,18 @@ std::pair<size_t, size_t> CPWElement::PaintRange() {
 
 void CPWElement::PaintChildren(IPWCanvas* canvas) {
   const auto [first, last] = PaintRange();
-  std::vector<Child> children(children_.begin() + static_cast<std::ptrdiff_t>(first),
-                              children_.begin() + static_cast<std::ptrdiff_t>(last));
-  for (Child& c : children) {
-    CKWComPtr<IPWFrame> f;
-    c.holder->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&f));
-    if (f) f->Paint(canvas);
-  }
+  // The children to paint are held first (a paint may change the tree); a view's worth of them
+  // is held on the stack, so that a paint asks the heap for nothing.
+  constexpr size_t kHeldInPlace = 16;
+  std::array<CKWComPtr<IPWFrame>, kHeldInPlace> inPlace;
+  std::vector<CKWComPtr<IPWFrame>> more;
+  const size_t count = last - first;
+  if (count > kHeldInPlace) more.resize(count);
+  CKWComPtr<IPWFrame>* held = count > kHeldInPlace ? more.data() : inPlace.data();
+  for (size_t i = 0; i < count; ++i)
+    children_[first + i].holder->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&held[i]));
+  for (size_t i = 0; i < count; ++i)
+    if (held[i]) held[i]->Paint(canvas);
 }
 
 HRESULT CPWElement::Paint(IPWCanvas* canvas) {

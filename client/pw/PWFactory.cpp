@@ -1,8 +1,10 @@
 // The framework's object factory by interface id, the small value objects it makes, and the
 // framework's misc entry points.
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWFramework.h"
@@ -19,16 +21,23 @@ class CPWStateObject : public IPWStateObject, public CKWObjectRoot {
     KW_INTERFACE_ENTRY(IPWStateObject)
   KW_END_INTERFACE_MAP()
   HRESULT AddState(DWORD state) override {
-    states_[state];
+    if (HasState(state)) return S_OK;
+    if (states_.empty()) states_.reserve(4);  // one block for a usual machine, none thrown away
+    states_.push_back(state);
     return S_OK;
   }
   HRESULT AddTransition(DWORD from, DWORD to, DWORD input) override {
-    if (!states_.count(from) || !states_.count(to)) return E_INVALIDARG;
-    states_[from][input] = to;
+    if (!HasState(from) || !HasState(to)) return E_INVALIDARG;
+    if (Transition* t = Find(from, input)) {
+      t->to = to;
+      return S_OK;
+    }
+    if (transitions_.empty()) transitions_.reserve(8);
+    transitions_.push_back({from, input, to});
     return S_OK;
   }
   HRESULT SetCurrentState(DWORD state) override {
-    if (!states_.count(state)) return E_INVALIDARG;
+    if (!HasState(state)) return E_INVALIDARG;
     current_ = state;
     return S_OK;
   }
@@ -38,16 +47,27 @@ class CPWStateObject : public IPWStateObject, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT Input(DWORD input) override {
-    auto s = states_.find(current_);
-    if (s == states_.end()) return S_FALSE;
-    auto t = s->second.find(input);
-    if (t == s->second.end()) return S_FALSE;
-    current_ = t->second;
+    const Transition* t = Find(current_, input);
+    if (!t) return S_FALSE;
+    current_ = t->to;
     return S_OK;
   }
 
  private:
-  std::map<DWORD, std::map<DWORD, DWORD>> states_;
+  // A machine holds a handful of states and transitions (a list row: three and six), so flat
+  // lists searched in order beat maps of maps, in lookups and in what every row keeps.
+  struct Transition {
+    DWORD from, input, to;
+  };
+  bool HasState(DWORD state) const { return std::find(states_.begin(), states_.end(), state) != states_.end(); }
+  Transition* Find(DWORD from, DWORD input) {
+    for (Transition& t : transitions_)
+      if (t.from == from && t.input == input) return &t;
+    return nullptr;
+  }
+
+  std::vector<DWORD> states_;
+  std::vector<Transition> transitions_;
   DWORD current_ = 0;
 };
 

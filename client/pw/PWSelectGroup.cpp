@@ -1,7 +1,5 @@
 #include "client/pw/PWSelectGroup.h"
 
-#include <algorithm>
-
 #include "client/pw/PWEventIds.h"
 
 namespace {
@@ -28,7 +26,7 @@ CPWSelectGroup::CPWSelectGroup(DWORD kind) : CPWElement(kind) {
 
 CPWSelectGroup::~CPWSelectGroup() {
   if (watcher_) static_cast<CPWGroupWatcher*>(watcher_.get())->Forget();
-  for (Member& m : members_) m.core->RemoveDestroyListener(watcher_);
+  for (auto& [core, holder] : members_) core->RemoveDestroyListener(watcher_);
 }
 
 HRESULT CPWSelectGroup::InternalQueryInterface(REFIID riid, void** ppv) {
@@ -51,29 +49,26 @@ HRESULT CPWSelectGroup::GetSelectedIndex(DWORD* index) {
   return S_OK;
 }
 
-std::vector<CPWSelectGroup::Member>::iterator CPWSelectGroup::Find(CPWElement* core) {
-  return std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.core == core; });
-}
-
 HRESULT CPWSelectGroup::AddMember(IPWElement* member) {
   CPWElement* core = CPWElement::FromElement(member);
   if (!core || core->Destroyed() || !watcher_) return E_INVALIDARG;
-  if (Find(core) != members_.end()) return S_FALSE;
+  if (members_.count(core)) return S_FALSE;
   // Listened to on the core, which a wrapper reaches through GetFrameworkCore.
   core->AddDestroyListener(watcher_);
-  members_.push_back({core, core->Outer()});
+  members_.emplace(core, core->Outer());
   return S_OK;
 }
 
-void CPWSelectGroup::Leave(std::vector<Member>::iterator it) {
-  Member gone = *it;  // let go after the list is consistent
+void CPWSelectGroup::Leave(Members::iterator it) {
+  CPWElement* core = it->first;
+  CKWComPtr<IUnknown> gone = std::move(it->second);  // let go after the list is consistent
   members_.erase(it);
-  gone.core->RemoveDestroyListener(watcher_);
-  if (current_ == gone.core) SetCurrent(nullptr);
+  core->RemoveDestroyListener(watcher_);
+  if (current_ == core) SetCurrent(nullptr);
 }
 
 HRESULT CPWSelectGroup::RemoveMember(IPWElement* member) {
-  auto it = Find(CPWElement::FromElement(member));
+  auto it = members_.find(CPWElement::FromElement(member));
   if (it == members_.end()) return S_FALSE;
   Leave(it);
   return S_OK;
@@ -85,7 +80,7 @@ HRESULT CPWSelectGroup::GetMemberCount(DWORD* count) {
 }
 HRESULT CPWSelectGroup::SetCurrent(IPWElement* member) {
   CPWElement* core = member ? CPWElement::FromElement(member) : nullptr;
-  if (member && (!core || Find(core) == members_.end())) return E_INVALIDARG;
+  if (member && (!core || !members_.count(core))) return E_INVALIDARG;
   if (core == current_) return S_FALSE;
   if (current_) current_->OnGroupSelected(false);
   current_ = core;
@@ -101,9 +96,9 @@ HRESULT CPWSelectGroup::GetCurrent(IPWElement** member) {
   return S_OK;
 }
 void CPWSelectGroup::OnMemberGone(CPWElement* member) {
-  auto it = Find(member);
+  auto it = members_.find(member);
   if (it == members_.end()) return;
   if (current_ == member) current_ = nullptr;  // gone: no event, nobody to tell it is unselected
-  Member gone = *it;
+  CKWComPtr<IUnknown> gone = std::move(it->second);
   members_.erase(it);
 }

@@ -2,7 +2,7 @@
 // member or none.
 #pragma once
 
-#include <vector>
+#include <unordered_map>
 
 #include "client/pw/PWElementImpl.h"
 
@@ -23,14 +23,12 @@ class CPWSelectGroup : public CPWElement, public IPWSelectGroup {
   void OnMemberGone(CPWElement* member);
 
  private:
-  struct Member {
-    CPWElement* core;
-    CKWComPtr<IUnknown> holder;  // the member's outermost object: members stay while they belong
-  };
-  std::vector<Member>::iterator Find(CPWElement* core);
-  void Leave(std::vector<Member>::iterator it);
+  // Each member's core to its outermost object: members stay while they belong. Keyed by the core,
+  // so that joining, leaving and the current member's check cost the same in a group of 100k rows.
+  using Members = std::unordered_map<CPWElement*, CKWComPtr<IUnknown>>;
+  void Leave(Members::iterator it);
 
-  std::vector<Member> members_;
+  Members members_;
   CPWElement* current_ = nullptr;
   int32_t selectedIndex_ = -1;
   // Told of members that are destroyed; it points back here without a reference, so members

@@ -1,6 +1,8 @@
 // The framework's element tree: order, moves, removal, destruction, lookup and the outer chain.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
@@ -86,6 +88,65 @@ TEST_F(PWTreeTest, ChildrenKeepOrderThroughInsertMoveAndRemove) {
   EXPECT_EQ(b->GetParent(&parent), S_OK);
   EXPECT_EQ(parent.get(), root.get());
   EXPECT_EQ(root->RemoveChild(a), E_INVALIDARG);
+}
+
+// Children looked up long after others moved before them (many inserts at the front, moves in
+// both directions, removals) are still found where they stand: the order matches a plain model
+// after every step.
+TEST_F(PWTreeTest, ChildrenAreFoundWhereverEarlierMovesLeftThem) {
+  CKWComPtr<IPWFrame> root = NewFrame(u"root");
+  std::vector<CKWComPtr<IPWFrame>> model;
+  auto matches = [&] {
+    DWORD n = 0;
+    root->GetChildCount(&n);
+    if (n != model.size()) return false;
+    for (DWORD i = 0; i < n; ++i) {
+      CKWComPtr<IPWFrame> c;
+      root->GetChild(i, &c);
+      if (c.get() != model[i].get()) return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < 30; ++i) {  // each at the front: every earlier one moves down by one
+    CKWComPtr<IPWFrame> f = NewFrame(u"f");
+    ASSERT_EQ(root->InsertChild(f, 0), S_OK);
+    model.insert(model.begin(), f);
+  }
+  ASSERT_TRUE(matches());
+  uint32_t seed = 7;
+  auto next = [&](size_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<size_t>((seed >> 8) % bound);
+  };
+  for (int step = 0; step < 300; ++step) {
+    const size_t kind = next(4);
+    if (kind == 0 || model.size() < 4) {
+      CKWComPtr<IPWFrame> f = NewFrame(u"f");
+      const size_t at = next(model.size() + 1);
+      ASSERT_EQ(root->InsertChild(f, static_cast<DWORD>(at)), S_OK);
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), f);
+    } else if (kind == 1) {
+      const size_t from = next(model.size());
+      CKWComPtr<IPWFrame> f = model[from];
+      ASSERT_EQ(root->RemoveChild(f), S_OK);
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(from));
+    } else {
+      const size_t from = next(model.size()), to = next(model.size());
+      CKWComPtr<IPWFrame> f = model[from];
+      ASSERT_EQ(root->MoveChild(f, static_cast<DWORD>(to)), S_OK);
+      model.erase(model.begin() + static_cast<std::ptrdiff_t>(from));
+      model.insert(model.begin() + static_cast<std::ptrdiff_t>(to), f);
+    }
+    ASSERT_TRUE(matches()) << "after step " << step;
+  }
+  // Destroyed children leave from wherever they stand.
+  while (!model.empty()) {
+    const size_t at = next(model.size());
+    model[at]->Destroy();
+    model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+    ASSERT_TRUE(matches());
+  }
+  root->Destroy();
 }
 
 TEST_F(PWTreeTest, AnElementCannotBecomeItsOwnAncestor) {

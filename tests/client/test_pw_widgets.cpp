@@ -283,3 +283,37 @@ TEST_F(PWWidgetTest, TheFactoryServesFrameworkRegisteredAndCoreClasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A state machine moves only along the transitions added between its own states; a transition
+// added again for the same state and input replaces the first.
+TEST_F(PWWidgetTest, AStateMachineFollowsOnlyItsTransitions) {
+  CKWComPtr<IPWStateObject> machine;
+  ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWStateObject), &machine), S_OK);
+  for (DWORD s : {0u, 1u, 2u, 1u}) EXPECT_EQ(machine->AddState(s), S_OK);
+  EXPECT_EQ(machine->AddTransition(0, 1, 10), S_OK);
+  EXPECT_EQ(machine->AddTransition(1, 2, 10), S_OK);
+  EXPECT_EQ(machine->AddTransition(1, 0, 11), S_OK);
+  EXPECT_EQ(machine->AddTransition(2, 2, 10), S_OK);
+  EXPECT_EQ(machine->AddTransition(0, 7, 10), E_INVALIDARG);  // no such state
+  EXPECT_EQ(machine->AddTransition(2, 0, 11), S_OK);
+  EXPECT_EQ(machine->AddTransition(2, 1, 11), S_OK);  // replaces 2 -11-> 0
+  EXPECT_EQ(machine->SetCurrentState(5), E_INVALIDARG);
+  ASSERT_EQ(machine->SetCurrentState(0), S_OK);
+  struct Step {
+    DWORD input;
+    HRESULT result;
+    DWORD state;
+  };
+  const Step steps[] = {{11, S_FALSE, 0}, {10, S_OK, 1}, {10, S_OK, 2}, {10, S_OK, 2},
+                        {11, S_OK, 1},    {11, S_OK, 0}, {12, S_FALSE, 0}};
+  for (const Step& step : steps) {
+    EXPECT_EQ(machine->Input(step.input), step.result) << "input " << step.input;
+    DWORD state = 99;
+    ASSERT_EQ(machine->GetCurrentState(&state), S_OK);
+    EXPECT_EQ(state, step.state) << "input " << step.input;
+  }
+}
+
+}  // namespace

@@ -262,6 +262,37 @@ TEST_F(CollectionListViewTest, AMovedRowTakesItsNewPlaceAndTheOthersCloseUp) {
   EXPECT_EQ(ScreenTopOf(1) - ScreenTopOf(4), RecordingItemFactory::kRowHeight);
 }
 
+// What depends on a row's place (Shift runs, the row named next) follows the order that moves,
+// inserts in the middle and removals left, and a list emptied at once takes rows again.
+TEST_F(CollectionListViewTest, PlacesFollowMovesInsertsAndRemovals) {
+  InsertRange(1, 6);
+  ASSERT_EQ(list_->MoveRow(6, 0), S_OK);                   // 6 1 2 3 4 5
+  ASSERT_EQ(list_->InsertRow(1, 9, ItemTree(9), 2), S_OK);  // 6 1 9 2 3 4 5
+  DWORD next = 0;
+  ASSERT_EQ(list_->RemoveRow(3, &next), S_OK);  // 6 1 9 2 4 5
+  EnableMultiSelect();
+  ASSERT_TRUE(driver_->Click(RowPath(6)));
+  ASSERT_TRUE(driver_->Click(RowPath(2), kPWModShift));
+  EXPECT_EQ(Selected(), (std::vector<DWORD>{6, 1, 9, 2}));
+  list_->SelectRow(4);
+  ASSERT_EQ(list_->RemoveRow(4, &next), S_OK);
+  EXPECT_EQ(next, 5u);
+  list_->SelectRow(5);
+  ASSERT_EQ(list_->RemoveRow(5, &next), S_OK);
+  EXPECT_EQ(next, 2u);
+  EXPECT_EQ(ScreenTopOf(2) - ScreenTopOf(6), 3 * RecordingItemFactory::kRowHeight);
+  ASSERT_EQ(list_->RemoveAllRows(), S_OK);
+  for (DWORD id : {6u, 1u, 9u, 2u}) {
+    BOOL has = TRUE;
+    list_->HasRow(id, &has);
+    EXPECT_FALSE(has);
+  }
+  InsertRange(1, 3);
+  list_->SelectRow(3);
+  ASSERT_EQ(list_->RemoveRow(3, &next), S_OK);
+  EXPECT_EQ(next, 2u);
+}
+
 TEST_F(CollectionListViewTest, TheWheelDownAtTheEndFires9EachTimeAndUpAtTheTop8) {
   InsertRange(1, 20);
   ScrollView()->SetScrollPos(20 * RecordingItemFactory::kRowHeight);

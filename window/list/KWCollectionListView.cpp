@@ -153,8 +153,8 @@ CKWCollectionListView::CollectionListRow* CKWCollectionListView::RowOf(DWORD id)
 }
 
 size_t CKWCollectionListView::PositionOf(DWORD id) const {
-  auto it = std::find_if(order_.begin(), order_.end(), [id](const CollectionListRow* r) { return r->id == id; });
-  return static_cast<size_t>(it - order_.begin());
+  auto it = rows_.find(id);
+  return it == rows_.end() ? order_.size() : it->second.at;
 }
 
 int32_t CKWCollectionListView::TopOf(DWORD id) const {
@@ -183,6 +183,7 @@ void CKWCollectionListView::Restack(size_t from) {
   int32_t top = from > 0 && from <= order_.size() ? tops_[from - 1] + order_[from - 1]->height : 0;
   for (size_t i = from; i < order_.size(); ++i) {
     CollectionListRow& r = *order_[i];
+    r.at = i;
     tops_[i] = top;
     r.row->SetPos(0, top);
     top += r.height;
@@ -340,9 +341,10 @@ HRESULT CKWCollectionListView::RemoveAllRows() {
   if (rows_.empty()) return S_OK;
   BeginUpdate();
   listPanel_->BeginUpdate();
-  for (auto& [id, r] : rows_) {
-    group_->RemoveMember(r.row);
-    r.row->Destroy();
+  // From the last row up, so that each leaves the end of the panel's children.
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+    group_->RemoveMember((*it)->row);
+    (*it)->row->Destroy();
   }
   rows_.clear();
   byElement_.clear();

@@ -66,6 +66,8 @@ class CKWCollectionListView : public CKWControlBase<IKWCollectionListView, IPWFr
     CKWComPtr<IKWCollectionItem> row;
     CKWComPtr<IKWData> data;
     int32_t height = 0;
+    // The row's place in the display order, kept by every restack.
+    size_t at = 0;
   };
 
   // ---- rows (KWCollectionListView.cpp) ----
