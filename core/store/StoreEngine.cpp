@@ -159,6 +159,10 @@ BOOL CKWStoreEngine::ReplaceOldStore() {
 int CKWStoreEngine::LoadSchemaNames() {
   ForgetSchemaNames();
   if (!m_db.valid()) return SQLITE_MISUSE;
+  // A file of the usual layout answers in one statement, one lock of the file: the names, the
+  // version rows and the largest lid. A file without one of the tables cannot compile it and is
+  // read step by step.
+  if (LoadOpeningRead() == SQLITE_OK) return SQLITE_OK;
   std::set<std::string> names;
   {
     CppSQLite3Query q = m_db.execQuery("SELECT name FROM sqlite_master;");
@@ -180,6 +184,38 @@ int CKWStoreEngine::LoadSchemaNames() {
   m_schemaNames.swap(names);
   m_schemaVersions.swap(versions);
   m_schemaLoaded = true;
+  return SQLITE_OK;
+}
+
+int CKWStoreEngine::LoadOpeningRead() {
+  CppSQLite3Buffer sql;
+  sql.format(
+      "SELECT 0, name, NULL FROM sqlite_master UNION ALL SELECT 1, name, ver FROM %s UNION ALL "
+      "SELECT 2, NULL, MAX(lid) FROM %s;",
+      m_layout.versionTable, m_layout.itemTable);
+  std::set<std::string> names;
+  std::map<std::string, DWORD> versions;
+  OpeningLids lids;
+  CppSQLite3Query q = m_db.execQuery(sql);
+  if (q.errorCode() != SQLITE_OK) return q.errorCode();
+  for (; !q.eof(); q.nextRow()) {
+    const sqlite3_int64 part = q.getInt64Field(0);
+    if (part == 0) {
+      names.insert(q.getStringField(1, ""));
+    } else if (part == 1) {
+      // The first row of a name, as a lookup by name reads it.
+      versions.emplace(q.getStringField(1, ""), static_cast<DWORD>(q.getInt64Field(2)));
+    } else {
+      lids.known = true;
+      lids.hasRows = !q.fieldIsNull(2);
+      lids.largest = static_cast<DWORD>(static_cast<UINT64>(q.getInt64Field(2)) & 0xFFFFFFFFu);
+    }
+  }
+  if (q.errorCode() != SQLITE_OK) return q.errorCode();
+  m_schemaNames.swap(names);
+  m_schemaVersions.swap(versions);
+  m_schemaLoaded = true;
+  m_openingLids = lids;
   return SQLITE_OK;
 }
 
@@ -275,6 +311,7 @@ HRESULT CKWStoreEngine::AddFileIntoDc(DWORD kind, const CKWStringW& source, CKWS
 
 bool CKWStoreEngine::Exec(const char* sql) {
   ForgetSchemaNames();
+  m_openingLids = OpeningLids();
   return m_db.valid() && m_db.execDML(sql) >= 0;
 }
 
@@ -307,6 +344,7 @@ bool CKWStoreEngine::EnsureStoreOpenForWrite() {
 
 void CKWStoreEngine::CloseStore() {
   ForgetSchemaNames();
+  m_openingLids = OpeningLids();
   ResetRowStatements();
   m_db.close();
 }

@@ -253,8 +253,8 @@ class CKWStoreEngine {
   DWORD ReadLidByCid(const CKWStringW& cid);
   // The table's index on the server id (the schema steps of new and opened files).
   void CreateCidIndex();
-  // Whether the table holds any row (one indexed step, not a count).
-  bool HasItemRows();
+  // Whether the table held any row when InitNextLid read the largest lid (the opening).
+  bool HadRowsAtOpening() const { return m_hadRowsAtOpening; }
   // Ordered id list (under the cache lock).
   void AppendOrderedLid(DWORD lid);
   void RemoveOrderedLid(DWORD lid);
@@ -317,7 +317,18 @@ class CKWStoreEngine {
 
   // Reads the schema's names and the version rows; the SQLite code of a failed read.
   int LoadSchemaNames();
+  // The same and the largest lid in one statement, for a file that has both tables.
+  int LoadOpeningRead();
   void ForgetSchemaNames();
+
+  // The largest lid as the opening read it; dropped by any statement that writes.
+  struct OpeningLids {
+    bool known = false;
+    bool hasRows = false;
+    DWORD largest = 0;
+  };
+  OpeningLids m_openingLids;
+  bool m_hadRowsAtOpening = false;
 
   CppSQLite3Statement m_rowStatement;
   bool m_schemaLoaded = false;

@@ -224,6 +224,45 @@ TEST_F(StoreOpenTest, StoreWithoutAReadableVersionRowIsKeptAndRepaired) {
   }
 }
 
+// A new item of the next run takes the lid after the largest stored one, however the opening
+// read the file: whole, repaired without its version table, or with rows written by another
+// connection since the last run; an empty table starts at 1.
+TEST_F(StoreOpenTest, NextRunsNewItemTakesTheLidAfterTheLargestStored) {
+  const struct {
+    const char* name;
+    std::vector<const char*> change;
+    DWORD expected;
+  } kCases[] = {
+      {"as the store left it", {}, 4},
+      {"version table gone", {"DROP TABLE VerTable;"}, 4},
+      {"row added by another connection", {"INSERT INTO Cid2DataTable (lid, type) VALUES (900, 1);"}, 901},
+      {"largest row deleted", {"DELETE FROM Cid2DataTable WHERE lid = 3;"}, 3},
+      {"every row deleted", {"DELETE FROM Cid2DataTable;"}, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Root());
+    FS::RemoveAllFileSystems();
+    {
+      CKWCollectDataCenter* store = GetCollectDataCenter();
+      for (int i = 0; i < 3; ++i) store->AddItemToDc(1, NewRecord(1), TRUE);
+      store->FlushDataCenter();
+      RestartStore(client());
+    }
+    {
+      CppSQLite3DB db;
+      ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
+      for (const char* sql : c.change) ASSERT_GE(db.execDML(sql), 0) << sql;
+    }
+    CKWCollectDataCenter* store = GetCollectDataCenter();
+    ASSERT_TRUE(store->IsStoreOpen());
+    CKWComPtr<IKWData> record = NewRecord(1);
+    ASSERT_EQ(S_OK, store->AddItemToDc(1, record, TRUE));
+    EXPECT_EQ(c.expected, record->GetDWord(ItemKey::dwId));
+    RestartStore(client());
+  }
+}
+
 // A folder moved aside and not removed yet, by this run or an earlier one, neither blocks the
 // store nor stays: a leftover is replaced by the next move, a run that ends at once (no time
 // passing) still removes what it moved aside, and one left by an earlier run goes at the next
