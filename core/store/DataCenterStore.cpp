@@ -49,6 +49,9 @@ constexpr StoreLayout kLayout = {
     sizeof(kRowColumns) / sizeof(kRowColumns[0]),
     "folder",
     ItemKey::dwFolderId,
+    false,
+    FolderTable,
+    CKWStoreFolders::kOpeningColumns,
 };
 
 constexpr char kReplaceVersionSql[] = "REPLACE INTO %s (name, ver) VALUES ('%s', %u);";

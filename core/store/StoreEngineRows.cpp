@@ -90,20 +90,19 @@ void CKWStoreEngine::SetFlushRowHook(std::function<void(DWORD lid)> hook) {
 }
 
 void CKWStoreEngine::InitNextLid() {
-  OpeningLids lids = m_openingLids;
-  m_openingLids = OpeningLids();
   // The opening read the largest lid already unless a statement wrote since.
-  if (!lids.known && m_db.valid()) {
+  bool hasRows = m_openingRead.hasRows;
+  DWORD largest = m_openingRead.largest;
+  if (!m_openingRead.known && m_db.valid()) {
     CppSQLite3Buffer sql;
     sql.format("SELECT MAX(lid) FROM %s;", m_layout.itemTable);
     CppSQLite3Query q = m_db.execQuery(sql);
-    if (q.errorCode() == SQLITE_OK && !q.eof()) {
-      lids.hasRows = !q.fieldIsNull(0);
-      lids.largest = static_cast<DWORD>(static_cast<UINT64>(q.getInt64Field(0)) & 0xFFFFFFFFu);
-    }
+    const bool read = q.errorCode() == SQLITE_OK && !q.eof();
+    hasRows = read && !q.fieldIsNull(0);
+    largest = read ? static_cast<DWORD>(static_cast<UINT64>(q.getInt64Field(0)) & 0xFFFFFFFFu) : 0;
   }
-  m_hadRowsAtOpening = lids.hasRows;
-  m_nextLid.store(lids.largest);
+  m_hadRowsAtOpening = hasRows;
+  m_nextLid.store(largest);
 }
 
 DWORD CKWStoreEngine::NewLocalId(DWORD itemType) {
