@@ -33,6 +33,15 @@ class StoreOpenTest : public KWClientFixture {
  protected:
   std::string Root() { return StoreRoot(client().DataFolder()); }
   std::string File() { return StoreFile(client().DataFolder()); }
+  // A new store folder whose file holds three items (lids 1 to 3), the store closed again.
+  void StartOverWithThreeStoredItems() {
+    fs::remove_all(Root());
+    FS::RemoveAllFileSystems();
+    CKWCollectDataCenter* store = GetCollectDataCenter();
+    for (int i = 0; i < 3; ++i) store->AddItemToDc(1, NewRecord(1), TRUE);
+    store->FlushDataCenter();
+    RestartStore(client());
+  }
   // A file made before the store starts, by a connection of the test's own.
   void MakeFile(const std::vector<const char*>& statements) {
     fs::create_directories(Root());
@@ -191,14 +200,7 @@ TEST_F(StoreOpenTest, StoreWithoutAReadableVersionRowIsKeptAndRepaired) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(Root());
-    FS::RemoveAllFileSystems();
-    {
-      CKWCollectDataCenter* store = GetCollectDataCenter();
-      for (int i = 0; i < 3; ++i) store->AddItemToDc(1, NewRecord(1), TRUE);
-      store->FlushDataCenter();
-      RestartStore(client());
-    }
+    StartOverWithThreeStoredItems();
     const long long rows = std::string(c.name) == "only foreign tables" ? 0 : 3;
     {
       CppSQLite3DB db;
@@ -241,14 +243,7 @@ TEST_F(StoreOpenTest, NextRunsNewItemTakesTheLidAfterTheLargestStored) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(Root());
-    FS::RemoveAllFileSystems();
-    {
-      CKWCollectDataCenter* store = GetCollectDataCenter();
-      for (int i = 0; i < 3; ++i) store->AddItemToDc(1, NewRecord(1), TRUE);
-      store->FlushDataCenter();
-      RestartStore(client());
-    }
+    StartOverWithThreeStoredItems();
     {
       CppSQLite3DB db;
       ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
