@@ -64,7 +64,8 @@ void CKWStoreFolders::Load(const std::vector<StoreOpeningRow>& rows, DWORD allTo
   for (const StoreOpeningRow& row : rows) {
     const DWORD id = static_cast<DWORD>(row.values[kOpeningId]);
     if (IsPseudoFolder(id)) continue;
-    customs.push_back(MakeFolder(id, CKWStringW::FromUtf8(row.text), static_cast<UINT64>(row.values[kOpeningCreateTime]),
+    customs.push_back(MakeFolder(id, CKWStringW::FromUtf8(row.text),
+                                 static_cast<UINT64>(row.values[kOpeningCreateTime]),
                                  static_cast<UINT64>(row.values[kOpeningModifyTime]),
                                  static_cast<DWORD>(row.values[kOpeningTotal]), 0));
   }
