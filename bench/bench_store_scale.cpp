@@ -1,7 +1,8 @@
 // The store's work at 1k, 10k and 100k stored items (and 1M with --scale_1m), each figure beside
 // raw SQLite doing the same work on the same file in the same run:
 //   OpenFirstPage  a new run opens the store and shows the first page of 20 (raw: opens the file,
-//                  prepares the page statement, reads the page and decodes its 20 records)
+//                  prepares the page statement, reads the page and decodes its 20 records); the
+//                  end of the run (the store's teardown, the raw side's close) is not timed
 //   FirstPage      the first page of 20 again (raw: the store's page statements, prepared, the
 //                  rows read; the store hands out the records it decoded before)
 //   MergePage      a pulled page of 50 new and 50 changed records merged, and the flush
@@ -241,8 +242,11 @@ void BM_RawOpenFirstPage(benchmark::State& state) {
     db.open(g_bench->File().c_str());
     CppSQLite3Statement statement = db.compileStatement(sql);
     benchmark::DoNotOptimize(RawPage(statement, 20, true));
+    // The end of a run is not timed, as the store's teardown is not.
+    state.PauseTiming();
     statement.finalize();
     db.close();
+    state.ResumeTiming();
   }
 }
 

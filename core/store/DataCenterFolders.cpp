@@ -21,7 +21,7 @@ DWORD LessOrZero(DWORD a, DWORD b) { return a > b ? a - b : 0; }
 
 }  // namespace
 
-void CKWCollectDataCenter::LoadAllFolders() { m_folderSet.Load(m_engine.Db(), m_settings.m_dwTotal); }
+void CKWCollectDataCenter::LoadAllFolders() { m_folderSet.Load(m_engine.OpeningTableRows(), m_settings.m_dwTotal); }
 
 void CKWCollectDataCenter::EnsureFolderLids() { m_folderSet.EnsureLids(m_engine.Db()); }
 

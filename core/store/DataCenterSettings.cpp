@@ -3,10 +3,7 @@
 
 using namespace DcTables;
 
-bool CKWCollectDataCenter::HadRowsAtOpening() {
-  if (m_rowsAtOpening < 0) m_rowsAtOpening = m_engine.HasItemRows() ? 1 : 0;
-  return m_rowsAtOpening > 0;
-}
+bool CKWCollectDataCenter::HadRowsAtOpening() { return m_engine.HadRowsAtOpening(); }
 
 void CKWCollectDataCenter::LoadFolderLimitAndTotal() { m_settings.LoadFolderLimitAndTotal(HadRowsAtOpening()); }
 

@@ -49,6 +49,9 @@ constexpr StoreLayout kLayout = {
     sizeof(kRowColumns) / sizeof(kRowColumns[0]),
     "folder",
     ItemKey::dwFolderId,
+    false,
+    FolderTable,
+    CKWStoreFolders::kOpeningColumns,
 };
 
 constexpr char kReplaceVersionSql[] = "REPLACE INTO %s (name, ver) VALUES ('%s', %u);";
@@ -68,17 +71,14 @@ CKWCollectDataCenter* GetCollectDataCenter() { return CKWStoreSingleton<CKWColle
 
 CKWCollectDataCenter::CKWCollectDataCenter() : m_engine(kLayout, *this) {
   CreateTimerDelegate(m_timerDelegate, this);
+  // The opening read whether the table has rows; the settings then read the configuration, and
+  // the file only for the folders (and the range of server times when the stored ones are gone).
   m_engine.OpenAtConstruction();
-  // The settings' and folders' reads share one read transaction: one lock of the file.
-  const bool reading = m_engine.IsStoreOpen() && m_engine.Exec("BEGIN TRANSACTION;");
   LoadFolderLimitAndTotal();
   LoadStartTimes();
   LoadChangeTimeStamps();
   LoadAllFolders();
   LoadCapacity();
-  if (reading && !m_engine.Exec("COMMIT TRANSACTION;") && m_engine.IsStoreOpen() &&
-      !sqlite3_get_autocommit(m_engine.Db().getDB()))
-    m_engine.Exec("ROLLBACK TRANSACTION;");
   RegisterFolderTest(TRUE);
   CKWModuleContext::Provide<IKWItemLookup>(&CKWModuleContext::Singleton<StoredItemLookup>());
   ConnectHandler(m_timerDelegate, &CKWCollectDataCenter::OnTimer);

@@ -258,10 +258,9 @@ class CKWCollectDataCenter final : private IStoreEngineOwner, private IStorePage
   // Folder bookkeeping of an added or deleted item: its folder (the unfolded one when the map
   // does not hold it) and the all-items folder.
   void AddLidToFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
-  // Whether the table held rows when the settings were first read (values left by an older store
-  // of the user do not belong to a new, empty one).
+  // Whether the table held rows when the store opened (values left by an older store of the user
+  // do not belong to a new, empty one).
   bool HadRowsAtOpening();
-  int m_rowsAtOpening = -1;
   void RemoveLidFromFolders(DWORD lid, DWORD folderId, BOOL bCountTotals);
 
   // ---- The page profile of the list (DataCenterLoads.cpp) ----

@@ -18,6 +18,14 @@ namespace {
 
 constexpr char16_t kOSRoot[] = u"OSRoot:";
 
+// The opening table's row of a query whose columns from `first` on are the layout's.
+StoreOpeningRow OpeningRowOf(CppSQLite3Query& q, int first) {
+  StoreOpeningRow row;
+  row.text = q.getStringField(first, "");
+  for (int i = 0; i < 4; ++i) row.values[i] = q.getInt64Field(first + 1 + i);
+  return row;
+}
+
 }  // namespace
 
 CKWStoreEngine::CKWStoreEngine(const StoreLayout& layout, IStoreEngineOwner& owner)
@@ -159,6 +167,10 @@ BOOL CKWStoreEngine::ReplaceOldStore() {
 int CKWStoreEngine::LoadSchemaNames() {
   ForgetSchemaNames();
   if (!m_db.valid()) return SQLITE_MISUSE;
+  // A file of the usual layout answers in one statement, one lock of the file: the names, the
+  // version rows and the largest lid. A file without one of the tables cannot compile it and is
+  // read step by step.
+  if (LoadOpeningRead() == SQLITE_OK) return SQLITE_OK;
   std::set<std::string> names;
   {
     CppSQLite3Query q = m_db.execQuery("SELECT name FROM sqlite_master;");
@@ -181,6 +193,65 @@ int CKWStoreEngine::LoadSchemaNames() {
   m_schemaVersions.swap(versions);
   m_schemaLoaded = true;
   return SQLITE_OK;
+}
+
+int CKWStoreEngine::LoadOpeningRead() {
+  CppSQLite3Buffer sql;
+  sql.format(
+      "SELECT 0, name, NULL, NULL, NULL, NULL FROM sqlite_master UNION ALL SELECT 1, name, ver, NULL, NULL, NULL "
+      "FROM %s UNION ALL SELECT 2, NULL, MAX(lid), NULL, NULL, NULL FROM %s",
+      m_layout.versionTable, m_layout.itemTable);
+  std::string text(static_cast<const char*>(sql));
+  if (m_layout.openingTable) {
+    CppSQLite3Buffer arm;
+    text += arm.format(" UNION ALL SELECT 3, %s FROM %s", m_layout.openingColumns, m_layout.openingTable);
+  }
+  text += ";";
+  std::set<std::string> names;
+  std::map<std::string, DWORD> versions;
+  OpeningRead read;
+  CppSQLite3Query q = m_db.execQuery(text.c_str());
+  if (q.errorCode() != SQLITE_OK) return q.errorCode();
+  for (; !q.eof(); q.nextRow()) {
+    switch (q.getInt64Field(0)) {
+      case 0:
+        names.insert(q.getStringField(1, ""));
+        break;
+      case 1:
+        // The first row of a name, as a lookup by name reads it.
+        versions.emplace(q.getStringField(1, ""), static_cast<DWORD>(q.getInt64Field(2)));
+        break;
+      case 2:
+        read.known = true;
+        read.hasRows = !q.fieldIsNull(2);
+        read.largest = static_cast<DWORD>(static_cast<UINT64>(q.getInt64Field(2)) & 0xFFFFFFFFu);
+        break;
+      default:
+        read.tableRows.push_back(OpeningRowOf(q, 1));
+        break;
+    }
+  }
+  if (q.errorCode() != SQLITE_OK) return q.errorCode();
+  m_schemaNames.swap(names);
+  m_schemaVersions.swap(versions);
+  m_schemaLoaded = true;
+  m_openingRead = std::move(read);
+  return SQLITE_OK;
+}
+
+std::vector<StoreOpeningRow> CKWStoreEngine::OpeningTableRows() {
+  std::vector<StoreOpeningRow> rows;
+  if (!m_layout.openingTable) return rows;
+  if (m_openingRead.known) {
+    rows.swap(m_openingRead.tableRows);
+    m_openingRead.known = false;
+    return rows;
+  }
+  if (!m_db.valid()) return rows;
+  CppSQLite3Buffer sql;
+  sql.format("SELECT %s FROM %s;", m_layout.openingColumns, m_layout.openingTable);
+  for (CppSQLite3Query q = m_db.execQuery(sql); !q.eof(); q.nextRow()) rows.push_back(OpeningRowOf(q, 0));
+  return rows;
 }
 
 void CKWStoreEngine::ForgetSchemaNames() {
@@ -275,6 +346,7 @@ HRESULT CKWStoreEngine::AddFileIntoDc(DWORD kind, const CKWStringW& source, CKWS
 
 bool CKWStoreEngine::Exec(const char* sql) {
   ForgetSchemaNames();
+  m_openingRead = OpeningRead();
   return m_db.valid() && m_db.execDML(sql) >= 0;
 }
 
@@ -307,6 +379,7 @@ bool CKWStoreEngine::EnsureStoreOpenForWrite() {
 
 void CKWStoreEngine::CloseStore() {
   ForgetSchemaNames();
+  m_openingRead = OpeningRead();
   ResetRowStatements();
   m_db.close();
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -95,6 +96,16 @@ struct StoreLayout {
   // Whether the Temp\Image alias is mounted when missing even though the Temp alias was there
   // already (mounted by someone else); otherwise it is mounted only together with Temp.
   bool mountTempImageAlone = false;
+  // A table of the store's own that every opening reads whole, and its columns as read: a text,
+  // then four integers (NULL where the table has none). The opening statement reads it too.
+  const char* openingTable = nullptr;
+  const char* openingColumns = nullptr;
+};
+
+// A row of the layout's opening table.
+struct StoreOpeningRow {
+  std::string text;
+  int64_t values[4] = {};
 };
 
 // What the store that owns an engine gives it.
@@ -253,8 +264,11 @@ class CKWStoreEngine {
   DWORD ReadLidByCid(const CKWStringW& cid);
   // The table's index on the server id (the schema steps of new and opened files).
   void CreateCidIndex();
-  // Whether the table holds any row (one indexed step, not a count).
-  bool HasItemRows();
+  // Whether the table held any row when InitNextLid read the largest lid (the opening).
+  bool HadRowsAtOpening() const { return m_hadRowsAtOpening; }
+  // The rows of the layout's opening table: those the opening read, once, unless a statement
+  // wrote since; else read now. None when the table cannot be read.
+  std::vector<StoreOpeningRow> OpeningTableRows();
   // Ordered id list (under the cache lock).
   void AppendOrderedLid(DWORD lid);
   void RemoveOrderedLid(DWORD lid);
@@ -317,7 +331,20 @@ class CKWStoreEngine {
 
   // Reads the schema's names and the version rows; the SQLite code of a failed read.
   int LoadSchemaNames();
+  // The same, the largest lid and the opening table's rows in one statement, for a file that has
+  // the tables.
+  int LoadOpeningRead();
   void ForgetSchemaNames();
+
+  // What the opening statement read besides the schema; dropped by any statement that writes.
+  struct OpeningRead {
+    bool known = false;
+    bool hasRows = false;
+    DWORD largest = 0;
+    std::vector<StoreOpeningRow> tableRows;
+  };
+  OpeningRead m_openingRead;
+  bool m_hadRowsAtOpening = false;
 
   CppSQLite3Statement m_rowStatement;
   bool m_schemaLoaded = false;

@@ -90,12 +90,18 @@ void CKWStoreEngine::SetFlushRowHook(std::function<void(DWORD lid)> hook) {
 }
 
 void CKWStoreEngine::InitNextLid() {
-  DWORD largest = 0;
-  if (m_db.valid()) {
+  // The opening read the largest lid already unless a statement wrote since.
+  bool hasRows = m_openingRead.hasRows;
+  DWORD largest = m_openingRead.largest;
+  if (!m_openingRead.known && m_db.valid()) {
     CppSQLite3Buffer sql;
     sql.format("SELECT MAX(lid) FROM %s;", m_layout.itemTable);
-    largest = static_cast<DWORD>(static_cast<UINT64>(m_db.execScalar64(sql)) & 0xFFFFFFFFu);
+    CppSQLite3Query q = m_db.execQuery(sql);
+    const bool read = q.errorCode() == SQLITE_OK && !q.eof();
+    hasRows = read && !q.fieldIsNull(0);
+    largest = read ? static_cast<DWORD>(static_cast<UINT64>(q.getInt64Field(0)) & 0xFFFFFFFFu) : 0;
   }
+  m_hadRowsAtOpening = hasRows;
   m_nextLid.store(largest);
 }
 
@@ -235,14 +241,6 @@ void CKWStoreEngine::CreateCidIndex() {
   CppSQLite3Buffer sql;
   sql.format("CREATE INDEX IF NOT EXISTS idx_cid ON %s(cid);", m_layout.itemTable);
   CreateIndexOnce("idx_cid", sql);
-}
-
-bool CKWStoreEngine::HasItemRows() {
-  if (!m_db.valid()) return false;
-  CppSQLite3Buffer sql;
-  sql.format("SELECT 1 FROM %s LIMIT 1;", m_layout.itemTable);
-  CppSQLite3Query q = m_db.execQuery(sql);
-  return q.errorCode() == SQLITE_OK && !q.eof();
 }
 
 StoreItemEntry* CKWStoreEngine::LoadItemFromRow(DWORD lid, DWORD extraColumn, const BYTE* data, int size,

@@ -59,20 +59,15 @@ std::unique_ptr<DcFolder> CKWStoreFolders::MakeFolder(DWORD id, const CKWStringW
 CKWStoreFolders::CKWStoreFolders(const char* itemTable, const char* folderTable)
     : m_itemTable(itemTable), m_folderTable(folderTable) {}
 
-void CKWStoreFolders::Load(CppSQLite3DB& db, DWORD allTotal) {
+void CKWStoreFolders::Load(const std::vector<StoreOpeningRow>& rows, DWORD allTotal) {
   std::vector<std::unique_ptr<DcFolder>> customs;
-  if (db.valid()) {
-    CppSQLite3Buffer sql;
-    sql.format("SELECT * FROM %s;", m_folderTable);
-    for (CppSQLite3Query q = db.execQuery(sql); !q.eof(); q.nextRow()) {
-      const DWORD id = static_cast<DWORD>(q.getInt64Field("id"));
-      if (IsPseudoFolder(id)) continue;
-      auto folder = MakeFolder(id, CKWStringW::FromUtf8(q.getStringField("name", "")),
-                               static_cast<UINT64>(q.getInt64Field("createTime")),
-                               static_cast<UINT64>(q.getInt64Field("modifyTime")),
-                               static_cast<DWORD>(q.getInt64Field("total")), 0);
-      customs.push_back(std::move(folder));
-    }
+  for (const StoreOpeningRow& row : rows) {
+    const DWORD id = static_cast<DWORD>(row.values[kOpeningId]);
+    if (IsPseudoFolder(id)) continue;
+    customs.push_back(MakeFolder(id, CKWStringW::FromUtf8(row.text),
+                                 static_cast<UINT64>(row.values[kOpeningCreateTime]),
+                                 static_cast<UINT64>(row.values[kOpeningModifyTime]),
+                                 static_cast<DWORD>(row.values[kOpeningTotal]), 0));
   }
 
   auto all =

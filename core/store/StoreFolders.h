@@ -12,11 +12,13 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "client/granite/CppSQLite3.h"
 #include "client/relay/Relay.h"
+#include "core/store/StoreEngine.h"
 #include "public/ITrovaryEvents.h"
 
 // One folder record: a custom folder, or one of the pseudo folders 0 and 0xFFFFFFFF.
@@ -38,9 +40,14 @@ class CKWStoreFolders {
   static std::unique_ptr<DcFolder> MakeFolder(DWORD id, const CKWStringW& name, UINT64 createTime,
                                               UINT64 modifyTime, DWORD total, DWORD dirty);
 
-  // The custom folders of the folder table and the pseudo folders; `allTotal` is the stored
-  // total of all items. The item sets are left to EnsureLids.
-  void Load(CppSQLite3DB& db, DWORD allTotal);
+  // The folder table as the store's opening reads it (StoreLayout's opening columns): the name,
+  // then these integers.
+  static constexpr const char* kOpeningColumns = "name, id, createTime, modifyTime, total";
+  enum { kOpeningId, kOpeningCreateTime, kOpeningModifyTime, kOpeningTotal };
+
+  // The custom folders of the folder table's rows and the pseudo folders; `allTotal` is the
+  // stored total of all items. The item sets are left to EnsureLids.
+  void Load(const std::vector<StoreOpeningRow>& rows, DWORD allTotal);
   void EnsureLids(CppSQLite3DB& db);
   // Adds the lids of the folder's rows to its set.
   void LoadLids(CppSQLite3DB& db, DWORD folderId);

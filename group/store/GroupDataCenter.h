@@ -125,6 +125,9 @@ class CGroupDataCenter final : private IStoreEngineOwner, private IStorePageProf
   void SetDescTime(DWORD groupId, UINT64 descTime);
   void SetDescEnd(DWORD groupId, int value);
   void LoadListTimesOnce();
+  // The list-time table as the store's opening reads it (StoreLayout's opening columns): no
+  // text, then the group id, the ascending and the descending time.
+  static constexpr const char* kListTimeOpeningColumns = "NULL, groupId, ascTime, descTime, NULL";
   // Writes the changed records (inside the flush's transaction); the groups written.
   std::vector<DWORD> WriteListTimes();
   // Timer 2 again in 30 s.

@@ -63,12 +63,10 @@ void CGroupDataCenter::SetDescEnd(DWORD groupId, int value) {
 // A restart pulls every group's older items once more: the stored descEnd is not taken over.
 void CGroupDataCenter::LoadListTimesOnce() {
   if (m_dwListTimesLoaded || !m_engine.Db().valid()) return;
-  CppSQLite3Buffer sql;
-  sql.format("SELECT groupId , ascTime ,descTime ,descEnd FROM %s", ListTimeTable);
-  for (CppSQLite3Query q = m_engine.Db().execQuery(sql); !q.eof(); q.nextRow()) {
-    GroupListTimeRecord& record = ListTimeRecord(static_cast<DWORD>(q.getInt64Field(0)));
-    record.ascTime = static_cast<UINT64>(q.getInt64Field(1));
-    record.descTime = static_cast<UINT64>(q.getInt64Field(2));
+  for (const StoreOpeningRow& row : m_engine.OpeningTableRows()) {
+    GroupListTimeRecord& record = ListTimeRecord(static_cast<DWORD>(row.values[0]));
+    record.ascTime = static_cast<UINT64>(row.values[1]);
+    record.descTime = static_cast<UINT64>(row.values[2]);
     record.descEnd = 0;
     record.changed = 0;
   }

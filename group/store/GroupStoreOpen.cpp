@@ -52,6 +52,8 @@ constexpr StoreLayout kLayout = {
     ItemKey::dwGroupId,
     // Each of the two Temp aliases is mounted when it is missing, whoever mounted the other.
     true,
+    ListTimeTable,
+    CGroupDataCenter::kListTimeOpeningColumns,
 };
 
 constexpr char kReplaceVersionSql[] = "REPLACE INTO %s (name, ver) VALUES ('%s', %u);";

@@ -33,6 +33,15 @@ class StoreOpenTest : public KWClientFixture {
  protected:
   std::string Root() { return StoreRoot(client().DataFolder()); }
   std::string File() { return StoreFile(client().DataFolder()); }
+  // A new store folder whose file holds three items (lids 1 to 3), the store closed again.
+  void StartOverWithThreeStoredItems() {
+    fs::remove_all(Root());
+    FS::RemoveAllFileSystems();
+    CKWCollectDataCenter* store = GetCollectDataCenter();
+    for (int i = 0; i < 3; ++i) store->AddItemToDc(1, NewRecord(1), TRUE);
+    store->FlushDataCenter();
+    RestartStore(client());
+  }
   // A file made before the store starts, by a connection of the test's own.
   void MakeFile(const std::vector<const char*>& statements) {
     fs::create_directories(Root());
@@ -191,14 +200,7 @@ TEST_F(StoreOpenTest, StoreWithoutAReadableVersionRowIsKeptAndRepaired) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(Root());
-    FS::RemoveAllFileSystems();
-    {
-      CKWCollectDataCenter* store = GetCollectDataCenter();
-      for (int i = 0; i < 3; ++i) store->AddItemToDc(1, NewRecord(1), TRUE);
-      store->FlushDataCenter();
-      RestartStore(client());
-    }
+    StartOverWithThreeStoredItems();
     const long long rows = std::string(c.name) == "only foreign tables" ? 0 : 3;
     {
       CppSQLite3DB db;
@@ -221,6 +223,38 @@ TEST_F(StoreOpenTest, StoreWithoutAReadableVersionRowIsKeptAndRepaired) {
     }
     EXPECT_EQ(3, VersionRows(db)["db"]);
     EXPECT_EQ(4, VersionRows(db)["Cid2DataTable"]);
+  }
+}
+
+// A new item of the next run takes the lid after the largest stored one, however the opening
+// read the file: whole, repaired without its version table, or with rows written by another
+// connection since the last run; an empty table starts at 1.
+TEST_F(StoreOpenTest, NextRunsNewItemTakesTheLidAfterTheLargestStored) {
+  const struct {
+    const char* name;
+    std::vector<const char*> change;
+    DWORD expected;
+  } kCases[] = {
+      {"as the store left it", {}, 4},
+      {"version table gone", {"DROP TABLE VerTable;"}, 4},
+      {"row added by another connection", {"INSERT INTO Cid2DataTable (lid, type) VALUES (900, 1);"}, 901},
+      {"largest row deleted", {"DELETE FROM Cid2DataTable WHERE lid = 3;"}, 3},
+      {"every row deleted", {"DELETE FROM Cid2DataTable;"}, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    StartOverWithThreeStoredItems();
+    {
+      CppSQLite3DB db;
+      ASSERT_EQ(SQLITE_OK, db.open(File().c_str()));
+      for (const char* sql : c.change) ASSERT_GE(db.execDML(sql), 0) << sql;
+    }
+    CKWCollectDataCenter* store = GetCollectDataCenter();
+    ASSERT_TRUE(store->IsStoreOpen());
+    CKWComPtr<IKWData> record = NewRecord(1);
+    ASSERT_EQ(S_OK, store->AddItemToDc(1, record, TRUE));
+    EXPECT_EQ(c.expected, record->GetDWord(ItemKey::dwId));
+    RestartStore(client());
   }
 }
 
