@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ class RecordingTrovaryMgr {
   // Runs on CollectItem after the call was recorded, outside the recorder's lock; its answer is
   // the call's. A test hands the item to a type's logic with it, as the manager would.
   using CollectItemHook = std::function<HRESULT(DWORD dwType, IKWData* pClientData, IKWCallback* pCallback)>;
+  // Runs on OnUITaskComplete and SaveDraft after the call was recorded, outside the recorder's
+  // lock; its answer is the call's. A test answers the callback with it, as the logic would.
+  using TaskCompleteHook = std::function<HRESULT(IKWData* pTaskData, IKWCallback* pCallback)>;
+  using SaveDraftHook = std::function<HRESULT(DWORD dwLocalId, IKWData* pDraftData, IKWCallback* pCallback)>;
 
   // What the recorder and the manager object share.
   struct State {
@@ -49,9 +54,15 @@ class RecordingTrovaryMgr {
     AddFromServerHook addFromServer;
     HasFreeCapacityHook hasFreeCapacity;
     CollectItemHook collectItem;
+    TaskCompleteHook taskComplete;
+    SaveDraftHook saveDraft;
+    std::map<DWORD, DWORD> reUploadCounts;
+    std::optional<std::vector<DWORD>> itemsToSync;       // what GetItemsToSync answers, once set
+    std::optional<std::vector<DWORD>> unsyncedDrafts;    // what GetUnsyncedDraftLids answers, once set
     HRESULT httpServerResult = S_OK;
     DWORD httpServerPort = 0;  // 0: the port argument is left as it was
     bool mainWndShown = false;
+    bool mainWndOpen = false;
     std::u16string htmlFile;   // what GetItemHtmlFile and GetPlazaDetailUrl answer
     std::vector<std::u16string> relatedFiles;  // the names IsRelatedFile answers TRUE for
   };
@@ -82,8 +93,19 @@ class RecordingTrovaryMgr {
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
   // Null takes the hook away again (CollectItem then only records and answers S_OK).
   void SetCollectItemHook(CollectItemHook hook);
+  // Null takes the hook away again (the call then only records and answers S_OK).
+  void SetTaskCompleteHook(TaskCompleteHook hook);
+  void SetSaveDraftHook(SaveDraftHook hook);
+  // GetReUploadCount answers the count SetReUploadCount (or this) stored; 0 before.
+  void SetReUploadCountAnswer(DWORD lid, DWORD count);
+  DWORD ReUploadCountOf(DWORD lid) const;
+  // The local ids GetItemsToSync and GetUnsyncedDraftLids answer from now on.
+  void SetItemsToSync(std::vector<DWORD> lids);
+  void SetUnsyncedDraftLids(std::vector<DWORD> lids);
   // What IsMainWndShown answers from now on.
   void SetMainWndShown(bool shown);
+  // What IsMainWndOpen answers from now on.
+  void SetMainWndOpen(bool open);
   // What StartHttpServer answers from now on: the result, and the port it writes on success.
   void SetHttpServerAnswer(HRESULT result, DWORD port);
   // The path GetItemHtmlFile answers (and the address GetPlazaDetailUrl answers) from now on.
