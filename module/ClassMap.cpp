@@ -5,6 +5,7 @@
 #include "editor/control/EditorControlClasses.h"
 #include "editor/convert/EditorConvertClasses.h"
 #include "editor/logics/EditorLogicsClasses.h"
+#include "editor/uitasks/EditorUitasksClasses.h"
 #include "editor/workers/EditorWorkersClasses.h"
 #include "group/logic/GroupLogicClasses.h"
 #include "group/mgr/GroupMgrClasses.h"
@@ -68,6 +69,7 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorLogicsClasses(),
       EditorControlClasses(),
       EditorWorkersClasses(),
+      EditorUitasksClasses(),
       ItemsViewfactoriesClasses(),
       ItemsContainersClasses(),
       ItemsAudioClasses(),

@@ -11,7 +11,16 @@ enum KWUiTimerId : DWORD {
   kUiTimerYellowBarRollUp = 102,      // the yellow bar's roll-up frames, every 10 ms
   kUiTimerCapacityPrompt = 1,         // the capacity prompt gathers requests for 300 ms
   kUiTimerEditorLocalSave = 100,      // an editor's draft is saved locally a while after editing starts
+  kUiTimerTaskQueueNext = 100,        // the UI task queue starts its first task
+  kUiTimerTaskMgrCheck = 1001,        // the UI task manager looks whether its queue ran dry
 };
+
+// How long the UI task queue waits before it starts the task that became first, in milliseconds.
+inline constexpr DWORD kTaskQueueStartDelayMs = 1000;
+// How long the UI task manager waits before it looks at its queue again, in milliseconds.
+inline constexpr DWORD kTaskMgrCheckDelayMs = 100;
+// How long a committed draft waits for its upload, in milliseconds (each commit restarts it).
+inline constexpr DWORD kDraftSyncDelayMs = 60000;
 
 // The interval of the sending animation, in milliseconds.
 inline constexpr DWORD kRowSendingAnimationMs = 200;
