@@ -5,6 +5,7 @@
 #include "editor/control/EditorControlClasses.h"
 #include "editor/convert/EditorConvertClasses.h"
 #include "editor/logics/EditorLogicsClasses.h"
+#include "editor/drafts/EditorDraftsClasses.h"
 #include "editor/uitasks/EditorUitasksClasses.h"
 #include "editor/workers/EditorWorkersClasses.h"
 #include "group/logic/GroupLogicClasses.h"
@@ -70,6 +71,7 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorControlClasses(),
       EditorWorkersClasses(),
       EditorUitasksClasses(),
+      EditorDraftsClasses(),
       ItemsViewfactoriesClasses(),
       ItemsContainersClasses(),
       ItemsAudioClasses(),
