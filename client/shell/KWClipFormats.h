@@ -7,6 +7,9 @@
 #include "client/com/KWTypes.h"
 
 inline constexpr DWORD kCF_TEXT = 1;
+// A bitmap; the in-memory clipboard keeps it as device-independent bitmap bytes, as kCF_DIB.
+inline constexpr DWORD kCF_BITMAP = 2;
+inline constexpr DWORD kCF_DIB = 8;
 inline constexpr DWORD kCF_UNICODETEXT = 13;
 inline constexpr DWORD kCF_HDROP = 15;
 // Registered formats are numbered from here on.

@@ -51,6 +51,8 @@
   X(ReportEditorWndMaximized, 0x8003EC9) \
   X(ReportInsertLocalImage, 0x8003ECA) \
   X(ReportInsertImageData, 0x8003ECB) \
+  X(ReportScreenSnapTaken, 0x800550B) \
+  X(ReportScreenSnapFailed, 0x800550C) \
   X(ReportEditorActionA, 0x8003ECC) \
   X(ReportEditorActionB, 0x8004CBD) \
   X(ReportWebEditorCommitA, 0x8003ECD) \

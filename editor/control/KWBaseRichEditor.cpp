@@ -19,8 +19,6 @@
 
 namespace {
 constexpr char16_t kEditorWebName[] = u"EditorWeb";
-constexpr DWORD kCF_BITMAP = 2;
-constexpr DWORD kCF_DIB = 8;
 
 bool IsOne(const PWVariant* args, DWORD count, uint16_t vt) { return count == 1 && args && args[0].vt == vt; }
 

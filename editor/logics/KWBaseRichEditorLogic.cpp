@@ -4,7 +4,10 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/granite/KWOpenUrl.h"
+#include "client/pixora/KWDib.h"
 #include "client/services/IKWGlobalValueService.h"
+#include "client/shell/IKWScreenCaptureService.h"
+#include "client/shell/KWClipboard.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWResources.h"
@@ -271,7 +274,55 @@ HRESULT CKWBaseRichEditorLogic::HandleDropImages(const std::vector<CKWStringW>& 
 HRESULT CKWBaseRichEditorLogic::HandleScreenSnap(PWVariant* result) {
   CKWDataReport::GetInstance()->ReportInsertImageData();
   if (!result) return E_FAIL;
-  return E_FAIL;
+  CKWComPtr<IKWScreenCaptureService> capture;
+  if (!CoreGetService(SID_KWScreenCaptureService, &capture) || !capture || FAILED(capture->Capture(0))) return E_FAIL;
+  if (CKWComPtr<IBaseRichEditor> editor = Editor()) editor->SetFocus();
+  CKWDataReport::GetInstance()->ReportScreenSnapTaken();
+  CKWStringW path;
+  const HRESULT hr = SaveImageToTempImageDir(path);
+  if (FAILED(hr)) {
+    CKWDataReport::GetInstance()->ReportScreenSnapFailed();
+    return hr;
+  }
+  const Json::Value picture = KWEditorImages::RawDataEntry(FS::ConvertToPureFile(path.c_str()));
+  *result = PWVariant::String(KWEditorImages::JsonToText(picture).str());
+  return S_OK;
+}
+
+HRESULT CKWBaseRichEditorLogic::SaveImageToTempImageDir(CKWStringW& path) {
+  if (!Shell::Clipboard::Open(0)) {
+    TROVARY_LOG(kLogDetail, u"CKWBaseRichEditorLogic::SaveImageToTempImageDir!OpenClipboard Failed[err:%u]",
+                FS::GetLastError());
+    return E_FAIL;
+  }
+  // The clipboard's bitmap first, its device-independent form else.
+  HRESULT hr = E_FAIL;
+  const bool bitmap = Shell::Clipboard::HasFormat(kCF_BITMAP);
+  if (!bitmap) TROVARY_LOG(kLogDetail, u"%s", u"CKWBaseRichEditorLogic::hBitmap is null SaveImage Failed ");
+  std::vector<unsigned char> bytes;
+  if (!Shell::Clipboard::GetData(bitmap ? kCF_BITMAP : kCF_DIB, &bytes)) {
+    TROVARY_LOG(kLogDetail, u"%s", u"CKWBaseRichEditorLogic::hDib is null SaveImage Failed ");
+  } else {
+    NewTempImagePath(path, u".jpg");
+    if (SaveClipboardImage(bytes, path)) {
+      hr = S_OK;
+    } else {
+      TROVARY_LOG(kLogDetail, u"%s",
+                  bitmap ? u"CKWBaseRichEditorLogic::have hBitmap SaveImage Failed "
+                         : u"CKWBaseRichEditorLogic::have hDib SaveImage Failed ");
+    }
+  }
+  Shell::Clipboard::Close();
+  return hr;
+}
+
+bool CKWBaseRichEditorLogic::SaveClipboardImage(const std::vector<unsigned char>& dib, const CKWStringW& path) {
+  KWBitmap bitmap;
+  const CKWStringW file = FS::ConvertToPureFile(path.c_str());
+  if (file.IsEmpty() || FAILED(KWPicture::DecodeDib(dib.data(), dib.size(), &bitmap))) return false;
+  CKWStringW folder, name;
+  if (FS::SplitQNC(path.c_str(), folder, name)) FS::CreateDirectoryW(FS::ConvertToPureFile(folder.c_str()).c_str());
+  return SUCCEEDED(KWPicture::Encode(bitmap, KWPictureFormat::Jpeg, file.str()));
 }
 
 HRESULT CKWBaseRichEditorLogic::OnRequireUndo(PWVariant*) {

@@ -5,6 +5,8 @@
 // The bound editor (the entity) and the item ids live in the host's logic-base object inside.
 #pragma once
 
+#include <vector>
+
 #include "items/base/KWEntityLogicOverQuery.h"
 #include "public/IKWRichEditor.h"
 
@@ -53,4 +55,7 @@ class CKWBaseRichEditorLogic : public CKWEntityLogicOverQuery<IKWRichEditorLogic
   CKWComPtr<IUnknown> EditorWindow(IBaseRichEditor* editor);
   void ShowImageSizePrompt(IBaseRichEditor* editor);
   void ShowNoImageFormatPrompt(IBaseRichEditor* editor);
+  // The clipboard's captured bitmap as a JPEG file at a new path of the temporary image folder.
+  HRESULT SaveImageToTempImageDir(CKWStringW& path);
+  static bool SaveClipboardImage(const std::vector<unsigned char>& dib, const CKWStringW& path);
 };

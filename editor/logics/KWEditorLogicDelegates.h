@@ -1,8 +1,9 @@
 // Delegates of the events the editor logics listen to: the drafts commit answers and the editor
-// events (registered with CoreRegisterExtension under the events' ids).
+// events, and their registration with the platform core under the events' ids.
 #pragma once
 
 #include "core/async/KWDelegate.h"
+#include "core/base/KWCoreServices.h"
 #include "public/IKWDraftsCommitService.h"
 #include "public/IKWRichEditor.h"
 
@@ -39,3 +40,18 @@ class CKWRichEditorEventsDelegate final : public CKWDelegate<IKWRichEditorEvents
     return this->template Call<2>(editor, hasContent);
   }
 };
+
+// A listener's delegate registered with the platform core as an extension of the events I.
+template <class I, class D>
+void RegisterListener(const CKWComPtr<D>& delegate) {
+  if (delegate) CoreRegisterExtension(KW_IID(I), static_cast<I*>(delegate.get()));
+}
+
+// Taken off the platform core again, its handlers disconnected and its owner let go.
+template <class I, class D>
+void UnregisterListener(CKWComPtr<D>& delegate) {
+  if (!delegate) return;
+  CoreUnregisterExtension(KW_IID(I), static_cast<I*>(delegate.get()));
+  delegate->DisconnectAll();
+  ReleaseDelegate(delegate);
+}

@@ -6,23 +6,15 @@
 CKWEmbedRichEditorLogic::CKWEmbedRichEditorLogic() {
   KWCreateDelegate(commitEvents_, this);
   ConnectHandler(commitEvents_, &CKWEmbedRichEditorLogic::OnCommitDraftsComplete);
-  if (commitEvents_) CoreRegisterExtension(KW_IID(IKWDraftsCommitEvents), static_cast<IKWDraftsCommitEvents*>(commitEvents_.get()));
+  RegisterListener<IKWDraftsCommitEvents>(commitEvents_);
   CreateDelegate27(trovaryEvents_, this);
   ConnectHandlerSlot<0>(trovaryEvents_, &CKWEmbedRichEditorLogic::OnUpdateCollectionImages);
-  if (trovaryEvents_) CoreRegisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(trovaryEvents_.get()));
+  RegisterListener<ITrovaryEvents>(trovaryEvents_);
 }
 
 CKWEmbedRichEditorLogic::~CKWEmbedRichEditorLogic() {
-  if (commitEvents_) {
-    CoreUnregisterExtension(KW_IID(IKWDraftsCommitEvents), static_cast<IKWDraftsCommitEvents*>(commitEvents_.get()));
-    commitEvents_->DisconnectAll();
-  }
-  if (trovaryEvents_) {
-    CoreUnregisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(trovaryEvents_.get()));
-    trovaryEvents_->DisconnectAll();
-  }
-  ReleaseDelegate(commitEvents_);
-  ReleaseDelegate(trovaryEvents_);
+  UnregisterListener<IKWDraftsCommitEvents>(commitEvents_);
+  UnregisterListener<ITrovaryEvents>(trovaryEvents_);
 }
 
 HRESULT CKWEmbedRichEditorLogic::OnHtmlContentLoadDone() {

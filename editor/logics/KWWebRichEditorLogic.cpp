@@ -8,19 +8,6 @@
 
 namespace {
 
-template <class I, class D>
-void RegisterAs(const CKWComPtr<D>& delegate) {
-  if (delegate) CoreRegisterExtension(KW_IID(I), static_cast<I*>(delegate.get()));
-}
-
-template <class I, class D>
-void UnregisterAs(CKWComPtr<D>& delegate) {
-  if (!delegate) return;
-  CoreUnregisterExtension(KW_IID(I), static_cast<I*>(delegate.get()));
-  delegate->DisconnectAll();
-  ReleaseDelegate(delegate);
-}
-
 CKWComPtr<IUnknown> Identity(IUnknown* p) {
   CKWComPtr<IUnknown> id;
   if (p) p->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&id));
@@ -32,13 +19,13 @@ CKWComPtr<IUnknown> Identity(IUnknown* p) {
 CKWWebRichEditorLogic::CKWWebRichEditorLogic() {
   KWCreateDelegate(editorEvents_, this);
   ConnectHandler(editorEvents_, &CKWWebRichEditorLogic::OnStartEditContent);
-  RegisterAs<IKWRichEditorEvents>(editorEvents_);
+  RegisterListener<IKWRichEditorEvents>(editorEvents_);
   KWCreateDelegate(commitEvents_, this);
   ConnectHandler(commitEvents_, &CKWWebRichEditorLogic::OnCommitDraftsComplete);
-  RegisterAs<IKWDraftsCommitEvents>(commitEvents_);
+  RegisterListener<IKWDraftsCommitEvents>(commitEvents_);
   CreateDelegate27(trovaryEvents_, this);
   ConnectHandlerSlot<0>(trovaryEvents_, &CKWWebRichEditorLogic::OnUpdateCollectionImages);
-  RegisterAs<ITrovaryEvents>(trovaryEvents_);
+  RegisterListener<ITrovaryEvents>(trovaryEvents_);
   CreateTimerDelegate(timer_, this);
   ConnectHandler(timer_, &CKWWebRichEditorLogic::OnTimer);
 }
@@ -46,9 +33,9 @@ CKWWebRichEditorLogic::CKWWebRichEditorLogic() {
 CKWWebRichEditorLogic::~CKWWebRichEditorLogic() {
   windowEvents_.UnadviseAll();
   if (timer_) KWTimer::EraseTimerCallback(timer_, kUiTimerEditorLocalSave);
-  UnregisterAs<IKWRichEditorEvents>(editorEvents_);
-  UnregisterAs<IKWDraftsCommitEvents>(commitEvents_);
-  UnregisterAs<ITrovaryEvents>(trovaryEvents_);
+  UnregisterListener<IKWRichEditorEvents>(editorEvents_);
+  UnregisterListener<IKWDraftsCommitEvents>(commitEvents_);
+  UnregisterListener<ITrovaryEvents>(trovaryEvents_);
   if (timer_) timer_->DisconnectAll();
   ReleaseDelegate(timer_);
 }

@@ -54,7 +54,9 @@ CKWComPtr<IKWEmbedRichEditor> CKWHandEditDataLogic::View() {
   return view;
 }
 
-HRESULT CKWHandEditDataLogic::ProcessHtml(const char16_t* html, IKWCallback* callback) { return Load(false, html, callback); }
+HRESULT CKWHandEditDataLogic::ProcessHtml(const char16_t* html, IKWCallback* callback) {
+  return Load(false, html, callback);
+}
 
 HRESULT CKWHandEditDataLogic::ProcessHtmlByURL(const char16_t* url, IKWCallback* callback) {
   return Load(true, url, callback);

@@ -78,7 +78,8 @@ void CKWImageReplaceWorker::Dispatch(const Json::Value& picture) {
   const Json::Value& raw = picture["rawData"];
   const std::string rawText = raw.isString() ? raw.asString() : std::string();
   if (type == u"data") {
-    const CKWStringW path = TempImageFiles::NewPlainPath(TempImageFiles::SuffixOfImgType(KWPageJson::String(picture, "imgType")));
+    const CKWStringW suffix = TempImageFiles::SuffixOfImgType(KWPageJson::String(picture, "imgType"));
+    const CKWStringW path = TempImageFiles::NewPlainPath(suffix);
     ++dataJobs_;
     PostLogicTask(weak_.MakeTask(&CKWImageReplaceWorker::ExtractData_Logic, id, CKWStringA(rawText), path));
   } else if (type == u"file") {
@@ -117,14 +118,14 @@ HRESULT CKWImageReplaceWorker::OnRawDataOfCacheImg(const CKWStringW& url, const 
 }
 
 void CKWImageReplaceWorker::ExtractData_Logic(std::string id, CKWStringA data, CKWStringW path) {
-  if (stopSteps_) return;
+  if (stopSteps_) return PostDone(kKindData, id, JobResult());
   JobResult result;
   if (TempImageFiles::WriteBase64(data, path)) result.path = path;
   PostDone(kKindData, id, std::move(result));
 }
 
 void CKWImageReplaceWorker::ExtractLocalFile_Logic(std::string id, CKWStringW source, CKWStringW path, bool related) {
-  if (stopSteps_) return;
+  if (stopSteps_) return PostDone(kKindFile, id, JobResult());
   JobResult result;
   if (!related) {
     TROVARY_LOG(kLogProgress, u"CKWImageReplaceWorker::ExtractLocalFile_Logic!Begin Copy File[src:%s][dst:%s]",
@@ -162,7 +163,7 @@ HRESULT CKWImageReplaceWorker::CopyLocalFile_Logic(const CKWStringW& source, con
 }
 
 void CKWImageReplaceWorker::SaveCacheImg_Logic(std::string id, CKWStringA data, CKWStringW url, CKWStringW path) {
-  if (stopSteps_) return;
+  if (stopSteps_) return PostDone(kKindHttp, id, JobResult());
   JobResult result;
   if (!data.IsEmpty() && TempImageFiles::WriteBase64(data, path)) {
     result.path = path;
@@ -171,6 +172,8 @@ void CKWImageReplaceWorker::SaveCacheImg_Logic(std::string id, CKWStringA data, 
   PostDone(kKindHttp, id, std::move(result));
 }
 
+// Every step answers the UI loop, even one that did nothing: the last count of the worker is then
+// given back there, and the worker never goes on the logic loop.
 void CKWImageReplaceWorker::PostDone(const char* kind, const std::string& id, JobResult result) {
   PostMainTask(weak_.MakeTask(&CKWImageReplaceWorker::OnJobDone_Main, std::string(kind), id, std::move(result)));
 }

@@ -82,7 +82,7 @@ class CKWImageReplaceWorker : public CKWHtmlWorkerOver<IKWImageReplaceWorker, IK
   CKWComPtr<IKWCallback> callback_;
   CKWComPtr<IBaseRichEditor> view_;
   CKWComPtr<CKWTimerDelegate<CKWImageReplaceWorker>> timer_;
-  // Read by the logic-loop steps as they start: after a cancel they do nothing. A step already
+  // Read by the logic-loop steps as they start: after a cancel they make nothing. A step already
   // running finishes and its answer reaches the UI loop, which hands its file to the clean-up.
   std::atomic<bool> stopSteps_{false};
   CKWWeakRefOwner<CKWImageReplaceWorker> weak_{this};

@@ -121,7 +121,8 @@ void CWebRichEditorGC::CleanTempData_Runtime() {
     runtime_.pop_front();
     if (first) {
       const CKWStringW path = first->GetString(kPathKey);
-      if (DeleteTempFile(path)) TROVARY_LOG(kLogDetail, u"CWebRichEditorGC::CleanTempData_Runtime! 清除文件[%s]", path.c_str());
+      if (DeleteTempFile(path))
+        TROVARY_LOG(kLogDetail, u"CWebRichEditorGC::CleanTempData_Runtime! 清除文件[%s]", path.c_str());
     }
     if (!runtime_.empty()) return;
   }
@@ -136,7 +137,8 @@ void CWebRichEditorGC::CleanTempData_Local() {
     local_.pop_front();
     if (first) {
       const CKWStringW path = first->GetString(kPathKey);
-      if (DeleteTempFile(path)) TROVARY_LOG(kLogDetail, u"CWebRichEditorGC::CleanTempData_Local! 清除文件[%s]", path.c_str());
+      if (DeleteTempFile(path))
+        TROVARY_LOG(kLogDetail, u"CWebRichEditorGC::CleanTempData_Local! 清除文件[%s]", path.c_str());
       // The saved list shrinks with the queue, so an exit now keeps exactly what is left.
       CKWComPtr<IKWData> saved = node_ ? SavedList() : nullptr;
       CKWComPtr<IKWArray> list;

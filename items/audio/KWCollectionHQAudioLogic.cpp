@@ -6,35 +6,12 @@
 #include "core/base/KWCoreServices.h"
 #include "core/codes/CallbackKinds.h"
 #include "core/records/ItemRecord.h"
-#include "items/base/KWLogicBaseObject.h"
 #include "items/file/KWFileJobs.h"
 #include "public/ITrovaryMgr.h"
 
 namespace {
 constexpr char kSavedPathKey[] = "strSavedPath";
 }  // namespace
-
-CKWCollectionHQAudioLogic::CKWCollectionHQAudioLogic() {
-  CreateLogicBaseObject(&inner_);
-  if (inner_) inner_->AttachOuter(static_cast<IKWHQAudioLogic*>(this));
-}
-
-CKWCollectionHQAudioLogic::~CKWCollectionHQAudioLogic() {
-  // The inner object keeps its outer without a reference.
-  if (inner_) inner_->AttachOuter(nullptr);
-}
-
-HRESULT CKWCollectionHQAudioLogic::AttachOuter(IUnknown* outer) { return inner_ ? inner_->AttachOuter(outer) : E_FAIL; }
-HRESULT CKWCollectionHQAudioLogic::GetOuter(IUnknown** out) { return inner_ ? inner_->GetOuter(out) : E_FAIL; }
-HRESULT CKWCollectionHQAudioLogic::SetEntity(IUnknown* entity) { return inner_ ? inner_->SetContext(entity) : E_FAIL; }
-HRESULT CKWCollectionHQAudioLogic::GetEntity(IUnknown** entity) { return inner_ ? inner_->GetContext(entity) : E_FAIL; }
-HRESULT CKWCollectionHQAudioLogic::SetItem(DWORD dwLocalId, const char16_t* cid) {
-  return inner_ ? inner_->SetQuery(dwLocalId, cid) : E_FAIL;
-}
-HRESULT CKWCollectionHQAudioLogic::GetItemId(DWORD* dwLocalId) {
-  return inner_ ? inner_->GetQueryValue(dwLocalId) : E_FAIL;
-}
-HRESULT CKWCollectionHQAudioLogic::GetItemCid(CKWStringW* cid) { return inner_ ? inner_->GetQueryText(cid) : E_FAIL; }
 
 HRESULT CKWCollectionHQAudioLogic::SetFilePath(const char16_t* path) {
   filePath_ = CKWStringW(path ? path : u"");

@@ -4,9 +4,10 @@
 #pragma once
 
 #include "items/audio/IKWAudioViews.h"
+#include "items/base/KWEntityLogicOverQuery.h"
 #include "public/IKWUiLogic.h"
 
-class CKWCollectionHQAudioLogic : public IKWHQAudioLogic, public CKWObjectRoot {
+class CKWCollectionHQAudioLogic : public CKWEntityLogicOverQuery<IKWHQAudioLogic>, public CKWObjectRoot {
  public:
   static constexpr CLSID kCLSID = KW_IID(IKWHQAudioLogic);
 
@@ -15,18 +16,6 @@ class CKWCollectionHQAudioLogic : public IKWHQAudioLogic, public CKWObjectRoot {
     KW_INTERFACE_ENTRY(IKWEntityLogic)
     KW_INTERFACE_ENTRY(IKWLogic)
   KW_END_INTERFACE_MAP()
-
-  CKWCollectionHQAudioLogic();
-  ~CKWCollectionHQAudioLogic() override;
-
-  // ---- IKWLogic and IKWEntityLogic, kept by the inner object ----
-  HRESULT AttachOuter(IUnknown* outer) override;
-  HRESULT GetOuter(IUnknown** out) override;
-  HRESULT SetEntity(IUnknown* entity) override;
-  HRESULT GetEntity(IUnknown** entity) override;
-  HRESULT SetItem(DWORD dwLocalId, const char16_t* cid) override;
-  HRESULT GetItemId(DWORD* dwLocalId) override;
-  HRESULT GetItemCid(CKWStringW* cid) override;
 
   // ---- IKWHQAudioLogic ----
   HRESULT SetFilePath(const char16_t* path) override;
@@ -42,6 +31,5 @@ class CKWCollectionHQAudioLogic : public IKWHQAudioLogic, public CKWObjectRoot {
   bool GetItemContent(CKWComPtr<IKWData>& item, CKWComPtr<IKWData>& content);
   DWORD OwnerWindow();
 
-  CKWComPtr<IKWItemQueryUiLogic> inner_;
   CKWStringW filePath_;
 };

@@ -1,6 +1,6 @@
-// The entity logic operations of a view or editor logic kept by the host's logic-base object inside
-// (an IKWItemQueryUiLogic made by the platform core): the bound entity is its context, the item
-// its query (value: local id, text: server id). Without the inner object every one answers
+// The entity logic operations of a view or editor logic, kept by the host's logic-base object
+// inside (an IKWItemQueryUiLogic made by the platform core): the bound entity is its context, the
+// item its query (value: local id, text: server id). Without the inner object every one answers
 // E_FAIL. The class leaves IUnknown to the most derived class.
 #pragma once
 

@@ -27,6 +27,7 @@
 #include "testing/module/RecordingListeners.h"
 #include "testing/module/RecordingTipsMgr.h"
 #include "testing/module/RecordingTrovaryMgr.h"
+#include "tests/editor/editor_test_support.h"
 #include "window/base/WindowBaseClasses.h"
 
 namespace editorlogictest {
@@ -115,15 +116,10 @@ class EditorLogicFixture : public KWUiFixture {
     logic_->SetEntity(editor_);
     page_ = CPWPageModel::ShowIn(View());
   }
-  CKWComPtr<IPWWebView> View() {
-    CKWComPtr<IPWElement> web;
-    if (editor_) editor_->GetWebView(&web);
-    return web ? web.As<IPWWebView>() : nullptr;
-  }
-  // The page reports loaded (posted as its script would); what the load called is forgotten.
+  CKWComPtr<IPWWebView> View() { return editortest::WebViewOf(editor_); }
+  // The page reports loaded; what the load called is forgotten.
   void PageLoaded() {
-    page_->PostCallToModule(u"NotifyLoadComplete", {});
-    client().MainLoop().RunUntilIdle();
+    editortest::ReportPageLoaded(page_.get(), client().MainLoop());
     page_->ClearCalls();
   }
   // The page has shown the content it was given.

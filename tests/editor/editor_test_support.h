@@ -113,6 +113,19 @@ class CRecEditorEvents : public IKWRichEditorEvents, public CKWObjectRoot {
   }
 };
 
+// The web view an editor shows its page in; null without one.
+inline CKWComPtr<IPWWebView> WebViewOf(IBaseRichEditor* editor) {
+  CKWComPtr<IPWElement> web;
+  if (editor) editor->GetWebView(&web);
+  return web ? web.As<IPWWebView>() : nullptr;
+}
+
+// The page reports loaded, posted as its script would; the loop runs it.
+inline void ReportPageLoaded(CPWPageModel* page, Relay::ManualMessageLoop& loop) {
+  page->PostCallToModule(u"NotifyLoadComplete", {});
+  loop.RunUntilIdle();
+}
+
 template <class T>
 CKWComPtr<CKWObject<T>> MakeObject() {
   CKWObject<T>* raw = nullptr;
@@ -164,16 +177,8 @@ class EditorFixture : public KWUiFixture {
     page_ = CPWPageModel::ShowIn(View());
     return editor;
   }
-  CKWComPtr<IPWWebView> View() {
-    CKWComPtr<IPWElement> web;
-    if (editor_) editor_->GetWebView(&web);
-    return web ? web.As<IPWWebView>() : nullptr;
-  }
-  // The page reports loaded, posted as its script would; the loop runs it.
-  void PageLoaded() {
-    page_->PostCallToModule(u"NotifyLoadComplete", {});
-    client().MainLoop().RunUntilIdle();
-  }
+  CKWComPtr<IPWWebView> View() { return WebViewOf(editor_); }
+  void PageLoaded() { ReportPageLoaded(page_.get(), client().MainLoop()); }
   // Loaded, and what the load itself called forgotten.
   void PageLoadedQuietly() {
     PageLoaded();

@@ -9,7 +9,10 @@
 
 #include "client/granite/KWOpenUrl.h"
 #include "client/pixora/KWPicture.h"
+#include "client/basalt/KWFileSystem.h"
 #include "client/services/IKWGlobalValueService.h"
+#include "client/shell/IKWScreenCaptureService.h"
+#include "client/shell/KWClipboard.h"
 #include "client/shell/KWOpenFileName.h"
 #include "core/text/GZipText.h"
 #include "editor/logics/KWEditorImages.h"
@@ -360,6 +363,50 @@ TEST_F(BaseEditorLogicTest, ADoubleClickedPictureOpensInTheViewerWithTheNotesOth
   }
   EXPECT_EQ(logic_->OnDbClickImage(a.c_str(), PWVariant::String(u"not json")), S_OK);
   client().Core()->UnregisterService(SID_KWGlobalValueService);
+}
+
+TEST_F(BaseEditorLogicTest, AScreenCaptureIsSavedAsAJpegOfTheTemporaryImageFolder) {
+  Make<IKWWebRichEditor, IKWRichEditorLogic>();
+  PWVariant result;
+  EXPECT_EQ(logic_->HandleScreenSnap(&result), E_FAIL) << "no capture service";
+  CKWComPtr<IKWScreenCaptureService> capture;
+  ASSERT_EQ(KWCreateScreenCaptureService(&capture), S_OK);
+  client().Core()->RegisterService(SID_KWScreenCaptureService, capture);
+  CKWComPtr<IKWScreenCaptureScript> script = capture.As<IKWScreenCaptureScript>();
+  // The store mounts the temporary image folder; here the test does.
+  ASSERT_EQ(FS::AddFileSystem(1, CKWStringW::FromUtf8(folder_ + "/temp").c_str(), u"TrovaryTempImagePath:"), S_OK);
+  KWBitmap shot;
+  shot.width = 4;
+  shot.height = 3;
+  shot.pixels.assign(48, 0x40);
+
+  listeners_->Clear();
+  script->QueueCapture(shot);
+  ASSERT_EQ(logic_->HandleScreenSnap(&result), S_OK);
+  ASSERT_EQ(result.vt, kPWVtBstr);
+  const std::string path = Parsed(result.bstrVal)["rawData"].asString();
+  KWPictureInfo info;
+  ASSERT_EQ(KWPicture::ReadInfo(path, &info), S_OK);
+  EXPECT_EQ(info.format, KWPictureFormat::Jpeg);
+  EXPECT_EQ(info.width, 4);
+  EXPECT_EQ(CKWStringW::FromUtf8(path).str().find(FS::ConvertToPureFile(u"TrovaryTempImagePath:").str()), 0u);
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"0x8003ECB", "0x800550B"}));
+
+  listeners_->Clear();
+  result = PWVariant();
+  script->QueueFailure(E_FAIL);
+  EXPECT_EQ(logic_->HandleScreenSnap(&result), E_FAIL) << "the user gave up";
+  EXPECT_EQ(result.vt, kPWVtEmpty);
+  EXPECT_EQ(Reports(), std::vector<std::string>{"0x8003ECB"});
+
+  listeners_->Clear();
+  script->QueueCapture(shot);
+  FS::RemoveFileSystem(u"TrovaryTempImagePath:");
+  EXPECT_EQ(logic_->HandleScreenSnap(&result), E_FAIL) << "nowhere to save it";
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"0x8003ECB", "0x800550B", "0x800550C"}));
+  EXPECT_TRUE(client().HasLogLine("CKWBaseRichEditorLogic::have hDib SaveImage Failed"));
+  Shell::Clipboard::Reset();
+  client().Core()->UnregisterService(SID_KWScreenCaptureService);
 }
 
 }  // namespace

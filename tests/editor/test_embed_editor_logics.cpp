@@ -10,13 +10,18 @@
 namespace editorlogictest {
 namespace {
 
-class EmbedEditorLogicTest : public EditorLogicFixture {
+// The content pane's editor with the logic of `LogicI`.
+template <class LogicI>
+class PaneEditorLogicTest : public EditorLogicFixture {
  protected:
   void SetUp() override {
     EditorLogicFixture::SetUp();
-    Make<IKWEmbedRichEditor, IKWEmbedRichEditorLogic>();
+    Make<IKWEmbedRichEditor, LogicI>();
   }
 };
+
+using EmbedEditorLogicTest = PaneEditorLogicTest<IKWEmbedRichEditorLogic>;
+using GroupEmbedEditorLogicTest = PaneEditorLogicTest<IKWGroupEmbedEditorLogic>;
 
 TEST_F(EmbedEditorLogicTest, PageCommitsSaveLocallyAndAFullCommitGoesToTheTimedSync) {
   Show(Note(3, u"t", u"<p>a</p>"));
@@ -84,13 +89,13 @@ TEST_F(EmbedEditorLogicTest, AnEmptyNewNoteOpensEditableAndFocused) {
   PageLoaded();
   ASSERT_EQ(logic_->LoadData(note), S_OK);
   EXPECT_FALSE(page_->Document().editable);
+  page_->ClearCalls();
   ContentShown();
   EXPECT_TRUE(page_->Document().editable);
+  EXPECT_EQ(page_->CallsOf(u"VSetFocus").size(), 1u) << "focused";
   BOOL focus = FALSE;
   View().As<IPWFrame>()->HasFocus(&focus);
-  BOOL editorFocus = FALSE;
-  editor_->HasFocus(&editorFocus);
-  EXPECT_TRUE(focus || editorFocus);
+  EXPECT_TRUE(focus);
 
   // A note with text stays as the pane shows it.
   CKWComPtr<IKWData> written = Note(7, u"", u"<p>x</p>");
@@ -98,8 +103,10 @@ TEST_F(EmbedEditorLogicTest, AnEmptyNewNoteOpensEditableAndFocused) {
   mgr_->SetItem(7, written);
   editor_->SetContentEditable(FALSE);
   ASSERT_EQ(logic_->LoadData(written), S_OK);
+  page_->ClearCalls();
   ContentShown();
   EXPECT_FALSE(page_->Document().editable);
+  EXPECT_TRUE(page_->CallsOf(u"VSetFocus").empty());
   mgr_->ForgetItems();
 }
 
@@ -122,14 +129,6 @@ TEST_F(EmbedEditorLogicTest, PictureUpdatesReachThePageOnlyForTheNoteShown) {
   EXPECT_EQ(tags[0]["dstImg"].asString(), "/store/a.png");
   EXPECT_TRUE(client().HasLogLine("CKWEmbedRichEditorLogic::OnUpdateCollectionImages!更新正在编辑的HTML图片[dwLocalID=2].."));
 }
-
-class GroupEmbedEditorLogicTest : public EditorLogicFixture {
- protected:
-  void SetUp() override {
-    EditorLogicFixture::SetUp();
-    Make<IKWEmbedRichEditor, IKWGroupEmbedEditorLogic>();
-  }
-};
 
 TEST_F(GroupEmbedEditorLogicTest, AClickStaysReadOnlyAndNothingIsEverSavedOrCommitted) {
   Show(Note(3, u"t", u"<p>group</p>"));

@@ -104,6 +104,13 @@ class RichTextFlowTest : public RichTextTest {
     WriteFile(path, bytes);
     return path;
   }
+  // A picture the editor's workers wrote into the temporary image folder; its plain path.
+  std::string TempImageIn(const std::string& name, const std::string& bytes) {
+    const std::string path = FS::ConvertToPureFile(u"TrovaryTempImagePath:" + CKWStringW::FromUtf8(name)).ToUtf8();
+    EXPECT_FALSE(path.empty()) << "the store mounts the temporary image folder";
+    WriteFile(path, bytes);
+    return path;
+  }
   static bool Exists(const std::string& path) { return FS::IsFileExist(CKWStringW::FromUtf8(path)); }
   static bool Exists(const CKWStringW& path) { return FS::IsFileExist(path); }
 

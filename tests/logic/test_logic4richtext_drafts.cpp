@@ -117,8 +117,8 @@ TEST_F(RichTextDraftsTest, EveryImageOfThePageIsMatchedWithTheStoredPictureItSho
         {"p1", old1},
         {"p1plain", FS::ConvertToPureFile(old1)},
         {"p2", old2},
-        {"n1", CKWStringW::FromUtf8(FileIn("n1-" + tag + ".png", "n1"))},
-        {"u1", CKWStringW::FromUtf8(FileIn("u1-" + tag + ".png", "u1"))},
+        {"n1", CKWStringW::FromUtf8(TempImageIn("n1-" + tag + ".png", "n1"))},
+        {"u1", CKWStringW::FromUtf8(TempImageIn("u1-" + tag + ".png", "u1"))},
         {"gone", CKWStringW::FromUtf8(client().PathIn("gone.png"))},
     };
     std::vector<CKWStringW> page;
@@ -186,6 +186,24 @@ TEST_F(RichTextDraftsTest, DraftsThatCannotBeProcessedChangeNothing) {
   CKWComPtr<IKWData> original = Sub(drafts, ItemKey::originalUIAndTransData);
   EXPECT_FALSE(original->HasField(ItemKey::ModifeNewAddReuseFiles));
   EXPECT_EQ(2u, Arr(Sub(original, ItemKey::Content), ItemKey::PicInfos)->GetCount());
+}
+
+// A page can name any file of the machine: only the editor's own temporary pictures are moved
+// into the store, a file elsewhere is copied and stays the user's.
+TEST_F(RichTextDraftsTest, APictureFromOutsideTheTemporaryImageFolderIsCopiedNotMoved) {
+  const CKWStringW old1 = StoredFile("c1.png", "old1");
+  const CKWStringW own = CKWStringW::FromUtf8(FileIn("users-own.png", "own"));
+  const CKWStringW temp = CKWStringW::FromUtf8(TempImageIn("editors.png", "temp"));
+  for (bool withNewList : {false, true}) {
+    SCOPED_TRACE(withNewList ? "listed as new" : "found in the page only");
+    CKWComPtr<IKWData> drafts = Drafts(old1, StoredFile("c2.png", "old2"), {own, temp}, {own, temp}, withNewList);
+    CKWComPtr<IKWData> original = Sub(drafts, ItemKey::originalUIAndTransData);
+    ASSERT_EQ(S_OK, Rich().ModifyHandData(drafts));
+    EXPECT_EQ((std::vector<std::string>{"own", "temp"}), Bytes(Arr(Sub(original, ItemKey::Content), ItemKey::PicInfos)));
+    EXPECT_EQ("own", ReadFile(Plain(own)));
+    EXPECT_FALSE(Exists(temp));
+    WriteFile(Plain(temp), "temp");
+  }
 }
 
 TEST_F(RichTextDraftsTest, RecordWithoutSummaryGetsOneOfTheEdit) {

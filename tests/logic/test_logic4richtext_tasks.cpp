@@ -40,7 +40,7 @@ class RichTextTaskTest : public RichTextFlowTest {
     if (withPictures) {
       EXPECT_EQ(S_OK, store_->AddFileIntoDc(2, CKWStringW::FromUtf8(FileIn("old1.png", "old1")), n.old1));
       EXPECT_EQ(S_OK, store_->AddFileIntoDc(2, CKWStringW::FromUtf8(FileIn("old2.png", "old2")), n.old2));
-      n.added = FileIn("added.png", "added");
+      n.added = TempImageIn("added.png", "added");
       pics->AddData(ServerPicture(u"g1", U(PictureUrl("g1")).c_str(), n.old1.c_str()));
       pics->AddData(ServerPicture(u"g2", U(PictureUrl("g2")).c_str(), n.old2.c_str()));
       related->AddString(n.old1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "core/base/KWNamedEvents.h"
 #include "core/media/ImageInfoJson.h"
@@ -266,6 +267,26 @@ TEST_F(ImageReplaceWorkerTest, ACopyFinishedAfterCancelGoesToTheCleanUp) {
   EXPECT_TRUE(TempImages().empty());
   EXPECT_EQ(std::vector<int>{-3}, probe_.Codes());
   EXPECT_TRUE(fs::exists(local));
+}
+
+// The logic loop on a thread of its own, as in the client: a cancel on the UI thread while the
+// steps run touches nothing they touch, and every file they made is cleaned up.
+TEST_F(ImageReplaceWorkerTest, CancelWhileTheStepsRunOnTheLogicThreadLeavesNoFileBehind) {
+  StartTask();
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 12; ++i)
+    pictures.push_back(Picture("d" + std::to_string(i), "data", Base64Of(PngBytes(i % 3)), "png"));
+  page_->PostCallToModule(u"NotifyBkgHandImages", {PWVariant::String(CKWStringW::FromUtf8(List(pictures)).str())});
+  client().MainLoop().RunUntilIdle();
+  ASSERT_EQ(12u, client().LogicLoop().PendingCount());
+  std::thread logic([this] { client().LogicLoop().RunUntilIdle(); });
+  client().MainLoop().RunUntilIdle();
+  CKWHtmlBkgViewMgr::GetInstance()->Cancel();
+  logic.join();
+  client().RunLoopsUntilIdle();
+  EXPECT_EQ(std::vector<int>{-3}, probe_.Codes());
+  client().Advance(CWebRichEditorGC::kRuntimeIntervalMs * 13);
+  EXPECT_TRUE(TempImages().empty());
 }
 
 TEST_F(ImageReplaceWorkerTest, CancelBeforeThePageReportedAnswersTheTaskAtOnce) {
