@@ -17,8 +17,8 @@ set(TROVARY_LAYERS
   items/richtext items/link items/picture items/location items/file items/audio items/link_view
   items/location_view items/richtext_view items/viewfactories items/containers
   # The rich editor and drafts.
-  editor/page editor/convert editor/control editor/logics editor/workers editor/drafts
-  editor/uitasks editor/windows
+  editor/page editor/convert editor/control editor/logics editor/workers editor/uitasks
+  editor/drafts editor/windows
   # Host integration's windows and managers.
   hostui/serverconfig hostui/tips hostui/yellowbar hostui/script hostui/extmgr
   # The collection window.

@@ -17,12 +17,6 @@ namespace logic4richtext {
 
 void NotifyItemAdded(DWORD lid, IKWData* item) { LogicSteps::NotifyItemAdded(ItemType_RichText, lid, item); }
 
-void FireUploadFinish(DWORD lid) {
-  std::vector<CKWComPtr<ITrovaryEvents>> listeners;
-  GetTrovaryEventListeners(listeners, 0, u"UploadFinish");
-  for (const CKWComPtr<ITrovaryEvents>& listener : listeners) listener->UploadFinish(lid);
-}
-
 void Answer(IKWCallback* callback, int code, IKWData* data) {
   if (callback) callback->Invoke(code, data);
 }

@@ -40,6 +40,7 @@
 #include "logic/LogicClass.h"
 #include "logic/LogicItemSteps.h"
 #include "core/parts/RichTextParts.h"
+#include "core/stored/ItemHelpers.h"
 #include "client/com/KWGuid.h"
 
 class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
@@ -242,7 +243,7 @@ using LogicSteps::SetItemStatus;
 // The manager's NotifyItemAdded for a rich-text item.
 void NotifyItemAdded(DWORD lid, IKWData* item);
 // The UploadFinish event to every listener.
-void FireUploadFinish(DWORD lid);
+using ::FireUploadFinish;
 // Invoke (code, data) on the callback when there is one.
 void Answer(IKWCallback* callback, int code, IKWData* data);
 // A new tree {dwId = lid}.

@@ -128,6 +128,9 @@ class CTrovaryMgr : public ITrovaryMgr, public IKWModuleObject, public CKWObject
                                  DWORD* pdwCookie) override;
   HRESULT StopFileDownload(DWORD dwCookie) override;
   HRESULT ShowCapacityExceedTip() override;
+  HRESULT IsMainWndOpen(BOOL* pbOpen) override;
+  HRESULT UpdateItemRow(DWORD dwLocalId, DWORD dwMode) override;
+  HRESULT ShowCapacity() override;
 
   // ---- Handlers (bound in Init) ----
   // The failure tips (TrovaryMgrPrompts.cpp); the custom data is not read.

@@ -352,6 +352,23 @@ HRESULT CTrovaryMgr::IsMainWndShown(BOOL* pbShown) {
   return S_OK;
 }
 
+HRESULT CTrovaryMgr::IsMainWndOpen(BOOL* pbOpen) {
+  if (m_wndLogic) m_wndLogic->IsOpen(pbOpen);
+  return S_OK;
+}
+
+HRESULT CTrovaryMgr::UpdateItemRow(DWORD dwLocalId, DWORD dwMode) {
+  CKWComPtr<IKWData> item;
+  if (FAILED(GetItem(dwLocalId, &item)) || !item) return S_OK;
+  if (m_wndLogic) m_wndLogic->UpdateRow(dwLocalId, item, dwMode);
+  return S_OK;
+}
+
+HRESULT CTrovaryMgr::ShowCapacity() {
+  if (m_wndLogic) m_wndLogic->RefreshCapacity();
+  return S_OK;
+}
+
 HRESULT CTrovaryMgr::ShowMainWnd() {
   BOOL created = FALSE;
   if (m_wndLogic) m_wndLogic->ShowWnd(nullptr, &created);

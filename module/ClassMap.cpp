@@ -5,6 +5,8 @@
 #include "editor/control/EditorControlClasses.h"
 #include "editor/convert/EditorConvertClasses.h"
 #include "editor/logics/EditorLogicsClasses.h"
+#include "editor/drafts/EditorDraftsClasses.h"
+#include "editor/uitasks/EditorUitasksClasses.h"
 #include "editor/workers/EditorWorkersClasses.h"
 #include "group/logic/GroupLogicClasses.h"
 #include "group/mgr/GroupMgrClasses.h"
@@ -76,6 +78,8 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorLogicsClasses(),
       EditorControlClasses(),
       EditorWorkersClasses(),
+      EditorUitasksClasses(),
+      EditorDraftsClasses(),
       ItemsViewfactoriesClasses(),
       ItemsContainersClasses(),
       ItemsAudioClasses(),

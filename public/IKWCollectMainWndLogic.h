@@ -41,6 +41,11 @@ struct IKWCollectMainWndLogic : IUnknown {
   virtual HRESULT ShowFileDownloadStatus(DWORD dwLocalId, CKWStringW strFileName) = 0;
   virtual HRESULT OpenEditWnd(IKWData* pParam) = 0;
   virtual HRESULT ShowForNewItem(BOOL bFromTab) = 0;
+  // 1 while the window exists, minimised or not.
+  virtual HRESULT IsOpen(BOOL* pbOpen) = 0;
+  // A row's update after its item changed here: mode 1 status, 5 draft.
+  virtual HRESULT UpdateRow(DWORD dwLocalId, IKWData* pItem, DWORD dwMode) = 0;
+  virtual HRESULT RefreshCapacity() = 0;
 
  protected:
   ~IKWCollectMainWndLogic() = default;

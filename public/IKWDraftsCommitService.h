@@ -24,7 +24,7 @@ struct IKWDraftsCommitService : IUnknown {
   // The local id of the new note being written; 0 when there is none.
   virtual HRESULT GetNewDraftLocalID(DWORD* dwLocalID) = 0;
   // With no storage left: marks every unsynced draft over capacity instead of queuing it.
-  virtual HRESULT SyncAllDataNowNoCapacity(DWORD bFetchByOpenWnd) = 0;
+  virtual HRESULT SyncAllDataNowOverCapacity(DWORD bFetchByOpenWnd) = 0;
 
  protected:
   ~IKWDraftsCommitService() = default;

@@ -126,6 +126,14 @@ struct ITrovaryMgr : IUnknown {
                                          DWORD* pdwCookie) = 0;
   virtual HRESULT StopFileDownload(DWORD dwCookie) = 0;
   virtual HRESULT ShowCapacityExceedTip() = 0;
+  // Whether the collection window exists, minimised or not (IsMainWndShown also asks for "not
+  // minimised").
+  virtual HRESULT IsMainWndOpen(BOOL* pbOpen) = 0;
+  // Hands the stored item and the mode (1 status changed, 5 draft changed) to the window for the
+  // row's update; nothing without the item. Not RefreshItem: its kind 5 is "server id received".
+  virtual HRESULT UpdateItemRow(DWORD dwLocalId, DWORD dwMode) = 0;
+  // The window refreshes its capacity display (not the capacity prompt).
+  virtual HRESULT ShowCapacity() = 0;
 
  protected:
   ~ITrovaryMgr() = default;

@@ -18,10 +18,6 @@ namespace {
 
 constexpr DWORD kAudioFileMode = FS::kFileCreate | FS::kFileReadWrite;
 
-void FireUploadFinish(DWORD dwId) {
-  FireTrovaryEvent(u"UploadFinish(dwLocalId)", [dwId](ITrovaryEvents* l) { l->UploadFinish(dwId); });
-}
-
 void NotifyStatusChanged(DWORD dwId) {
   CKWComPtr<ITrovaryMgr> mgr;
   if (GetTrovaryMgr(&mgr) && mgr) mgr->RefreshItem(dwId, 1);
@@ -40,6 +36,10 @@ bool OpenTrovarySection(IKWData** section) {
 }
 
 }  // namespace
+
+void FireUploadFinish(DWORD dwId) {
+  FireTrovaryEvent(u"UploadFinish(dwLocalId)", [dwId](ITrovaryEvents* l) { l->UploadFinish(dwId); });
+}
 
 HRESULT NewItemDataFromChat(DWORD dwItemType, IKWData* chatContext, IKWData** outItem) {
   if (!outItem) return E_POINTER;

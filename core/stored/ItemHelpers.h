@@ -109,6 +109,8 @@ bool MoveFileReplacing(const CKWStringW& from, const CKWStringW& to);
 // way; any other item gets status 4 and no event; an item no longer in the store only raises
 // the event. The manager is told of every status change (kind 1). Always S_OK.
 HRESULT UploadFinish(DWORD dwId, UINT64 u64BaseLocalTime);
+// Raises UploadFinish(dwId) to every ITrovaryEvents listener, with no change to the item.
+void FireUploadFinish(DWORD dwId);
 // 1 for a note (dwContentType 1 or 2) whose Drafts hold no picture, no text and no title.
 BOOL IsDraftEmpty(DWORD dwId);
 // Writes a voice item's clip (Content.bufAudioContent) to `path`; 1 when written. High-quality

@@ -168,7 +168,7 @@ HRESULT CKWWebRichEditorLogic::OnHandTopWndMsg(PWEventArgs*) {
       } else {
         BOOL mainOpen = FALSE;
         CKWComPtr<ITrovaryMgr> mgr;
-        if (GetTrovaryMgr(&mgr) && mgr) mgr->IsMainWndShown(&mainOpen);
+        if (GetTrovaryMgr(&mgr) && mgr) mgr->IsMainWndOpen(&mainOpen);
         if (!mainOpen && service) {
           service->DeleteNoDataItem(lid);
           TROVARY_LOG(kLogDetail,

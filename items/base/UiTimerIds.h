@@ -16,11 +16,21 @@ enum KWUiTimerId : DWORD {
   kUiTimerDownloadEnd = 101,          // the download's status notice goes after the last notice
   kUiTimerOfflineNotice = 1,          // the window tells, after the event, that downloads stopped
   kUiTimerMultiSelTips = 102,         // the personal list's multi-selection tip, once
+  kUiTimerTaskQueueNext = 100,        // the UI task queue starts its first task
+  kUiTimerTaskMgrCheck = 1001,        // the UI task manager looks whether its queue ran dry
 };
 
 // How long the status strip keeps a stopped voice item's and a download's notice, in ms.
 inline constexpr DWORD kStatusMusicStopDelayMs = 500;
 inline constexpr DWORD kStatusDownloadEndDelayMs = 180000;
+
+// How long the UI task queue waits before it starts the task that became first, in milliseconds.
+inline constexpr DWORD kTaskQueueStartDelayMs = 1000;
+// How long the UI task manager waits before it looks at its queue again, in milliseconds.
+inline constexpr DWORD kTaskMgrCheckDelayMs = 100;
+// How long a committed draft waits for its upload, in milliseconds (each commit restarts it).
+inline constexpr DWORD kDraftSyncDelayMs = 60000;
+
 // The interval of the sending animation, in milliseconds.
 inline constexpr DWORD kRowSendingAnimationMs = 200;
 // How long after editing starts an editor window saves its draft locally, in milliseconds.

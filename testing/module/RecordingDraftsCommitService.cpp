@@ -27,8 +27,8 @@ class CKWRecordingDraftsCommitService : public IKWDraftsCommitService, public CK
     if (lid) *lid = state_->newDraftId;
     return S_OK;
   }
-  HRESULT SyncAllDataNowNoCapacity(DWORD bFetchByOpenWnd) override {
-    return Record("SyncAllDataNowNoCapacity", bFetchByOpenWnd, nullptr);
+  HRESULT SyncAllDataNowOverCapacity(DWORD bFetchByOpenWnd) override {
+    return Record("SyncAllDataNowOverCapacity", bFetchByOpenWnd, nullptr);
   }
 
  private:

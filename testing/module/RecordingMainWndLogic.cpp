@@ -161,6 +161,21 @@ class CKWRecordingMainWndLogic : public IKWCollectMainWndLogic, public CKWObject
     Record("ShowForNewItem", static_cast<DWORD>(bFromTab));
     return S_OK;
   }
+  HRESULT IsOpen(BOOL* pbOpen) override {
+    Record("IsOpen");
+    if (!pbOpen) return E_POINTER;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    *pbOpen = state_->windowExists ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT UpdateRow(DWORD dwLocalId, IKWData* pItem, DWORD dwMode) override {
+    Record("UpdateRow", dwLocalId, dwMode, 0, u"", pItem);
+    return S_OK;
+  }
+  HRESULT RefreshCapacity() override {
+    Record("RefreshCapacity");
+    return S_OK;
+  }
 
  private:
   void Record(const char* op, DWORD a = 0, DWORD b = 0, DWORD c = 0, const std::u16string& text = u"",

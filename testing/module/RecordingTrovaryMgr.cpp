@@ -134,14 +134,22 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT OnUITaskComplete(IKWData* pTaskData, IKWCallback* pCallback) override {
-    (void)pCallback;
     Record("OnUITaskComplete", 0, 0, u"", pTaskData);
-    return S_OK;
+    RecordingTrovaryMgr::TaskCompleteHook hook;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      hook = state_->taskComplete;
+    }
+    return hook ? hook(pTaskData, pCallback) : S_OK;
   }
   HRESULT SaveDraft(DWORD dwLocalId, IKWData* pDraftData, IKWCallback* pCallback) override {
-    (void)pCallback;
     Record("SaveDraft", dwLocalId, 0, u"", pDraftData);
-    return S_OK;
+    RecordingTrovaryMgr::SaveDraftHook hook;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      hook = state_->saveDraft;
+    }
+    return hook ? hook(dwLocalId, pDraftData, pCallback) : S_OK;
   }
   HRESULT UpdateFromServer(DWORD dwLocalId, IKWData* pServerRecord) override {
     Record("UpdateFromServer", dwLocalId, 0, u"", pServerRecord);
@@ -159,12 +167,18 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT GetReUploadCount(DWORD dwLocalId, DWORD* pdwCount) override {
-    (void)pdwCount;
     Record("GetReUploadCount", dwLocalId, 0, u"", nullptr);
+    if (pdwCount) {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      auto it = state_->reUploadCounts.find(dwLocalId);
+      *pdwCount = it == state_->reUploadCounts.end() ? 0 : it->second;
+    }
     return S_OK;
   }
   HRESULT SetReUploadCount(DWORD dwLocalId, DWORD dwCount) override {
     Record("SetReUploadCount", dwLocalId, dwCount, u"", nullptr);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->reUploadCounts[dwLocalId] = dwCount;
     return S_OK;
   }
   HRESULT LidByCid(CKWStringW strCid, DWORD* pdwLocalId) override {
@@ -218,14 +232,14 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT GetItemsToSync(IKWArray** ppLids, BOOL bLoadFromDb) override {
-    (void)ppLids;
     Record("GetItemsToSync", bLoadFromDb, 0, u"", nullptr);
-    return S_OK;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return AnswerLids(state_->itemsToSync, ppLids);
   }
   HRESULT GetUnsyncedDraftLids(IKWArray** ppLids, BOOL bLoadFromDb) override {
-    (void)ppLids;
     Record("GetUnsyncedDraftLids", bLoadFromDb, 0, u"", nullptr);
-    return S_OK;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return AnswerLids(state_->unsyncedDrafts, ppLids);
   }
   HRESULT IsRelatedFile(DWORD dwLocalId, CKWStringW strFileName, BOOL* pbRelated) override {
     Record("IsRelatedFile", dwLocalId, 0, strFileName.c_str(), nullptr);
@@ -432,8 +446,34 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     Record("ShowCapacityExceedTip", 0, 0, u"", nullptr);
     return S_OK;
   }
+  HRESULT IsMainWndOpen(BOOL* pbOpen) override {
+    Record("IsMainWndOpen", 0, 0, u"", nullptr);
+    if (pbOpen) {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      *pbOpen = state_->mainWndOpen ? TRUE : FALSE;
+    }
+    return S_OK;
+  }
+  HRESULT UpdateItemRow(DWORD dwLocalId, DWORD dwMode) override {
+    Record("UpdateItemRow", dwLocalId, dwMode, u"", nullptr);
+    return S_OK;
+  }
+  HRESULT ShowCapacity() override {
+    Record("ShowCapacity", 0, 0, u"", nullptr);
+    return S_OK;
+  }
 
  private:
+  static HRESULT AnswerLids(const std::optional<std::vector<DWORD>>& lids, IKWArray** ppLids) {
+    if (!lids || !ppLids) return S_OK;
+    CKWComPtr<IKWArray> array;
+    Util::Data::CreateKWArray(&array);
+    if (!array) return E_OUTOFMEMORY;
+    for (DWORD lid : *lids) array->AddDWord(lid);
+    *ppLids = array.Detach();
+    return S_OK;
+  }
+
   void Record(const char* op, DWORD lid, DWORD kind, const char16_t* text, IUnknown* object) {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->calls.push_back({op, lid, kind, text ? text : u"", object});
@@ -562,4 +602,40 @@ void RecordingTrovaryMgr::SetHasFreeCapacityHook(HasFreeCapacityHook hook) {
 void RecordingTrovaryMgr::SetMainWndShown(bool shown) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->mainWndShown = shown;
+}
+
+void RecordingTrovaryMgr::SetTaskCompleteHook(TaskCompleteHook hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->taskComplete = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetSaveDraftHook(SaveDraftHook hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->saveDraft = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetReUploadCountAnswer(DWORD lid, DWORD count) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->reUploadCounts[lid] = count;
+}
+
+DWORD RecordingTrovaryMgr::ReUploadCountOf(DWORD lid) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  auto it = state_->reUploadCounts.find(lid);
+  return it == state_->reUploadCounts.end() ? 0 : it->second;
+}
+
+void RecordingTrovaryMgr::SetItemsToSync(std::vector<DWORD> lids) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->itemsToSync = std::move(lids);
+}
+
+void RecordingTrovaryMgr::SetUnsyncedDraftLids(std::vector<DWORD> lids) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->unsyncedDrafts = std::move(lids);
+}
+
+void RecordingTrovaryMgr::SetMainWndOpen(bool open) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->mainWndOpen = open;
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ class RecordingTrovaryMgr {
   // recorder's lock; its answer is the call's. A test raises the result event with it, as the
   // logic would.
   using ItemsHook = std::function<HRESULT(IKWArray* pLocalIds, DWORD dwFolderId)>;
+  // Runs on OnUITaskComplete and SaveDraft after the call was recorded, outside the recorder's
+  // lock; its answer is the call's. A test answers the callback with it, as the logic would.
+  using TaskCompleteHook = std::function<HRESULT(IKWData* pTaskData, IKWCallback* pCallback)>;
+  using SaveDraftHook = std::function<HRESULT(DWORD dwLocalId, IKWData* pDraftData, IKWCallback* pCallback)>;
 
   // What the recorder and the manager object share.
   struct State {
@@ -58,9 +63,15 @@ class RecordingTrovaryMgr {
     ItemsHook moveToFolder;
     bool hasSelectedFolder = false;
     DWORD selectedFolder = 0;
+    TaskCompleteHook taskComplete;
+    SaveDraftHook saveDraft;
+    std::map<DWORD, DWORD> reUploadCounts;
+    std::optional<std::vector<DWORD>> itemsToSync;       // what GetItemsToSync answers, once set
+    std::optional<std::vector<DWORD>> unsyncedDrafts;    // what GetUnsyncedDraftLids answers, once set
     HRESULT httpServerResult = S_OK;
     DWORD httpServerPort = 0;  // 0: the port argument is left as it was
     bool mainWndShown = false;
+    bool mainWndOpen = false;
     std::u16string htmlFile;   // what GetItemHtmlFile and GetPlazaDetailUrl answer
     std::vector<std::u16string> relatedFiles;  // the names IsRelatedFile answers TRUE for
   };
@@ -99,8 +110,18 @@ class RecordingTrovaryMgr {
   void SetMoveToFolderHook(ItemsHook hook);
   // What GetSelectedFolder writes from now on (nothing until this is called).
   void SetSelectedFolder(DWORD folderId);
+  void SetTaskCompleteHook(TaskCompleteHook hook);
+  void SetSaveDraftHook(SaveDraftHook hook);
+  // GetReUploadCount answers the count SetReUploadCount (or this) stored; 0 before.
+  void SetReUploadCountAnswer(DWORD lid, DWORD count);
+  DWORD ReUploadCountOf(DWORD lid) const;
+  // The local ids GetItemsToSync and GetUnsyncedDraftLids answer from now on.
+  void SetItemsToSync(std::vector<DWORD> lids);
+  void SetUnsyncedDraftLids(std::vector<DWORD> lids);
   // What IsMainWndShown answers from now on.
   void SetMainWndShown(bool shown);
+  // What IsMainWndOpen answers from now on.
+  void SetMainWndOpen(bool open);
   // What StartHttpServer answers from now on: the result, and the port it writes on success.
   void SetHttpServerAnswer(HRESULT result, DWORD port);
   // The path GetItemHtmlFile answers (and the address GetPlazaDetailUrl answers) from now on.

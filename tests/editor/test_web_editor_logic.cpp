@@ -69,18 +69,21 @@ TEST_F(WebEditorLogicTest, ClosingOnAnEmptyNoteDeletesItOnlyWhenNobodyElseShowsI
     const char* name;
     bool newNote;
     bool mainWndOpen;
+    bool mainWndShown;
     bool deleted;
   };
   const Case cases[] = {
-      {"a new note, the collection window open", true, true, false},
-      {"a new note, the collection window closed", true, false, true},
-      {"a collected note emptied", false, true, true},
+      {"a new note, the collection window open", true, true, true, false},
+      {"a new note, the collection window minimised", true, true, false, false},
+      {"a new note, the collection window closed", true, false, false, true},
+      {"a collected note emptied", false, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     drafts_->Clear();
     drafts_->SetNewDraftId(c.newNote ? 11 : 0);
-    mgr_->SetMainWndShown(c.mainWndOpen);
+    mgr_->SetMainWndOpen(c.mainWndOpen);
+    mgr_->SetMainWndShown(c.mainWndShown);
     logic_.Release();
     if (editor_) editor_->Destroy();
     editor_.Release();

@@ -85,16 +85,6 @@ class ImageReplaceWorkerTest : public WorkersFixture {
     ASSERT_EQ(S_OK, bkg->ProcessHtml(html, probe_.callback));
     ShowBkgPage();
   }
-  // What the page answers to VGetBkgHTMLData after the tags were replaced.
-  void PageFinalHtml(const std::string& html, const std::string& imageList) {
-    Json::Value answer(Json::objectValue);
-    answer["html"] = html;
-    Json::Value list;
-    KWPageJson::Parse(CKWStringW::FromUtf8(imageList).str(), &list);
-    answer["imageList"] = list;
-    Json::StreamWriterBuilder w;
-    page_->Answer(u"VGetBkgHTMLData", PWVariant::String(CKWStringW::FromUtf8(Json::writeString(w, answer)).str()));
-  }
   CKWComPtr<IKWData> Result() { return probe_.Calls().empty() ? nullptr : probe_.Calls().back().data; }
   Json::Value ReplacementJson() {
     const auto calls = page_->CallsOf(u"VReplaceBkgHTMLImgTag");

@@ -17,6 +17,7 @@
 #include "core/base/KWModuleContext.h"
 #include "core/text/Base64.h"
 #include "core/text/TempFolders.h"
+#include "editor/page/KWPageJson.h"
 #include "editor/control/EditorControlClasses.h"
 #include "editor/workers/EditorWorkersClasses.h"
 #include "editor/workers/KWHtmlBkgViewMgr.h"
@@ -115,6 +116,16 @@ class WorkersFixture : public KWUiFixture {
     for (const auto& c : page_->CallsOf(u"VGetCacheImageByUrl"))
       out.push_back(c.args.empty() ? std::string() : c.args[0].bstrVal.ToUtf8());
     return out;
+  }
+  // What the page answers to VGetBkgHTMLData after the tags were replaced.
+  void PageFinalHtml(const std::string& html, const std::string& imageList) {
+    Json::Value answer(Json::objectValue);
+    answer["html"] = html;
+    Json::Value list;
+    KWPageJson::Parse(CKWStringW::FromUtf8(imageList).str(), &list);
+    answer["imageList"] = list;
+    Json::StreamWriterBuilder w;
+    page_->Answer(u"VGetBkgHTMLData", PWVariant::String(CKWStringW::FromUtf8(Json::writeString(w, answer)).str()));
   }
   // The page answers a cache request.
   void PageAnswersCache(const std::string& url, const std::string& base64) {
