@@ -186,6 +186,11 @@ class MainWndFixture : public StatusBarFixture {
     wnd_->IsShown(&shown);
     return shown;
   }
+  BOOL Open() {
+    BOOL open = 2;
+    wnd_->IsOpen(&open);
+    return open;
+  }
   // The kinds of the strip's controls, and which one is visible.
   CKWComPtr<IPWFrame> Strip() const { return StripOf(window_); }
   std::vector<std::u16string> StripNames() const {

@@ -51,9 +51,11 @@ TEST_F(MainWndLogicTest, TheBuiltEventTellsTheAreasTheWindowExists) {
 }
 
 TEST_F(MainWndLogicTest, MinimisingClosesAndRestoringOrMaximisingOpensTheWindowState) {
+  EXPECT_FALSE(Open());
   ASSERT_EQ(S_OK, Show());
   window_->Minimize();
   EXPECT_FALSE(Shown());
+  EXPECT_TRUE(Open()) << "a minimised window still exists";
   window_->Restore();
   EXPECT_TRUE(Shown());
   window_->Minimize();
@@ -79,6 +81,7 @@ TEST_F(MainWndLogicTest, AClosedWindowIsBuiltAgainOnTheSameLogic) {
   window_.As<IPWFrame>()->Destroy();
   window_ = nullptr;
   EXPECT_FALSE(Shown());
+  EXPECT_FALSE(Open());
   BOOL created = FALSE;
   ASSERT_EQ(S_OK, Show(&created));
   EXPECT_TRUE(created);
@@ -282,10 +285,15 @@ TEST_F(MainWndLogicTest, TheManagersItemNoticesReachTheList) {
   wnd_->AddItems(items);
   wnd_->ReplaceItem(2, 3, nullptr);
   wnd_->RefreshRow(3);
+  CKWComPtr<IKWData> draft;
+  Util::Data::CreateKWData(&draft);
+  wnd_->UpdateRow(3, draft, 1);  // a status change draws the status again
+  wnd_->UpdateRow(3, draft, 5);  // a changed draft brings its content
   wnd_->NotifyItemDel(3);
   FireTrovaryFileEvent(u"OnCallItemSelected(dwLocalID)", [](ITrovaryFileEvents* l) { l->OnCallItemSelected(4); });
-  EXPECT_EQ(list_->calls, std::vector<std::string>({"AddItem 2", "AddItems 0", "ReplaceItem 3",
-                                                     "RefreshItemStatus 3", "RemoveItem 3", "SelectItem 4"}));
+  EXPECT_EQ(list_->calls,
+            std::vector<std::string>({"AddItem 2", "AddItems 0", "ReplaceItem 3", "RefreshItemStatus 3",
+                                      "RefreshItemStatus 3", "UpdateItem 3", "RemoveItem 3", "SelectItem 4"}));
   EXPECT_EQ(listeners_->Count("OnItemDel"), 1u);
 }
 

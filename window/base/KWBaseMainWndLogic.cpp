@@ -300,6 +300,23 @@ HRESULT CKWBaseMainWndLogic::ShowFileDownloadStatus(DWORD dwLocalId, CKWStringW 
 HRESULT CKWBaseMainWndLogic::ShowCapacityExceedTip() { return E_NOTIMPL; }
 HRESULT CKWBaseMainWndLogic::OpenEditWnd(IKWData*) { return E_NOTIMPL; }
 HRESULT CKWBaseMainWndLogic::ShowForNewItem(BOOL) { return E_NOTIMPL; }
+// The personal window shows the capacity; the base has nothing to refresh.
+HRESULT CKWBaseMainWndLogic::RefreshCapacity() { return E_NOTIMPL; }
+
+HRESULT CKWBaseMainWndLogic::IsOpen(BOOL* pbOpen) {
+  if (!pbOpen) return E_POINTER;
+  // Unlike IsShown, a minimised window is still open.
+  *pbOpen = root_ ? TRUE : FALSE;
+  return S_OK;
+}
+
+HRESULT CKWBaseMainWndLogic::UpdateRow(DWORD dwLocalId, IKWData* pItem, DWORD dwMode) {
+  if (!list_) return S_OK;
+  // Mode 1 is a status change: only the row's status is drawn again; a changed draft (mode 5)
+  // brings its new content and times, which may move the row.
+  if (dwMode == 1 || !pItem) return list_->RefreshItemStatus(dwLocalId);
+  return list_->UpdateItem(dwLocalId, pItem);
+}
 
 // ---- helpers ----
 CKWComPtr<IKWMainWndLogic> CKWBaseMainWndLogic::OuterWnd() {

@@ -71,6 +71,9 @@ class CKWBaseMainWndLogic : public CKWForwardingLogic<IKWMainWndLogic, IKWLogic>
   HRESULT ShowFileDownloadStatus(DWORD dwLocalId, CKWStringW strFileName) override;
   HRESULT OpenEditWnd(IKWData* pParam) override;
   HRESULT ShowForNewItem(BOOL bFromTab) override;
+  HRESULT IsOpen(BOOL* pbOpen) override;
+  HRESULT UpdateRow(DWORD dwLocalId, IKWData* pItem, DWORD dwMode) override;
+  HRESULT RefreshCapacity() override;
 
   // ---- handlers ----
   HRESULT OnSettingClick(PWEventArgs* args);

@@ -78,6 +78,11 @@ class CKWMainWndLogicForwarder : public CKWForwardingLogic<IKWMainWndLogic>, pub
   HRESULT ShowForNewItem(BOOL fromTab) override {
     return ForwardCollect(&IKWCollectMainWndLogic::ShowForNewItem, fromTab);
   }
+  HRESULT IsOpen(BOOL* open) override { return ForwardCollect(&IKWCollectMainWndLogic::IsOpen, open); }
+  HRESULT UpdateRow(DWORD id, IKWData* item, DWORD mode) override {
+    return ForwardCollect(&IKWCollectMainWndLogic::UpdateRow, id, item, mode);
+  }
+  HRESULT RefreshCapacity() override { return ForwardCollect(&IKWCollectMainWndLogic::RefreshCapacity); }
 
  protected:
   template <class... P, class... A>
