@@ -34,6 +34,7 @@
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
 #include "window/providers/WindowProvidersClasses.h"
+#include "window/search/WindowSearchClasses.h"
 #include "window/statusbar/WindowStatusbarClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
@@ -56,6 +57,7 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowProvidersClasses(),
       WindowListClasses(),
       WindowFoldersClasses(),
+      WindowSearchClasses(),
       WindowStatusbarClasses(),
       WindowWebpageClasses(),
       ItemsRowsClasses(),

@@ -13,11 +13,14 @@ enum KWUiTimerId : DWORD {
   kUiTimerMusicStop = 100,            // the voice item's status notice goes unless it plays again
   kUiTimerDownloadEnd = 101,          // the download's status notice goes after the last notice
   kUiTimerOfflineNotice = 1,          // the window tells, after the event, that downloads stopped
+  kUiTimerSearchDelay = 101,          // the search box announces its keyword once typing pauses
 };
 
 // How long the status strip keeps a stopped voice item's and a download's notice, in ms.
 inline constexpr DWORD kStatusMusicStopDelayMs = 500;
 inline constexpr DWORD kStatusDownloadEndDelayMs = 180000;
+// How long typing must pause before the search box announces its keyword, in ms.
+inline constexpr DWORD kSearchDelayMs = 200;
 // The interval of the sending animation, in milliseconds.
 inline constexpr DWORD kRowSendingAnimationMs = 200;
 // How long the file row waits before it asks for a missing thumbnail, in milliseconds.

@@ -21,9 +21,10 @@
 #include "window/base/WindowBaseClasses.h"
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
+#include "window/search/WindowSearchClasses.h"
 
 inline std::vector<KWClassTable> WindowSuiteClasses() {
-  return {WindowBaseClasses(), WindowListClasses(), WindowFoldersClasses(), ItemsRowsClasses(), ItemsViewsClasses(), ItemsFactoriesClasses(),
+  return {WindowBaseClasses(), WindowListClasses(), WindowFoldersClasses(), WindowSearchClasses(), ItemsRowsClasses(), ItemsViewsClasses(), ItemsFactoriesClasses(),
           ItemsRichtextClasses(), ItemsLinkClasses(), ItemsPictureClasses(),
           ItemsLocationClasses(), ItemsLinkViewClasses(), ItemsLocationViewClasses(),
           ItemsRichtextViewClasses(), ItemsViewfactoriesClasses(), ItemsContainersClasses(),
