@@ -35,6 +35,7 @@
 #include "window/list/WindowListClasses.h"
 #include "window/providers/WindowProvidersClasses.h"
 #include "window/search/WindowSearchClasses.h"
+#include "window/toolbars/WindowToolbarsClasses.h"
 #include "window/statusbar/WindowStatusbarClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
@@ -58,6 +59,7 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowListClasses(),
       WindowFoldersClasses(),
       WindowSearchClasses(),
+      WindowToolbarsClasses(),
       WindowStatusbarClasses(),
       WindowWebpageClasses(),
       ItemsRowsClasses(),

@@ -315,8 +315,9 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT GetSelectedCategory(DWORD* pdwCategory) override {
-    (void)pdwCategory;
     Record("GetSelectedCategory", 0, 0, u"", nullptr);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (pdwCategory && state_->answerCategory) *pdwCategory = state_->selectedCategory;
     return S_OK;
   }
   HRESULT GetTipPosition(KWPoint* pPoint) override {
@@ -500,6 +501,12 @@ void RecordingTrovaryMgr::SetHttpServerAnswer(HRESULT result, DWORD port) {
 void RecordingTrovaryMgr::SetHtmlFileAnswer(const std::u16string& path) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->htmlFile = path;
+}
+
+void RecordingTrovaryMgr::SetSelectedCategory(DWORD category) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->answerCategory = true;
+  state_->selectedCategory = category;
 }
 
 void RecordingTrovaryMgr::SetHasFreeCapacityHook(HasFreeCapacityHook hook) {

@@ -53,6 +53,8 @@ class RecordingTrovaryMgr {
     DWORD httpServerPort = 0;  // 0: the port argument is left as it was
     bool mainWndShown = false;
     std::u16string htmlFile;   // what GetItemHtmlFile and GetPlazaDetailUrl answer
+    bool answerCategory = false;  // GetSelectedCategory leaves its out place alone otherwise
+    DWORD selectedCategory = 0;
   };
 
   RecordingTrovaryMgr();
@@ -77,6 +79,8 @@ class RecordingTrovaryMgr {
   void SetReadStore(bool read);
   // Null takes the hook away again (AddFromServer then only records and answers S_OK).
   void SetAddFromServerHook(AddFromServerHook hook);
+  // What GetSelectedCategory writes from now on.
+  void SetSelectedCategory(DWORD category);
   // Null takes the hook away again (HasFreeCapacity then leaves the flag and answers S_OK).
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
   // Null takes the hook away again (CollectItem then only records and answers S_OK).
