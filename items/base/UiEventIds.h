@@ -110,9 +110,10 @@ inline constexpr KWUiEventKey kLocalPage[] = {{"dwFolderID", K::DWord},
                                               {"strKeyword", K::String},
                                               {"bNoMore", K::Bool},
                                               {"bNoItems", K::Bool}};
-// The handler writes the new-folder entry's screen rectangle, four signed 32-bit values (left,
-// top, right, bottom), as a buffer the tree owns: no address crosses the event.
-inline constexpr KWUiEventKey kFolderGuide[] = {{"rect", K::Buffer}};
+// The handler writes the new-folder entry's screen rectangle into the tree by value, four signed
+// 32-bit values: no address crosses the event.
+inline constexpr KWUiEventKey kFolderGuide[] = {
+    {"nLeft", K::Int}, {"nTop", K::Int}, {"nRight", K::Int}, {"nBottom", K::Int}};
 inline constexpr KWUiEventKey kGroup[] = {{"dwGroupID", K::DWord}, {"dwNewGroupID", K::DWord}};
 }  // namespace UiEventKeys
 

@@ -14,6 +14,8 @@ enum KWUiTimerId : DWORD {
   kUiTimerDownloadEnd = 101,          // the download's status notice goes after the last notice
   kUiTimerOfflineNotice = 1,          // the window tells, after the event, that downloads stopped
   kUiTimerSearchDelay = 101,          // the search box announces its keyword once typing pauses
+  kUiTimerSyncAnimation = 101,        // the sync button's next animation frame, every 50 ms
+  kUiTimerGuideTips = 102,            // the toolbar's first-use guide tips, once after it is set up
 };
 
 // How long the status strip keeps a stopped voice item's and a download's notice, in ms.
@@ -21,6 +23,9 @@ inline constexpr DWORD kStatusMusicStopDelayMs = 500;
 inline constexpr DWORD kStatusDownloadEndDelayMs = 180000;
 // How long typing must pause before the search box announces its keyword, in ms.
 inline constexpr DWORD kSearchDelayMs = 200;
+// The sync button's animation interval, and how long the toolbar waits before its guide tips, in ms.
+inline constexpr DWORD kSyncAnimationMs = 50;
+inline constexpr DWORD kGuideTipsDelayMs = 400;
 // The interval of the sending animation, in milliseconds.
 inline constexpr DWORD kRowSendingAnimationMs = 200;
 // How long the file row waits before it asks for a missing thumbnail, in milliseconds.
