@@ -49,7 +49,7 @@ class SearchWindowFixture : public KWUiFixture {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), WindowSuiteClasses());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), Classes());
     CKWObject<CUiEventLog>* log = nullptr;
     ASSERT_EQ(S_OK, CKWObject<CUiEventLog>::Create(&log));
     log_.Attach(log);
@@ -62,6 +62,8 @@ class SearchWindowFixture : public KWUiFixture {
     classes_.reset();
     KWUiFixture::TearDown();
   }
+
+  virtual std::vector<KWClassTable> Classes() const { return WindowSuiteClasses(); }
 
   // A fresh window with a search box, its UI events recorded.
   void OpenWindow() {

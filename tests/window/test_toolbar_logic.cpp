@@ -7,6 +7,8 @@
 #include "client/shell/KWScreen.h"
 #include "core/base/KWResources.h"
 #include "core/base/KWNamedEvents.h"
+#include "hostui/tips/HostuiTipsClasses.h"
+#include "testing/client/KWProbeTimer.h"
 #include "public/IGroupCollectionMgr.h"
 #include "testing/module/RecordingAppTaskMgr.h"
 #include "testing/module/RecordingGroupMgr.h"
@@ -21,8 +23,30 @@ namespace {
 
 using Ids = std::vector<DWORD>;
 
+// Answers the folder guide's question with the new-folder entry's rectangle, by value.
+class CFolderPaneDouble : public IKWEventHandler, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWEventHandler)
+  KW_END_INTERFACE_MAP()
+  HRESULT OnEvent(DWORD eventId, DWORD, const char16_t*, IKWData* data) override {
+    if (eventId != 38 || !data) return S_OK;
+    data->SetInt("nLeft", rect.left);
+    data->SetInt("nTop", rect.top);
+    data->SetInt("nRight", rect.right);
+    data->SetInt("nBottom", rect.bottom);
+    return S_OK;
+  }
+  PWRect rect{};
+};
+
 class ToolbarLogicTest : public SearchWindowFixture {
  protected:
+  std::vector<KWClassTable> Classes() const override {
+    std::vector<KWClassTable> tables = WindowSuiteClasses();
+    tables.push_back(HostuiTipsClasses());
+    return tables;
+  }
   void SetUp() override {
     SearchWindowFixture::SetUp();
     // The toolbar control: the fixture's search box moves into it, beside its buttons.
@@ -236,6 +260,47 @@ TEST_F(ToolbarLogicTest, GuideTipsOffTheScreenOrWithoutAnAnchorAreSkippedForGood
   EXPECT_TRUE(ConfigGetBool("bPopupFolderGuideTips", &folder) && folder);
   EXPECT_EQ(Fired(), Ids{38});
   EXPECT_EQ(Reports(u"0x8004CB5"), 0u);
+}
+
+// The folder pane answers with its new-folder entry: the folder tip points below its centre.
+TEST_F(ToolbarLogicTest, TheFolderTipPointsBelowTheRectangleThePaneAnswers) {
+  ConfigSetBool("bPopupEditorGuideTips", TRUE);
+  ConfigSetBool("bPopupSettingGuideTips", TRUE);
+  CKWObject<CFolderPaneDouble>* pane = nullptr;
+  ASSERT_EQ(S_OK, CKWObject<CFolderPaneDouble>::Create(&pane));
+  CKWComPtr<IKWEventHandler> paneRef;
+  paneRef.Attach(pane);
+  pane->rect = {400, 300, 500, 320};
+  DWORD hwnd = 0;
+  box_->GetHWND(&hwnd);
+  CKWEventCenter::GetInstance()->Subscribe(hwnd, paneRef.get());
+  PWRect shown{};
+  bool seen = false;
+  CKWObject<CProbeTimer>* raw = nullptr;
+  ASSERT_EQ(S_OK, CKWObject<CProbeTimer>::Create(&raw));
+  CKWComPtr<CProbeTimer> probe;
+  probe.Attach(raw);
+  probe->step = [&] {
+    for (DWORD w : Util::PW::GetWindowHandles()) {
+      CKWComPtr<IPWWindow> window;
+      if (FAILED(Util::PW::FindWindowByHandle(w, &window)) || !window) continue;
+      PWDriver tip(window.As<IPWElement>());
+      if (!tip.Find(u"BubbleTipsBtn")) continue;
+      seen = true;
+      window.As<IPWFrame>()->GetScreenRect(&shown);
+      tip.Click(u"BubbleTipsBtn");
+      return;
+    }
+  };
+  MakePersonal(false);
+  KWTimer::SetTimeout(410, probe.get(), 1);
+  client().Advance(400);
+  client().Advance(20);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(shown.left, 450 - 75);
+  EXPECT_EQ(shown.top, 320);
+  BOOL folder = FALSE;
+  EXPECT_TRUE(ConfigGetBool("bPopupFolderGuideTips", &folder) && folder);
 }
 
 class GroupToolbarTest : public ToolbarLogicTest {
