@@ -43,7 +43,9 @@ TEST(UiEventVocabularyTest, KeysReadWithTheKindTheirEventGivesThem) {
       {kUiMoveResult, "arrMoveSucItemIDs", KWDataKind::Array},
       {kUiServerListLoaded, "bAsc", KWDataKind::Bool},
       {kUiLocalListLoaded, "dwBit", KWDataKind::DWord},
-      {kUiShowFolderGuide, "rect", KWDataKind::Buffer},
+      {kUiShowFolderGuide, "nLeft", KWDataKind::Int},
+      {kUiShowFolderGuide, "nBottom", KWDataKind::Int},
+      {kUiShowFolderGuide, "rect", KWDataKind::None},
       {kUiGroupChanged, "dwNewGroupID", KWDataKind::DWord},
       // Keys an event does not carry, and prefixes of real keys.
       {kUiListCleared, "dwItemID", KWDataKind::None},
