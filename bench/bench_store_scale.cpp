@@ -7,6 +7,10 @@
 //                  rows read; the store hands out the records it decoded before)
 //   MergePage      a pulled page of 50 new and 50 changed records merged, and the flush
 //   Flush1000      a flush of 1,000 changed items
+//   KeywordPage    the first page of a keyword search (raw: the page statement's rows in list
+//                  order, each record decoded and tested against the keyword until as many match
+//                  as the store's page holds; the keyword lies in the records, which no SQLite
+//                  expression can read)
 //
 //   bench_store_scale --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
@@ -34,6 +38,7 @@
 #include "client/basalt/KWFileSystem.h"
 #include "client/granite/CppSQLite3.h"
 #include "core/records/ItemRecord.h"
+#include "core/records/ItemSearch.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "testing/client/KWClientFixture.h"
 
@@ -46,6 +51,9 @@ constexpr int kMergeNew = 50;
 constexpr int kMergeChanged = 50;
 constexpr int kFlushChanged = 1000;
 constexpr UINT64 kFirstTime = 1700000000000ull;
+constexpr DWORD kKeywordBit = 0x80000000u;
+// Titles "item 7...": about one item in nine, the newest of them below the newest 20% of items.
+constexpr char16_t kKeyword[] = u"item 7";
 constexpr long long kRawLidBase = 0x70000000;  // the raw side's own rows, removed after each run
 
 const char kPageSql[] =
@@ -269,6 +277,47 @@ void BM_RawFirstPage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(RawPage(statement, 20));
 }
 
+// ---- A keyword search ----
+
+void BM_StoreKeywordPage(benchmark::State& state) {
+  g_bench->Use(static_cast<int>(state.range(0)));
+  size_t count = 0;
+  for (auto _ : state) {
+    CKWComPtr<IKWArray> page;
+    g_bench->Store()->LoadDataSync(&page, TROVARY::FOLDERID_ALL, kKeywordBit, CKWStringW(kKeyword));
+    count = page ? page->GetCount() : 0;
+  }
+  state.counters["items"] = static_cast<double>(count);
+}
+
+void BM_RawKeywordPage(benchmark::State& state) {
+  g_bench->Use(static_cast<int>(state.range(0)));
+  char sql[512];
+  std::snprintf(sql, sizeof(sql), kPageSql, -1);
+  CppSQLite3Statement statement = g_bench->Raw().compileStatement(sql);
+  const CKWStringW keyword(kKeyword);
+  // The same rows as the store's page: as many matches as it answers.
+  CKWComPtr<IKWArray> storePage;
+  g_bench->Store()->LoadDataSync(&storePage, TROVARY::FOLDERID_ALL, kKeywordBit, keyword);
+  const size_t wanted = storePage ? storePage->GetCount() : 0;
+  size_t count = 0;
+  for (auto _ : state) {
+    count = 0;
+    for (int segment = 1; segment >= 0 && count < wanted; --segment) {
+      statement.reset();
+      statement.bind(1, segment);
+      for (CppSQLite3Query q = statement.execQuery(); !q.eof() && count < wanted; q.nextRow()) {
+        int size = 0;
+        const unsigned char* data = q.getBlobField(4, size);
+        CKWComPtr<IKWData> record;
+        if (FAILED(KWDeserializeData(data, static_cast<size_t>(size), &record)) || !record) continue;
+        if (ItemMatchKeyword(record, kKeywordBit, keyword)) ++count;
+      }
+    }
+  }
+  state.counters["items"] = static_cast<double>(count);
+}
+
 // ---- A pulled page merged ----
 
 // The page's records: 50 new ones above the newest, and new versions of 50 stored ones spread over
@@ -467,6 +516,7 @@ void Register(int items) {
       {"BM_StoreFirstPage", BM_StoreFirstPage},         {"BM_RawFirstPage", BM_RawFirstPage},
       {"BM_StoreMergePage", BM_StoreMergePage},         {"BM_RawMergePage", BM_RawMergePage},
       {"BM_StoreFlush1000", BM_StoreFlush1000},         {"BM_RawFlush1000", BM_RawFlush1000},
+      {"BM_StoreKeywordPage", BM_StoreKeywordPage},     {"BM_RawKeywordPage", BM_RawKeywordPage},
   };
   for (const auto& pair : kPairs)
     benchmark::RegisterBenchmark(pair.name, pair.fn)->Arg(items)->Unit(benchmark::kMicrosecond);

@@ -39,6 +39,8 @@
 #include "window/list/WindowListClasses.h"
 #include "window/main/WindowMainClasses.h"
 #include "window/providers/WindowProvidersClasses.h"
+#include "window/search/WindowSearchClasses.h"
+#include "window/toolbars/WindowToolbarsClasses.h"
 #include "window/statusbar/WindowStatusbarClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
@@ -61,6 +63,8 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowProvidersClasses(),
       WindowListClasses(),
       WindowFoldersClasses(),
+      WindowSearchClasses(),
+      WindowToolbarsClasses(),
       WindowStatusbarClasses(),
       WindowBatchClasses(),
       WindowWebpageClasses(),

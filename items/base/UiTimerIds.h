@@ -18,6 +18,9 @@ enum KWUiTimerId : DWORD {
   kUiTimerMultiSelTips = 102,         // the personal list's multi-selection tip, once
   kUiTimerTaskQueueNext = 100,        // the UI task queue starts its first task
   kUiTimerTaskMgrCheck = 1001,        // the UI task manager looks whether its queue ran dry
+  kUiTimerSearchDelay = 101,          // the search box announces its keyword once typing pauses
+  kUiTimerSyncAnimation = 101,        // the sync button's next animation frame, every 50 ms
+  kUiTimerGuideTips = 102,            // the toolbar's first-use guide tips, once after it is set up
 };
 
 // How long the status strip keeps a stopped voice item's and a download's notice, in ms.
@@ -30,6 +33,11 @@ inline constexpr DWORD kTaskQueueStartDelayMs = 1000;
 inline constexpr DWORD kTaskMgrCheckDelayMs = 100;
 // How long a committed draft waits for its upload, in milliseconds (each commit restarts it).
 inline constexpr DWORD kDraftSyncDelayMs = 60000;
+// How long typing must pause before the search box announces its keyword, in ms.
+inline constexpr DWORD kSearchDelayMs = 200;
+// The sync button's animation interval, and how long the toolbar waits before its guide tips, in ms.
+inline constexpr DWORD kSyncAnimationMs = 50;
+inline constexpr DWORD kGuideTipsDelayMs = 400;
 
 // The interval of the sending animation, in milliseconds.
 inline constexpr DWORD kRowSendingAnimationMs = 200;

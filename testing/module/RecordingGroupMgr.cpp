@@ -74,9 +74,17 @@ HRESULT KWRecordingGroupMgr::ForwardWindowValue(DWORD dwValue) {
   return S_OK;
 }
 
-HRESULT KWRecordingGroupMgr::NotifyCategoryChange(DWORD*) {
+HRESULT KWRecordingGroupMgr::NotifyCategoryChange(DWORD* pdwCategory) {
   Record("NotifyCategoryChange", {});
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (pdwCategory && answerCategory_) *pdwCategory = currentCategory_;
   return S_OK;
+}
+
+void KWRecordingGroupMgr::SetCurrentCategory(DWORD category) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answerCategory_ = true;
+  currentCategory_ = category;
 }
 
 HRESULT KWRecordingGroupMgr::TakePendingOpen(DWORD dwGroupID, BOOL* pbPending) {

@@ -63,6 +63,8 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   // The server ids of every QueuePreviewDownloads call, in order.
   std::vector<std::u16string> QueuedPreviews() const;
 
+  // What NotifyCategoryChange writes from now on (the category the window shows).
+  void SetCurrentCategory(DWORD category);
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
   std::vector<KWGroupMgrCall> Calls() const;
@@ -77,6 +79,8 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   mutable std::mutex mutex_;
   std::vector<KWGroupMgrCall> calls_;
   std::function<HRESULT(DWORD, IKWData**)> lookup_;
+  bool answerCategory_ = false;
+  DWORD currentCategory_ = 0;
   std::function<void(DWORD, DWORD, IKWData*)> addFromServer_;
   std::vector<std::u16string> queuedPreviews_;
   std::vector<CKWComPtr<IKWData>> collected_;

@@ -355,8 +355,9 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return S_OK;
   }
   HRESULT GetSelectedCategory(DWORD* pdwCategory) override {
-    (void)pdwCategory;
     Record("GetSelectedCategory", 0, 0, u"", nullptr);
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (pdwCategory && state_->answerCategory) *pdwCategory = state_->selectedCategory;
     return S_OK;
   }
   HRESULT GetTipPosition(KWPoint* pPoint) override {
@@ -592,6 +593,12 @@ void RecordingTrovaryMgr::SetHtmlFileAnswer(const std::u16string& path) {
 void RecordingTrovaryMgr::AddRelatedFile(const std::u16string& name) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->relatedFiles.push_back(name);
+}
+
+void RecordingTrovaryMgr::SetSelectedCategory(DWORD category) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->answerCategory = true;
+  state_->selectedCategory = category;
 }
 
 void RecordingTrovaryMgr::SetHasFreeCapacityHook(HasFreeCapacityHook hook) {

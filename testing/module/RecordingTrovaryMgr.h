@@ -74,6 +74,8 @@ class RecordingTrovaryMgr {
     bool mainWndOpen = false;
     std::u16string htmlFile;   // what GetItemHtmlFile and GetPlazaDetailUrl answer
     std::vector<std::u16string> relatedFiles;  // the names IsRelatedFile answers TRUE for
+    bool answerCategory = false;  // GetSelectedCategory leaves its out place alone otherwise
+    DWORD selectedCategory = 0;
   };
 
   RecordingTrovaryMgr();
@@ -101,6 +103,8 @@ class RecordingTrovaryMgr {
   void SetForwardLoads(bool forward);
   // Null takes the hook away again (AddFromServer then only records and answers S_OK).
   void SetAddFromServerHook(AddFromServerHook hook);
+  // What GetSelectedCategory writes from now on.
+  void SetSelectedCategory(DWORD category);
   // Null takes the hook away again (HasFreeCapacity then leaves the flag and answers S_OK).
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
   // Null takes the hook away again (CollectItem then only records and answers S_OK).

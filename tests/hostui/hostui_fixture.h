@@ -21,6 +21,7 @@
 #include "hostui/script/HostuiScriptClasses.h"
 #include "hostui/tips/HostuiTipsClasses.h"
 #include "hostui/yellowbar/HostuiYellowbarClasses.h"
+#include "testing/client/KWProbeTimer.h"
 #include "testing/client/KWUiFixture.h"
 #include "testing/client/PWDriver.h"
 #include "testing/module/ModuleClassesOnCore.h"
@@ -56,21 +57,6 @@ inline std::u16string ImagePath(IPWWindow* window, const std::u16string& name) {
   if (i) i->GetImage(&path);
   return path.str();
 }
-
-// A one-shot test timer that runs a step when it fires.
-class CProbeTimer : public IKWTimerCallback, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IKWTimerCallback)
-  KW_END_INTERFACE_MAP()
-  HRESULT OnTimer(DWORD) override {
-    if (step) step();
-    return S_OK;
-  }
-  HRESULT OnTimerReserved1() override { return S_OK; }
-  HRESULT OnTimerReserved2() override { return S_OK; }
-  std::function<void()> step;
-};
 
 class HostUiFixture : public KWUiFixture {
  protected:

@@ -22,9 +22,11 @@
 #include "window/batch/WindowBatchClasses.h"
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
+#include "window/search/WindowSearchClasses.h"
+#include "window/toolbars/WindowToolbarsClasses.h"
 
 inline std::vector<KWClassTable> WindowSuiteClasses() {
-  return {WindowBaseClasses(), WindowListClasses(), WindowFoldersClasses(), WindowBatchClasses(), ItemsRowsClasses(), ItemsViewsClasses(), ItemsFactoriesClasses(),
+  return {WindowBaseClasses(), WindowListClasses(), WindowFoldersClasses(), WindowSearchClasses(), WindowToolbarsClasses(), WindowBatchClasses(), ItemsRowsClasses(), ItemsViewsClasses(), ItemsFactoriesClasses(),
           ItemsRichtextClasses(), ItemsLinkClasses(), ItemsPictureClasses(),
           ItemsLocationClasses(), ItemsLinkViewClasses(), ItemsLocationViewClasses(),
           ItemsRichtextViewClasses(), ItemsViewfactoriesClasses(), ItemsContainersClasses(),

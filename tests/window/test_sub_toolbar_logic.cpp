@@ -1,0 +1,202 @@
+// The sub-toolbars of both windows: their category entries, the chosen category announced with
+// the one shown before, selection on request, and the combo following the list's filter.
+#include "tests/window/search_fixture.h"
+
+#include "core/base/KWNamedEvents.h"
+#include "public/IGroupCollectionMgr.h"
+#include "testing/module/RecordingGroupMgr.h"
+#include "testing/module/RecordingTrovaryMgr.h"
+#include "window/toolbars/IKWSubToolbarLogic.h"
+#include "window/toolbars/KWCollectSubToolbarLogic.h"
+#include "window/toolbars/KWGroupSubToolbarLogic.h"
+
+namespace {
+
+using Values = std::vector<DWORD>;
+
+class SubToolbarLogicTest : public SearchWindowFixture {
+ protected:
+  void SetUp() override {
+    SearchWindowFixture::SetUp();
+    // The sub-toolbar's frame holds the category combo; the search box of the fixture stays aside.
+    ASSERT_EQ(S_OK, Util::PW::CreateObject(KW_IID(IPWPanel), &area_));
+    area_->OnCreate(nullptr, nullptr);
+    area_->SetName(u"SubToolbarArea");
+    window_.As<IPWFrame>()->AddChild(area_);
+    ASSERT_EQ(S_OK, Util::PW::CreateObject(KW_IID(IKWComboSearchCtrl), &combo_));
+    combo_->OnCreate(nullptr, nullptr);
+    combo_->SetName(u"CategoryCombo");
+    area_->AddChild(combo_);
+    client().SetText(u"Trovary_Category_All", u"All");
+    client().SetText(u"Trovary_Category_Picture", u"Pictures");
+    client().SetText(u"Trovary_Category_WebGarb", u"Web");
+    CKWObject<KWRecordingGroupMgr>::Create(&groupMgr_);
+    client().Core()->RegisterService(KW_IID(IGroupCollectionMgr), static_cast<IGroupCollectionMgr*>(groupMgr_));
+  }
+  void TearDown() override {
+    logic_ = nullptr;
+    client().Core()->UnregisterService(KW_IID(IGroupCollectionMgr));
+    if (groupMgr_) groupMgr_->Release();
+    groupMgr_ = nullptr;
+    combo_ = nullptr;
+    area_ = nullptr;
+    SearchWindowFixture::TearDown();
+  }
+  void Make(REFCLSID clsid, IKWData* data) {
+    ASSERT_TRUE(CoreCreateObject(clsid, KW_IID(IKWSubToolbarLogic), reinterpret_cast<void**>(&logic_)));
+    ASSERT_EQ(S_OK, logic_->Init(area_, data));
+  }
+  void MakeGroup(DWORD groupId) {
+    CKWComPtr<IKWData> data;
+    Util::Data::CreateKWData(&data);
+    data->SetDWord("dwGroupID", groupId);
+    Make(CKWGroupSubToolbarLogic::kCLSID, data);
+  }
+  void Send(DWORD eventId, IKWData* data) { logic_.As<IKWEventHandler>()->OnEvent(eventId, 0, u"", data); }
+  Values Entries() const {
+    Values categories;
+    DWORD count = 0;
+    combo_->GetItemCount(&count);
+    for (DWORD i = 0; i < count; ++i) {
+      CKWComPtr<IKWData> item, user;
+      combo_->GetItemAt(i, &item);
+      item->GetData("infUserData", &user);
+      categories.push_back(user ? user->GetDWord("dwSelCategory") : 999);
+    }
+    return categories;
+  }
+  DWORD Selected() const {
+    CKWComPtr<IKWData> item, user;
+    if (combo_->GetCurrentItem(&item) != S_OK) return 999;
+    item->GetData("infUserData", &user);
+    return user ? user->GetDWord("dwSelCategory") : 999;
+  }
+  std::vector<std::pair<DWORD, DWORD>> Changes() const {
+    std::vector<std::pair<DWORD, DWORD>> changes;
+    for (const auto& e : log_->Of(17)) changes.emplace_back(e.data->GetDWord("dwOldCategory"), e.data->GetDWord("dwSelCategory"));
+    return changes;
+  }
+
+  CKWComPtr<IPWFrame> area_;
+  CKWComPtr<IKWComboSearchCtrl> combo_;
+  CKWComPtr<IKWSubToolbarLogic> logic_;
+  CKWObject<KWRecordingGroupMgr>* groupMgr_ = nullptr;
+};
+
+TEST_F(SubToolbarLogicTest, EachWindowOffersItsOwnEntriesWithTheFirstSelectedAndNothingAnnounced) {
+  RecordingTrovaryMgr mgr;
+  Make(CKWCollectSubToolbarLogic::kCLSID, nullptr);
+  EXPECT_EQ(Entries(), (Values{0, 256, 4, 16, 32, 512, 1024, 4096, 2048}));
+  EXPECT_EQ(Selected(), 0u);
+  EXPECT_TRUE(log_->Of(17).empty());
+  CKWComPtr<IKWData> first;
+  combo_->GetItemAt(0, &first);
+  EXPECT_EQ(first->GetString("strText"), CKWStringW(u"All"));
+  logic_ = nullptr;
+  combo_->ClearList();
+  MakeGroup(7);
+  EXPECT_EQ(Entries(), (Values{0, 256, 4, 16}));
+  EXPECT_TRUE(log_->Of(17).empty());
+  DWORD group = 0;
+  logic_->GetGroupID(&group);
+  EXPECT_EQ(group, 7u);
+}
+
+TEST_F(SubToolbarLogicTest, ChoosingPicturesWhileAllItemsShowAnnouncesTheChangeFromZeroTo256) {
+  RecordingTrovaryMgr mgr;
+  mgr.SetSelectedCategory(0);
+  Make(CKWCollectSubToolbarLogic::kCLSID, nullptr);
+  ASSERT_TRUE(driver_->Click(u"SubToolbarArea/CategoryCombo/edit"));
+  ASSERT_EQ(S_OK, driver_->FindAs<IPWPopupList>(u"SubToolbarArea/CategoryCombo/ComboBoxList")->ChooseListItem(1));
+  EXPECT_EQ(Changes(), (std::vector<std::pair<DWORD, DWORD>>{{0, 256}}));
+  CKWStringW text;
+  combo_->GetText(&text);
+  EXPECT_EQ(text, CKWStringW(u"Pictures"));
+}
+
+TEST_F(SubToolbarLogicTest, TheGroupWindowReadsTheOldCategoryFromTheGroupManager) {
+  groupMgr_->SetCurrentCategory(16);
+  MakeGroup(7);
+  combo_->SelectByIndex(0);
+  EXPECT_EQ(Changes(), (std::vector<std::pair<DWORD, DWORD>>{{16, 0}}));
+}
+
+TEST_F(SubToolbarLogicTest, AnOldCategoryThatCannotBeReadIs128) {
+  Make(CKWCollectSubToolbarLogic::kCLSID, nullptr);
+  combo_->SelectByIndex(2);
+  EXPECT_EQ(Changes(), (std::vector<std::pair<DWORD, DWORD>>{{128, 4}}));
+}
+
+TEST_F(SubToolbarLogicTest, ACategoryWithoutAnEntryChangesNothing) {
+  struct Case {
+    bool group;
+    DWORD category;
+  };
+  for (const Case c : {Case{false, 8}, Case{true, 32}, Case{true, 1024}}) {
+    logic_ = nullptr;
+    combo_->ClearList();
+    log_->entries.clear();
+    if (c.group) {
+      MakeGroup(7);
+      FireEvent<IGroupCollectionEvents>(u"SelectCollectionCategory", [&](IGroupCollectionEvents* l) { l->SelectCollectionCategory(c.category); });
+    } else {
+      Make(CKWCollectSubToolbarLogic::kCLSID, nullptr);
+      CKWComPtr<IKWData> note;
+      Util::Data::CreateKWData(&note);
+      note->SetDWord("dwCategory", c.category);
+      Send(24, note);
+    }
+    EXPECT_EQ(Selected(), 0u) << c.category;
+    EXPECT_TRUE(log_->Of(17).empty()) << c.category;
+  }
+}
+
+TEST_F(SubToolbarLogicTest, ANewNoteOrTheGroupManagerSelectsTheirCategory) {
+  RecordingTrovaryMgr mgr;
+  Make(CKWCollectSubToolbarLogic::kCLSID, nullptr);
+  CKWComPtr<IKWData> note;
+  Util::Data::CreateKWData(&note);
+  note->SetDWord("dwCategory", 1024);
+  Send(24, note);
+  EXPECT_EQ(Selected(), 1024u);
+  EXPECT_EQ(log_->Of(17).size(), 1u);
+  logic_ = nullptr;
+  combo_->ClearList();
+  MakeGroup(7);
+  FireEvent<IGroupCollectionEvents>(u"SelectCollectionCategory", [](IGroupCollectionEvents* l) { l->SelectCollectionCategory(256); });
+  EXPECT_EQ(Selected(), 256u);
+}
+
+TEST_F(SubToolbarLogicTest, TheComboReturnsToAllItemsOnlyForTheRichTextFilterOfCategoryTwo) {
+  struct Case {
+    DWORD itemType;
+    DWORD category;
+    DWORD selected;
+  };
+  Make(CKWCollectSubToolbarLogic::kCLSID, nullptr);
+  for (const Case c : {Case{5, 2, 0}, Case{5, 3, 256}, Case{4, 2, 256}}) {
+    combo_->SelectByIndex(1);
+    CKWComPtr<IKWData> filter;
+    Util::Data::CreateKWData(&filter);
+    filter->SetDWord("dwItemType", c.itemType);
+    filter->SetDWord("dwCategory", c.category);
+    Send(18, filter);
+    EXPECT_EQ(Selected(), c.selected) << c.itemType << " " << c.category;
+  }
+}
+
+TEST_F(SubToolbarLogicTest, TheGroupFollowsAGroupChangeAndNeedsTheWindowsData) {
+  MakeGroup(7);
+  CKWComPtr<IKWData> change;
+  Util::Data::CreateKWData(&change);
+  change->SetDWord("dwNewGroupID", 9);
+  Send(39, change);
+  DWORD group = 0;
+  logic_->GetGroupID(&group);
+  EXPECT_EQ(group, 9u);
+  CKWComPtr<IKWSubToolbarLogic> bare;
+  ASSERT_TRUE(CoreCreateObject(CKWGroupSubToolbarLogic::kCLSID, KW_IID(IKWSubToolbarLogic), reinterpret_cast<void**>(&bare)));
+  EXPECT_EQ(E_FAIL, bare->Init(area_, nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// The combo search control's own element events, as its owner subscribes to them.
+#pragma once
+
+#include "client/com/KWTypes.h"
+
+enum KWComboSearchEventId : DWORD {
+  kComboSearchTextChanged = 0x10100,  // the edit text changed; no data
+  kComboSearchKey = 0x10101,          // a key reached the control: {dwKey}
+  kComboSearchItemRemoving = 0x10102, // {pItem, bCancel}: a listener sets bCancel to keep it
+  kComboSearchItemRemoved = 0x10103,  // {pItem, bCancel}
+  kComboSearchFocus = 0x10104,        // the control or its edit gained the focus
+  kComboSearchBlur = 0x10106,         // the control lost the focus
+  kComboSearchItemChosen = 0x10107,   // {infItem}: a listener may set bHideList
+  kComboSearchDropDown = 0x10108,     // the drop-down is about to open: the owner fills it now
+};
+
+// The button's images: the drop-down arrow while the box is empty, the eraser once it holds text.
+enum KWComboSearchButtonMode : DWORD {
+  kComboButtonDropDown = 0,
+  kComboButtonErase = 1,
+};

@@ -1,0 +1,36 @@
+// The group window's toolbar: its group, syncing the group's drafts (the group's storage never
+// runs full) and the group's list refresh events.
+#pragma once
+
+#include "core/async/KWEventDelegates.h"
+#include "window/toolbars/KWWindowToolbarLogic.h"
+
+class CKWGroupToolbarLogic : public CKWWindowToolbarLogic, public CKWObjectRoot {
+ public:
+  KW_DECLARE_CLSID("8E41C2B7-5A09-4D3E-B61F-2C7A9D0E5168");
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWToolbarLogic)
+    KW_INTERFACE_ENTRY(IKWLogic)
+    KW_INTERFACE_ENTRY(IKWEventHandler)
+  KW_END_INTERFACE_MAP()
+
+  CKWGroupToolbarLogic();
+  ~CKWGroupToolbarLogic() override;
+
+  // E_FAIL without the window's data.
+  HRESULT Init(IPWFrame* ctrl, IKWData* data) override;
+  HRESULT SetGroupID(DWORD groupId) override;
+  HRESULT GetGroupID(DWORD* groupId) override;
+
+  HRESULT OnSyncServerDataEvent(DWORD groupId, IKWData* data);
+  HRESULT OnUpdateListEvent(DWORD groupId, int eUpdate, IKWData* data);
+
+ protected:
+  bool OnOwnEvent(DWORD eventId, IKWData* data) override;
+
+ private:
+  void QueueDrafts(BOOL loadFromDb);
+
+  DWORD groupId_ = 0;
+  CKWComPtr<CKWDelegate7<CKWGroupToolbarLogic>> groupEvents_;
+};
