@@ -44,9 +44,12 @@ CKWAppTaskMgr::CKWAppTaskMgr() : queue_(std::make_unique<CKWUITaskQue>()) {
   if (events_) CoreRegisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(events_.get()));
   CreateTimerDelegate(timer_, this);
   ConnectHandler(timer_, &CKWAppTaskMgr::OnTimer);
+  // The toolbars, ranked below this room, reach the manager through the module context.
+  CKWModuleContext::Provide<IKWAppTaskMgr>(this);
 }
 
 CKWAppTaskMgr::~CKWAppTaskMgr() {
+  CKWModuleContext::Withdraw<IKWAppTaskMgr>(this);
   DisconnectHandlers(timer_);
   ReleaseDelegate(timer_);
   DisconnectHandlers(events_);
@@ -92,7 +95,7 @@ HRESULT CKWAppTaskMgr::RemoveTask(DWORD dwLocalID) {
   return S_OK;
 }
 
-void CKWAppTaskMgr::QueuePendingTasks(DWORD bLoadFromDb) {
+HRESULT CKWAppTaskMgr::QueuePendingTasks(BOOL bLoadFromDb) {
   CKWComPtr<ITrovaryMgr> mgr;
   CKWComPtr<IKWArray> lids;
   if (GetTrovaryMgr(&mgr) && mgr && SUCCEEDED(mgr->GetItemsToSync(&lids, bLoadFromDb ? TRUE : FALSE)) && lids) {
@@ -123,6 +126,7 @@ void CKWAppTaskMgr::QueuePendingTasks(DWORD bLoadFromDb) {
     }
   }
   if (!queue_ || queue_->IsEmpty()) FireQueEvent(eUITaskQue_HasNoTask, nullptr);
+  return S_OK;
 }
 
 void CKWAppTaskMgr::CheckTaskQueue() {

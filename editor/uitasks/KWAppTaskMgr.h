@@ -8,9 +8,10 @@
 
 #include "core/async/KWEventDelegates.h"
 #include "core/async/KWTimerDelegate.h"
+#include "core/ui/IKWAppTaskMgr.h"
 #include "editor/uitasks/KWUITaskQue.h"
 
-class CKWAppTaskMgr {
+class CKWAppTaskMgr final : public IKWAppTaskMgr {
  public:
   // Task kinds of AddTask.
   enum TaskKind : DWORD { kReUploadTask = 0, kHtmlTask = 1 };
@@ -23,9 +24,9 @@ class CKWAppTaskMgr {
   HRESULT AddTask(DWORD nKind, DWORD dwLocalID, const char16_t* cid, IKWData* data);
   HRESULT RemoveTask(DWORD dwLocalID);
   // bLoadFromDb: 0 from the sync button, 1 when the collection window opens.
-  void QueuePendingTasks(DWORD bLoadFromDb);
+  HRESULT QueuePendingTasks(BOOL bLoadFromDb) override;
   // The sync button asks for a server fetch once the queue ran dry.
-  void SetFetchSrvDat() { bFetchSrvDat_ = 1; }
+  void SetFetchSrvDat() override { bFetchSrvDat_ = 1; }
   void CheckTaskQueue();
 
   HRESULT OnUploadDraftsFinish(DWORD dwLocalID);

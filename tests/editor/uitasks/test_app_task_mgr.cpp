@@ -1,6 +1,7 @@
 // The UI task manager with its real queue and re-upload tasks, the collection manager a
 // recording double: when the queue's listeners hear it start and run dry, which pending items
 // become which tasks, and how the retries of an item are counted.
+#include "core/base/KWModuleContext.h"
 #include "core/base/KWNamedEvents.h"
 #include "core/codes/ItemStatuses.h"
 #include "editor/uitasks/KWAppTaskMgr.h"
@@ -92,6 +93,17 @@ TEST_F(AppTaskMgrTest, TheQueueStartsOnceAndEachReUploadFinishesInsideItsOwnRun)
   EXPECT_EQ(0u, LastFetchFlag());
   EXPECT_TRUE(TaskMgr()->Queue()->IsEmpty());
   EXPECT_TRUE(client().HasLogLine("CKWAppTaskMgr::OnUploadDraftsFinish！草稿任务完成[dwLocalID=6]."));
+}
+
+TEST_F(AppTaskMgrTest, TheToolbarsReachTheManagerThroughTheModuleContext) {
+  CKWAppTaskMgr* tasks = TaskMgr();
+  IKWAppTaskMgr* handedDown = CKWModuleContext::Service<IKWAppTaskMgr>();
+  ASSERT_EQ(static_cast<IKWAppTaskMgr*>(tasks), handedDown);
+  handedDown->SetFetchSrvDat();
+  EXPECT_EQ(1u, tasks->GetFetchSrvDat());
+  mgr_->SetItemsToSync({});
+  EXPECT_EQ(S_OK, handedDown->QueuePendingTasks(FALSE));
+  EXPECT_EQ(std::vector<int64_t>{eUITaskQue_HasNoTask}, QueEvents());
 }
 
 TEST_F(AppTaskMgrTest, ATaskOfAnotherKindIsNotQueued) {
