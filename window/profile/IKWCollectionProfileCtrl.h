@@ -8,6 +8,8 @@
 
 struct IKWCollectionProfileCtrl : IPWFrame {
   KW_DECLARE_IID("7F5C9043-AE6D-4B3B-88F4-3D90BE215C63");
+  // Puts the control under the parent and builds its skin part; E_FAIL without the part.
+  virtual HRESULT Create(IPWFrame* pParent) = 0;
   // E_FAIL without the plain source static; shows the link or the plain static with the text.
   virtual HRESULT SetSource(const char16_t* pszSource, BOOL bIsUrl) = 0;
   // Seconds; 0xFFFFFFFF empties the time. E_FAIL without the time static.
