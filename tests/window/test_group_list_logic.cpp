@@ -250,3 +250,20 @@ TEST_F(GroupListLogicTest, AnEmptyLocalSearchBeforeTheServersEndShowsTheServerPa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GroupListLogicTest, AShownVoiceItemWithoutItsClipIsFetchedForItsGroup) {
+  Attach();
+  CKWComPtr<IKWData> voice;
+  Util::Data::CreateKWData(&voice);
+  voice->SetDWord(ItemKey::dwId, 81);
+  voice->SetDWord(ItemKey::dwItemType, ItemType_Audio);
+  voice->SetTime64(ItemKey::u64LocalTime, 1000);
+  logic_->AddItem(81, voice);
+  ASSERT_EQ(mgr_->Named("FetchItemDetail").size(), 1u);
+  EXPECT_EQ(mgr_->Named("FetchItemDetail")[0].values, (std::vector<DWORD>{kGroupCode, 81}));
+  EXPECT_TRUE(client().HasLogLine("CKWListViewLogic::AddItemDirect!拉语音文件[dwLocalID=81]"));
+}
+
+}  // namespace

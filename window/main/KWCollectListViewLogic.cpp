@@ -88,21 +88,11 @@ HRESULT CKWCollectListViewLogic::OnTimer(DWORD timerId) {
 
 // ---- items ----
 
-void CKWCollectListViewLogic::VoiceStep(IKWData* item) {
-  if (!item) return;
-  const DWORD type = item->GetDWord(ItemKey::dwItemType);
-  if (type != ItemType_Audio && type != ItemType_HQAudio) return;
-  const DWORD id = item->GetDWord(ItemKey::dwId);
-  CKWComPtr<IKWData> content;
-  item->GetData(ItemKey::Content, &content);
-  const CKWStringW path = content ? content->GetString(ItemKey::strFilePath) : CKWStringW();
-  if (path.IsEmpty()) {
-    if (CKWComPtr<ITrovaryMgr> mgr = Mgr()) mgr->FetchDetail(id);
-    TROVARY_LOG(kLogDetail, u"CKWListViewLogic::AddItemDirect!拉语音文件[dwLocalID=%d]", id);
-    return;
-  }
-  if (!FS::IsFileExist(path.c_str())) SaveAudioFile(id, path);
+void CKWCollectListViewLogic::FetchVoice(DWORD id) {
+  if (CKWComPtr<ITrovaryMgr> mgr = Mgr()) mgr->FetchDetail(id);
 }
+
+void CKWCollectListViewLogic::WriteVoice(DWORD id, const CKWStringW& path) { SaveAudioFile(id, path); }
 
 HRESULT CKWCollectListViewLogic::GetItemData(DWORD dwId, IKWData** ppItem) {
   CKWComPtr<ITrovaryMgr> mgr = Mgr();

@@ -54,7 +54,8 @@ class CKWCollectListViewLogic : public CKWOuterListLogic<IKWListViewLogic>, publ
 
  private:
   // ---- items and loads ----
-  void VoiceStep(IKWData* item) override;
+  void FetchVoice(DWORD id) override;
+  void WriteVoice(DWORD id, const CKWStringW& path) override;
   HRESULT OnStatusClicked(DWORD id, IKWData* data);
   HRESULT OnFolderChanged(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data);
   void ShowEmptyPage(bool empty) override;

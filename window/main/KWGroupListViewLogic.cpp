@@ -78,21 +78,12 @@ HRESULT CKWGroupListViewLogic::GetGroupId(DWORD* pdwGroupId) {
 
 // ---- items ----
 
-void CKWGroupListViewLogic::VoiceStep(IKWData* item) {
-  if (!item) return;
-  const DWORD type = item->GetDWord(ItemKey::dwItemType);
-  if (type != ItemType_Audio && type != ItemType_HQAudio) return;
-  const DWORD id = item->GetDWord(ItemKey::dwId);
-  CKWComPtr<IKWData> content;
-  item->GetData(ItemKey::Content, &content);
-  const CKWStringW path = content ? content->GetString(ItemKey::strFilePath) : CKWStringW();
+void CKWGroupListViewLogic::FetchVoice(DWORD id) {
+  if (CKWComPtr<IGroupCollectionMgr> mgr = Mgr()) mgr->FetchItemDetail(groupId_, id);
+}
+
+void CKWGroupListViewLogic::WriteVoice(DWORD id, const CKWStringW& path) {
   CKWComPtr<IGroupCollectionMgr> mgr = Mgr();
-  if (path.IsEmpty()) {
-    if (mgr) mgr->FetchItemDetail(groupId_, id);
-    TROVARY_LOG(kLogDetail, u"CKWListViewLogic::AddItemDirect!拉语音文件[dwLocalID=%d]", id);
-    return;
-  }
-  if (FS::IsFileExist(path.c_str())) return;
   CKWComPtr<IKWData> stored;
   if (mgr && SUCCEEDED(mgr->GetItem(id, &stored)) && stored) WriteItemAudioFile(stored, path);
 }

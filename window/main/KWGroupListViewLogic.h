@@ -41,7 +41,8 @@ class CKWGroupListViewLogic : public CKWOuterListLogic<IKWGroupListViewLogic>, p
   HRESULT OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) override;
 
  private:
-  void VoiceStep(IKWData* item) override;
+  void FetchVoice(DWORD id) override;
+  void WriteVoice(DWORD id, const CKWStringW& path) override;
   void ShowEmptyPage(bool empty) override;
   bool DescEnd() override;
   // The group's list has no folders whose items lie beyond the store.

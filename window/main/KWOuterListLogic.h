@@ -5,6 +5,9 @@
 #pragma once
 
 #include "client/basalt/KWData.h"
+#include "client/basalt/KWFileSystem.h"
+#include "core/base/KWCoreLog.h"
+#include "core/codes/ItemTypes.h"
 #include "core/records/ItemRecord.h"
 #include "items/base/IKWEventHandler.h"
 #include "items/base/KWEventCenter.h"
@@ -86,7 +89,24 @@ class CKWOuterListLogic : public CKWListViewLogicForwarder<I>, public IKWListDat
 
  protected:
   // Fetches a voice item's missing clip, or writes the stored one where its file is missing.
-  virtual void VoiceStep(IKWData* item) = 0;
+  void VoiceStep(IKWData* item) {
+    if (!item) return;
+    const DWORD type = item->GetDWord(ItemKey::dwItemType);
+    if (type != ItemType_Audio && type != ItemType_HQAudio) return;
+    const DWORD id = item->GetDWord(ItemKey::dwId);
+    CKWComPtr<IKWData> content;
+    item->GetData(ItemKey::Content, &content);
+    const CKWStringW path = content ? content->GetString(ItemKey::strFilePath) : CKWStringW();
+    if (path.IsEmpty()) {
+      FetchVoice(id);
+      TROVARY_LOG(kLogDetail, u"CKWListViewLogic::AddItemDirect!拉语音文件[dwLocalID=%d]", id);
+      return;
+    }
+    if (!FS::IsFileExist(path.c_str())) WriteVoice(id, path);
+  }
+  // The manager's fetch of a voice item's clip, and the stored clip written to its file.
+  virtual void FetchVoice(DWORD id) = 0;
+  virtual void WriteVoice(DWORD id, const CKWStringW& path) = 0;
 
   // The manager's empty page (the welcome panel, the group's empty state).
   virtual void ShowEmptyPage(bool empty) = 0;
