@@ -38,6 +38,7 @@
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
 #include "window/main/WindowMainClasses.h"
+#include "window/profile/WindowProfileClasses.h"
 #include "window/providers/WindowProvidersClasses.h"
 #include "window/search/WindowSearchClasses.h"
 #include "window/toolbars/WindowToolbarsClasses.h"
@@ -67,6 +68,7 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowToolbarsClasses(),
       WindowStatusbarClasses(),
       WindowBatchClasses(),
+      WindowProfileClasses(),
       WindowWebpageClasses(),
       WindowMainClasses(),
       ItemsRowsClasses(),
