@@ -170,6 +170,25 @@ TEST_F(HostProgram, WalksTheModuleThroughRegistrationAndUnloading) {
   }
 }
 
+TEST_F(HostProgram, OffersTheDraftsCommitServiceWhileTheCollectionRuns) {
+  int rc = -1;
+  const std::string out = RunCommand(Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("drafts")), &rc);
+  ASSERT_EQ(0, rc) << out;
+  const char* const steps[] = {
+      "collection manager ",
+      "drafts manager ",
+      "drafts commit service: offered",
+      "drafts commit service: not offered",
+      "collection stopped, shutdown queue run",
+  };
+  size_t at = 0;
+  for (const char* step : steps) {
+    const size_t found = out.find(step, at);
+    ASSERT_NE(std::string::npos, found) << "missing, or out of order: " << step << "\n" << out;
+    at = found + strlen(step);
+  }
+}
+
 TEST_F(HostProgram, ServerAddressesComeFromTheOptionsOrTheStringTable) {
   const std::string table = client().PathIn("strings.txt");
   FILE* f = fopen(table.c_str(), "w");
