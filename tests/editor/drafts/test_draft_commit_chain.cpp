@@ -24,6 +24,7 @@
 #include "public/ITrovaryLogicProvider.h"
 #include "testing/server/KWWaitableMainLoop.h"
 #include "testing/module/RecordingMainWndLogic.h"
+#include "testing/module/RichTextNoteTrees.h"
 #include "testing/server/KWCollectionProtocol.h"
 #include "testing/server/KWLoopbackServer.h"
 #include "tests/editor/workers/workers_test_support.h"
@@ -98,28 +99,7 @@ class DraftCommitChainTest : public WorkersFixture {
 
   // An HTML note that is on the server as `cid`; its local id.
   static DWORD NoteOnServer(const char16_t* cid) {
-    CKWComPtr<IKWData> item = NewTree();
-    item->SetDWord(ItemKey::dwItemType, ItemType_RichText);
-    item->SetDWord(ItemKey::dwContentType, 1);
-    item->SetDWord(ItemKey::dwCategory, ItemRecord::kCategoryChat);
-    item->SetDWord(ItemKey::dwBid, 1);
-    item->SetDWord(ItemKey::dwAuthorUin, 20002);
-    item->SetInt(ItemKey::nChatType, 1);
-    item->SetTime64(ItemKey::u64LocalTime, 1767225600123ull);
-    item->SetTime64(ItemKey::u64ServerTime, ItemRecord::kNeverSynced);
-    ItemRecord::SetStatus(item, ItemStatus_Uploading);
-    CKWComPtr<IKWData> summary;
-    item->GetOrCreateData(ItemKey::Summary, &summary);
-    summary->SetString(ItemKey::strTitle, u"note title");
-    summary->SetString(ItemKey::strAbstract, u"note brief");
-    CKWComPtr<IKWData> content;
-    item->GetOrCreateData(ItemKey::Content, &content);
-    content->SetBool(ItemKey::bIsHtml, true);
-    content->SetBool(ItemKey::bIsZip, false);
-    content->SetString(ItemKey::strHtml, u"<p>before</p>");
-    content->SetString(ItemKey::strHtmlClone, u"<p>before</p>");
-    CKWComPtr<IKWArray> pics;
-    content->GetOrCreateArray(ItemKey::PicInfos, &pics);
+    CKWComPtr<IKWData> item = richtextnotes::HtmlNote(u"<p>before</p>");
     EXPECT_EQ(S_OK, GetCollectDataCenter()->AddItemToDc(ItemType_RichText, item, FALSE));
     const DWORD lid = item->GetDWord(ItemKey::dwId);
     EXPECT_EQ(S_OK, GetCollectDataCenter()->UpdateItemState(lid, cid, kServerTime, ItemStatus_Synced));
