@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kManagerClass = "CTrovaryMgr";
 constexpr const char* kLogicClassPrefix = "CLogic4";
+constexpr const char* kDraftsManagerClass = "CKWAppHtmlDraftsMgr";
 constexpr const char* kGroupManagerClass = "CGroupCollectionMgr";
 constexpr const char* kGroupLogicClassPrefix = "CGroupLogic4";
 
@@ -73,50 +74,47 @@ bool CCollectionSession::StartLogics(const std::vector<KWClassRegistration>& cla
   return true;
 }
 
-bool CCollectionSession::StartManager(const std::vector<KWClassRegistration>& classes) {
+CKWComPtr<IUnknown> CCollectionSession::StartService(const std::vector<KWClassRegistration>& classes,
+                                                     const char* className, REFIID service, const char* label) {
   for (const KWClassRegistration& c : classes) {
-    if (ClassName(c) != kManagerClass) continue;
-    CKWComPtr<ITrovaryMgr> manager;
-    HRESULT hr = core_->CreateObject(c.clsid, KW_IID(ITrovaryMgr), reinterpret_cast<void**>(&manager));
+    if (ClassName(c) != className) continue;
+    CKWComPtr<IUnknown> object;
+    HRESULT hr = core_->CreateObject(c.clsid, service, reinterpret_cast<void**>(&object));
     CKWComPtr<IKWModuleObject> module;
-    if (SUCCEEDED(hr) && manager) module = manager.As<IKWModuleObject>();
+    if (SUCCEEDED(hr) && object) module = object.As<IKWModuleObject>();
     hr = module ? module->Init() : (FAILED(hr) ? hr : E_NOINTERFACE);
-    if (SUCCEEDED(hr)) hr = core_->RegisterService(KW_IID(ITrovaryMgr), manager);
+    if (SUCCEEDED(hr)) hr = core_->RegisterService(service, object);
     if (FAILED(hr)) {
-      HostFail("cannot start the collection manager: " + HrText(hr));
+      HostFail(std::string("cannot start the ") + label + ": " + HrText(hr));
       if (module) module->Uninit();
-      return false;
+      return nullptr;
     }
-    serviceRegistered_ = true;
-    manager_ = manager;
-    printf("collection manager %s started\n", KWGuidToStringA(c.clsid).c_str());
-    return true;
+    printf("%s %s started\n", label, KWGuidToStringA(c.clsid).c_str());
+    return object;
   }
-  HostFail("the module registered no collection manager");
-  return false;
+  HostFail(std::string("the module registered no ") + label);
+  return nullptr;
+}
+
+void CCollectionSession::StopService(CKWComPtr<IUnknown>& object, REFIID service) {
+  if (!object) return;
+  core_->UnregisterService(service);
+  if (CKWComPtr<IKWModuleObject> module = object.As<IKWModuleObject>()) module->Uninit();
+  object.Release();
+}
+
+bool CCollectionSession::StartManager(const std::vector<KWClassRegistration>& classes) {
+  manager_ = StartService(classes, kManagerClass, KW_IID(ITrovaryMgr), "collection manager");
+  if (!manager_) return false;
+  // The editors commit their drafts through the drafts manager, which works on the collection
+  // manager's store: it comes up after it and goes down before it.
+  drafts_ = StartService(classes, kDraftsManagerClass, KW_IID(IKWDraftsCommitService), "drafts manager");
+  return drafts_ != nullptr;
 }
 
 bool CCollectionSession::StartGroupManager(const std::vector<KWClassRegistration>& classes) {
-  for (const KWClassRegistration& c : classes) {
-    if (ClassName(c) != kGroupManagerClass) continue;
-    CKWComPtr<IGroupCollectionMgr> manager;
-    HRESULT hr = core_->CreateObject(c.clsid, KW_IID(IGroupCollectionMgr), reinterpret_cast<void**>(&manager));
-    CKWComPtr<IKWModuleObject> module;
-    if (SUCCEEDED(hr) && manager) module = manager.As<IKWModuleObject>();
-    hr = module ? module->Init() : (FAILED(hr) ? hr : E_NOINTERFACE);
-    if (SUCCEEDED(hr)) hr = core_->RegisterService(KW_IID(IGroupCollectionMgr), manager);
-    if (FAILED(hr)) {
-      HostFail("cannot start the group manager: " + HrText(hr));
-      if (module) module->Uninit();
-      return false;
-    }
-    groupServiceRegistered_ = true;
-    groupManager_ = manager;
-    printf("group manager %s started\n", KWGuidToStringA(c.clsid).c_str());
-    return true;
-  }
-  HostFail("the module registered no group manager");
-  return false;
+  groupManager_ = StartService(classes, kGroupManagerClass, KW_IID(IGroupCollectionMgr), "group manager");
+  return groupManager_ != nullptr;
 }
 
 void CCollectionSession::PrintContentTypes() const {
@@ -156,19 +154,10 @@ void CCollectionSession::StopLogics(std::vector<Logic>& started, REFIID provider
 }
 
 void CCollectionSession::Stop() {
-  if (manager_) {
-    if (serviceRegistered_) core_->UnregisterService(KW_IID(ITrovaryMgr));
-    serviceRegistered_ = false;
-    if (CKWComPtr<IKWModuleObject> module = manager_.As<IKWModuleObject>()) module->Uninit();
-    manager_.Release();
-  }
+  StopService(drafts_, KW_IID(IKWDraftsCommitService));
+  StopService(manager_, KW_IID(ITrovaryMgr));
   StopLogics(logics_, KW_IID(ITrovaryLogicProvider));
-  if (groupManager_) {
-    if (groupServiceRegistered_) core_->UnregisterService(KW_IID(IGroupCollectionMgr));
-    groupServiceRegistered_ = false;
-    if (CKWComPtr<IKWModuleObject> module = groupManager_.As<IKWModuleObject>()) module->Uninit();
-    groupManager_.Release();
-  }
+  StopService(groupManager_, KW_IID(IGroupCollectionMgr));
   StopLogics(groupLogics_, KW_IID(IGroupLogicProvider));
   for (const CLSID& clsid : factories_) core_->UnregisterClassFactory(clsid);
   factories_.clear();

@@ -48,6 +48,7 @@
 #include "host/GroupDemo.h"
 #include "host/LocalService.h"
 #include "host/ModuleLibrary.h"
+#include "public/IKWDraftsCommitService.h"
 
 void HostFail(const std::string& message) { fprintf(stderr, "trovary_host: %s\n", message.c_str()); }
 
@@ -332,6 +333,14 @@ bool SetUpServerAddresses(const HostOptions& options) {
   return true;
 }
 
+// Whether the platform core offers the editors' drafts commit service, as the editors find it.
+void PrintDraftsService(IKWCore* core) {
+  CKWComPtr<IKWDraftsCommitService> drafts;
+  const bool offered = SUCCEEDED(core->GetService(KW_IID(IKWDraftsCommitService), KW_IID(IKWDraftsCommitService),
+                                                  reinterpret_cast<void**>(&drafts))) && drafts;
+  printf("drafts commit service: %s\n", offered ? "offered" : "not offered");
+}
+
 // The module at work: its logic objects and its manager started as the client starts them, then
 // taken down again; the client's shutdown queue releases what the module left to it.
 bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::string& modulePath,
@@ -347,6 +356,7 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
     CCollectionSession session(client.Core(), module);
     if (session.Start(ModuleClasses(modulePath))) {
       session.PrintContentTypes();
+      PrintDraftsService(client.Core());
       ok = !pull || PullServerList(client.Core(), session.Manager());
       if (ok && !options.collectLink.empty()) ok = CollectLink(session.Manager(), options.collectLink);
       if (ok && options.collectVoice) ok = CollectVoiceClip(session.Manager(), options.dataFolder);
@@ -378,6 +388,7 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       }
     }
     session.Stop();
+    PrintDraftsService(client.Core());
   }
   RemoveGroupWindow(client.Core());
   Util::Misc::RunDeadQueue();

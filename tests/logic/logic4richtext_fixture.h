@@ -13,6 +13,7 @@
 #include "core/stored/StoredItem.h"
 #include "core/store/KWCollectDataCenter.h"
 #include "logic/Logic4RichText.h"
+#include "testing/module/RichTextNoteTrees.h"
 #include "tests/logic/logic_class_fixture.h"
 
 namespace richtexttest {
@@ -56,33 +57,11 @@ class RichTextTest : public LogicClassTest {
 
   // A note that this client made: title, local time, status 1 (sending).
   static CKWComPtr<IKWData> Note(DWORD contentType, DWORD category = ItemRecord::kCategoryChat) {
-    CKWComPtr<IKWData> item = Tree();
-    item->SetDWord(ItemKey::dwItemType, ItemType_RichText);
-    item->SetDWord(ItemKey::dwContentType, contentType);
-    item->SetDWord(ItemKey::dwCategory, category);
-    item->SetDWord(ItemKey::dwBid, 1);
-    item->SetDWord(ItemKey::dwAuthorUin, 20002);
-    item->SetInt(ItemKey::nChatType, 1);
-    item->SetTime64(ItemKey::u64LocalTime, 1767225600123ull);
-    item->SetTime64(ItemKey::u64ServerTime, ItemRecord::kNeverSynced);
-    ItemRecord::SetStatus(item, ItemStatus_Uploading);
-    CKWComPtr<IKWData> summary;
-    item->GetOrCreateData(ItemKey::Summary, &summary);
-    summary->SetString(ItemKey::strTitle, u"note title");
-    summary->SetString(ItemKey::strAbstract, u"note brief");
-    return item;
+    return richtextnotes::Note(contentType, category);
   }
   // An HTML note whose working copy is `clone`.
   static CKWComPtr<IKWData> HtmlNote(const std::u16string& clone, DWORD category = ItemRecord::kCategoryChat) {
-    CKWComPtr<IKWData> item = Note(1, category);
-    CKWComPtr<IKWData> content;
-    item->GetOrCreateData(ItemKey::Content, &content);
-    content->SetBool(ItemKey::bIsHtml, true);
-    content->SetBool(ItemKey::bIsZip, false);
-    content->SetString(ItemKey::strHtml, clone.c_str());
-    content->SetString(ItemKey::strHtmlClone, clone.c_str());
-    content->SetArray(ItemKey::PicInfos, Array());
-    return item;
+    return richtextnotes::HtmlNote(clone, category);
   }
   // A segmented note: text "a", the picture, text "b".
   static CKWComPtr<IKWData> SegmentNote(IKWData* picture) {

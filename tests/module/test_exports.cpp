@@ -135,6 +135,17 @@ TEST(ModuleSymbols, OnlyTheFourExportsAreDefinedDynamically) {
       << out;
 }
 
+// Each step is in the host's output, after the one before it.
+template <size_t N>
+void ExpectInOrder(const std::string& out, const char* const (&steps)[N]) {
+  size_t at = 0;
+  for (const char* step : steps) {
+    const size_t found = out.find(step, at);
+    ASSERT_NE(std::string::npos, found) << "missing, or out of order: " << step << "\n" << out;
+    at = found + strlen(step);
+  }
+}
+
 using HostProgram = KWClientFixture;
 
 TEST_F(HostProgram, WalksTheModuleThroughRegistrationAndUnloading) {
@@ -158,16 +169,25 @@ TEST_F(HostProgram, WalksTheModuleThroughRegistrationAndUnloading) {
       "DllCanUnloadNow: 0x00000000 (S_OK)",
       "module unloaded",
   };
-  size_t at = 0;
-  for (const char* step : steps) {
-    const size_t found = out.find(step, at);
-    ASSERT_NE(std::string::npos, found) << "missing, or out of order: " << step << "\n" << out;
-    at = found + strlen(step);
-  }
+  ExpectInOrder(out, steps);
   for (size_t i = 0; i < count; ++i) {
     const std::string progId = BuildClassRegistration(map[i].className, *map[i].clsid, "").progId;
     EXPECT_NE(std::string::npos, out.find(progId)) << progId;
   }
+}
+
+TEST_F(HostProgram, OffersTheDraftsCommitServiceWhileTheCollectionRuns) {
+  int rc = -1;
+  const std::string out = RunCommand(Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("drafts")), &rc);
+  ASSERT_EQ(0, rc) << out;
+  const char* const steps[] = {
+      "collection manager ",
+      "drafts manager ",
+      "drafts commit service: offered",
+      "drafts commit service: not offered",
+      "collection stopped, shutdown queue run",
+  };
+  ExpectInOrder(out, steps);
 }
 
 TEST_F(HostProgram, ServerAddressesComeFromTheOptionsOrTheStringTable) {
