@@ -23,17 +23,12 @@
 #include "public/IKWViewFactory.h"
 #include "window/list/IKWCollectionListView.h"
 #include "window/main/KWCollectListViewLogic.h"
+#include "window/main/KWMainWndAreas.h"
 #include "window/main/KWMainWndPlacement.h"
 
 namespace {
 
 constexpr char16_t kWndPart[] = u"Misc\\Trovary.xml|CollectionWnd";
-
-CKWComPtr<IPWFrame> ChildFrame(IPWFrame* root, const char16_t* name) {
-  CKWComPtr<IPWFrame> frame;
-  FindChildFrame(CKWComPtr<IPWFrame>(root).As<IPWElement>(), name, &frame);
-  return frame;
-}
 
 // The panel's width becomes `width`, its height stays.
 void SetPanelWidth(IPWFrame* panel, int32_t width) {
@@ -66,17 +61,7 @@ CKWCollectMainWndLogic::~CKWCollectMainWndLogic() {
   ReleaseDelegate(rootGone_);
 }
 
-DWORD CKWCollectMainWndLogic::RootHwnd() const {
-  DWORD hwnd = 0;
-  if (root_) root_->GetHWND(&hwnd);
-  return hwnd;
-}
-
-void CKWCollectMainWndLogic::SubscribeHandler(IUnknown* logic) {
-  CKWComPtr<IKWEventHandler> handler;
-  if (logic && SUCCEEDED(logic->QueryInterface(KW_IID(IKWEventHandler), reinterpret_cast<void**>(&handler))) && handler)
-    CKWEventCenter::GetInstance()->Subscribe(RootHwnd(), handler);
-}
+DWORD CKWCollectMainWndLogic::RootHwnd() const { return MainWndHwnd(root_); }
 
 // ---- building ----
 HRESULT CKWCollectMainWndLogic::CreateWnd(IKWData*, IPWFrame** root) {
@@ -106,7 +91,7 @@ void CKWCollectMainWndLogic::SubscribeDrafts() {
   CKWComPtr<IKWDraftsCommitService> drafts;
   if (!CoreGetService(KW_IID(IKWDraftsCommitService), &drafts) || !drafts) return;
   drafts->SetMainWnd(RootHwnd());
-  SubscribeHandler(drafts);
+  SubscribeToMainWnd(root_, drafts);
 }
 
 void CKWCollectMainWndLogic::BuildAreas() {
@@ -118,41 +103,29 @@ void CKWCollectMainWndLogic::BuildAreas() {
 }
 
 void CKWCollectMainWndLogic::BuildContentArea() {
-  CKWComPtr<IPWFrame> area = ChildFrame(root_, u"ViewArea");
-  if (!area) return;
-  CKWComPtr<IKWViewFactory> factory;
-  CKWComPtr<IKWViewContainerLogic> logic;
-  if (!CoreCreateObject(KW_IID(IKWCollectViewFactory), &factory) || !factory) return;
-  if (!CoreCreateObject(KW_IID(IKWCollectViewContainerLogic), &logic) || !logic) return;
-  logic->SetContentFrame(area.As<IPWElement>(), nullptr);
-  logic->SetViewFactory(factory);
+  CKWComPtr<IKWViewContainerLogic> logic = BuildMainWndContentPane(
+      root_, KW_IID(IKWCollectViewFactory), KW_IID(IKWCollectViewContainerLogic), nullptr, nullptr);
+  if (!logic) return;
   SetViewContainerLogic(logic);
-  SubscribeHandler(logic);
+  SubscribeToMainWnd(root_, logic);
 }
 
 void CKWCollectMainWndLogic::BuildListArea() {
-  CKWComPtr<IPWElement> element;
-  FindChildElement(root_.As<IPWElement>(), u"CollectionListView", &element);
-  CKWComPtr<IKWCollectionListView> list = element.As<IKWCollectionListView>();
-  if (!list) return;
-  CKWComPtr<IKWItemFactory> factory;
-  CKWComPtr<IKWListViewLogic> logic;
-  if (!CoreCreateObject(CLSID_KWCollectItemFactory, &factory) || !factory) return;
-  if (!CoreCreateObject(CLSID_KWCollectListViewLogic, &logic) || !logic) return;
-  list->SetItemFactory(factory);
-  logic->Attach(element.As<IPWFrame>(), nullptr);
+  CKWComPtr<IKWListViewLogic> logic =
+      BuildMainWndList(root_, CLSID_KWCollectItemFactory, CLSID_KWCollectListViewLogic, nullptr, nullptr);
+  if (!logic) return;
   SetListLogic(logic);
-  SubscribeHandler(logic);
+  SubscribeToMainWnd(root_, logic);
 }
 
 void CKWCollectMainWndLogic::BuildFolderArea() {
-  CKWComPtr<IPWFrame> panel = ChildFrame(root_, u"FolderPanel");
+  CKWComPtr<IPWFrame> panel = MainWndChildFrame(root_, u"FolderPanel");
   if (!panel) return;
   CKWComPtr<IKWCollectionFolderLogic> folders;
   if (!CoreCreateObject(KW_IID(IKWCollectionFolderLogic), &folders) || !folders) return;
   folders->Create(panel, nullptr);
   folders_ = folders;
-  SubscribeHandler(folders);
+  SubscribeToMainWnd(root_, folders);
 }
 
 void CKWCollectMainWndLogic::ApplyPlacement() {
@@ -179,9 +152,9 @@ void CKWCollectMainWndLogic::ApplyPlacement() {
   }
   root_->Layout();
   if (!placement) return;
-  SetPanelWidth(ChildFrame(root_, u"ListViewPanel"),
+  SetPanelWidth(MainWndChildFrame(root_, u"ListViewPanel"),
                 std::max<int32_t>(placement->GetInt("nListViewWidth"), kMinListViewWidth));
-  SetPanelWidth(ChildFrame(root_, u"FolderPanel"),
+  SetPanelWidth(MainWndChildFrame(root_, u"FolderPanel"),
                 std::max<int32_t>(placement->GetInt("nFolderCtlWidth"), kMinFolderCtlWidth));
 }
 
@@ -190,8 +163,8 @@ HRESULT CKWCollectMainWndLogic::OnCloseWnd(DWORD value) {
   if (!root_) return S_OK;
   CKWComPtr<IKWData> placement;
   if (SUCCEEDED(Util::Data::CreateKWData(&placement)) && placement) {
-    placement->SetInt("nListViewWidth", PanelWidth(ChildFrame(root_, u"ListViewPanel")));
-    placement->SetInt("nFolderCtlWidth", PanelWidth(ChildFrame(root_, u"FolderPanel")));
+    placement->SetInt("nListViewWidth", PanelWidth(MainWndChildFrame(root_, u"ListViewPanel")));
+    placement->SetInt("nFolderCtlWidth", PanelWidth(MainWndChildFrame(root_, u"FolderPanel")));
     PWRect rc{};
     DWORD state = kPWShowNormal;
     if (CKWComPtr<IPWWindow> window = root_.As<IPWWindow>()) {

@@ -38,7 +38,6 @@ class CKWCollectMainWndLogic : public CKWMainWndLogicForwarder, public CKWObject
 
  private:
   DWORD RootHwnd() const;
-  void SubscribeHandler(IUnknown* logic);
   void SubscribeDrafts();
   void BuildAreas();
   void BuildListArea();
