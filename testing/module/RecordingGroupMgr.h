@@ -3,6 +3,7 @@
 // (the group store's, say). Register it as the IGroupCollectionMgr service with Publish.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -63,6 +64,9 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   // The server ids of every QueuePreviewDownloads call, in order.
   std::vector<std::u16string> QueuedPreviews() const;
 
+  // TakePendingOpen answers 1 once for the group, as for an open that waited.
+  void SetPendingOpen(DWORD dwGroupID);
+
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
   std::vector<KWGroupMgrCall> Calls() const;
@@ -80,4 +84,5 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   std::function<void(DWORD, DWORD, IKWData*)> addFromServer_;
   std::vector<std::u16string> queuedPreviews_;
   std::vector<CKWComPtr<IKWData>> collected_;
+  std::vector<DWORD> pendingOpens_;
 };

@@ -26,12 +26,12 @@ void SubscribeToMainWnd(IPWFrame* root, IUnknown* logic) {
 
 CKWComPtr<IKWViewContainerLogic> BuildMainWndContentPane(IPWFrame* root, REFCLSID factoryClass,
                                                          REFCLSID logicClass, IKWData* data,
-                                                         CKWComPtr<IKWViewFactory>* factoryOut) {
+                                                         IKWViewFactory** factoryOut) {
   CKWComPtr<IPWFrame> area = MainWndChildFrame(root, u"ViewArea");
   if (!area) return nullptr;
   CKWComPtr<IKWViewFactory> factory;
   if (!CoreCreateObject(factoryClass, &factory) || !factory) return nullptr;
-  if (factoryOut) *factoryOut = factory;
+  if (factoryOut && !*factoryOut) factory.CopyTo(factoryOut);
   CKWComPtr<IKWViewContainerLogic> logic;
   if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
   logic->SetContentFrame(area.As<IPWElement>(), data);
@@ -40,14 +40,14 @@ CKWComPtr<IKWViewContainerLogic> BuildMainWndContentPane(IPWFrame* root, REFCLSI
 }
 
 CKWComPtr<IKWListViewLogic> BuildMainWndList(IPWFrame* root, REFCLSID factoryClass, REFCLSID logicClass,
-                                             IKWData* data, CKWComPtr<IKWItemFactory>* factoryOut) {
+                                             IKWData* data, IKWItemFactory** factoryOut) {
   CKWComPtr<IPWElement> element;
   FindChildElement(CKWComPtr<IPWFrame>(root).As<IPWElement>(), u"CollectionListView", &element);
   CKWComPtr<IKWCollectionListView> list = element.As<IKWCollectionListView>();
   if (!list) return nullptr;
   CKWComPtr<IKWItemFactory> factory;
   if (!CoreCreateObject(factoryClass, &factory) || !factory) return nullptr;
-  if (factoryOut) *factoryOut = factory;
+  if (factoryOut && !*factoryOut) factory.CopyTo(factoryOut);
   list->SetItemFactory(factory);
   CKWComPtr<IKWListViewLogic> logic;
   if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;

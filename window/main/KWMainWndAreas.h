@@ -19,12 +19,12 @@ void SubscribeToMainWnd(IPWFrame* root, IUnknown* logic);
 
 // The content pane on "ViewArea": the view factory and the container logic of the class ids
 // given, the container told its area (with the data) and the factory. Null when a piece is
-// missing; the factory made is handed out even then.
+// missing; the factory made is handed out (counted) even then.
 CKWComPtr<IKWViewContainerLogic> BuildMainWndContentPane(IPWFrame* root, REFCLSID factoryClass,
                                                          REFCLSID logicClass, IKWData* data,
-                                                         CKWComPtr<IKWViewFactory>* factoryOut);
+                                                         IKWViewFactory** factoryOut);
 // The list on the skin's list control "CollectionListView": the item factory of the class id
 // given set on the control, then the list logic attached (with the data). Null when a piece is
-// missing; the factory made is handed out even then.
+// missing; the factory made is handed out (counted) even then.
 CKWComPtr<IKWListViewLogic> BuildMainWndList(IPWFrame* root, REFCLSID factoryClass, REFCLSID logicClass,
-                                             IKWData* data, CKWComPtr<IKWItemFactory>* factoryOut);
+                                             IKWData* data, IKWItemFactory** factoryOut);

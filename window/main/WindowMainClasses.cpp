@@ -2,12 +2,14 @@
 
 #include "window/main/KWCollectListViewLogic.h"
 #include "window/main/KWCollectMainWndLogic.h"
+#include "window/main/KWGroupMainWndLogic.h"
 
 namespace {
 
 constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWCollectListViewLogic),
     KW_CLASS_ENTRY(CKWCollectMainWndLogic),
+    KW_CLASS_ENTRY(CKWGroupMainWndLogic),
 };
 
 }  // namespace
