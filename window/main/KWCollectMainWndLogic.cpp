@@ -1,7 +1,5 @@
 #include "window/main/KWCollectMainWndLogic.h"
 
-#include "client/basalt/CFmtString.h"
-#include "client/basalt/KWStringTable.h"
 #include "client/granite/KWContact.h"
 #include "client/pw/IPWWindow.h"
 #include "client/pw/PWFramework.h"
@@ -27,8 +25,6 @@
 #include "window/main/KWMainWndPlacement.h"
 
 namespace {
-
-constexpr char16_t kWndPart[] = u"Misc\\Trovary.xml|CollectionWnd";
 
 // The panel's width becomes `width`, its height stays.
 void SetPanelWidth(IPWFrame* panel, int32_t width) {
@@ -67,20 +63,12 @@ DWORD CKWCollectMainWndLogic::RootHwnd() const { return MainWndHwnd(root_); }
 HRESULT CKWCollectMainWndLogic::CreateWnd(IKWData*, IPWFrame** root) {
   if (!root) return E_POINTER;
   *root = nullptr;
-  CKWStringW reference = GetXtmlPathPrefix();
-  reference += kWndPart;
-  CKWComPtr<IPWElement> made;
-  if (FAILED(CreateElementByXtmlRoot2(reference.c_str(), &made, nullptr, nullptr)) || !made) return E_FAIL;
-  root_ = made.As<IPWFrame>();
+  root_ = BuildMainWndFrame(u"CollectionWnd");
   if (!root_) return E_FAIL;
-  CFmtString title;
-  title.PropertyString(u"ME", Util::Contact::GetPublicName(Util::Contact::GetSelfUin()).c_str());
-  CKWComPtr<IPWWindow> window = root_.As<IPWWindow>();
-  if (window)
-    window->SetTitle(title.DoFormat(KWLoadString(u"Trovary_UI_NickNameTitle", GetPlatformModuleName()).c_str()).c_str());
+  SetMainWndTitle(root_, u"Trovary_UI_NickNameTitle", u"ME", Util::Contact::GetPublicName(Util::Contact::GetSelfUin()));
   SubscribeDrafts();
   BuildAreas();
-  if (rootGone_) made->AddDestroyListener(rootGone_.get());
+  if (rootGone_) root_.As<IPWElement>()->AddDestroyListener(rootGone_.get());
   ApplyPlacement();
   root_.CopyTo(root);
   return S_OK;

@@ -1,7 +1,5 @@
 #include "window/main/KWGroupMainWndLogic.h"
 
-#include "client/basalt/CFmtString.h"
-#include "client/basalt/KWStringTable.h"
 #include "client/granite/KWContact.h"
 #include "client/pw/IPWWindow.h"
 #include "client/pw/PWFramework.h"
@@ -19,8 +17,6 @@
 #include "window/main/KWMainWndAreas.h"
 
 namespace {
-
-constexpr char16_t kWndPart[] = u"Misc\\Trovary.xml|GroupCollectWnd";
 
 CKWComPtr<IKWData> GroupTree(const char* key, DWORD groupId) {
   CKWComPtr<IKWData> data;
@@ -48,16 +44,12 @@ HRESULT CKWGroupMainWndLogic::CreateWnd(IKWData* data, IPWFrame** root) {
   // The base builds without data; the group to show was taken before.
   CKWComPtr<IKWData> tree = data ? CKWComPtr<IKWData>(data) : GroupTree("dwGroupID", groupId_);
   if (!tree) return E_FAIL;
-  CKWStringW reference = GetXtmlPathPrefix();
-  reference += kWndPart;
-  CKWComPtr<IPWElement> made;
-  if (FAILED(CreateElementByXtmlRoot2(reference.c_str(), &made, nullptr, nullptr)) || !made) return E_FAIL;
-  root_ = made.As<IPWFrame>();
+  root_ = BuildMainWndFrame(u"GroupCollectWnd");
   if (!root_) return E_FAIL;
   groupId_ = tree->GetDWord("dwGroupID");
   SetTitle();
   mainPanel_ = MainWndChildFrame(root_, u"MainPanel");
-  if (rootGone_) made->AddDestroyListener(rootGone_.get());
+  if (rootGone_) root_.As<IPWElement>()->AddDestroyListener(rootGone_.get());
   BuildAreas(tree);
   // No placement is kept for the group window.
   if (CKWComPtr<IPWWindow> window = root_.As<IPWWindow>()) {
@@ -69,11 +61,8 @@ HRESULT CKWGroupMainWndLogic::CreateWnd(IKWData* data, IPWFrame** root) {
 }
 
 void CKWGroupMainWndLogic::SetTitle() {
-  CKWComPtr<IPWWindow> window = root_.As<IPWWindow>();
-  if (!window) return;
-  CFmtString title;
-  title.PropertyString(u"GROUP", Util::Group::GetGroupName(Util::Group::GetGroupUinByCode(groupId_)).c_str());
-  window->SetTitle(title.DoFormat(KWLoadString(u"Trovary_UI_GroupNameTitle", GetPlatformModuleName()).c_str()).c_str());
+  SetMainWndTitle(root_, u"Trovary_UI_GroupNameTitle", u"GROUP",
+                  Util::Group::GetGroupName(Util::Group::GetGroupUinByCode(groupId_)));
 }
 
 void CKWGroupMainWndLogic::BuildAreas(IKWData* data) {

@@ -1,10 +1,31 @@
 #include "window/main/KWMainWndAreas.h"
 
+#include "client/basalt/CFmtString.h"
+#include "client/basalt/KWStringTable.h"
+#include "client/pw/IPWWindow.h"
 #include "core/base/KWCoreServices.h"
+#include "core/base/KWResources.h"
 #include "items/base/IKWEventHandler.h"
 #include "items/base/KWControlHelpers.h"
 #include "items/base/KWEventCenter.h"
 #include "window/list/IKWCollectionListView.h"
+
+CKWComPtr<IPWFrame> BuildMainWndFrame(const char16_t* part) {
+  CKWStringW reference = GetXtmlPathPrefix();
+  reference += u"Misc\\Trovary.xml|";
+  reference += part;
+  CKWComPtr<IPWElement> made;
+  if (FAILED(CreateElementByXtmlRoot2(reference.c_str(), &made, nullptr, nullptr)) || !made) return nullptr;
+  return made.As<IPWFrame>();
+}
+
+void SetMainWndTitle(IPWFrame* root, const char16_t* textKey, const char16_t* field, const CKWStringW& value) {
+  CKWComPtr<IPWWindow> window = CKWComPtr<IPWFrame>(root).As<IPWWindow>();
+  if (!window) return;
+  CFmtString title;
+  title.PropertyString(field, value.c_str());
+  window->SetTitle(title.DoFormat(KWLoadString(textKey, GetPlatformModuleName()).c_str()).c_str());
+}
 
 CKWComPtr<IPWFrame> MainWndChildFrame(IPWFrame* root, const char16_t* name) {
   CKWComPtr<IPWFrame> frame;

@@ -10,6 +10,11 @@
 #include "public/IKWViewContainerLogic.h"
 #include "public/IKWViewFactory.h"
 
+// The window element of a skin part of the module's skin file ("Trovary.xml|<part>"), or null.
+CKWComPtr<IPWFrame> BuildMainWndFrame(const char16_t* part);
+// Sets the window's title: the text of `textKey` with its field `field` set to `value`.
+void SetMainWndTitle(IPWFrame* root, const char16_t* textKey, const char16_t* field, const CKWStringW& value);
+
 // The named child of the window as a frame, or null.
 CKWComPtr<IPWFrame> MainWndChildFrame(IPWFrame* root, const char16_t* name);
 // The window's handle, 0 without a window.
