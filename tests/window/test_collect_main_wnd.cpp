@@ -216,6 +216,10 @@ TEST_F(CollectMainWndTest, TheStoredPlacementIsAppliedOnlyWhenEnoughOfItLiesOnTh
       {100, 100, 800, 504, false},     // lower than the least height
       {0, 0, 1921, 600, false},        // wider than the screen
       {0, 0, 1920, 1080, true},
+      // A damaged configuration: sums near the 32-bit limits must not wrap onto the screen.
+      {2147483600, 100, 800, 600, false},
+      {100, 2147483600, 800, 600, false},
+      {-2147483600, 100, 1920, 600, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsMainWndPlacementUsable({c.x, c.y, c.w, c.h}, 1920, 1080), c.applied) << c.x << "," << c.y;
