@@ -36,6 +36,7 @@
 #include "window/folders/WindowFoldersClasses.h"
 #include "window/list/WindowListClasses.h"
 #include "window/main/WindowMainClasses.h"
+#include "window/profile/WindowProfileClasses.h"
 #include "window/providers/WindowProvidersClasses.h"
 #include "window/statusbar/WindowStatusbarClasses.h"
 #include "window/webpage/WindowWebpageClasses.h"
@@ -61,6 +62,7 @@ std::vector<KWClassEntry> GatherClasses() {
       WindowFoldersClasses(),
       WindowStatusbarClasses(),
       WindowBatchClasses(),
+      WindowProfileClasses(),
       WindowWebpageClasses(),
       WindowMainClasses(),
       ItemsRowsClasses(),

@@ -23,6 +23,8 @@ struct IKWCollectionWebkitLogic : IKWItemQueryUiLogic {
   KW_DECLARE_IID("F0DE53AC-1F52-4C2D-B2DF-59888444EAC6");
   // The window and web window the page logic serves.
   virtual HRESULT AttachWindow(DWORD hwnd, IPWElement* web) = 0;
+  // Both out pointers required (E_FAIL otherwise); the web window counted, null when none.
+  virtual HRESULT GetWindow(DWORD* hwnd, IPWElement** web) = 0;
 
  protected:
   ~IKWCollectionWebkitLogic() = default;

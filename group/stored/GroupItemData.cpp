@@ -161,14 +161,3 @@ BOOL SaveGroupAudioFile(DWORD, DWORD lid, const CKWStringW& path) {
   if (FAILED(GetGroupDataCenter()->GetItemData(lid, &item)) || !item) return FALSE;
   return WriteItemAudioFile(item, path);
 }
-
-BOOL CanDeleteGroupItem(DWORD groupCode, DWORD lid) {
-  CKWComPtr<IKWData> item = ItemFromManager(lid);
-  if (!item) return FALSE;
-  const DWORD self = Util::Contact::GetSelfUin();
-  if (item->GetDWord(ItemKey::dwAuthorUin, 0) == self) return TRUE;
-  BOOL isAdmin = FALSE;
-  BOOL isCreator = FALSE;
-  Util::Group::GetIsUserAdminOrCreator(Util::Group::GetGroupUinByCode(groupCode), self, &isAdmin, &isCreator);
-  return isAdmin || isCreator;
-}

@@ -7,6 +7,7 @@
 
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
+#include "core/stored/GroupItemRights.h"
 
 // A new path in the group store's Image folder: a fresh GUID's text, then "." and the source's
 // suffix when it has one. No file is made. Always S_OK.
@@ -38,5 +39,3 @@ HRESULT FindGroupItemPicByPath(DWORD lid, const CKWStringW& path, IKWData** outE
 HRESULT GroupUploadFinish(DWORD lid, UINT64 u64BaseLocalTime);
 // Writes a voice item's sound (Content.bufAudioContent) to `path`; 1 when written.
 BOOL SaveGroupAudioFile(DWORD unused, DWORD lid, const CKWStringW& path);
-// The author may delete an item, and so may the group's administrators and its creator.
-BOOL CanDeleteGroupItem(DWORD groupCode, DWORD lid);

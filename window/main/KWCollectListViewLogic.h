@@ -14,11 +14,9 @@
 #include "client/pw/IPWWidgets.h"
 #include "core/async/KWTimerDelegate.h"
 #include "hostui/yellowbar/IKWCollectYellowBar.h"
-#include "items/base/IKWEventHandler.h"
 #include "items/base/KWElementEventMap.h"
 #include "public/IKWListViewLogic.h"
-#include "window/list/IKWCollectionListView.h"
-#include "window/list/KWListLogicForwarder.h"
+#include "window/main/KWOuterListLogic.h"
 
 inline constexpr GUID CLSID_KWCollectListViewLogic = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809464");
 
@@ -27,10 +25,7 @@ inline constexpr GUID CLSID_KWCollectListViewLogic = KWGuidLiteral("8C2F4A60-1B7
 inline constexpr DWORD kCollectListSelectionLimit = 50;
 inline constexpr DWORD kMultiSelTipsDelayMs = 1000;
 
-class CKWCollectListViewLogic : public CKWListViewLogicForwarder<IKWListViewLogic>,
-                                public IKWListDataLoader,
-                                public IKWEventHandler,
-                                public CKWObjectRoot {
+class CKWCollectListViewLogic : public CKWOuterListLogic<IKWListViewLogic>, public CKWObjectRoot {
  public:
   static constexpr CLSID kCLSID = CLSID_KWCollectListViewLogic;
 
@@ -47,20 +42,11 @@ class CKWCollectListViewLogic : public CKWListViewLogicForwarder<IKWListViewLogi
 
   // ---- what this logic does itself; the rest goes to the paging list logic ----
   HRESULT Attach(IPWFrame* pList, IKWData* pInit) override;
-  HRESULT AddItem(DWORD dwId, IKWData* pItem) override;
-  HRESULT AddItems(IKWArray* pItems) override;
-  HRESULT OnItemsAdded(IKWData* pData) override;
-  HRESULT OnItemsRemoved(DWORD dwReserved) override;
   HRESULT GetItemData(DWORD dwId, IKWData** ppItem) override;
-  HRESULT GetItemsData(IKWArray* pIds, IKWArray** ppItems) override;
   HRESULT OnFilterNotify(DWORD dwCode, IKWData* pData) override;
 
   // ---- IKWListDataLoader ----
-  HRESULT LoadSrv(BOOL bAsc, DWORD dwSize) override;
-  HRESULT LoadLocal() override;
   HRESULT LoadLocalNext() override;
-  HRESULT ApplyFilter(DWORD dwFlag) override;
-  HRESULT ShowNext(DWORD dwCount) override;
 
   HRESULT OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) override;
 
@@ -68,12 +54,13 @@ class CKWCollectListViewLogic : public CKWListViewLogicForwarder<IKWListViewLogi
 
  private:
   // ---- items and loads ----
-  // Fetches a voice item's missing clip, or writes the stored one where its file is missing.
-  void VoiceStep(IKWData* item);
-  void VoiceStepForShown(IKWArray* items);
+  void FetchVoice(DWORD id) override;
+  void WriteVoice(DWORD id, const CKWStringW& path) override;
   HRESULT OnStatusClicked(DWORD id, IKWData* data);
   HRESULT OnFolderChanged(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data);
-  HRESULT OnLoadFinished(DWORD eventId, IKWData* data);
+  void ShowEmptyPage(bool empty) override;
+  bool DescEnd() override;
+  bool FolderHasMore() override;
 
   // ---- the row menu and its commands (KWCollectListMenu.cpp) ----
   HRESULT OnRowClicked(PWEventArgs* args);
@@ -91,14 +78,7 @@ class CKWCollectListViewLogic : public CKWListViewLogicForwarder<IKWListViewLogi
   void ShowSelectionLimitTips();
   void DropTipBar();
 
-  CKWComPtr<IKWCollectionListView> ListControl();
-  CKWComPtr<IPWFrame> ListFrame();
-  CKWComPtr<IKWListDataLoader> InnerLoader();
-  CKWComPtr<IKWEventHandler> InnerHandler();
-  DWORD ListHwnd();
   DWORD CurrentFolder();
-  void SetFooter(DWORD state);
-  void Fire(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data);
 
   struct FolderEntry {
     DWORD dwSrvFID = 0;

@@ -14,6 +14,7 @@
 #include "public/IGroupCollectionMgr.h"
 #include "window/list/IKWCollectionListView.h"
 #include "window/main/KWCollectMainWndLogic.h"
+#include "window/main/KWGroupListViewLogic.h"
 #include "window/main/KWMainWndAreas.h"
 
 namespace {

@@ -10,9 +10,6 @@
 #include "public/IKWViewFactory.h"
 #include "window/base/KWMainWndLogicForwarder.h"
 
-// The class id of the group list logic the window attaches to its list.
-inline constexpr GUID CLSID_KWGroupListViewLogic = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809465");
-
 class CKWGroupMainWndLogic : public CKWMainWndLogicForwarder, public IKWGroupMainWndLogic, public CKWObjectRoot {
  public:
   static constexpr CLSID kCLSID = KW_IID(IKWGroupMainWndLogic);

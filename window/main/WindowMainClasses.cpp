@@ -2,6 +2,7 @@
 
 #include "window/main/KWCollectListViewLogic.h"
 #include "window/main/KWCollectMainWndLogic.h"
+#include "window/main/KWGroupListViewLogic.h"
 #include "window/main/KWGroupMainWndLogic.h"
 
 namespace {
@@ -10,6 +11,7 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWCollectListViewLogic),
     KW_CLASS_ENTRY(CKWCollectMainWndLogic),
     KW_CLASS_ENTRY(CKWGroupMainWndLogic),
+    KW_CLASS_ENTRY(CKWGroupListViewLogic),
 };
 
 }  // namespace

@@ -1,0 +1,61 @@
+// The group collection's list logic, the twin of the personal one for one group: the group
+// provider and filter for the group, item data and the next local page from the group manager,
+// the footer and the empty state after each load, voice files of shown voice items, re-uploads
+// from a row's status, a switch to another group, and a row menu whose one entry, delete, is
+// offered and carried out only for those who may delete the item. UI thread only.
+#pragma once
+
+#include <memory>
+
+#include "client/com/KWGuid.h"
+#include "client/pw/IPWWidgets.h"
+#include "items/base/KWElementEventMap.h"
+#include "public/IKWGroupListViewLogic.h"
+#include "window/main/KWOuterListLogic.h"
+
+inline constexpr GUID CLSID_KWGroupListViewLogic = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809465");
+
+class CKWGroupListViewLogic : public CKWOuterListLogic<IKWGroupListViewLogic>, public CKWObjectRoot {
+ public:
+  static constexpr CLSID kCLSID = CLSID_KWGroupListViewLogic;
+
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWGroupListViewLogic)
+    KW_INTERFACE_ENTRY(IKWListViewLogic)
+    KW_INTERFACE_ENTRY(IKWBaseListViewLogic)
+    KW_INTERFACE_ENTRY(IKWLogic)
+    KW_INTERFACE_ENTRY(IKWListDataLoader)
+    KW_INTERFACE_ENTRY(IKWEventHandler)
+  KW_END_INTERFACE_MAP()
+
+  ~CKWGroupListViewLogic() override;
+
+  // Attach's data: {dwGroupID}.
+  HRESULT Attach(IPWFrame* pList, IKWData* pInit) override;
+  HRESULT GetItemData(DWORD dwId, IKWData** ppItem) override;
+  HRESULT OnFilterNotify(DWORD dwCode, IKWData* pData) override;
+  HRESULT LoadLocalNext() override;
+  HRESULT SetGroupId(DWORD dwGroupId) override;
+  HRESULT GetGroupId(DWORD* pdwGroupId) override;
+
+  HRESULT OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) override;
+
+ private:
+  void FetchVoice(DWORD id) override;
+  void WriteVoice(DWORD id, const CKWStringW& path) override;
+  void ShowEmptyPage(bool empty) override;
+  bool DescEnd() override;
+  // The group's list has no folders whose items lie beyond the store.
+  bool FolderHasMore() override { return true; }
+
+  void InstallProvider(DWORD groupId);
+  HRESULT OnStatusClicked(DWORD id);
+  HRESULT OnGroupChanged(IKWData* data);
+  HRESULT OnRowRightClicked(PWEventArgs* args);
+  HRESULT OnMenuCommand(PWEventArgs* args);
+
+  DWORD groupId_ = 0;
+  // The item of the open row menu.
+  DWORD menuItem_ = 0;
+  std::unique_ptr<CKWElementEventMap<CKWGroupListViewLogic>> events_;
+};
