@@ -30,6 +30,7 @@
 #include "window/list/IKWCollectionListView.h"
 #include "window/main/KWMainWndPlacement.h"
 #include "window/main/WindowMainClasses.h"
+#include "window/profile/WindowProfileClasses.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ class CollectMainWndTest : public KWUiFixture {
     ASSERT_TRUE(LoadModuleStrings());
     std::vector<KWClassTable> tables = WindowSuiteClasses();
     tables.push_back(WindowMainClasses());
+    tables.push_back(WindowProfileClasses());
     tables.push_back(HostuiYellowbarClasses());
     tables.push_back(HostuiTipsClasses());
     classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), tables);
@@ -173,10 +175,13 @@ TEST_F(CollectMainWndTest, OpeningBuildsTheWindowWithTheDraftsManagerAsItsFirstH
   EXPECT_NE(std::find(drafts_->events.begin(), drafts_->events.end(), static_cast<DWORD>(kUiMainWndCreated)),
             drafts_->events.end());
   CKWComPtr<IKWMainWndLogic> logic = wnd_.As<IKWMainWndLogic>();
+  CKWComPtr<IKWLogic> profile;
   CKWComPtr<IKWListViewLogic> list;
   CKWComPtr<IKWViewContainerLogic> content;
+  logic->GetProfileLogic(&profile);
   logic->GetListLogic(&list);
   logic->GetViewContainerLogic(&content);
+  EXPECT_TRUE(profile);
   EXPECT_TRUE(list);
   EXPECT_TRUE(content);
   EXPECT_GE(CKWEventCenter::GetInstance()->HandlerCount(drafts_->hwnd), 3u);

@@ -12,12 +12,14 @@
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
 #include "public/IKWGroupMainWndLogic.h"
+#include "public/IKWProfileLogic.h"
 #include "testing/module/RecordingGroupMgr.h"
 #include "tests/window/BatchTestSupport.h"
 #include "tests/window/main_wnd_fixture.h"
 #include "tests/window/suite_classes.h"
 #include "window/base/IKWMainWndLogic.h"
 #include "window/main/WindowMainClasses.h"
+#include "window/profile/WindowProfileClasses.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ class GroupMainWndTest : public KWUiFixture {
     ASSERT_TRUE(LoadModuleStrings());
     std::vector<KWClassTable> tables = WindowSuiteClasses();
     tables.push_back(WindowMainClasses());
+    tables.push_back(WindowProfileClasses());
     classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), tables);
     Util::Group::Directory::AddGroup(9001, kGroupA, u"Hikers");
     Util::Group::Directory::AddGroup(9002, kGroupB, u"Cooks");
@@ -133,6 +136,11 @@ TEST_F(GroupMainWndTest, OpeningForAnotherGroupSwitchesTitleFactoriesAndTellsThe
   EXPECT_EQ(ShownGroup(), kGroupA);
   EXPECT_NE(Title().find(u"Hikers"), std::u16string::npos);
   EXPECT_EQ(ViewFactoryGroup(), kGroupA);
+  CKWComPtr<IKWLogic> profile;
+  wnd_.As<IKWMainWndLogic>()->GetProfileLogic(&profile);
+  DWORD profileGroup = 0;
+  if (CKWComPtr<IKWGroupProfileLogic> g = profile.As<IKWGroupProfileLogic>()) g->GetGroupID(&profileGroup);
+  EXPECT_EQ(profileGroup, kGroupA);
   Open(kGroupB);
   EXPECT_EQ(ShownGroup(), kGroupB);
   EXPECT_NE(Title().find(u"Cooks"), std::u16string::npos);

@@ -23,6 +23,7 @@
 #include "window/main/KWCollectListViewLogic.h"
 #include "window/main/KWMainWndAreas.h"
 #include "window/main/KWMainWndPlacement.h"
+#include "window/profile/KWCollectProfileLogic.h"
 
 namespace {
 
@@ -83,8 +84,12 @@ void CKWCollectMainWndLogic::SubscribeDrafts() {
 }
 
 void CKWCollectMainWndLogic::BuildAreas() {
-  // Profile, toolbar and sub-toolbar are built here, before the content pane, once their
-  // classes exist; a window without them skips them as it skips a missing element.
+  if (CKWComPtr<IKWLogic> profile = BuildMainWndProfile(root_, CLSID_KWCollectProfileLogic, nullptr)) {
+    SetProfileLogic(profile);
+    SubscribeToMainWnd(root_, profile);
+  }
+  // The toolbar and sub-toolbar come here once their classes exist; a window without them
+  // skips them as it skips a missing element.
   BuildContentArea();
   BuildListArea();
   BuildFolderArea();

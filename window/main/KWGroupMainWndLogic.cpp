@@ -16,6 +16,7 @@
 #include "window/main/KWCollectMainWndLogic.h"
 #include "window/main/KWGroupListViewLogic.h"
 #include "window/main/KWMainWndAreas.h"
+#include "window/profile/KWGroupProfileLogic.h"
 
 namespace {
 
@@ -67,7 +68,11 @@ void CKWGroupMainWndLogic::SetTitle() {
 }
 
 void CKWGroupMainWndLogic::BuildAreas(IKWData* data) {
-  // Profile, toolbar and sub-toolbar come before the content pane once their classes exist.
+  if (CKWComPtr<IKWLogic> profile = BuildMainWndProfile(root_, CLSID_KWGroupProfileLogic, data)) {
+    SetProfileLogic(profile);
+    SubscribeToMainWnd(root_, profile);
+  }
+  // The toolbar and sub-toolbar come here once their classes exist.
   CKWComPtr<IKWViewFactory> viewFactory;
   if (CKWComPtr<IKWViewContainerLogic> content = BuildMainWndContentPane(
           root_, KW_IID(IKWGroupViewFactory), KW_IID(IKWGroupViewContainerLogic), data, &viewFactory)) {

@@ -3,12 +3,15 @@
 #include "client/basalt/CFmtString.h"
 #include "client/basalt/KWStringTable.h"
 #include "client/pw/IPWWindow.h"
+#include "client/pw/PWFramework.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWResources.h"
 #include "items/base/IKWEventHandler.h"
 #include "items/base/KWControlHelpers.h"
 #include "items/base/KWEventCenter.h"
+#include "public/IKWProfileLogic.h"
 #include "window/list/IKWCollectionListView.h"
+#include "window/profile/IKWCollectionProfileCtrl.h"
 
 CKWComPtr<IPWFrame> BuildMainWndFrame(const char16_t* part) {
   CKWStringW reference = GetXtmlPathPrefix();
@@ -43,6 +46,18 @@ void SubscribeToMainWnd(IPWFrame* root, IUnknown* logic) {
   CKWComPtr<IKWEventHandler> handler;
   if (logic && SUCCEEDED(logic->QueryInterface(KW_IID(IKWEventHandler), reinterpret_cast<void**>(&handler))) && handler)
     CKWEventCenter::GetInstance()->Subscribe(MainWndHwnd(root), handler);
+}
+
+CKWComPtr<IKWLogic> BuildMainWndProfile(IPWFrame* root, REFCLSID logicClass, IKWData* data) {
+  CKWComPtr<IPWFrame> area = MainWndChildFrame(root, u"ProfileArea");
+  if (!area) return nullptr;
+  CKWComPtr<IKWCollectionProfileCtrl> ctrl;
+  if (FAILED(Util::PW::CreateObject(KW_IID(IKWCollectionProfileCtrl), &ctrl)) || !ctrl || FAILED(ctrl->Create(area)))
+    return nullptr;
+  CKWComPtr<IKWProfileLogic> logic;
+  if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
+  logic->SetCtrl(ctrl.As<IPWFrame>(), data);
+  return logic.As<IKWLogic>();
 }
 
 CKWComPtr<IKWViewContainerLogic> BuildMainWndContentPane(IPWFrame* root, REFCLSID factoryClass,

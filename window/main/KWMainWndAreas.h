@@ -22,6 +22,10 @@ DWORD MainWndHwnd(IPWFrame* root);
 // Subscribes the logic under the window's handle when it is an event handler.
 void SubscribeToMainWnd(IPWFrame* root, IUnknown* logic);
 
+// The profile area on "ProfileArea": the header control made under it and the profile logic of
+// the class id given told the control (with the data). Null when a piece is missing.
+CKWComPtr<IKWLogic> BuildMainWndProfile(IPWFrame* root, REFCLSID logicClass, IKWData* data);
+
 // The content pane on "ViewArea": the view factory and the container logic of the class ids
 // given, the container told its area (with the data) and the factory. Null when a piece is
 // missing; the factory made is handed out (counted) even then.
