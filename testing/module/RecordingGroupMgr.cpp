@@ -90,8 +90,16 @@ void KWRecordingGroupMgr::SetCurrentCategory(DWORD category) {
 HRESULT KWRecordingGroupMgr::TakePendingOpen(DWORD dwGroupID, BOOL* pbPending) {
   Record("TakePendingOpen", {dwGroupID});
   if (!pbPending) return E_FAIL;
-  *pbPending = FALSE;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = std::find(pendingOpens_.begin(), pendingOpens_.end(), dwGroupID);
+  *pbPending = it != pendingOpens_.end() ? TRUE : FALSE;
+  if (it != pendingOpens_.end()) pendingOpens_.erase(it);
   return S_OK;
+}
+
+void KWRecordingGroupMgr::SetPendingOpen(DWORD dwGroupID) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  pendingOpens_.push_back(dwGroupID);
 }
 
 HRESULT KWRecordingGroupMgr::OpenGroupCollection(DWORD dwGroupID) {

@@ -3,6 +3,7 @@
 // (the group store's, say). Register it as the IGroupCollectionMgr service with Publish.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -65,6 +66,9 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
 
   // What NotifyCategoryChange writes from now on (the category the window shows).
   void SetCurrentCategory(DWORD category);
+  // TakePendingOpen answers 1 once for the group, as for an open that waited.
+  void SetPendingOpen(DWORD dwGroupID);
+
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
   std::vector<KWGroupMgrCall> Calls() const;
@@ -84,4 +88,5 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   std::function<void(DWORD, DWORD, IKWData*)> addFromServer_;
   std::vector<std::u16string> queuedPreviews_;
   std::vector<CKWComPtr<IKWData>> collected_;
+  std::vector<DWORD> pendingOpens_;
 };

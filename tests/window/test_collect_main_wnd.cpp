@@ -1,0 +1,325 @@
+// The personal collection window over the real chain (its logic over the base, the skin part,
+// the list, content and folder areas, the store): building it with the drafts manager first,
+// restoring and saving the placement and the pane widths, a new note, the welcome icons, and
+// closing and destroying it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "client/basalt/KWFileSystem.h"
+#include "client/pw/IPWWindow.h"
+#include "client/pw/PWFramework.h"
+#include "client/pw/IPWWidgets.h"
+#include "public/IKWCollectMainWndLogic.h"
+#include "public/IKWDraftsCommitService.h"
+#include "window/base/IKWMainWndLogic.h"
+#include "client/shell/KWScreen.h"
+#include "core/base/ConfigAccess.h"
+#include "core/records/ItemRecord.h"
+#include "core/store/KWCollectDataCenter.h"
+#include "core/stored/ItemHelpers.h"
+#include "hostui/tips/HostuiTipsClasses.h"
+#include "hostui/yellowbar/HostuiYellowbarClasses.h"
+#include "items/base/KWEventCenter.h"
+#include "items/base/UiEventIds.h"
+#include "testing/module/RecordingListeners.h"
+#include "testing/module/RecordingTrovaryMgr.h"
+#include "tests/window/BatchTestSupport.h"
+#include "tests/window/suite_classes.h"
+#include "window/list/IKWCollectionListView.h"
+#include "window/main/KWMainWndPlacement.h"
+#include "window/main/WindowMainClasses.h"
+#include "window/profile/WindowProfileClasses.h"
+
+namespace {
+
+// The drafts manager's double: the window's handle it is told and the UI events it hears.
+class CDraftsDouble : public IKWDraftsCommitService, public IKWEventHandler, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWDraftsCommitService)
+    KW_INTERFACE_ENTRY(IKWEventHandler)
+  KW_END_INTERFACE_MAP()
+  HRESULT SetMainWnd(DWORD h) override {
+    hwnd = h;
+    return S_OK;
+  }
+  HRESULT SyncAllDataNow(DWORD) override { return S_OK; }
+  HRESULT CommitDraftsNow(DWORD, IKWData*) override { return S_OK; }
+  HRESULT CommitDrafts(DWORD, IKWData*) override { return S_OK; }
+  HRESULT SaveDrafts(DWORD, IKWData*) override { return S_OK; }
+  HRESULT DeleteNoDataItem(DWORD) override { return S_OK; }
+  HRESULT GetNewDraftLocalID(DWORD* lid) override {
+    if (lid) *lid = 0;
+    return S_OK;
+  }
+  HRESULT SyncAllDataNowNoCapacity(DWORD) override { return S_OK; }
+  HRESULT OnEvent(DWORD id, DWORD, const char16_t*, IKWData*) override {
+    events.push_back(id);
+    return S_OK;
+  }
+  DWORD hwnd = 0;
+  std::vector<DWORD> events;
+};
+
+class CollectMainWndTest : public KWUiFixture {
+ protected:
+  void SetUp() override {
+    KWUiFixture::SetUp();
+    FS::RemoveAllFileSystems();
+    ASSERT_TRUE(LoadModuleStrings());
+    std::vector<KWClassTable> tables = WindowSuiteClasses();
+    tables.push_back(WindowMainClasses());
+    tables.push_back(WindowProfileClasses());
+    tables.push_back(HostuiYellowbarClasses());
+    tables.push_back(HostuiTipsClasses());
+    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), tables);
+    mgr_ = std::make_unique<RecordingTrovaryMgr>();
+    mgr_->SetForwardLoads(true);
+    listeners_ = std::make_unique<KWRecordingListeners>();
+    CKWObject<CDraftsDouble>* drafts = nullptr;
+    ASSERT_EQ(S_OK, CKWObject<CDraftsDouble>::Create(&drafts));
+    draftsRef_.Attach(static_cast<IKWDraftsCommitService*>(drafts));
+    drafts_ = drafts;
+    ASSERT_EQ(S_OK, client().Core()->RegisterService(KW_IID(IKWDraftsCommitService), draftsRef_));
+    ASSERT_TRUE(client().Core()->CreateObject(KW_IID(IKWCollectMainWndLogic), KW_IID(IKWCollectMainWndLogic),
+                                              reinterpret_cast<void**>(&wnd_)) == S_OK);
+  }
+  void TearDown() override {
+    if (window_) window_.As<IPWFrame>()->Destroy();
+    window_ = nullptr;
+    client().RunLoopsUntilIdle();
+    wnd_ = nullptr;
+    CKWEventCenter::Reset();
+    client().Core()->UnregisterService(KW_IID(IKWDraftsCommitService));
+    draftsRef_ = nullptr;
+    listeners_.reset();
+    mgr_.reset();
+    classes_.reset();
+    Util::Shell::ResetPrimaryScreenSize();
+    KWUiFixture::TearDown();
+    FS::RemoveAllFileSystems();
+  }
+
+  void Open() {
+    BOOL created = FALSE;
+    ASSERT_EQ(S_OK, wnd_->ShowWnd(nullptr, &created));
+    client().RunLoopsUntilIdle();
+    CKWComPtr<IPWFrame> root = Root();
+    window_ = root.As<IPWWindow>();
+    ASSERT_TRUE(window_);
+  }
+  // The window is the one whose handle the drafts manager was told.
+  CKWComPtr<IPWFrame> Root() {
+    CKWComPtr<IPWWindow> window;
+    if (!drafts_ || !drafts_->hwnd || FAILED(Util::PW::FindWindowByHandle(drafts_->hwnd, &window))) return nullptr;
+    return window.As<IPWFrame>();
+  }
+  PWRect Placement() {
+    PWRect rc{};
+    window_->GetPlacement(&rc);
+    return rc;
+  }
+  int32_t PanelWidth(const char16_t* name) {
+    CKWComPtr<IPWFrame> panel = PWDriver(window_.As<IPWElement>()).FindFrame(name);
+    PWRect rc{};
+    if (panel) panel->GetRect(&rc);
+    return rc.Width();
+  }
+  static void StorePlacement(int32_t x, int32_t y, int32_t w, int32_t h, int32_t zoomed, int32_t list,
+                             int32_t folder) {
+    CKWComPtr<IKWData> p;
+    Util::Data::CreateKWData(&p);
+    p->SetInt("nX", x);
+    p->SetInt("nY", y);
+    p->SetInt("nWidth", w);
+    p->SetInt("nHeight", h);
+    p->SetInt("bZoomed", zoomed);
+    p->SetInt("nListViewWidth", list);
+    p->SetInt("nFolderCtlWidth", folder);
+    SaveMainWndPlacement(p);
+  }
+  void Close() {
+    ASSERT_TRUE(window_);
+    window_->Close(0);
+    client().RunLoopsUntilIdle();
+  }
+  DWORD AddStored(const char16_t* title) {
+    CKWComPtr<IKWData> r;
+    Util::Data::CreateKWData(&r);
+    r->SetDWord(ItemKey::dwItemType, ItemType_Text);
+    r->SetTime64(ItemKey::u64LocalTime, 1000);
+    CKWComPtr<IKWData> summary;
+    r->GetOrCreateData(ItemKey::Summary, &summary);
+    summary->SetString(ItemKey::strAbstract, title);
+    EXPECT_EQ(S_OK, GetCollectDataCenter()->AddItemToDc(ItemType_Text, r, TRUE));
+    return r->GetDWord(ItemKey::dwId);
+  }
+
+  std::unique_ptr<ModuleClassesOnCore> classes_;
+  std::unique_ptr<RecordingTrovaryMgr> mgr_;
+  std::unique_ptr<KWRecordingListeners> listeners_;
+  CKWComPtr<IKWDraftsCommitService> draftsRef_;
+  CDraftsDouble* drafts_ = nullptr;
+  CKWComPtr<IKWCollectMainWndLogic> wnd_;
+  CKWComPtr<IPWWindow> window_;
+};
+
+TEST_F(CollectMainWndTest, OpeningBuildsTheWindowWithTheDraftsManagerAsItsFirstHandler) {
+  Open();
+  CKWStringW title;
+  window_->GetTitle(&title);
+  EXPECT_NE(title.str().find(u"collection"), std::u16string::npos);
+  // The drafts manager was told the window and hears its UI events, the built event among them.
+  EXPECT_NE(std::find(drafts_->events.begin(), drafts_->events.end(), static_cast<DWORD>(kUiMainWndCreated)),
+            drafts_->events.end());
+  CKWComPtr<IKWMainWndLogic> logic = wnd_.As<IKWMainWndLogic>();
+  CKWComPtr<IKWLogic> profile;
+  CKWComPtr<IKWListViewLogic> list;
+  CKWComPtr<IKWViewContainerLogic> content;
+  logic->GetProfileLogic(&profile);
+  logic->GetListLogic(&list);
+  logic->GetViewContainerLogic(&content);
+  EXPECT_TRUE(profile);
+  EXPECT_TRUE(list);
+  EXPECT_TRUE(content);
+  EXPECT_GE(CKWEventCenter::GetInstance()->HandlerCount(drafts_->hwnd), 3u);
+  // Opening again brings the same window to the front.
+  BOOL created = TRUE;
+  ASSERT_EQ(S_OK, wnd_->ShowWnd(nullptr, &created));
+  EXPECT_FALSE(created);
+}
+
+TEST_F(CollectMainWndTest, RowsLoadFromTheStoreIntoTheWindowsList) {
+  const DWORD a = AddStored(u"first");
+  const DWORD b = AddStored(u"second");
+  Open();
+  CKWComPtr<IKWCollectionListView> list =
+      PWDriver(window_.As<IPWElement>()).FindFrame(u"CollectionListView").As<IKWCollectionListView>();
+  ASSERT_TRUE(list);
+  BOOL has = FALSE;
+  list->HasRow(a, &has);
+  EXPECT_TRUE(has);
+  list->HasRow(b, &has);
+  EXPECT_TRUE(has);
+}
+
+TEST_F(CollectMainWndTest, TheStoredPlacementIsAppliedOnlyWhenEnoughOfItLiesOnTheScreen) {
+  Util::Shell::SetPrimaryScreenSize(1920, 1080);
+  struct Case {
+    int32_t x, y, w, h;
+    bool applied;
+  } cases[] = {
+      {-692, 100, 800, 600, true},     // 108 pixels visible at the left
+      {-700, 100, 800, 600, false},    // 100 pixels visible: centred
+      {1812, 100, 800, 600, true},     // x + 107 < screen width
+      {1813, 100, 800, 600, false},    // x + 107 = screen width
+      {100, -492, 800, 600, true},     // 108 pixels visible at the top
+      {100, -493, 800, 600, false},
+      {100, 100, 729, 600, false},     // narrower than the least width
+      {100, 100, 800, 504, false},     // lower than the least height
+      {0, 0, 1921, 600, false},        // wider than the screen
+      {0, 0, 1920, 1080, true},
+      // A damaged configuration: sums near the 32-bit limits must not wrap onto the screen.
+      {2147483600, 100, 800, 600, false},
+      {100, 2147483600, 800, 600, false},
+      {-2147483600, 100, 1920, 600, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsMainWndPlacementUsable({c.x, c.y, c.w, c.h}, 1920, 1080), c.applied) << c.x << "," << c.y;
+  }
+  for (const Case& c : {cases[0], cases[1]}) {
+    StorePlacement(c.x, c.y, c.w, c.h, 0, 300, 160);
+    Open();
+    PWRect rc = Placement();
+    if (c.applied) {
+      EXPECT_EQ(rc.left, c.x);
+      EXPECT_EQ(rc.top, c.y);
+      EXPECT_EQ(rc.Width(), c.w);
+      EXPECT_EQ(rc.Height(), c.h);
+    } else {
+      EXPECT_EQ(rc.left, (1920 - rc.Width()) / 2) << "centred";
+    }
+    window_.As<IPWFrame>()->Destroy();
+    window_ = nullptr;
+    client().RunLoopsUntilIdle();
+  }
+}
+
+TEST_F(CollectMainWndTest, NarrowStoredPanesAreWidenedToTheirLeastWidth) {
+  StorePlacement(100, 100, 800, 600, 0, 100, 50);
+  Open();
+  EXPECT_EQ(PanelWidth(u"ListViewPanel"), 260);
+  EXPECT_EQ(PanelWidth(u"FolderPanel"), 128);
+}
+
+TEST_F(CollectMainWndTest, ClosingSavesThePlacementAndRaisesTheCloseThenTheDestroyEvents) {
+  StorePlacement(120, 80, 800, 600, 0, 300, 170);
+  Open();
+  Close();
+  CKWComPtr<IKWData> stored;
+  ASSERT_TRUE(LoadMainWndPlacement(&stored));
+  EXPECT_EQ(stored->GetInt("nX"), 120);
+  EXPECT_EQ(stored->GetInt("nY"), 80);
+  EXPECT_EQ(stored->GetInt("nWidth"), 800);
+  EXPECT_EQ(stored->GetInt("nHeight"), 600);
+  EXPECT_EQ(stored->GetInt("bZoomed"), 0);
+  EXPECT_EQ(stored->GetInt("nListViewWidth"), 300);
+  EXPECT_EQ(stored->GetInt("nFolderCtlWidth"), 170);
+  EXPECT_EQ(listeners_->Count("CloseTrovaryWnd"), 1u);
+  EXPECT_EQ(listeners_->Count("DestroyTrovaryWnd"), 0u);
+  // The closed window's handlers left the event centre.
+  EXPECT_EQ(CKWEventCenter::GetInstance()->HandlerCount(drafts_->hwnd), 0u);
+  window_.As<IPWFrame>()->Destroy();
+  window_ = nullptr;
+  client().RunLoopsUntilIdle();
+  EXPECT_EQ(listeners_->Count("DestroyTrovaryWnd"), 1u);
+  EXPECT_EQ(mgr_->Count("FlushAndReset"), 1u);
+  // The logic stays and builds a new window on the next open.
+  Open();
+  EXPECT_EQ(Placement().left, 120);
+}
+
+TEST_F(CollectMainWndTest, AWindowClosedMaximisedReopensMaximised) {
+  Open();
+  window_->Maximize();
+  Close();
+  CKWComPtr<IKWData> stored;
+  ASSERT_TRUE(LoadMainWndPlacement(&stored));
+  EXPECT_EQ(stored->GetInt("bZoomed"), 1);
+  window_.As<IPWFrame>()->Destroy();
+  window_ = nullptr;
+  client().RunLoopsUntilIdle();
+  Open();
+  DWORD state = 0;
+  window_->GetShowState(&state);
+  EXPECT_EQ(state, static_cast<DWORD>(kPWShowMaximized));
+}
+
+TEST_F(CollectMainWndTest, ANewNoteOpensTheWindowFiresTheNewItemEventAndShowsTheTabTipsOnce) {
+  ASSERT_EQ(S_OK, wnd_->ShowForNewItem(TRUE));
+  client().RunLoopsUntilIdle();
+  window_ = Root().As<IPWWindow>();
+  ASSERT_TRUE(window_);
+  EXPECT_EQ(std::count(drafts_->events.begin(), drafts_->events.end(), static_cast<DWORD>(kUiNewItemClicked)), 1);
+  BOOL shown = FALSE;
+  EXPECT_TRUE(ConfigGetBool("bPopupTipsByVelaTabFirst", &shown));
+  EXPECT_TRUE(shown);
+  const size_t windows = Util::PW::GetWindowHandles().size();
+  ASSERT_EQ(S_OK, wnd_->ShowForNewItem(TRUE));
+  EXPECT_EQ(Util::PW::GetWindowHandles().size(), windows) << "no second tips window";
+  EXPECT_EQ(std::count(drafts_->events.begin(), drafts_->events.end(), static_cast<DWORD>(kUiNewItemClicked)), 2);
+}
+
+TEST_F(CollectMainWndTest, TheWelcomePageShowsThePersonalIcons) {
+  Open();
+  ASSERT_EQ(S_OK, wnd_->ShowWelcome(TRUE));
+  CKWComPtr<IPWImage> icon = PWDriver(window_.As<IPWElement>()).FindFrame(u"WelcomeIcon").As<IPWImage>();
+  ASSERT_TRUE(icon);
+  CKWStringW path;
+  icon->GetImage(&path);
+  EXPECT_NE(path.str().find(u"Trovary\\welcomeIcon.png"), std::u16string::npos);
+}
+
+}  // namespace
