@@ -54,7 +54,7 @@ class CDraftsDouble : public IKWDraftsCommitService, public IKWEventHandler, pub
     if (lid) *lid = 0;
     return S_OK;
   }
-  HRESULT SyncAllDataNowNoCapacity(DWORD) override { return S_OK; }
+  HRESULT SyncAllDataNowOverCapacity(DWORD) override { return S_OK; }
   HRESULT OnEvent(DWORD id, DWORD, const char16_t*, IKWData*) override {
     events.push_back(id);
     return S_OK;
