@@ -5,6 +5,7 @@
 #include "editor/control/EditorControlClasses.h"
 #include "editor/convert/EditorConvertClasses.h"
 #include "editor/logics/EditorLogicsClasses.h"
+#include "editor/windows/EditorWindowsClasses.h"
 #include "editor/workers/EditorWorkersClasses.h"
 #include "group/logic/GroupLogicClasses.h"
 #include "group/mgr/GroupMgrClasses.h"
@@ -76,6 +77,7 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorLogicsClasses(),
       EditorControlClasses(),
       EditorWorkersClasses(),
+      EditorWindowsClasses(),
       ItemsViewfactoriesClasses(),
       ItemsContainersClasses(),
       ItemsAudioClasses(),
