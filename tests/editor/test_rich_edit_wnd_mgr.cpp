@@ -8,6 +8,7 @@
 #include "core/base/KWModuleContext.h"
 #include "editor/windows/EditorWindowsClasses.h"
 #include "editor/windows/KWRichEditWndMgr.h"
+#include "items/base/KWControlHelpers.h"
 #include "tests/editor/editor_logic_support.h"
 
 namespace editorlogictest {
@@ -160,6 +161,13 @@ TEST_F(RichEditWndMgrTest, ThePlacementIsThatOfTheLastWindowClosed) {
   EXPECT_EQ(saved->GetInt("nWidth"), 700);
   EXPECT_EQ(saved->GetInt("nHeight"), 500);
   EXPECT_EQ(saved->GetInt("bZoomed"), 0);
+
+  // A closed window is hidden: the maximised state is taken while it is asked to close.
+  Mgr().OpenOrActivate(5, Note(5, u"c", u"<p>c</p>"));
+  Mgr().Find(5)->Maximize();
+  UserCloses(5);
+  ASSERT_TRUE(LoadEditorPlacement(&saved, 1920, 1080));
+  EXPECT_EQ(saved->GetInt("bZoomed"), 1);
 }
 
 TEST_F(RichEditWndMgrTest, AStoredPlacementRestoresTheWindowThereOrMaximised) {
@@ -196,6 +204,29 @@ TEST_F(RichEditWndMgrTest, ClosingFromTheWindowsOwnEventOrTheManagerLeavesNothin
   Mgr().Close(5);
   Mgr().Close(5);
   EXPECT_EQ(Mgr().Count(), 0u);
+}
+
+TEST_F(RichEditWndMgrTest, AWindowTakesTheContentReportsOfItsOwnEditorOnly) {
+  Mgr().OpenOrActivate(3, Note(3, u"a", u"<p>a</p>"));
+  Mgr().OpenOrActivate(4, Note(4, u"b", u"<p>b</p>"));
+  CKWComPtr<IPWElement> host;
+  ASSERT_TRUE(FindChildElement(CKWComPtr<IPWElement>(Mgr().Find(3).As<IPWElement>()), u"WebRichViewHost", &host));
+  CKWComPtr<IBaseRichEditor> editor = host.As<IBaseRichEditor>();
+  PWPageModelPtr page = CPWPageModel::ShowIn(editortest::WebViewOf(editor));
+  editortest::ReportPageLoaded(page.get(), client().MainLoop());
+  page->CallModule(u"NotifyHasEditContentChange", {PWVariant::Bool(true)});
+  BOOL has = FALSE;
+  Mgr().Find(3)->HasContent(&has);
+  EXPECT_TRUE(has);
+  Mgr().Find(4)->HasContent(&has);
+  EXPECT_FALSE(has);
+  page->CallModule(u"NotifyHasEditContentChange", {PWVariant::Bool(false)});
+  Mgr().Find(3)->HasContent(&has);
+  EXPECT_FALSE(has);
+  EXPECT_EQ(Mgr().Find(3)->HasContent(nullptr), E_FAIL);
+  page = nullptr;
+  Mgr().Close(3);
+  Mgr().Close(4);
 }
 
 }  // namespace
