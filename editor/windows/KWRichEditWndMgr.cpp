@@ -51,7 +51,12 @@ CKWComPtr<IUnknown> Identity(IUnknown* p) {
 
 CKWRichEditWndMgr* CKWRichEditWndMgr::GetInstance() { return &CKWModuleContext::Singleton<CKWRichEditWndMgr>(); }
 
-CKWRichEditWndMgr::~CKWRichEditWndMgr() { events_.UnadviseAll(); }
+CKWRichEditWndMgr::CKWRichEditWndMgr() { CKWModuleContext::Provide<IKWRichEditWndService>(this); }
+
+CKWRichEditWndMgr::~CKWRichEditWndMgr() {
+  CKWModuleContext::Withdraw<IKWRichEditWndService>(this);
+  events_.UnadviseAll();
+}
 
 CKWStringW CKWRichEditWndMgr::TitleOf(IKWData* item) {
   CKWStringW title;

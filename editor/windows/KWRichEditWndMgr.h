@@ -1,25 +1,26 @@
 // The independent editor windows: at most one per note, made, shown, refreshed and closed by
 // local id; when the last one closes its placement is kept for the next. One per module
-// context; UI thread only.
+// context, handed down to the drafts code as IKWRichEditWndService; UI thread only.
 #pragma once
 
 #include <map>
 
+#include "core/ui/IKWRichEditWndService.h"
 #include "editor/windows/IKWRichEditWnd.h"
 #include "items/base/KWElementEventMap.h"
 
-class CKWRichEditWndMgr {
+class CKWRichEditWndMgr final : public IKWRichEditWndService {
  public:
   static constexpr size_t kTitleChars = 30;
 
   static CKWRichEditWndMgr* GetInstance();
 
   // Shows the note's window (reloaded when it was open), or makes one.
-  void OpenOrActivate(DWORD dwLocalID, IKWData* item);
-  BOOL Exists(DWORD dwLocalID) const;
+  void OpenOrActivate(DWORD dwLocalID, IKWData* item) override;
+  BOOL Exists(DWORD dwLocalID) const override;
   // Reloads the note's window without bringing it forward.
-  void UpdateItem(DWORD dwLocalID, IKWData* item);
-  void Close(DWORD dwLocalID);
+  void UpdateItem(DWORD dwLocalID, IKWData* item) override;
+  void Close(DWORD dwLocalID) override;
   size_t Count() const { return windows_.size(); }
   // Counted; null when the note has no window.
   CKWComPtr<IKWRichEditWnd> Find(DWORD dwLocalID) const;
@@ -29,7 +30,7 @@ class CKWRichEditWndMgr {
 
  private:
   friend class CKWModuleContext;
-  CKWRichEditWndMgr() = default;
+  CKWRichEditWndMgr();
   ~CKWRichEditWndMgr();
   CKWRichEditWndMgr(const CKWRichEditWndMgr&) = delete;
   CKWRichEditWndMgr& operator=(const CKWRichEditWndMgr&) = delete;

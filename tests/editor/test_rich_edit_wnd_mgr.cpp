@@ -75,8 +75,10 @@ class RichEditWndMgrTest : public KWUiFixture {
 };
 
 TEST_F(RichEditWndMgrTest, ASecondOpenOfTheSameNoteReloadsItsWindowInsteadOfMakingAnother) {
+  EXPECT_EQ(CKWModuleContext::Service<IKWRichEditWndService>(), nullptr);
   Mgr().OpenOrActivate(3, Note(3, u"first", u"<p>a</p>"));
-  ASSERT_TRUE(Mgr().Exists(3));
+  ASSERT_EQ(CKWModuleContext::Service<IKWRichEditWndService>(), &Mgr()) << "handed down to the drafts code";
+  ASSERT_TRUE(CKWModuleContext::Service<IKWRichEditWndService>()->Exists(3));
   CKWComPtr<IKWRichEditWnd> first = Mgr().Find(3);
   EXPECT_EQ(ShownId(3), 3u);
   DWORD state = kPWShowHidden;
