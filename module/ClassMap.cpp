@@ -7,6 +7,7 @@
 #include "editor/logics/EditorLogicsClasses.h"
 #include "editor/drafts/EditorDraftsClasses.h"
 #include "editor/uitasks/EditorUitasksClasses.h"
+#include "editor/windows/EditorWindowsClasses.h"
 #include "editor/workers/EditorWorkersClasses.h"
 #include "group/logic/GroupLogicClasses.h"
 #include "group/mgr/GroupMgrClasses.h"
@@ -86,6 +87,7 @@ std::vector<KWClassEntry> GatherClasses() {
       EditorWorkersClasses(),
       EditorUitasksClasses(),
       EditorDraftsClasses(),
+      EditorWindowsClasses(),
       ItemsViewfactoriesClasses(),
       ItemsContainersClasses(),
       ItemsAudioClasses(),

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include "editor/windows/KWRichEditWndMgr.h"
 #include "editor/workers/WebRichEditorGC.h"
 #include "hostui/tips/KWCollectionTipsMgr.h"
 
@@ -27,4 +28,6 @@ void TrovaryModuleStart() {
   CKWCollectionTipsMgr::GetInstance();
   // The editors' temporary files left by the previous run are deleted from the start.
   CWebRichEditorGC::GetInstance();
+  // Made now so that the drafts code finds the editor windows handed down.
+  CKWRichEditWndMgr::GetInstance();
 }

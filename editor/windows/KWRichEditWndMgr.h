@@ -1,0 +1,47 @@
+// The independent editor windows: at most one per note, made, shown, refreshed and closed by
+// local id; when the last one closes its placement is kept for the next. One per module
+// context, handed down to the drafts code as IKWRichEditWndService; UI thread only.
+#pragma once
+
+#include <map>
+
+#include "core/ui/IKWRichEditWndService.h"
+#include "editor/windows/IKWRichEditWnd.h"
+#include "items/base/KWElementEventMap.h"
+
+class CKWRichEditWndMgr final : public IKWRichEditWndService {
+ public:
+  static constexpr size_t kTitleChars = 30;
+
+  static CKWRichEditWndMgr* GetInstance();
+
+  // Shows the note's window (reloaded when it was open), or makes one.
+  void OpenOrActivate(DWORD dwLocalID, IKWData* item) override;
+  BOOL Exists(DWORD dwLocalID) const override;
+  // Reloads the note's window without bringing it forward.
+  void UpdateItem(DWORD dwLocalID, IKWData* item) override;
+  void Close(DWORD dwLocalID) override;
+  size_t Count() const { return windows_.size(); }
+  // Counted; null when the note has no window.
+  CKWComPtr<IKWRichEditWnd> Find(DWORD dwLocalID) const;
+
+  // The caption's title of a note: its draft's, else its summary's, else a cut of its text.
+  static CKWStringW TitleOf(IKWData* item);
+
+ private:
+  friend class CKWModuleContext;
+  CKWRichEditWndMgr();
+  ~CKWRichEditWndMgr();
+  CKWRichEditWndMgr(const CKWRichEditWndMgr&) = delete;
+  CKWRichEditWndMgr& operator=(const CKWRichEditWndMgr&) = delete;
+
+  CKWComPtr<IKWRichEditWnd> CreateEditWnd(IKWData* item);
+  HRESULT OnWndEvent(DWORD eventId, IPWElement* sender, PWEventArgs* args);
+  // The closed window goes once the closing event has reached every listener.
+  static void DestroyLater(IPWElement* window);
+
+  std::map<DWORD, CKWComPtr<IKWRichEditWnd>> windows_;
+  // Taken when a window is asked to close, while it still shows its state.
+  CKWComPtr<IKWData> closingPlacement_;
+  CKWElementEventMap<CKWRichEditWndMgr> events_{this};
+};
