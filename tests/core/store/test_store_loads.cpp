@@ -371,6 +371,42 @@ TEST_F(StoreLoadsTest, KeywordLoadReadsHundredRowPagesUntilTheListEnds) {
   EXPECT_TRUE(EventLids(LoadEvents()[0]).empty());
 }
 
+// A search reads many rows to fill one page: only the records it hands out join the cache, while
+// the list's order still holds every row read and a later lookup reads a passed-over one again.
+TEST_F(StoreLoadsTest, SyncKeywordPageCachesOnlyTheRecordsItHandsOut) {
+  for (int i = 0; i < 250; ++i)
+    Add({.serverTime = 1000u + i, .abstract = i % 60 == 7 ? u"a Needle here" : u"hay"});
+  const std::vector<DWORD> matching =
+      Expected([](const ItemShape& s) { return std::u16string(s.abstract) != u"hay"; });
+  ASSERT_EQ(5u, matching.size());
+  store_->FlushDataCenter();
+  events_.reset();
+  RestartStore(client());
+  store_ = GetCollectDataCenter();
+  events_ = std::make_unique<KWRecordingListeners>();
+  ASSERT_EQ(0u, store_->Engine().GetCachedEntryCount());
+
+  CKWComPtr<IKWArray> page;
+  ASSERT_EQ(S_OK, store_->LoadDataSync(&page, kAll, kKeywordBit, u"needle"));
+  EXPECT_EQ(matching, RecordLids(page));
+  EXPECT_EQ(matching.size(), store_->Engine().GetCachedEntryCount());
+  DWORD count = 0;
+  ASSERT_EQ(S_OK, store_->GetItemCount(&count));
+  EXPECT_EQ(250u, count);
+
+  // The handed-out trees are the cached ones, and a row the search passed over reads as stored.
+  CKWComPtr<IKWData> first, cached;
+  ASSERT_EQ(S_OK, page->GetData(0, &first));
+  ASSERT_EQ(S_OK, store_->GetItemData(matching[0], &cached));
+  EXPECT_EQ(first.get(), cached.get());
+  const std::vector<DWORD> all = ExpectedAll();
+  CKWComPtr<IKWData> passedOver, summary;
+  ASSERT_EQ(S_OK, store_->GetItemData(all[0], &passedOver));
+  ASSERT_EQ(S_OK, passedOver->GetData(ItemKey::Summary, &summary));
+  EXPECT_EQ(u"hay", summary->GetString(ItemKey::strAbstract).str());
+  EXPECT_EQ(all, LoadAllSync(kAll, 0, CKWStringW()));
+}
+
 TEST_F(StoreLoadsTest, LoadFlushesChangedItemsBeforeItEmptiesTheCache) {
   const DWORD lid = Add({.serverTime = 5});
   store_->FlushDataCenter();
