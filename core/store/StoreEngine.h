@@ -281,8 +281,9 @@ class CKWStoreEngine {
   // list order, and moves the cursor to the last row read. Each row's item is cached unless it
   // is already, and its lid joins the ordered id list; `out` (may be null) receives per item
   // what `kind` says. With `test` (cached trees only), a row not cached yet is decoded, tested
-  // and cached only when it passes, and only passing trees are handed out: a search that reads
-  // many rows to find a few keeps no more in the cache than it shows. The number of rows read;
+  // and cached when it passes (one that fails, only while the cache is below its bound), and only
+  // passing trees are handed out: a search that reads many rows to find a few does not fill the
+  // cache past its bound with records it never shows. The number of rows read;
   // 0 with a closed connection or a failed query.
   // The indexes the list order reads through (the schema steps of new and opened files).
   void CreateListOrderIndexes(const StoreListOrder& order);

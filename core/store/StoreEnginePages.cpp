@@ -144,7 +144,12 @@ void CKWStoreEngine::ReadTestedRow(DWORD lid, DWORD extraColumn, const BYTE* dat
     if (!tree) return;
     // The row stays in the list's order either way; a failing record is read again when asked.
     AppendOrderedLid(lid);
-    if (!test(tree)) return;
+    if (!test(tree)) {
+      // While the cache has room a passed-over record stays decoded for the next search, as clean
+      // entries stay across loads up to the bound; it is not handed out, so no flush looks at it.
+      if (GetCachedEntryCount() < kCleanEntryLimit) CacheDecodedRow(lid, tree);
+      return;
+    }
     entry = CacheDecodedRow(lid, tree);
     if (!entry) return;
   } else {
