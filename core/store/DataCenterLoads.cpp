@@ -92,19 +92,22 @@ CKWStringA CKWCollectDataCenter::BuildItemFilterWhere(BOOL bFirstPage, DWORD fol
 }
 
 BOOL CKWCollectDataCenter::QueryFirstPage(IKWArray** items, DWORD folderId, DWORD dwBit,
-                                          StorePageCursor* cursor, DWORD pageSize, StorePageOut kind) {
+                                          StorePageCursor* cursor, DWORD pageSize, StorePageOut kind,
+                                          const StoreRowTest* test) {
   if (cursor) *cursor = StorePageCursor();
-  return QueryNextPage(items, folderId, dwBit, cursor, pageSize, kind);
+  return QueryNextPage(items, folderId, dwBit, cursor, pageSize, kind, test);
 }
 
 BOOL CKWCollectDataCenter::QueryNextPage(IKWArray** items, DWORD folderId, DWORD dwBit,
-                                         StorePageCursor* cursor, DWORD pageSize, StorePageOut kind) {
+                                         StorePageCursor* cursor, DWORD pageSize, StorePageOut kind,
+                                         const StoreRowTest* test) {
   if (!items) return FALSE;
   *items = nullptr;
   if (!cursor || !m_engine.IsStoreOpen()) return FALSE;
   CKWComPtr<IKWArray> page;
   if (FAILED(Util::Data::CreateKWArray(&page)) || !page) return FALSE;
-  if (m_engine.ReadListPage(kListOrder, ListQuery(folderId, dwBit), cursor, pageSize, kind, page) == 0) return FALSE;
+  if (m_engine.ReadListPage(kListOrder, ListQuery(folderId, dwBit), cursor, pageSize, kind, page, test) == 0)
+    return FALSE;
   *items = page.Detach();
   return TRUE;
 }
@@ -135,9 +138,9 @@ HRESULT CKWCollectDataCenter::LoadMoreSync(IKWArray** items) {
 // ---- The page profile of the personal list ----
 
 BOOL CKWCollectDataCenter::ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor,
-                                    DWORD rows, StorePageOut kind) {
-  return first ? QueryFirstPage(items, list, dwBit, cursor, rows, kind)
-               : QueryNextPage(items, list, dwBit, cursor, rows, kind);
+                                    DWORD rows, StorePageOut kind, const StoreRowTest* test) {
+  return first ? QueryFirstPage(items, list, dwBit, cursor, rows, kind, test)
+               : QueryNextPage(items, list, dwBit, cursor, rows, kind, test);
 }
 
 void CKWCollectDataCenter::FireLoadData(const PageQueryResult& result, bool first) { ::FireLoadData(result, first); }

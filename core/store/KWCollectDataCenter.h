@@ -139,9 +139,9 @@ class CKWCollectDataCenter final : private IStoreEngineOwner, private IStorePage
   // which then names the last row read. TRUE with the page's records (the cached trees, private
   // copies or lids, as `kind` says) when rows were read, else FALSE and null.
   BOOL QueryFirstPage(IKWArray** items, DWORD folderId, DWORD dwBit, StorePageCursor* cursor, DWORD pageSize,
-                      StorePageOut kind = StorePageOut::CachedTrees);
+                      StorePageOut kind = StorePageOut::CachedTrees, const StoreRowTest* test = nullptr);
   BOOL QueryNextPage(IKWArray** items, DWORD folderId, DWORD dwBit, StorePageCursor* cursor, DWORD pageSize,
-                     StorePageOut kind = StorePageOut::CachedTrees);
+                     StorePageOut kind = StorePageOut::CachedTrees, const StoreRowTest* test = nullptr);
   HRESULT LoadData(DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
   HRESULT LoadMore();
   HRESULT LoadDataSync(IKWArray** items, DWORD folderId, DWORD dwBit, const CKWStringW& keyword);
@@ -266,7 +266,7 @@ class CKWCollectDataCenter final : private IStoreEngineOwner, private IStorePage
   // ---- The page profile of the list (DataCenterLoads.cpp) ----
   static const StorePageRules& PageRules();
   BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor, DWORD rows,
-                StorePageOut kind) override;
+                StorePageOut kind, const StoreRowTest* test) override;
   void FireLoadData(const PageQueryResult& result, bool first) override;
   bool FlushStore() override { return FlushDataCenter(); }
 

@@ -237,6 +237,10 @@ class CKWStoreEngine {
   // receives a tree of the row that no other thread sees (for readers on the logic loop).
   StoreItemEntry* LoadItemFromRow(DWORD lid, DWORD extraColumn, const BYTE* data, int size,
                                   IKWData** privateCopy = nullptr);
+  // The record of a row as the cache keeps it, not cached; null when the BLOB does not parse.
+  CKWComPtr<IKWData> DecodeRow(DWORD extraColumn, const BYTE* data, int size);
+  // Caches a decoded row unless the lid is cached already (LoadItemFromRow's second half).
+  StoreItemEntry* CacheDecodedRow(DWORD lid, CKWComPtr<IKWData> tree, IKWData** privateCopy = nullptr);
   // Writes the entry's row now; true when every statement succeeded.
   bool WriteItemRow(StoreItemEntry* entry);
   // A write outside the flush: clears the entry's dirty flag once the row is on disk.
@@ -276,11 +280,18 @@ class CKWStoreEngine {
   // List pages (StoreEnginePages.cpp). Reads at most `limit` rows of the list below `cursor`, in
   // list order, and moves the cursor to the last row read. Each row's item is cached unless it
   // is already, and its lid joins the ordered id list; `out` (may be null) receives per item
-  // what `kind` says. The number of rows read; 0 with a closed connection or a failed query.
+  // what `kind` says. With `test` (cached trees only), a row not cached yet is decoded, tested
+  // and cached when it passes (one that fails, only while the cache is below its bound), and only
+  // passing trees are handed out: a search that reads many rows to find a few does not fill the
+  // cache past its bound with records it never shows. The number of rows read;
+  // 0 with a closed connection or a failed query.
   // The indexes the list order reads through (the schema steps of new and opened files).
   void CreateListOrderIndexes(const StoreListOrder& order);
   DWORD ReadListPage(const StoreListOrder& order, const StoreListQuery& query, StorePageCursor* cursor,
-                     DWORD limit, StorePageOut kind, IKWArray* out);
+                     DWORD limit, StorePageOut kind, IKWArray* out, const StoreRowTest* test = nullptr);
+  // One row of a tested page read (ReadListPage with a test).
+  void ReadTestedRow(DWORD lid, DWORD extraColumn, const BYTE* data, int size, const StoreRowTest& test,
+                     IKWArray* out);
 
  private:
   const StoreLayout& m_layout;

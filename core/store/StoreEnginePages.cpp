@@ -67,7 +67,8 @@ void CKWStoreEngine::ReturnPageStatement(std::string sql, CppSQLite3Statement st
 }
 
 DWORD CKWStoreEngine::ReadListPage(const StoreListOrder& order, const StoreListQuery& query,
-                                   StorePageCursor* cursor, DWORD limit, StorePageOut kind, IKWArray* out) {
+                                   StorePageCursor* cursor, DWORD limit, StorePageOut kind, IKWArray* out,
+                                   const StoreRowTest* test) {
   if (!cursor || limit == 0 || !m_db.valid()) return 0;
   const char* index = query.scoped ? order.scopedIndex : order.index;
   const bool segmented = order.segmentTerm != nullptr;
@@ -106,6 +107,10 @@ DWORD CKWStoreEngine::ReadListPage(const StoreListOrder& order, const StoreListQ
 
         int size = 0;
         const BYTE* data = q.getBlobField(4, size);
+        if (test && kind == StorePageOut::CachedTrees) {
+          ReadTestedRow(static_cast<DWORD>(lid), static_cast<DWORD>(q.getInt64Field(1)), data, size, *test, out);
+          continue;
+        }
         CKWComPtr<IKWData> copy;
         StoreItemEntry* entry = LoadItemFromRow(static_cast<DWORD>(lid), static_cast<DWORD>(q.getInt64Field(1)),
                                                 data, size, copies ? &copy : nullptr);
@@ -128,6 +133,33 @@ DWORD CKWStoreEngine::ReadListPage(const StoreListOrder& order, const StoreListQ
     ReturnPageStatement(std::move(sql), std::move(statement));
   }
   return read;
+}
+
+void CKWStoreEngine::ReadTestedRow(DWORD lid, DWORD extraColumn, const BYTE* data, int size,
+                                   const StoreRowTest& test, IKWArray* out) {
+  if (IsRowDeletePending(lid)) return;
+  StoreItemEntry* entry = FindEntry(lid);
+  if (!entry) {
+    CKWComPtr<IKWData> tree = DecodeRow(extraColumn, data, size);
+    if (!tree) return;
+    // The row stays in the list's order either way; a failing record is read again when asked.
+    AppendOrderedLid(lid);
+    if (!test(tree)) {
+      // While the cache has room a passed-over record stays decoded for the next search, as clean
+      // entries stay across loads up to the bound; it is not handed out, so no flush looks at it.
+      if (GetCachedEntryCount() < kCleanEntryLimit) CacheDecodedRow(lid, tree);
+      return;
+    }
+    entry = CacheDecodedRow(lid, tree);
+    if (!entry) return;
+  } else {
+    AppendOrderedLid(lid);
+    if (!entry->tree || !test(entry->tree)) return;
+  }
+  if (!out) return;
+  Relay::AutoLock lock(m_cacheLock);
+  NoteTreeInUse(entry);
+  if (entry->tree) out->AddData(entry->tree);
 }
 
 void CKWStoreEngine::CreateListOrderIndexes(const StoreListOrder& order) {

@@ -250,18 +250,21 @@ StoreItemEntry* CKWStoreEngine::LoadItemFromRow(DWORD lid, DWORD extraColumn, co
   if (IsRowDeletePending(lid)) return nullptr;
   if (!privateCopy)
     if (StoreItemEntry* cached = FindEntry(lid)) return cached;
+  return CacheDecodedRow(lid, DecodeRow(extraColumn, data, size), privateCopy);
+}
 
+CKWComPtr<IKWData> CKWStoreEngine::DecodeRow(DWORD extraColumn, const BYTE* data, int size) {
   CKWComPtr<IKWData> tree;
-  if (!data || size <= 0 || FAILED(KWDeserializeData(data, static_cast<size_t>(size), &tree))) tree = nullptr;
-  CKWStringW cid;
-  if (tree) {
-    UnpackMsgPackFromRow(tree);
-    cid = tree->GetString(ItemKey::uuidId);
-    tree->SetDWord(m_layout.rowExtraKey, extraColumn);
-    SettleInterruptedStatus(tree, cid);
-    tree->SetModified(false);
-  }
+  if (!data || size <= 0 || FAILED(KWDeserializeData(data, static_cast<size_t>(size), &tree))) return nullptr;
+  if (!tree) return nullptr;
+  UnpackMsgPackFromRow(tree);
+  tree->SetDWord(m_layout.rowExtraKey, extraColumn);
+  SettleInterruptedStatus(tree, tree->GetString(ItemKey::uuidId));
+  tree->SetModified(false);
+  return tree;
+}
 
+StoreItemEntry* CKWStoreEngine::CacheDecodedRow(DWORD lid, CKWComPtr<IKWData> tree, IKWData** privateCopy) {
   Relay::AutoLock lock(m_cacheLock);
   auto it = m_items.find(lid);
   if (it != m_items.end()) {
@@ -273,7 +276,7 @@ StoreItemEntry* CKWStoreEngine::LoadItemFromRow(DWORD lid, DWORD extraColumn, co
   if (privateCopy && FAILED(tree->Clone(privateCopy))) *privateCopy = nullptr;
   std::unique_ptr<StoreItemEntry> entry = m_owner.MakeEntry();
   entry->lid = lid;
-  entry->cid = cid;
+  entry->cid = tree->GetString(ItemKey::uuidId);
   entry->bid = tree->GetDWord(ItemKey::dwBid, 1);
   entry->itemType = tree->GetDWord(ItemKey::dwItemType, 0);
   entry->localTime = tree->GetTime64(ItemKey::u64LocalTime, kNeverSynced);

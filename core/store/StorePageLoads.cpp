@@ -64,8 +64,20 @@ BOOL CKWStorePageLoads::CollectPage(bool first, DWORD list, DWORD dwBit, const C
   const bool filter = NeedsMemoryFilter(list, dwBit, keyword);
   StorePageOut kind = StorePageOut::CachedTrees;
   if (bAsync) kind = filter ? StorePageOut::PrivateCopies : StorePageOut::Lids;
+  // On the calling thread the rows are tested as they are read, so that those that fail are not
+  // cached: a keyword search may read a large part of the store to fill one page.
+  StoreRowTest test;
+  if (filter && !bAsync) {
+    test = [this, list, dwBit, &keyword](IKWData* record) {
+      CKWComPtr<IKWArray> one, passed;
+      if (FAILED(Util::Data::CreateKWArray(&one)) || !one) return true;
+      one->AddData(record);
+      return m_rules.filterItems(one, &passed, list, dwBit, keyword) == S_OK && passed && passed->GetCount() > 0;
+    };
+  }
+  const StoreRowTest* rowTest = test ? &test : nullptr;
   CKWComPtr<IKWArray> items;
-  BOOL read = m_profile.ReadPage(first, &items, list, dwBit, cursor, rows, kind);
+  BOOL read = m_profile.ReadPage(first, &items, list, dwBit, cursor, rows, kind, rowTest);
   if (!read) return TRUE;
   CKWComPtr<IKWArray> collected;
   if (FAILED(Util::Data::CreateKWArray(&collected)) || !collected) return TRUE;
@@ -86,7 +98,7 @@ BOOL CKWStorePageLoads::CollectPage(bool first, DWORD list, DWORD dwBit, const C
     }
     if (collected->GetCount() >= kPageTarget) break;
     items = nullptr;
-    read = m_profile.ReadPage(false, &items, list, dwBit, cursor, rows, kind);
+    read = m_profile.ReadPage(false, &items, list, dwBit, cursor, rows, kind, rowTest);
   }
   *out = collected.Detach();
   return TRUE;

@@ -34,9 +34,9 @@ class IStorePageProfile {
  public:
   virtual ~IStorePageProfile() = default;
   // The list's rows from its top (first) or below the cursor, which then names the last row
-  // read; TRUE with the page when rows were read.
+  // read; TRUE with the page when rows were read (`test`: as CKWStoreEngine::ReadListPage).
   virtual BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor,
-                        DWORD rows, StorePageOut kind) = 0;
+                        DWORD rows, StorePageOut kind, const StoreRowTest* test) = 0;
   // The window's notice of a page (first: the list starts anew).
   virtual void FireLoadData(const PageQueryResult& result, bool first) = 0;
   // Before a load: every change on disk (false when the store could not keep them).

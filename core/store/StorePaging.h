@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "client/com/KWTypes.h"
 
@@ -48,6 +50,9 @@ struct StoreListOrder {
 // cached trees), a private copy of the row's record (readers on the logic loop that test the
 // records), or only the lid (readers on the logic loop whose SQL clause decided everything).
 enum class StorePageOut { CachedTrees, PrivateCopies, Lids };
+
+// A page read's test of a row's record; only records that pass are handed out.
+using StoreRowTest = std::function<bool(IKWData*)>;
 
 // One list request: the terms that narrow the rows, joined by "AND " (no "WHERE"; empty for
 // every row), and whether the first term is the scope column's equality (scopedIndex serves it).

@@ -166,7 +166,7 @@ class CGroupDataCenter final : private IStoreEngineOwner, private IStorePageProf
   // Pages of 100 rows, the group filter; no group has a test that SQL leaves to memory.
   static constexpr StorePageRules kPageRules = {0, kPageRows, kPageRows, nullptr, &FilterGroupItems};
   BOOL ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor, DWORD rows,
-                StorePageOut kind) override;
+                StorePageOut kind, const StoreRowTest* test) override;
   // The group's OnLoadDataEvent; a page with items arms the check of their downloads.
   void FireLoadData(const PageQueryResult& result, bool first) override;
   bool FlushStore() override { return FlushDataCenter(); }

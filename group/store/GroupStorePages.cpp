@@ -62,7 +62,7 @@ BOOL CGroupDataCenter::QueryFirstPage(IKWArray** items, DWORD groupId, DWORD dwB
 
 BOOL CGroupDataCenter::QueryNextPage(IKWArray** items, DWORD groupId, DWORD dwBit, StorePageCursor* cursor,
                                      StorePageOut kind) {
-  return ReadPage(false, items, groupId, dwBit, cursor, kPageRows, kind);
+  return ReadPage(false, items, groupId, dwBit, cursor, kPageRows, kind, nullptr);
 }
 
 void CGroupDataCenter::CreateListIndexes() { m_engine.CreateListOrderIndexes(kListOrder); }
@@ -70,14 +70,14 @@ void CGroupDataCenter::CreateListIndexes() { m_engine.CreateListOrderIndexes(kLi
 // ---- The page profile of a group's list ----
 
 BOOL CGroupDataCenter::ReadPage(bool first, IKWArray** items, DWORD list, DWORD dwBit, StorePageCursor* cursor,
-                                DWORD rows, StorePageOut kind) {
+                                DWORD rows, StorePageOut kind, const StoreRowTest* test) {
   if (!items) return FALSE;
   *items = nullptr;
   if (!cursor || !m_engine.IsStoreOpen()) return FALSE;
   if (first) *cursor = StorePageCursor();
   CKWComPtr<IKWArray> page;
   if (FAILED(Util::Data::CreateKWArray(&page)) || !page) return FALSE;
-  if (m_engine.ReadListPage(kListOrder, ListQuery(list, dwBit), cursor, rows, kind, page) == 0) return FALSE;
+  if (m_engine.ReadListPage(kListOrder, ListQuery(list, dwBit), cursor, rows, kind, page, test) == 0) return FALSE;
   *items = page.Detach();
   return TRUE;
 }

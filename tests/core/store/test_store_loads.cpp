@@ -371,6 +371,46 @@ TEST_F(StoreLoadsTest, KeywordLoadReadsHundredRowPagesUntilTheListEnds) {
   EXPECT_TRUE(EventLids(LoadEvents()[0]).empty());
 }
 
+// A search reads many rows to fill one page: past the cache's bound only the records it hands out
+// join the cache, while the list's order still holds every row read and a later lookup reads a
+// passed-over one again.
+TEST_F(StoreLoadsTest, SyncKeywordPageKeepsTheCacheWithinItsBoundAndCachesWhatItHandsOut) {
+  const int total = static_cast<int>(CKWStoreEngine::kCleanEntryLimit) + 500;
+  for (int i = 0; i < total; ++i)
+    Add({.serverTime = 1000u + i, .abstract = i % 600 == 7 ? u"a Needle here" : u"hay"});
+  const std::vector<DWORD> matching =
+      Expected([](const ItemShape& s) { return std::u16string(s.abstract) != u"hay"; });
+  ASSERT_EQ(5u, matching.size());
+  store_->FlushDataCenter();
+  events_.reset();
+  RestartStore(client());
+  store_ = GetCollectDataCenter();
+  events_ = std::make_unique<KWRecordingListeners>();
+  ASSERT_EQ(0u, store_->Engine().GetCachedEntryCount());
+
+  CKWComPtr<IKWArray> page;
+  ASSERT_EQ(S_OK, store_->LoadDataSync(&page, kAll, kKeywordBit, u"needle"));
+  EXPECT_EQ(matching, RecordLids(page));
+  EXPECT_LE(store_->Engine().GetCachedEntryCount(), CKWStoreEngine::kCleanEntryLimit + matching.size());
+  DWORD count = 0;
+  ASSERT_EQ(S_OK, store_->GetItemCount(&count));
+  EXPECT_EQ(static_cast<DWORD>(total), count);
+
+  // The handed-out trees are the cached ones, and a row the search passed over reads as stored.
+  for (size_t i = 0; i < matching.size(); ++i) {
+    CKWComPtr<IKWData> shown, cached;
+    ASSERT_EQ(S_OK, page->GetData(i, &shown));
+    ASSERT_EQ(S_OK, store_->GetItemData(matching[i], &cached));
+    EXPECT_EQ(shown.get(), cached.get()) << i;
+  }
+  const std::vector<DWORD> all = ExpectedAll();
+  CKWComPtr<IKWData> passedOver, summary;
+  ASSERT_EQ(S_OK, store_->GetItemData(all.back(), &passedOver));
+  ASSERT_EQ(S_OK, passedOver->GetData(ItemKey::Summary, &summary));
+  EXPECT_EQ(u"hay", summary->GetString(ItemKey::strAbstract).str());
+  EXPECT_EQ(all, LoadAllSync(kAll, 0, CKWStringW()));
+}
+
 TEST_F(StoreLoadsTest, LoadFlushesChangedItemsBeforeItEmptiesTheCache) {
   const DWORD lid = Add({.serverTime = 5});
   store_->FlushDataCenter();
