@@ -31,6 +31,8 @@ constexpr DWORD kUiEventSelectDraft = 3;
 // The rich-text logic's type code for its own drafts.
 constexpr DWORD kRichTextDraftsType = 5;
 constexpr DWORD kNewNoteCategory = 2;
+// The collection window's closing notice among the ITrovaryEvents slots.
+constexpr size_t kCloseTrovaryWndSlot = 8;
 
 CKWComPtr<ITrovaryMgr> Mgr() {
   CKWComPtr<ITrovaryMgr> mgr;
@@ -167,6 +169,7 @@ CKWAppHtmlDraftsMgr::~CKWAppHtmlDraftsMgr() {
 HRESULT CKWAppHtmlDraftsMgr::Init() {
   ConnectHandlerSlot<0>(editorEvents_, &CKWAppHtmlDraftsMgr::OnStartEditContent);
   ConnectHandler(timer_, &CKWAppHtmlDraftsMgr::OnTimer);
+  ConnectHandlerSlot<kCloseTrovaryWndSlot>(trovaryEvents_, &CKWAppHtmlDraftsMgr::OnTrovaryWndClosing);
   ConnectSafeHandler(commitNow_, &CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Now);
   ConnectSafeHandler(commitTimed_, &CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Timed);
   ConnectSafeHandler(commitLocal_, &CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Local);
@@ -362,14 +365,6 @@ void CKWAppHtmlDraftsMgr::TrySyncAllDrafts() {
     SyncAllDataNow(0);
   else
     FireUIEvent(25, 0, nullptr);
-}
-
-HRESULT CKWAppHtmlDraftsMgr::OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) {
-  (void)eventId;
-  (void)p2;
-  (void)p3;
-  (void)data;
-  return S_OK;
 }
 
 // ---- Commit answers ----
