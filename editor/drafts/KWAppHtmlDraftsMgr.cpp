@@ -12,6 +12,7 @@
 #include "core/records/ItemRecord.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
+#include "editor/drafts/DraftsMgrAccess.h"
 #include "editor/logics/KWDraftsCommitAccess.h"
 #include "editor/uitasks/KWAppTaskMgr.h"
 #include "items/base/KWEventCenter.h"
@@ -34,18 +35,8 @@ constexpr DWORD kNewNoteCategory = 2;
 // The collection window's closing notice among the ITrovaryEvents slots.
 constexpr size_t kCloseTrovaryWndSlot = 8;
 
-CKWComPtr<ITrovaryMgr> Mgr() {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
-  return mgr;
-}
-
-CKWComPtr<IKWData> ItemOf(DWORD lid) {
-  CKWComPtr<ITrovaryMgr> mgr = Mgr();
-  CKWComPtr<IKWData> item;
-  if (!mgr || FAILED(mgr->GetItem(lid, &item))) return nullptr;
-  return item;
-}
+using drafts::ItemOf;
+using drafts::Mgr;
 
 DWORD StatusOf(IKWData* item) {
   CKWComPtr<IKWData> status;

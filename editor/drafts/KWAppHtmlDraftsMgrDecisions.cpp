@@ -9,6 +9,7 @@
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
 #include "core/ui/IKWRichEditWndService.h"
+#include "editor/drafts/DraftsMgrAccess.h"
 #include "editor/drafts/KWAppHtmlDraftsMgr.h"
 #include "editor/logics/KWDraftEditorLogic.h"
 #include "items/base/UiEventIds.h"
@@ -23,11 +24,8 @@ constexpr DWORD kAllCategories = 0;
 constexpr DWORD kNotesCategory = 0x800;
 constexpr DWORD kNoCategory = 128;
 
-CKWComPtr<ITrovaryMgr> Collection() {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
-  return mgr;
-}
+using drafts::ItemOf;
+using drafts::Mgr;
 
 IKWRichEditWndService* EditWindows() { return CKWModuleContext::Service<IKWRichEditWndService>(); }
 
@@ -252,7 +250,7 @@ HRESULT CKWAppHtmlDraftsMgr::OnClickNewNote() {
   HandEditorDraftsOnNewNote();
   if (dwNewDraftId_ == 0) return CreateNewDraft();
   // The empty new note is shown again rather than a second one made.
-  CKWComPtr<ITrovaryMgr> mgr = Collection();
+  CKWComPtr<ITrovaryMgr> mgr = Mgr();
   DWORD category = kAllCategories;
   if (mgr) mgr->GetSelectedCategory(&category);
   if (category != kAllCategories && category != kNotesCategory) {
@@ -271,7 +269,7 @@ HRESULT CKWAppHtmlDraftsMgr::OnClickNewNote() {
 
 void CKWAppHtmlDraftsMgr::OnDeleteItem(DWORD dwLocalID) {
   CKWDataReport::GetInstance()->ReportDeleteItems(FALSE);
-  CKWComPtr<ITrovaryMgr> mgr = Collection();
+  CKWComPtr<ITrovaryMgr> mgr = Mgr();
   if (!mgr) return;
   // A note open in its own window is deleted with that window's prompt, and the window goes too.
   const bool windowed = HasEditWindow(dwLocalID);
@@ -289,9 +287,8 @@ void CKWAppHtmlDraftsMgr::SaveClickedItem(DWORD dwLocalID, const char16_t* logTe
 }
 
 void CKWAppHtmlDraftsMgr::OnDoubleClickItem(DWORD dwLocalID) {
-  CKWComPtr<ITrovaryMgr> mgr = Collection();
-  CKWComPtr<IKWData> item;
-  if (!mgr || FAILED(mgr->GetItem(dwLocalID, &item)) || !item) return;
+  CKWComPtr<IKWData> item = ItemOf(dwLocalID);
+  if (!item) return;
   if (!item->HasField(ItemKey::Drafts) && !item->HasField(ItemKey::Content)) return;
   const DWORD type = item->GetDWord(ItemKey::dwContentType);
   if (type != 1 && type != 2) return;
@@ -302,7 +299,7 @@ void CKWAppHtmlDraftsMgr::OnDoubleClickItem(DWORD dwLocalID) {
 }
 
 void CKWAppHtmlDraftsMgr::OnUpdateItemContent(DWORD dwLocalID) {
-  CKWComPtr<ITrovaryMgr> mgr = Collection();
+  CKWComPtr<ITrovaryMgr> mgr = Mgr();
   IKWRichEditWndService* windows = EditWindows();
   if (!mgr || !HasEditWindow(dwLocalID)) return;
   mgr->RefreshItemHtmlFile(dwLocalID, 0);
@@ -313,9 +310,8 @@ void CKWAppHtmlDraftsMgr::OnUpdateItemContent(DWORD dwLocalID) {
 }
 
 void CKWAppHtmlDraftsMgr::OnRedoTask(DWORD dwLocalID) {
-  CKWComPtr<ITrovaryMgr> mgr = Collection();
-  CKWComPtr<IKWData> item;
-  if (!mgr || FAILED(mgr->GetItem(dwLocalID, &item)) || !item) return;
+  CKWComPtr<IKWData> item = ItemOf(dwLocalID);
+  if (!item) return;
   const DWORD type = item->GetDWord(ItemKey::dwContentType);
   if (type != 1 && type != 2) return;
   if (dwLocalID == GetEditorItemId()) SaveDraftLocally();
@@ -390,7 +386,7 @@ HRESULT CKWAppHtmlDraftsMgr::OnEvent(DWORD eventId, DWORD p2, const char16_t* p3
       SyncAllDataNowOverCapacity(data ? data->GetDWord("bFetchByOpenWnd") : 0);
       break;
     case kUiFolderCreated: {
-      CKWComPtr<ITrovaryMgr> mgr = Collection();
+      CKWComPtr<ITrovaryMgr> mgr = Mgr();
       DWORD current = 0xFFFFFFFF;
       if (mgr) mgr->GetSelectedFolder(&current);
       const DWORD folder = data ? data->GetDWord("dwSrvFID") : 0;
