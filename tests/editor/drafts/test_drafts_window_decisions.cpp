@@ -267,4 +267,32 @@ TEST_F(DraftsWindowDecisionsTest, OtherEventsAreAnsweredAndIgnored) {
   EXPECT_TRUE(mgr_->Calls().empty());
 }
 
+TEST_F(DraftsWindowDecisionsTest, RowActionsOpenRefreshAndEditTheNoteInItsWindowOrTheEditor) {
+  Edit(false, false, true);
+  Fire(kUiRowDoubleClicked, kLid);
+  EXPECT_EQ(1, windows_.opened);
+  EXPECT_TRUE(windows_.Exists(kLid));
+  Fire(kUiItemRequestKind3, kLid);
+  EXPECT_EQ(1u, mgr_->Count("RefreshItemHtmlFile"));
+  EXPECT_EQ(std::vector<DWORD>{kLid}, windows_.updated);
+  Fire(kUiItemRequestKind3, 99);  // no window for that note
+  EXPECT_EQ(1u, mgr_->Count("RefreshItemHtmlFile"));
+
+  editor_->SetContentEditable(FALSE);
+  Fire(kUiEnterOnRow, kLid);
+  BOOL editable = FALSE;
+  editor_->GetContentEditable(&editable);
+  EXPECT_TRUE(editable);
+  EXPECT_TRUE(client().HasLogLine("CKWAppHtmlDraftsMgr::OnEnterReturnItem!Enter进入编辑模式[dwLocalID=7].."));
+}
+
+TEST_F(DraftsWindowDecisionsTest, ChoosingTheSelectedCategoryOnlySavesTheNoteLocally) {
+  Edit(false, false, true);
+  CKWComPtr<IKWData> d = Tree({{"dwOldCategory", 4}, {"dwSelCategory", 4}});
+  Fire(kUiCategoryChanged, 0, d.get());
+  EXPECT_EQ(1u, mgr_->Count("SaveDraft"));
+  EXPECT_FALSE(client().HasLogLine("HandEditorDraftsOnCategoryChange!"));
+  EXPECT_EQ(0u, mgr_->Count("FetchUserInfo"));
+}
+
 }  // namespace
