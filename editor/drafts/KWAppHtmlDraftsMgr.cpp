@@ -12,6 +12,7 @@
 #include "core/records/ItemRecord.h"
 #include "core/reports/DataReport.h"
 #include "core/stored/ItemHelpers.h"
+#include "editor/drafts/DraftsMgrAccess.h"
 #include "editor/logics/KWDraftsCommitAccess.h"
 #include "editor/uitasks/KWAppTaskMgr.h"
 #include "items/base/KWEventCenter.h"
@@ -31,19 +32,11 @@ constexpr DWORD kUiEventSelectDraft = 3;
 // The rich-text logic's type code for its own drafts.
 constexpr DWORD kRichTextDraftsType = 5;
 constexpr DWORD kNewNoteCategory = 2;
+// The collection window's closing notice among the ITrovaryEvents slots.
+constexpr size_t kCloseTrovaryWndSlot = 8;
 
-CKWComPtr<ITrovaryMgr> Mgr() {
-  CKWComPtr<ITrovaryMgr> mgr;
-  if (!GetTrovaryMgr(&mgr)) mgr = nullptr;
-  return mgr;
-}
-
-CKWComPtr<IKWData> ItemOf(DWORD lid) {
-  CKWComPtr<ITrovaryMgr> mgr = Mgr();
-  CKWComPtr<IKWData> item;
-  if (!mgr || FAILED(mgr->GetItem(lid, &item))) return nullptr;
-  return item;
-}
+using drafts::ItemOf;
+using drafts::Mgr;
 
 DWORD StatusOf(IKWData* item) {
   CKWComPtr<IKWData> status;
@@ -167,6 +160,7 @@ CKWAppHtmlDraftsMgr::~CKWAppHtmlDraftsMgr() {
 HRESULT CKWAppHtmlDraftsMgr::Init() {
   ConnectHandlerSlot<0>(editorEvents_, &CKWAppHtmlDraftsMgr::OnStartEditContent);
   ConnectHandler(timer_, &CKWAppHtmlDraftsMgr::OnTimer);
+  ConnectHandlerSlot<kCloseTrovaryWndSlot>(trovaryEvents_, &CKWAppHtmlDraftsMgr::OnTrovaryWndClosing);
   ConnectSafeHandler(commitNow_, &CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Now);
   ConnectSafeHandler(commitTimed_, &CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Timed);
   ConnectSafeHandler(commitLocal_, &CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Local);
@@ -362,14 +356,6 @@ void CKWAppHtmlDraftsMgr::TrySyncAllDrafts() {
     SyncAllDataNow(0);
   else
     FireUIEvent(25, 0, nullptr);
-}
-
-HRESULT CKWAppHtmlDraftsMgr::OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) {
-  (void)eventId;
-  (void)p2;
-  (void)p3;
-  (void)data;
-  return S_OK;
 }
 
 // ---- Commit answers ----

@@ -69,9 +69,24 @@ class CKWAppHtmlDraftsMgr : public IKWDraftsCommitService,
   void CancelAllDraftTasks();
   void TrySyncAllDrafts();
 
+  // The new-note button: shows the empty new note when there is one, else starts one.
+  HRESULT OnClickNewNote();
+  // What becomes of the edited note when the user leaves it (KWAppHtmlDraftsMgrDecisions.cpp).
+  void HandEditorDraftsOnNewNote();
+  void HandEditorDraftsOnSyncData();
+  void HandEditorDraftsOnChangeItem();
+  void HandEditorDraftsOnSelFolder();
+  void HandEditorDraftsOnCategoryChange(DWORD oldCategory, DWORD newCategory);
+  void HandEditorDraftsOnCloseWnd();
+  // Has the editor logic process and commit the page's HTML when the flag says it needs it.
+  bool CommitIfNeedHandHTML(BOOL needHandHTML);
+  void SetEditorEditable(BOOL editable);
+  void FocusEditor();
+
   // Handlers.
   HRESULT OnStartEditContent(IBaseRichEditor* editor, BOOL firstEdit);
   HRESULT OnTimer(DWORD id);
+  HRESULT OnTrovaryWndClosing();
   HRESULT OnCommitDraftsCB_Now(int code, IKWData* data);
   HRESULT OnCommitDraftsCB_Timed(int code, IKWData* data);
   HRESULT OnCommitDraftsCB_Local(int code, IKWData* data);
@@ -79,6 +94,37 @@ class CKWAppHtmlDraftsMgr : public IKWDraftsCommitService,
   HRESULT OnNewDraftCreated(int code, IKWData* data);
 
  private:
+  // The embedded editor at the moment of a decision: its note, whether it holds data, and whether
+  // its page has shown that note (before that, an empty editor says nothing about it).
+  struct Editing {
+    CKWComPtr<IBaseRichEditor> view;
+    CKWComPtr<IKWRichEditorLogic> logic;
+    DWORD cur = 0;
+    bool hasData = false;
+    bool shown = false;
+  };
+  // The log lines of a decision; newGone null where a deleted new note is not looked for.
+  struct LeaveTexts {
+    const char16_t* newGone;
+    const char16_t* newEmpty;
+    const char16_t* newCommitted;
+    const char16_t* windowOpen;
+    const char16_t* emptyDeleted;
+    const char16_t* committed;
+  };
+  static bool TakeEditing(Editing& e);
+  bool Commit(Editing& e);
+  void LeaveEditedNote(Editing& e, const LeaveTexts& t);
+  void LeaveCollectedNote(Editing& e, const char16_t* windowOpen, const char16_t* emptyDeleted,
+                          const char16_t* committed);
+  void DeleteIfEmpty(const Editing& e, DWORD dwLocalID, const char16_t* logText);
+  void EraseLocalSave();
+  void OnDeleteItem(DWORD dwLocalID);
+  void SaveClickedItem(DWORD dwLocalID, const char16_t* logText);
+  void OnDoubleClickItem(DWORD dwLocalID);
+  void OnUpdateItemContent(DWORD dwLocalID);
+  void OnRedoTask(DWORD dwLocalID);
+
   // The embedded editor view and its logic; false when either is missing.
   static bool EditorOf(CKWComPtr<IBaseRichEditor>& view, CKWComPtr<IKWRichEditorLogic>& logic);
   template <class F>

@@ -11,11 +11,33 @@
 #include "editor/logics/KWDraftsCommitAccess.h"
 #include "editor/logics/KWRichEditorLogicWrapper.h"
 
+// Whether the editor's page has reported the content of a note shown: until then an empty page
+// says nothing about the note, so nothing may be deleted for being empty.
+struct IKWContentShown : IUnknown {
+  KW_DECLARE_IID("3E9A61C4-5B27-4F08-A1D3-7C64E2B90F15");
+  virtual BOOL IsContentShown(DWORD dwLocalID) = 0;
+
+ protected:
+  ~IKWContentShown() = default;
+};
+
 template <class I, DWORD kCommitFrm>
-class CKWDraftEditorLogic : public CKWRichEditorLogicWrapper<I> {
+class CKWDraftEditorLogic : public CKWRichEditorLogicWrapper<I>, public IKWContentShown {
   using Base = CKWRichEditorLogicWrapper<I>;
 
  public:
+  HRESULT LoadData(IKWData* item) override {
+    shownId_ = 0;
+    return Base::LoadData(item);
+  }
+
+  HRESULT OnHtmlContentLoadDone() override {
+    MarkContentShown();
+    return Base::OnHtmlContentLoadDone();
+  }
+
+  BOOL IsContentShown(DWORD dwLocalID) override { return dwLocalID != 0 && shownId_ == dwLocalID; }
+
   HRESULT GetCommitData(IKWData** record, BOOL resetEdited) override {
     if (!record) return E_POINTER;
     CKWComPtr<IKWData> data;
@@ -40,6 +62,8 @@ class CKWDraftEditorLogic : public CKWRichEditorLogicWrapper<I> {
   }
 
  protected:
+  void MarkContentShown() { shownId_ = this->LocalId(); }
+
   // bIsZip is always 0: the store packs the HTML when it writes the item.
   static void SetFlags(IKWData* record, bool needHandHTML) {
     record->SetBool(ItemKey::bIsZip, false);
@@ -83,4 +107,6 @@ class CKWDraftEditorLogic : public CKWRichEditorLogicWrapper<I> {
     if (!drafts->GetBool(ItemKey::bNeedHandHTML)) return;
     if (CKWComPtr<IBaseRichEditor> editor = this->Editor()) editor->SetNeedHandHTML();
   }
+ private:
+  DWORD shownId_ = 0;
 };

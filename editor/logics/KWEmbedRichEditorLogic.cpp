@@ -18,6 +18,7 @@ CKWEmbedRichEditorLogic::~CKWEmbedRichEditorLogic() {
 }
 
 HRESULT CKWEmbedRichEditorLogic::OnHtmlContentLoadDone() {
+  MarkContentShown();
   // A new, empty note is there to be written in.
   if (!IsDraftEmpty(LocalId())) return S_OK;
   CKWComPtr<IBaseRichEditor> editor = Editor();

@@ -16,6 +16,7 @@ class CKWEmbedRichEditorLogic : public CKWDraftEditorLogic<IKWEmbedRichEditorLog
   KW_BEGIN_INTERFACE_MAP()
     KW_INTERFACE_ENTRY(IKWEmbedRichEditorLogic)
     KW_INTERFACE_ENTRY(IKWRichEditorLogic)
+    KW_INTERFACE_ENTRY(IKWContentShown)
     KW_INTERFACE_ENTRY(IKWEntityLogic)
     KW_INTERFACE_ENTRY(IKWLogic)
   KW_END_INTERFACE_MAP()

@@ -52,17 +52,6 @@ HRESULT CKWWebRichEditorLogic::SetEntity(IUnknown* entity) {
   return FAILED(hr) ? hr : S_OK;
 }
 
-HRESULT CKWWebRichEditorLogic::LoadData(IKWData* item) {
-  // Until the page reports the new content shown, an empty page says nothing about the note.
-  shownId_ = 0;
-  return CKWDraftEditorLogic::LoadData(item);
-}
-
-HRESULT CKWWebRichEditorLogic::OnHtmlContentLoadDone() {
-  shownId_ = LocalId();
-  return CKWDraftEditorLogic::OnHtmlContentLoadDone();
-}
-
 HRESULT CKWWebRichEditorLogic::HandDataDone(IKWData* record, const Json::Value&) {
   return CommitRecord(record, &IKWDraftsCommitService::CommitDraftsNow,
                       u"CKWWebRichEditorLogic::HandDataDone!立即同步草稿到server[dwLocalID=%d]..");
@@ -157,7 +146,7 @@ HRESULT CKWWebRichEditorLogic::OnHandTopWndMsg(PWEventArgs*) {
     if (GetDraftsCommitService(&service)) service->GetNewDraftLocalID(&newDraftId);
     BOOL hasData = FALSE;
     editor->HasEditData(&hasData);
-    const bool shown = lid != 0 && shownId_ == lid;
+    const bool shown = IsContentShown(lid) != FALSE;
     if (!hasData && !shown) {
       TROVARY_LOG(kLogDetail, u"CKWWebRichEditorLogic::OnHandTopWndMsg!页面未显示内容, 不删除[dwLocalID=%d]...", lid);
     } else if (lid == newDraftId) {

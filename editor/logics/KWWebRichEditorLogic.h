@@ -17,6 +17,7 @@ class CKWWebRichEditorLogic : public CKWDraftEditorLogic<IKWWebRichEditorLogic, 
   KW_BEGIN_INTERFACE_MAP()
     KW_INTERFACE_ENTRY(IKWWebRichEditorLogic)
     KW_INTERFACE_ENTRY(IKWRichEditorLogic)
+    KW_INTERFACE_ENTRY(IKWContentShown)
     KW_INTERFACE_ENTRY(IKWEntityLogic)
     KW_INTERFACE_ENTRY(IKWLogic)
   KW_END_INTERFACE_MAP()
@@ -26,8 +27,6 @@ class CKWWebRichEditorLogic : public CKWDraftEditorLogic<IKWWebRichEditorLogic, 
 
   // Binds the editor and listens to its window's close.
   HRESULT SetEntity(IUnknown* entity) override;
-  HRESULT LoadData(IKWData* item) override;
-  HRESULT OnHtmlContentLoadDone() override;
   HRESULT HandDataDone(IKWData* record, const Json::Value& images) override;
   HRESULT ReportCommit(BOOL hasTitle) override;
 
@@ -49,5 +48,4 @@ class CKWWebRichEditorLogic : public CKWDraftEditorLogic<IKWWebRichEditorLogic, 
   CKWComPtr<CKWTimerDelegate<CKWWebRichEditorLogic>> timer_;
   CKWElementEventMap<CKWWebRichEditorLogic> windowEvents_{this};
   // The note whose content the page has shown since the last load; 0 while it has not.
-  DWORD shownId_ = 0;
 };
