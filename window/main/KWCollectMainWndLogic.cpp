@@ -24,6 +24,8 @@
 #include "window/main/KWMainWndAreas.h"
 #include "window/main/KWMainWndPlacement.h"
 #include "window/profile/KWCollectProfileLogic.h"
+#include "window/toolbars/KWCollectSubToolbarLogic.h"
+#include "window/toolbars/KWCollectToolbarLogic.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ int32_t PanelWidth(IPWFrame* panel) {
 
 CKWCollectMainWndLogic::CKWCollectMainWndLogic() {
   // The skin names the list control by this kind.
-  Util::PW::RegisterSkinKind(kCollectionListSkinKind, KW_IID(IKWCollectionListView));
+  RegisterMainWndSkinKinds();
   if (SUCCEEDED(KWCreateDelegate(rootGone_, this)))
     ConnectHandler(rootGone_, &CKWCollectMainWndLogic::OnRootDestroyed);
 }
@@ -88,8 +90,14 @@ void CKWCollectMainWndLogic::BuildAreas() {
     SetProfileLogic(profile);
     SubscribeToMainWnd(root_, profile);
   }
-  // The toolbar and sub-toolbar come here once their classes exist; a window without them
-  // skips them as it skips a missing element.
+  if (CKWComPtr<IKWLogic> toolbar = BuildMainWndToolbar(root_, CKWCollectToolbarLogic::kCLSID, nullptr)) {
+    SetToolbarLogic(toolbar);
+    SubscribeToMainWnd(root_, toolbar);
+  }
+  if (CKWComPtr<IKWLogic> sub = BuildMainWndSubToolbar(root_, CKWCollectSubToolbarLogic::kCLSID, nullptr)) {
+    SetSubToolbarLogic(sub);
+    SubscribeToMainWnd(root_, sub);
+  }
   BuildContentArea();
   BuildListArea();
   BuildFolderArea();

@@ -11,7 +11,20 @@
 #include "items/base/KWEventCenter.h"
 #include "public/IKWProfileLogic.h"
 #include "window/list/IKWCollectionListView.h"
+#include "window/main/KWCollectMainWndLogic.h"
 #include "window/profile/IKWCollectionProfileCtrl.h"
+#include "window/search/IKWComboSearchCtrl.h"
+#include "window/toolbars/IKWSubToolbarLogic.h"
+#include "window/toolbars/IKWToolbarLogic.h"
+
+namespace {
+constexpr char kComboSearchSkinKind[] = "combosearch";
+}  // namespace
+
+void RegisterMainWndSkinKinds() {
+  Util::PW::RegisterSkinKind(kCollectionListSkinKind, KW_IID(IKWCollectionListView));
+  Util::PW::RegisterSkinKind(kComboSearchSkinKind, KW_IID(IKWComboSearchCtrl));
+}
 
 CKWComPtr<IPWFrame> BuildMainWndFrame(const char16_t* part) {
   CKWStringW reference = GetXtmlPathPrefix();
@@ -57,6 +70,24 @@ CKWComPtr<IKWLogic> BuildMainWndProfile(IPWFrame* root, REFCLSID logicClass, IKW
   CKWComPtr<IKWProfileLogic> logic;
   if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
   logic->SetCtrl(ctrl.As<IPWFrame>(), data);
+  return logic.As<IKWLogic>();
+}
+
+CKWComPtr<IKWLogic> BuildMainWndToolbar(IPWFrame* root, REFCLSID logicClass, IKWData* data) {
+  CKWComPtr<IPWFrame> area = MainWndChildFrame(root, u"ToolbarArea");
+  if (!area) return nullptr;
+  CKWComPtr<IKWToolbarLogic> logic;
+  if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
+  logic->Init(area, data);
+  return logic.As<IKWLogic>();
+}
+
+CKWComPtr<IKWLogic> BuildMainWndSubToolbar(IPWFrame* root, REFCLSID logicClass, IKWData* data) {
+  CKWComPtr<IPWFrame> area = MainWndChildFrame(root, u"SubToolbarArea");
+  if (!area) return nullptr;
+  CKWComPtr<IKWSubToolbarLogic> logic;
+  if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
+  logic->Init(area, data);
   return logic.As<IKWLogic>();
 }
 

@@ -10,6 +10,10 @@
 #include "public/IKWViewContainerLogic.h"
 #include "public/IKWViewFactory.h"
 
+// Registers the skin kinds of the controls the windows' skin parts name: the item list and the
+// search boxes of the toolbar and sub-toolbar.
+void RegisterMainWndSkinKinds();
+
 // The window element of a skin part of the module's skin file ("Trovary.xml|<part>"), or null.
 CKWComPtr<IPWFrame> BuildMainWndFrame(const char16_t* part);
 // Sets the window's title: the text of `textKey` with its field `field` set to `value`.
@@ -25,6 +29,12 @@ void SubscribeToMainWnd(IPWFrame* root, IUnknown* logic);
 // The profile area on "ProfileArea": the header control made under it and the profile logic of
 // the class id given told the control (with the data). Null when a piece is missing.
 CKWComPtr<IKWLogic> BuildMainWndProfile(IPWFrame* root, REFCLSID logicClass, IKWData* data);
+
+// The toolbar on "ToolbarArea" (its search box and buttons) and the sub-toolbar on
+// "SubToolbarArea" (its category combo): the logic of the class id given set up on the area
+// (with the data). Null when the element or the logic is missing.
+CKWComPtr<IKWLogic> BuildMainWndToolbar(IPWFrame* root, REFCLSID logicClass, IKWData* data);
+CKWComPtr<IKWLogic> BuildMainWndSubToolbar(IPWFrame* root, REFCLSID logicClass, IKWData* data);
 
 // The content pane on "ViewArea": the view factory and the container logic of the class ids
 // given, the container told its area (with the data) and the factory. Null when a piece is
