@@ -90,14 +90,7 @@ void CKWCollectMainWndLogic::BuildAreas() {
     SetProfileLogic(profile);
     SubscribeToMainWnd(root_, profile);
   }
-  if (CKWComPtr<IKWLogic> toolbar = BuildMainWndToolbar(root_, CKWCollectToolbarLogic::kCLSID, nullptr)) {
-    SetToolbarLogic(toolbar);
-    SubscribeToMainWnd(root_, toolbar);
-  }
-  if (CKWComPtr<IKWLogic> sub = BuildMainWndSubToolbar(root_, CKWCollectSubToolbarLogic::kCLSID, nullptr)) {
-    SetSubToolbarLogic(sub);
-    SubscribeToMainWnd(root_, sub);
-  }
+  BuildMainWndToolbars(this, root_, CKWCollectToolbarLogic::kCLSID, CKWCollectSubToolbarLogic::kCLSID, nullptr);
   BuildContentArea();
   BuildListArea();
   BuildFolderArea();

@@ -74,14 +74,7 @@ void CKWGroupMainWndLogic::BuildAreas(IKWData* data) {
     SetProfileLogic(profile);
     SubscribeToMainWnd(root_, profile);
   }
-  if (CKWComPtr<IKWLogic> toolbar = BuildMainWndToolbar(root_, CKWGroupToolbarLogic::kCLSID, data)) {
-    SetToolbarLogic(toolbar);
-    SubscribeToMainWnd(root_, toolbar);
-  }
-  if (CKWComPtr<IKWLogic> sub = BuildMainWndSubToolbar(root_, CKWGroupSubToolbarLogic::kCLSID, data)) {
-    SetSubToolbarLogic(sub);
-    SubscribeToMainWnd(root_, sub);
-  }
+  BuildMainWndToolbars(this, root_, CKWGroupToolbarLogic::kCLSID, CKWGroupSubToolbarLogic::kCLSID, data);
   CKWComPtr<IKWViewFactory> viewFactory;
   if (CKWComPtr<IKWViewContainerLogic> content = BuildMainWndContentPane(
           root_, KW_IID(IKWGroupViewFactory), KW_IID(IKWGroupViewContainerLogic), data, &viewFactory)) {

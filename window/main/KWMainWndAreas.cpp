@@ -73,22 +73,31 @@ CKWComPtr<IKWLogic> BuildMainWndProfile(IPWFrame* root, REFCLSID logicClass, IKW
   return logic.As<IKWLogic>();
 }
 
-CKWComPtr<IKWLogic> BuildMainWndToolbar(IPWFrame* root, REFCLSID logicClass, IKWData* data) {
-  CKWComPtr<IPWFrame> area = MainWndChildFrame(root, u"ToolbarArea");
+namespace {
+
+// A bar logic of the interface `Bar` set up on the named area of the window.
+template <class Bar>
+CKWComPtr<IKWLogic> BuildBar(IPWFrame* root, const char16_t* areaName, REFCLSID logicClass, IKWData* data) {
+  CKWComPtr<IPWFrame> area = MainWndChildFrame(root, areaName);
   if (!area) return nullptr;
-  CKWComPtr<IKWToolbarLogic> logic;
+  CKWComPtr<Bar> logic;
   if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
   logic->Init(area, data);
-  return logic.As<IKWLogic>();
+  return logic.template As<IKWLogic>();
 }
 
-CKWComPtr<IKWLogic> BuildMainWndSubToolbar(IPWFrame* root, REFCLSID logicClass, IKWData* data) {
-  CKWComPtr<IPWFrame> area = MainWndChildFrame(root, u"SubToolbarArea");
-  if (!area) return nullptr;
-  CKWComPtr<IKWSubToolbarLogic> logic;
-  if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
-  logic->Init(area, data);
-  return logic.As<IKWLogic>();
+}  // namespace
+
+void BuildMainWndToolbars(IKWMainWndLogic* wnd, IPWFrame* root, REFCLSID toolbarClass, REFCLSID subToolbarClass,
+                          IKWData* data) {
+  if (CKWComPtr<IKWLogic> toolbar = BuildBar<IKWToolbarLogic>(root, u"ToolbarArea", toolbarClass, data)) {
+    wnd->SetToolbarLogic(toolbar);
+    SubscribeToMainWnd(root, toolbar);
+  }
+  if (CKWComPtr<IKWLogic> sub = BuildBar<IKWSubToolbarLogic>(root, u"SubToolbarArea", subToolbarClass, data)) {
+    wnd->SetSubToolbarLogic(sub);
+    SubscribeToMainWnd(root, sub);
+  }
 }
 
 CKWComPtr<IKWViewContainerLogic> BuildMainWndContentPane(IPWFrame* root, REFCLSID factoryClass,
