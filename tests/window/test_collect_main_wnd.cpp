@@ -203,6 +203,12 @@ TEST_F(CollectMainWndTest, RowsLoadFromTheStoreIntoTheWindowsList) {
   EXPECT_TRUE(has);
   list->HasRow(b, &has);
   EXPECT_TRUE(has);
+  // The rows are elements of the list's panel, as the window shows them.
+  CKWComPtr<IPWFrame> panel = PWDriver(window_.As<IPWElement>()).FindFrame(u"CollectionListView/ListPanel");
+  ASSERT_TRUE(panel);
+  DWORD shown = 0;
+  panel->GetChildCount(&shown);
+  EXPECT_EQ(shown, 2u);
 }
 
 TEST_F(CollectMainWndTest, TheToolbarAreasAreMadeAndTheSearchBoxReachesTheList) {
