@@ -284,4 +284,27 @@ TEST_F(HostProgram, UnreadableStoreFileIsReportedInWordsAndFailsTheRun) {
   EXPECT_EQ(3u, texts) << ok;
 }
 
+TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloadsClean) {
+  KWLoopbackServer server;
+  KWCollectionProtocol protocol(server);
+  KWServerItems items;
+  items.AddTexts(3);
+  items.ServeOn(protocol);
+  ASSERT_TRUE(server.IsListening());
+  int rc = 0;
+  const std::string out = RunCommand(Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("window")) +
+                                         " --server " + Quote(server.BaseUrl()) + " --pull",
+                                     &rc);
+  // A sanitizer's report at unload fails the run too.
+  EXPECT_EQ(0, rc) << out;
+  const size_t window = out.find("collection window: ");
+  ASSERT_NE(std::string::npos, window) << out;
+  const size_t end = out.find("store: ", window);
+  ASSERT_NE(std::string::npos, end) << out;
+  const std::string shown = out.substr(window, end - window);
+  size_t texts = 0;
+  for (size_t at = 0; (at = shown.find("  text  ", at)) != std::string::npos; at += 8) ++texts;
+  EXPECT_EQ(3u, texts) << shown;
+}
+
 }  // namespace
