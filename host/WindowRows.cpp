@@ -64,6 +64,23 @@ void CollectRows(IPWFrame* frame, std::vector<std::string>& rows) {
   }
 }
 
+// The profile header over the content pane: its shown texts, in the header's order.
+std::string ProfileOf(IPWWindow* window) {
+  CKWComPtr<IPWElement> area;
+  if (FAILED(CKWComPtr<IPWWindow>(window).As<IPWFrame>()->FindChild(u"ProfileArea", &area)) || !area) return "";
+  std::string shown;
+  for (const char16_t* name : {u"collectionPrefix", u"collectionSourceLink", u"collectionSourceNormal", u"collectionTime"}) {
+    CKWComPtr<IPWElement> element;
+    CKWComPtr<IPWFrame> frame;
+    if (FAILED(area.As<IPWFrame>()->FindChild(name, &element)) || !(frame = element.As<IPWFrame>())) continue;
+    const std::string text = CKWStringW(ShownText(frame)).ToUtf8();
+    if (text.empty()) continue;
+    if (!shown.empty()) shown += ' ';
+    shown += text;
+  }
+  return shown;
+}
+
 std::vector<std::string> RowsOf(IPWElement* list) {
 
   std::vector<std::string> rows;
@@ -77,6 +94,7 @@ bool PrintWindowRows(ITrovaryMgr* manager) {
   CKWComPtr<ITrovaryMgr> mgr(manager);
   CKWComPtr<IPWWindow> window;
   std::vector<std::string> rows;
+  std::string profile;
   size_t lastCount = static_cast<size_t>(-1);
   int polls = 0;
   const bool settled = RunOnUiThread([&](Relay::ThreadMessageLoop&) { mgr->ShowMainWnd(); },
@@ -90,6 +108,7 @@ bool PrintWindowRows(ITrovaryMgr* manager) {
                                                            (!rows.empty() || polls > 10);
                                        lastCount = rows.size();
                                        if (!stable) return false;
+                                       profile = ProfileOf(window);
                                        window->Close(0);
                                        window.As<IPWFrame>()->Destroy();
                                        return true;
@@ -100,5 +119,6 @@ bool PrintWindowRows(ITrovaryMgr* manager) {
   }
   printf("collection window: %zu rows shown\n", rows.size());
   for (const std::string& row : rows) printf("%s\n", row.c_str());
+  printf("profile of the chosen row: %s\n", profile.empty() ? "(none)" : profile.c_str());
   return true;
 }
