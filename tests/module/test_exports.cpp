@@ -148,6 +148,17 @@ void ExpectInOrder(const std::string& out, const char* const (&steps)[N]) {
 
 using HostProgram = KWClientFixture;
 
+// A loopback collection server holding `count` texts.
+struct KWTextsServer {
+  explicit KWTextsServer(size_t count) {
+    items.AddTexts(count);
+    items.ServeOn(protocol);
+  }
+  KWLoopbackServer server;
+  KWCollectionProtocol protocol{server};
+  KWServerItems items;
+};
+
 TEST_F(HostProgram, WalksTheModuleThroughRegistrationAndUnloading) {
   const std::string data = client().PathIn("host/data");
   int rc = -1;
@@ -241,11 +252,8 @@ TEST_F(HostProgram, FailsWithAClearMessage) {
 
 // A store file that cannot be read is kept, and the host says so instead of a store of 0 items.
 TEST_F(HostProgram, UnreadableStoreFileIsReportedInWordsAndFailsTheRun) {
-  KWLoopbackServer server;
-  KWCollectionProtocol protocol(server);
-  KWServerItems items;
-  items.AddTexts(3);
-  items.ServeOn(protocol);
+  KWTextsServer served(3);
+  KWLoopbackServer& server = served.server;
   ASSERT_TRUE(server.IsListening());
   const std::string data = client().PathIn("unreadable");
   const std::string root = data + "/Users/10001/Trovary";
@@ -285,11 +293,8 @@ TEST_F(HostProgram, UnreadableStoreFileIsReportedInWordsAndFailsTheRun) {
 }
 
 TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloadsClean) {
-  KWLoopbackServer server;
-  KWCollectionProtocol protocol(server);
-  KWServerItems items;
-  items.AddTexts(3);
-  items.ServeOn(protocol);
+  KWTextsServer served(3);
+  KWLoopbackServer& server = served.server;
   ASSERT_TRUE(server.IsListening());
   int rc = 0;
   const std::string out = RunCommand(Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("window")) +
