@@ -43,6 +43,7 @@
 #include "client/services/IKWOpReportService.h"
 #include "client/services/IKWProntoEngineService.h"
 #include "host/ListPull.h"
+#include "host/WindowRows.h"
 #include "host/ChatSelection.h"
 #include "host/CollectionSession.h"
 #include "host/GroupDemo.h"
@@ -358,6 +359,7 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       session.PrintContentTypes();
       PrintDraftsService(client.Core());
       ok = !pull || PullServerList(client.Core(), session.Manager());
+      if (ok && pull) ok = PrintWindowRows(session.Manager());
       if (ok && !options.collectLink.empty()) ok = CollectLink(session.Manager(), options.collectLink);
       if (ok && options.collectVoice) ok = CollectVoiceClip(session.Manager(), options.dataFolder);
       if (ok && options.collectPlace) ok = CollectPlace(session.Manager());

@@ -164,11 +164,11 @@ void TextSegmenter::SplitSystemFaces() {
 }
 
 TextSegmenter* GetTextSegmenter() {
-  static TextSegmenter* segmenter = [] {
-    EnsureFacesLoaded();
-    return new TextSegmenter();
-  }();
-  return segmenter;
+  // A static object rather than a heap one, so that the module's unload takes it with it.
+  static const bool facesLoaded = (EnsureFacesLoaded(), true);
+  (void)facesLoaded;
+  static TextSegmenter segmenter;
+  return &segmenter;
 }
 
 void SplitSummaryText(TextSegmenter* segmenter, const CKWStringW& text, TextSegmentList& out,

@@ -148,6 +148,17 @@ void ExpectInOrder(const std::string& out, const char* const (&steps)[N]) {
 
 using HostProgram = KWClientFixture;
 
+// A loopback collection server holding `count` texts.
+struct KWTextsServer {
+  explicit KWTextsServer(size_t count) {
+    items.AddTexts(count);
+    items.ServeOn(protocol);
+  }
+  KWLoopbackServer server;
+  KWCollectionProtocol protocol{server};
+  KWServerItems items;
+};
+
 TEST_F(HostProgram, WalksTheModuleThroughRegistrationAndUnloading) {
   const std::string data = client().PathIn("host/data");
   int rc = -1;
@@ -241,11 +252,8 @@ TEST_F(HostProgram, FailsWithAClearMessage) {
 
 // A store file that cannot be read is kept, and the host says so instead of a store of 0 items.
 TEST_F(HostProgram, UnreadableStoreFileIsReportedInWordsAndFailsTheRun) {
-  KWLoopbackServer server;
-  KWCollectionProtocol protocol(server);
-  KWServerItems items;
-  items.AddTexts(3);
-  items.ServeOn(protocol);
+  KWTextsServer served(3);
+  KWLoopbackServer& server = served.server;
   ASSERT_TRUE(server.IsListening());
   const std::string data = client().PathIn("unreadable");
   const std::string root = data + "/Users/10001/Trovary";
@@ -282,6 +290,26 @@ TEST_F(HostProgram, UnreadableStoreFileIsReportedInWordsAndFailsTheRun) {
        at += 8)
     ++texts;
   EXPECT_EQ(3u, texts) << ok;
+}
+
+TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloadsClean) {
+  KWTextsServer served(3);
+  KWLoopbackServer& server = served.server;
+  ASSERT_TRUE(server.IsListening());
+  int rc = 0;
+  const std::string out = RunCommand(Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("window")) +
+                                         " --server " + Quote(server.BaseUrl()) + " --pull",
+                                     &rc);
+  // A sanitizer's report at unload fails the run too.
+  EXPECT_EQ(0, rc) << out;
+  const size_t window = out.find("collection window: ");
+  ASSERT_NE(std::string::npos, window) << out;
+  const size_t end = out.find("store: ", window);
+  ASSERT_NE(std::string::npos, end) << out;
+  const std::string shown = out.substr(window, end - window);
+  size_t texts = 0;
+  for (size_t at = 0; (at = shown.find("  text  ", at)) != std::string::npos; at += 8) ++texts;
+  EXPECT_EQ(3u, texts) << shown;
 }
 
 }  // namespace

@@ -203,6 +203,44 @@ TEST_F(CollectMainWndTest, RowsLoadFromTheStoreIntoTheWindowsList) {
   EXPECT_TRUE(has);
   list->HasRow(b, &has);
   EXPECT_TRUE(has);
+  // The rows are elements of the list's panel, as the window shows them.
+  CKWComPtr<IPWFrame> panel = PWDriver(window_.As<IPWElement>()).FindFrame(u"CollectionListView/ListPanel");
+  ASSERT_TRUE(panel);
+  DWORD shown = 0;
+  panel->GetChildCount(&shown);
+  EXPECT_EQ(shown, 2u);
+}
+
+TEST_F(CollectMainWndTest, TheToolbarAreasAreMadeAndTheSearchBoxReachesTheList) {
+  const DWORD a = AddStored(u"first apple");
+  const DWORD b = AddStored(u"second pear");
+  Open();
+  CKWComPtr<IKWMainWndLogic> logic = wnd_.As<IKWMainWndLogic>();
+  CKWComPtr<IKWLogic> toolbar;
+  CKWComPtr<IKWLogic> subToolbar;
+  logic->GetToolbarLogic(&toolbar);
+  logic->GetSubToolbarLogic(&subToolbar);
+  EXPECT_TRUE(toolbar);
+  EXPECT_TRUE(subToolbar);
+  // Drafts, profile, toolbar, sub-toolbar, content pane, list and folders.
+  EXPECT_EQ(CKWEventCenter::GetInstance()->HandlerCount(drafts_->hwnd), 7u);
+  PWDriver driver(window_.As<IPWElement>());
+  CKWComPtr<IKWCollectionListView> list = driver.FindFrame(u"CollectionListView").As<IKWCollectionListView>();
+  ASSERT_TRUE(list);
+  driver.Type(u"ToolbarArea/SearchCtrl/edit", u"pear");
+  client().Advance(1000);
+  client().RunLoopsUntilIdle();
+  CKWComPtr<IKWListViewLogic> listLogic;
+  logic->GetListLogic(&listLogic);
+  ASSERT_TRUE(listLogic);
+  CKWStringW keyword;
+  listLogic->GetKeyword(&keyword);
+  EXPECT_EQ(keyword.str(), u"pear");
+  BOOL has = TRUE;
+  list->HasRow(a, &has);
+  EXPECT_FALSE(has);
+  list->HasRow(b, &has);
+  EXPECT_TRUE(has);
 }
 
 TEST_F(CollectMainWndTest, TheStoredPlacementIsAppliedOnlyWhenEnoughOfItLiesOnTheScreen) {

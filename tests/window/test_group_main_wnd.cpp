@@ -20,6 +20,8 @@
 #include "window/base/IKWMainWndLogic.h"
 #include "window/main/WindowMainClasses.h"
 #include "window/profile/WindowProfileClasses.h"
+#include "window/toolbars/IKWSubToolbarLogic.h"
+#include "window/toolbars/IKWToolbarLogic.h"
 
 namespace {
 
@@ -152,6 +154,38 @@ TEST_F(GroupMainWndTest, OpeningForAnotherGroupSwitchesTitleFactoriesAndTellsThe
   CKWStringW path;
   icon->GetImage(&path);
   EXPECT_NE(path.str().find(u"welcomeIconGrp.gft"), std::u16string::npos);
+}
+
+TEST_F(GroupMainWndTest, TheToolbarAreasFollowTheGroupAndTheSearchBoxReachesTheList) {
+  Open(kGroupA);
+  CKWComPtr<IKWMainWndLogic> logic = wnd_.As<IKWMainWndLogic>();
+  CKWComPtr<IKWLogic> toolbar;
+  CKWComPtr<IKWLogic> subToolbar;
+  logic->GetToolbarLogic(&toolbar);
+  logic->GetSubToolbarLogic(&subToolbar);
+  CKWComPtr<IKWToolbarLogic> bar = toolbar.As<IKWToolbarLogic>();
+  CKWComPtr<IKWSubToolbarLogic> subBar = subToolbar.As<IKWSubToolbarLogic>();
+  ASSERT_TRUE(bar);
+  ASSERT_TRUE(subBar);
+  const auto groups = [&] {
+    DWORD a = 0;
+    DWORD b = 0;
+    bar->GetGroupID(&a);
+    subBar->GetGroupID(&b);
+    return std::vector<DWORD>{a, b};
+  };
+  EXPECT_EQ(groups(), std::vector<DWORD>({kGroupA, kGroupA}));
+  Open(kGroupB);
+  EXPECT_EQ(groups(), std::vector<DWORD>({kGroupB, kGroupB}));
+  PWDriver(window_.As<IPWElement>()).Type(u"ToolbarArea/SearchCtrl/edit", u"soup");
+  client().Advance(1000);
+  client().RunLoopsUntilIdle();
+  CKWComPtr<IKWListViewLogic> list;
+  logic->GetListLogic(&list);
+  ASSERT_TRUE(list);
+  CKWStringW keyword;
+  list->GetKeyword(&keyword);
+  EXPECT_EQ(keyword.str(), u"soup");
 }
 
 TEST_F(GroupMainWndTest, ReopeningTheShownGroupReloadsOnlyWhenItWasFlagged) {

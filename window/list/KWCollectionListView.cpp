@@ -212,6 +212,13 @@ bool CKWCollectionListView::InsertOne(DWORD itemType, DWORD id, IKWData* data, D
     return false;
   }
   r.row = row;
+  // The item factories leave a new row without a parent: it joins the panel here.
+  CKWComPtr<IPWFrame> parent;
+  row->GetParent(&parent);
+  if (parent.get() != listPanel_.get() && FAILED(listPanel_->AddChild(row))) {
+    rows_.erase(it);
+    return false;
+  }
   const size_t at = std::min<size_t>(index, order_.size());
   listPanel_->MoveChild(row, static_cast<DWORD>(at));
   row->SetState(kRowStateNormal);

@@ -24,6 +24,8 @@
 #include "window/main/KWMainWndAreas.h"
 #include "window/main/KWMainWndPlacement.h"
 #include "window/profile/KWCollectProfileLogic.h"
+#include "window/toolbars/KWCollectSubToolbarLogic.h"
+#include "window/toolbars/KWCollectToolbarLogic.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ int32_t PanelWidth(IPWFrame* panel) {
 
 CKWCollectMainWndLogic::CKWCollectMainWndLogic() {
   // The skin names the list control by this kind.
-  Util::PW::RegisterSkinKind(kCollectionListSkinKind, KW_IID(IKWCollectionListView));
+  RegisterMainWndSkinKinds();
   if (SUCCEEDED(KWCreateDelegate(rootGone_, this)))
     ConnectHandler(rootGone_, &CKWCollectMainWndLogic::OnRootDestroyed);
 }
@@ -88,8 +90,7 @@ void CKWCollectMainWndLogic::BuildAreas() {
     SetProfileLogic(profile);
     SubscribeToMainWnd(root_, profile);
   }
-  // The toolbar and sub-toolbar come here once their classes exist; a window without them
-  // skips them as it skips a missing element.
+  BuildMainWndToolbars(this, root_, CKWCollectToolbarLogic::kCLSID, CKWCollectSubToolbarLogic::kCLSID, nullptr);
   BuildContentArea();
   BuildListArea();
   BuildFolderArea();

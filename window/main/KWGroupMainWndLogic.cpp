@@ -17,6 +17,8 @@
 #include "window/main/KWGroupListViewLogic.h"
 #include "window/main/KWMainWndAreas.h"
 #include "window/profile/KWGroupProfileLogic.h"
+#include "window/toolbars/KWGroupSubToolbarLogic.h"
+#include "window/toolbars/KWGroupToolbarLogic.h"
 
 namespace {
 
@@ -29,7 +31,7 @@ CKWComPtr<IKWData> GroupTree(const char* key, DWORD groupId) {
 }  // namespace
 
 CKWGroupMainWndLogic::CKWGroupMainWndLogic() {
-  Util::PW::RegisterSkinKind(kCollectionListSkinKind, KW_IID(IKWCollectionListView));
+  RegisterMainWndSkinKinds();
   if (SUCCEEDED(KWCreateDelegate(rootGone_, this))) ConnectHandler(rootGone_, &CKWGroupMainWndLogic::OnRootDestroyed);
 }
 
@@ -72,7 +74,7 @@ void CKWGroupMainWndLogic::BuildAreas(IKWData* data) {
     SetProfileLogic(profile);
     SubscribeToMainWnd(root_, profile);
   }
-  // The toolbar and sub-toolbar come here once their classes exist.
+  BuildMainWndToolbars(this, root_, CKWGroupToolbarLogic::kCLSID, CKWGroupSubToolbarLogic::kCLSID, data);
   CKWComPtr<IKWViewFactory> viewFactory;
   if (CKWComPtr<IKWViewContainerLogic> content = BuildMainWndContentPane(
           root_, KW_IID(IKWGroupViewFactory), KW_IID(IKWGroupViewContainerLogic), data, &viewFactory)) {

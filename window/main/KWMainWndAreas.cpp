@@ -11,7 +11,20 @@
 #include "items/base/KWEventCenter.h"
 #include "public/IKWProfileLogic.h"
 #include "window/list/IKWCollectionListView.h"
+#include "window/main/KWCollectMainWndLogic.h"
 #include "window/profile/IKWCollectionProfileCtrl.h"
+#include "window/search/IKWComboSearchCtrl.h"
+#include "window/toolbars/IKWSubToolbarLogic.h"
+#include "window/toolbars/IKWToolbarLogic.h"
+
+namespace {
+constexpr char kComboSearchSkinKind[] = "combosearch";
+}  // namespace
+
+void RegisterMainWndSkinKinds() {
+  Util::PW::RegisterSkinKind(kCollectionListSkinKind, KW_IID(IKWCollectionListView));
+  Util::PW::RegisterSkinKind(kComboSearchSkinKind, KW_IID(IKWComboSearchCtrl));
+}
 
 CKWComPtr<IPWFrame> BuildMainWndFrame(const char16_t* part) {
   CKWStringW reference = GetXtmlPathPrefix();
@@ -58,6 +71,33 @@ CKWComPtr<IKWLogic> BuildMainWndProfile(IPWFrame* root, REFCLSID logicClass, IKW
   if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
   logic->SetCtrl(ctrl.As<IPWFrame>(), data);
   return logic.As<IKWLogic>();
+}
+
+namespace {
+
+// A bar logic of the interface `Bar` set up on the named area of the window.
+template <class Bar>
+CKWComPtr<IKWLogic> BuildBar(IPWFrame* root, const char16_t* areaName, REFCLSID logicClass, IKWData* data) {
+  CKWComPtr<IPWFrame> area = MainWndChildFrame(root, areaName);
+  if (!area) return nullptr;
+  CKWComPtr<Bar> logic;
+  if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
+  logic->Init(area, data);
+  return logic.template As<IKWLogic>();
+}
+
+}  // namespace
+
+void BuildMainWndToolbars(IKWMainWndLogic* wnd, IPWFrame* root, REFCLSID toolbarClass, REFCLSID subToolbarClass,
+                          IKWData* data) {
+  if (CKWComPtr<IKWLogic> toolbar = BuildBar<IKWToolbarLogic>(root, u"ToolbarArea", toolbarClass, data)) {
+    wnd->SetToolbarLogic(toolbar);
+    SubscribeToMainWnd(root, toolbar);
+  }
+  if (CKWComPtr<IKWLogic> sub = BuildBar<IKWSubToolbarLogic>(root, u"SubToolbarArea", subToolbarClass, data)) {
+    wnd->SetSubToolbarLogic(sub);
+    SubscribeToMainWnd(root, sub);
+  }
 }
 
 CKWComPtr<IKWViewContainerLogic> BuildMainWndContentPane(IPWFrame* root, REFCLSID factoryClass,

@@ -1,0 +1,124 @@
+#include "host/WindowRows.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "client/pw/IPWWindow.h"
+#include "client/pw/PWFramework.h"
+#include "host/HostObject.h"
+#include "host/ListPull.h"
+#include "public/IKWCollectionItem.h"
+
+namespace {
+
+// The module's personal window: the one that holds the item list.
+CKWComPtr<IPWElement> FindListOfOpenWindow(CKWComPtr<IPWWindow>& window) {
+  for (DWORD hwnd : Util::PW::GetWindowHandles()) {
+    CKWComPtr<IPWWindow> w;
+    if (FAILED(Util::PW::FindWindowByHandle(hwnd, &w)) || !w) continue;
+    CKWComPtr<IPWElement> list;
+    if (SUCCEEDED(w.As<IPWFrame>()->FindChild(u"CollectionListView", &list)) && list) {
+      window = w;
+      return list;
+    }
+  }
+  return nullptr;
+}
+
+// The first text the row shows, depth first.
+std::u16string ShownText(IPWFrame* frame) {
+  BOOL hidden = FALSE;
+  frame->IsHidden(&hidden);
+  if (hidden) return std::u16string();
+  CKWStringW text;
+  if (SUCCEEDED(frame->GetText(&text)) && !text.IsEmpty()) return text.str();
+  DWORD count = 0;
+  frame->GetChildCount(&count);
+  for (DWORD i = 0; i < count; ++i) {
+    CKWComPtr<IPWFrame> child;
+    if (FAILED(frame->GetChild(i, &child)) || !child) continue;
+    std::u16string found = ShownText(child);
+    if (!found.empty()) return found;
+  }
+  return std::u16string();
+}
+
+// The rows below the frame, in child order; a row's own children are its content.
+void CollectRows(IPWFrame* frame, std::vector<std::string>& rows) {
+  DWORD count = 0;
+  frame->GetChildCount(&count);
+  for (DWORD i = 0; i < count; ++i) {
+    CKWComPtr<IPWFrame> child;
+    if (FAILED(frame->GetChild(i, &child)) || !child) continue;
+    CKWComPtr<IKWCollectionItem> row = child.As<IKWCollectionItem>();
+    if (!row) {
+      CollectRows(child, rows);
+      continue;
+    }
+    DWORD type = 0;
+    row->GetItemType(&type);
+    char head[64];
+    snprintf(head, sizeof(head), "  %-8s  ", HostTypeName(type));
+    rows.push_back(head + CKWStringW(ShownText(child)).ToUtf8());
+  }
+}
+
+// The profile header over the content pane: its shown texts, in the header's order.
+std::string ProfileOf(IPWWindow* window) {
+  CKWComPtr<IPWElement> area;
+  if (FAILED(CKWComPtr<IPWWindow>(window).As<IPWFrame>()->FindChild(u"ProfileArea", &area)) || !area) return "";
+  std::string shown;
+  for (const char16_t* name : {u"collectionPrefix", u"collectionSourceLink", u"collectionSourceNormal", u"collectionTime"}) {
+    CKWComPtr<IPWElement> element;
+    CKWComPtr<IPWFrame> frame;
+    if (FAILED(area.As<IPWFrame>()->FindChild(name, &element)) || !(frame = element.As<IPWFrame>())) continue;
+    const std::string text = CKWStringW(ShownText(frame)).ToUtf8();
+    if (text.empty()) continue;
+    if (!shown.empty()) shown += ' ';
+    shown += text;
+  }
+  return shown;
+}
+
+std::vector<std::string> RowsOf(IPWElement* list) {
+
+  std::vector<std::string> rows;
+  if (CKWComPtr<IPWFrame> frame = CKWComPtr<IPWElement>(list).As<IPWFrame>()) CollectRows(frame, rows);
+  return rows;
+}
+
+}  // namespace
+
+bool PrintWindowRows(ITrovaryMgr* manager) {
+  CKWComPtr<ITrovaryMgr> mgr(manager);
+  CKWComPtr<IPWWindow> window;
+  std::vector<std::string> rows;
+  std::string profile;
+  size_t lastCount = static_cast<size_t>(-1);
+  int polls = 0;
+  const bool settled = RunOnUiThread([&](Relay::ThreadMessageLoop&) { mgr->ShowMainWnd(); },
+                                     [&] {
+                                       CKWComPtr<IPWElement> list = FindListOfOpenWindow(window);
+                                       if (!list) return false;
+                                       rows = RowsOf(list);
+                                       // Done once the list kept its rows over two polls; an empty
+                                       // list is given a few more for the store's first page.
+                                       const bool stable = ++polls > 2 && rows.size() == lastCount &&
+                                                           (!rows.empty() || polls > 10);
+                                       lastCount = rows.size();
+                                       if (!stable) return false;
+                                       profile = ProfileOf(window);
+                                       window->Close(0);
+                                       window.As<IPWFrame>()->Destroy();
+                                       return true;
+                                     });
+  if (!settled || !window) {
+    printf("collection window: did not open\n");
+    return false;
+  }
+  printf("collection window: %zu rows shown\n", rows.size());
+  for (const std::string& row : rows) printf("%s\n", row.c_str());
+  printf("profile of the chosen row: %s\n", profile.empty() ? "(none)" : profile.c_str());
+  return true;
+}
