@@ -49,6 +49,7 @@
 #include "host/GroupDemo.h"
 #include "host/LocalService.h"
 #include "host/ModuleLibrary.h"
+#include "public/IKWGroupMainWndLogic.h"
 #include "public/IKWDraftsCommitService.h"
 
 void HostFail(const std::string& message) { fprintf(stderr, "trovary_host: %s\n", message.c_str()); }
@@ -355,7 +356,11 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
   }
   {
     CCollectionSession session(client.Core(), module);
-    if (session.Start(ModuleClasses(modulePath))) {
+    // The host's own group window stays the one the group manager finds: it prints what the
+    // manager tells it, and the module's would otherwise take its place.
+    std::vector<KWClassRegistration> classes = ModuleClasses(modulePath);
+    std::erase_if(classes, [](const KWClassRegistration& c) { return c.clsid == KW_IID(IKWGroupMainWndLogic); });
+    if (session.Start(classes)) {
       session.PrintContentTypes();
       PrintDraftsService(client.Core());
       ok = !pull || PullServerList(client.Core(), session.Manager());
