@@ -5,7 +5,6 @@
 #include "client/granite/KWContact.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
-#include "core/async/KWLoops.h"
 #include "core/base/ConfigAccess.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWModuleContext.h"
@@ -13,39 +12,13 @@
 #include "core/ui/EditorPage.h"
 #include "core/records/ItemRecord.h"
 #include "core/reports/DataReport.h"
+#include "editor/windows/EditWndHelpers.h"
 #include "editor/windows/EditWndPlacement.h"
 #include "public/IKWEditorViews.h"
 
 namespace {
 
 CKWStringW Text(const char16_t* key) { return KWLoadString(key, GetPlatformModuleName().c_str()); }
-
-CKWStringW FirstOf(const CKWStringW& text) {
-  return text.GetLength() > static_cast<int>(CKWRichEditWndMgr::kTitleChars)
-             ? text.Left(static_cast<int>(CKWRichEditWndMgr::kTitleChars))
-             : text;
-}
-
-class CDestroyWindowTask final : public Relay::Task {
- public:
-  explicit CDestroyWindowTask(IPWElement* window) {
-    if (window) window->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&window_));
-  }
-  void Run() override {
-    if (window_) window_->Destroy();
-    window_ = nullptr;
-  }
-  void Clear() override { window_ = nullptr; }
-
- private:
-  CKWComPtr<IPWFrame> window_;
-};
-
-CKWComPtr<IUnknown> Identity(IUnknown* p) {
-  CKWComPtr<IUnknown> id;
-  if (p) p->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&id));
-  return id;
-}
 
 }  // namespace
 
@@ -64,11 +37,11 @@ CKWStringW CKWRichEditWndMgr::TitleOf(IKWData* item) {
   CKWComPtr<IKWData> summary;
   if (item && SUCCEEDED(item->GetData(ItemKey::Drafts, &drafts)) && drafts) {
     title = drafts->GetString(ItemKey::strTitle);
-    if (title.IsEmpty()) title = FirstOf(drafts->GetString(ItemKey::strText));
+    if (title.IsEmpty()) title = EditWndTitleCut(drafts->GetString(ItemKey::strText));
   } else if (item && SUCCEEDED(item->GetData(ItemKey::Summary, &summary)) && summary) {
     title = summary->GetString(ItemKey::strTitle);
     if (title.IsEmpty()) title = item->GetString(ItemKey::strSubTitle);
-    if (title.IsEmpty()) title = FirstOf(item->GetString(ItemKey::strAbstract));
+    if (title.IsEmpty()) title = EditWndTitleCut(item->GetString(ItemKey::strAbstract));
   }
   if (title.IsEmpty()) title = Text(u"Trovary_No_Title");
   return title;
@@ -110,11 +83,7 @@ void CKWRichEditWndMgr::Close(DWORD dwLocalID) {
   CKWComPtr<IKWData> placement = EditWndPlacementOf(window);
   if (window->Close(0) != S_OK) return;
   if (windows_.empty() && placement) SaveEditorPlacement(placement);
-  DestroyLater(element);
-}
-
-void CKWRichEditWndMgr::DestroyLater(IPWElement* window) {
-  if (window) PostMainTask(new CDestroyWindowTask(window));
+  DestroyEditWndLater(element);
 }
 
 CKWComPtr<IKWRichEditWnd> CKWRichEditWndMgr::CreateEditWnd(IKWData* item) {
@@ -160,7 +129,7 @@ HRESULT CKWRichEditWndMgr::OnWndEvent(DWORD eventId, IPWElement* sender, PWEvent
   events_.Unadvise(sender, kPWEventCloseRequest);
   events_.Unadvise(sender, kPWEventClosed);
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-    if (Identity(it->second) == Identity(window)) {
+    if (IsSameEditWnd(it->second, window)) {
       windows_.erase(it);
       break;
     }
@@ -168,6 +137,6 @@ HRESULT CKWRichEditWndMgr::OnWndEvent(DWORD eventId, IPWElement* sender, PWEvent
   CKWComPtr<IKWData> placement = closingPlacement_;
   closingPlacement_ = nullptr;
   if (windows_.empty() && placement) SaveEditorPlacement(placement);
-  DestroyLater(sender);
+  DestroyEditWndLater(sender);
   return S_OK;
 }
