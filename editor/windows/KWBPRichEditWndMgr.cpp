@@ -38,13 +38,15 @@ CKWBPRichEditWndMgr::CKWBPRichEditWndMgr() {
 
 CKWBPRichEditWndMgr::~CKWBPRichEditWndMgr() {
   events_.UnadviseAll();
-  if (timer_) {
-    for (const auto& window : windows_) {
-      DWORD hwnd = 0;
-      if (window && SUCCEEDED(window->GetHWND(&hwnd)) && hwnd) KWTimer::EraseTimerCallback(timer_, hwnd);
-    }
-    timer_->DisconnectAll();
+  // Windows still open at shutdown go with the manager: each holds its editor and logic.
+  std::vector<CKWComPtr<IKWBPRichEditWnd>> open;
+  open.swap(windows_);
+  for (const auto& window : open) {
+    DWORD hwnd = 0;
+    if (timer_ && SUCCEEDED(window->GetHWND(&hwnd)) && hwnd) KWTimer::EraseTimerCallback(timer_, hwnd);
+    window->Destroy();
   }
+  if (timer_) timer_->DisconnectAll();
   ReleaseDelegate(timer_);
 }
 
