@@ -1,8 +1,6 @@
 #include "editor/windows/KWBPRichEditWndMgr.h"
 
-#include "client/basalt/CFmtString.h"
 #include "client/basalt/KWStringTable.h"
-#include "client/granite/KWContact.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
 #include "client/pw/PWMessageBox.h"
@@ -13,7 +11,6 @@
 #include "core/base/KWResources.h"
 #include "core/records/ItemRecord.h"
 #include "core/reports/DataReport.h"
-#include "core/ui/EditorPage.h"
 #include "editor/windows/EditWndHelpers.h"
 #include "editor/windows/EditWndPlacement.h"
 #include "items/base/KWControlHelpers.h"
@@ -80,23 +77,18 @@ CKWComPtr<IKWBPRichEditWnd> CKWBPRichEditWndMgr::CreateBPEditWnd(IKWData* record
   if (FAILED(Util::PW::CreateObject(KW_IID(IKWBPRichEditWnd), &window)) || !window) return nullptr;
   CKWComPtr<IPWElement> element = window.As<IPWElement>();
   auto fail = [&]() -> CKWComPtr<IKWBPRichEditWnd> {
-    events_.Unadvise(element, kPWEventCloseRequest);
-    events_.Unadvise(element, kPWEventClosed);
+    CKWEditWndCloseWatch::Unadvise(events_, element);
     window->Destroy();
     return nullptr;
   };
-  events_.Advise(element, kPWEventCloseRequest, &CKWBPRichEditWndMgr::OnWndEvent);
-  events_.Advise(element, kPWEventClosed, &CKWBPRichEditWndMgr::OnWndEvent);
+  CKWEditWndCloseWatch::Advise(events_, element, &CKWBPRichEditWndMgr::OnWndEvent);
   if (FAILED(window->OnCreate(nullptr, nullptr))) return fail();
   CKWComPtr<IPWElement> host;
   FindChildElement(element, u"WebRichViewHost", &host);
   CKWComPtr<IKWWebRichEditor> editor = host ? host.As<IKWWebRichEditor>() : CKWComPtr<IKWWebRichEditor>();
   CKWComPtr<IKWBPRichEditorLogic> logic;
   if (!editor || !CoreCreateObject(KW_IID(IKWBPRichEditorLogic), &logic) || !logic) return fail();
-  CKWStringW address;
-  GetEditorHtmlPath(address);
-  address += u"?embed=0";
-  window->Init(address.c_str(), logic);
+  InitWithEditorPage(window, logic);
   const DWORD kind = record->GetDWord(ItemKey::dwCategory, 0);
   window->SetCollectType(kind);
   const char16_t* captionKey = u"Trovary_BPCollection_Title";
@@ -107,10 +99,7 @@ CKWComPtr<IKWBPRichEditWnd> CKWBPRichEditWndMgr::CreateBPEditWnd(IKWData* record
   } else {
     editor->SetAutoScaleImage(FALSE);
   }
-  CFmtString fmt;
-  fmt.PropertyString(u"ME", Util::Contact::GetPublicName(Util::Contact::GetSelfUin()).c_str());
-  fmt.PropertyString(u"TITLE", TitleOf(record).c_str());
-  window->SetTitle(fmt.DoFormat(Text(captionKey).c_str()).c_str());
+  window->SetTitle(EditWndCaption(captionKey, TitleOf(record)).c_str());
   DWORD hwnd = 0;
   if (record->GetDWord(ItemKey::dwAttachmnetNumber, 0) > 0 && timer_ && SUCCEEDED(window->GetHWND(&hwnd)) && hwnd)
     KWTimer::SetTimeout(kAttachmentPromptDelayMs, timer_, hwnd);
@@ -145,19 +134,10 @@ HRESULT CKWBPRichEditWndMgr::OnTimer(DWORD hwnd) {
 }
 
 HRESULT CKWBPRichEditWndMgr::OnWndEvent(DWORD eventId, IPWElement* sender, PWEventArgs*) {
-  if (!sender) return S_OK;
-  CKWComPtr<IKWBPRichEditWnd> own;
-  sender->QueryInterface(KW_IID(IKWBPRichEditWnd), reinterpret_cast<void**>(&own));
-  if (!own) return S_OK;
-  if (eventId == kPWEventCloseRequest) {
-    closingPlacement_ = EditWndPlacementOf(own);
-    return S_OK;
-  }
-  if (eventId != kPWEventClosed) return S_OK;
+  if (!closeWatch_.IsClosedEvent(events_, eventId, sender, KW_IID(IKWBPRichEditWnd))) return S_OK;
   // Held for the whole handler: the list's entry may be the window's last reference.
-  CKWComPtr<IKWBPRichEditWnd> window(own);
-  events_.Unadvise(sender, kPWEventCloseRequest);
-  events_.Unadvise(sender, kPWEventClosed);
+  CKWComPtr<IPWFrame> window;
+  sender->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&window));
   DWORD hwnd = 0;
   if (timer_ && SUCCEEDED(window->GetHWND(&hwnd)) && hwnd) KWTimer::EraseTimerCallback(timer_, hwnd);
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
@@ -166,9 +146,6 @@ HRESULT CKWBPRichEditWndMgr::OnWndEvent(DWORD eventId, IPWElement* sender, PWEve
       break;
     }
   }
-  CKWComPtr<IKWData> placement = closingPlacement_;
-  closingPlacement_ = nullptr;
-  if (windows_.empty() && placement) SaveEditorPlacement(placement);
-  DestroyEditWndLater(sender);
+  closeWatch_.Finish(sender, windows_.empty());
   return S_OK;
 }

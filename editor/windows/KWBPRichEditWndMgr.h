@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/async/KWTimerDelegate.h"
+#include "editor/windows/EditWndHelpers.h"
 #include "editor/windows/IKWBPRichEditWnd.h"
 #include "items/base/KWElementEventMap.h"
 
@@ -42,8 +43,7 @@ class CKWBPRichEditWndMgr final {
   bool IsOpenWindow(DWORD hwnd) const;
 
   std::vector<CKWComPtr<IKWBPRichEditWnd>> windows_;
-  // Taken when a window is asked to close, while it still shows its state.
-  CKWComPtr<IKWData> closingPlacement_;
+  CKWEditWndCloseWatch closeWatch_;
   CKWElementEventMap<CKWBPRichEditWndMgr> events_{this};
   CKWComPtr<CKWTimerDelegate<CKWBPRichEditWndMgr>> timer_;
 };

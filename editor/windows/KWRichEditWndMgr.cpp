@@ -1,15 +1,12 @@
 #include "editor/windows/KWRichEditWndMgr.h"
 
-#include "client/basalt/CFmtString.h"
 #include "client/basalt/KWStringTable.h"
-#include "client/granite/KWContact.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
 #include "core/base/ConfigAccess.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWModuleContext.h"
 #include "core/base/KWResources.h"
-#include "core/ui/EditorPage.h"
 #include "core/records/ItemRecord.h"
 #include "core/reports/DataReport.h"
 #include "editor/windows/EditWndHelpers.h"
@@ -78,8 +75,7 @@ void CKWRichEditWndMgr::Close(DWORD dwLocalID) {
   CKWComPtr<IKWRichEditWnd> window = it->second;
   windows_.erase(it);
   CKWComPtr<IPWElement> element = window.As<IPWElement>();
-  events_.Unadvise(element, kPWEventCloseRequest);
-  events_.Unadvise(element, kPWEventClosed);
+  CKWEditWndCloseWatch::Unadvise(events_, element);
   CKWComPtr<IKWData> placement = EditWndPlacementOf(window);
   if (window->Close(0) != S_OK) return;
   if (windows_.empty() && placement) SaveEditorPlacement(placement);
@@ -99,44 +95,23 @@ CKWComPtr<IKWRichEditWnd> CKWRichEditWndMgr::CreateEditWnd(IKWData* item) {
     window->Destroy();
     return nullptr;
   }
-  CKWComPtr<IPWElement> element = window.As<IPWElement>();
-  events_.Advise(element, kPWEventCloseRequest, &CKWRichEditWndMgr::OnWndEvent);
-  events_.Advise(element, kPWEventClosed, &CKWRichEditWndMgr::OnWndEvent);
-  CKWStringW address;
-  GetEditorHtmlPath(address);
-  address += u"?embed=0";
-  window->Init(address.c_str(), logic);
-  CFmtString fmt;
-  fmt.PropertyString(u"ME", Util::Contact::GetPublicName(Util::Contact::GetSelfUin()).c_str());
-  fmt.PropertyString(u"TITLE", TitleOf(item).c_str());
-  window->SetTitle(fmt.DoFormat(Text(u"Trovary_NewCollection_Title").c_str()).c_str());
+  CKWEditWndCloseWatch::Advise(events_, CKWComPtr<IPWElement>(window.As<IPWElement>()), &CKWRichEditWndMgr::OnWndEvent);
+  InitWithEditorPage(window, logic);
+  window->SetTitle(EditWndCaption(u"Trovary_NewCollection_Title", TitleOf(item)).c_str());
   CKWDataReport::GetInstance()->ReportWebEditWndOpen();
   return window;
 }
 
 HRESULT CKWRichEditWndMgr::OnWndEvent(DWORD eventId, IPWElement* sender, PWEventArgs*) {
-  if (!sender) return S_OK;
-  CKWComPtr<IKWWebRichEditWnd> own;
-  sender->QueryInterface(KW_IID(IKWWebRichEditWnd), reinterpret_cast<void**>(&own));
-  if (!own) return S_OK;
-  if (eventId == kPWEventCloseRequest) {
-    closingPlacement_ = EditWndPlacementOf(own);
-    return S_OK;
-  }
-  if (eventId != kPWEventClosed) return S_OK;
+  if (!closeWatch_.IsClosedEvent(events_, eventId, sender, KW_IID(IKWWebRichEditWnd))) return S_OK;
   // Held for the whole handler: the map's entry may be the window's last reference.
-  CKWComPtr<IKWRichEditWnd> window(own.get());
-  events_.Unadvise(sender, kPWEventCloseRequest);
-  events_.Unadvise(sender, kPWEventClosed);
+  CKWComPtr<IPWElement> window(sender);
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (IsSameEditWnd(it->second, window)) {
       windows_.erase(it);
       break;
     }
   }
-  CKWComPtr<IKWData> placement = closingPlacement_;
-  closingPlacement_ = nullptr;
-  if (windows_.empty() && placement) SaveEditorPlacement(placement);
-  DestroyEditWndLater(sender);
+  closeWatch_.Finish(window, windows_.empty());
   return S_OK;
 }

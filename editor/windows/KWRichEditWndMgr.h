@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/ui/IKWRichEditWndService.h"
+#include "editor/windows/EditWndHelpers.h"
 #include "editor/windows/IKWRichEditWnd.h"
 #include "items/base/KWElementEventMap.h"
 
@@ -37,7 +38,6 @@ class CKWRichEditWndMgr final : public IKWRichEditWndService {
   HRESULT OnWndEvent(DWORD eventId, IPWElement* sender, PWEventArgs* args);
 
   std::map<DWORD, CKWComPtr<IKWRichEditWnd>> windows_;
-  // Taken when a window is asked to close, while it still shows its state.
-  CKWComPtr<IKWData> closingPlacement_;
+  CKWEditWndCloseWatch closeWatch_;
   CKWElementEventMap<CKWRichEditWndMgr> events_{this};
 };

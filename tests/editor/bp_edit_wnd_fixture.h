@@ -11,30 +11,21 @@
 
 #include "client/basalt/KWFileSystem.h"
 #include "client/pw/PWScript.h"
-#include "core/base/KWModuleContext.h"
-#include "editor/windows/EditorWindowsClasses.h"
 #include "editor/windows/KWBPRichEditWnd.h"
 #include "editor/windows/KWBPRichEditWndMgr.h"
 #include "editor/workers/WebRichEditorGC.h"
 #include "items/base/KWControlHelpers.h"
 #include "testing/client/PWDriver.h"
-#include "tests/editor/editor_logic_support.h"
+#include "tests/editor/editor_windows_fixture.h"
 
 namespace bpwndtest {
 
 using namespace editorlogictest;
 
-class BPEditWndTest : public KWUiFixture {
+class BPEditWndTest : public EditorWindowsFixture {
  protected:
   void SetUp() override {
-    KWUiFixture::SetUp();
-    classes_ = std::make_unique<ModuleClassesOnCore>(
-        client().Core(), std::vector<KWClassTable>{ItemsViewsClasses(), EditorControlClasses(), EditorLogicsClasses(),
-                                                   EditorWorkersClasses(), WindowBaseClasses(), EditorWindowsClasses()});
-    tips_.Install();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    mgr_->SetReadStore(false);
-    drafts_ = std::make_unique<RecordingDraftsCommitService>();
+    EditorWindowsFixture::SetUp();
     listeners_ = std::make_unique<KWRecordingListeners>();
     pages_ = client().DataFolder() + "/pages";
     images_ = client().DataFolder() + "/images";
@@ -62,11 +53,7 @@ class BPEditWndTest : public KWUiFixture {
     FS::RemoveFileSystem(u"TrovaryTempPath:");
     FS::RemoveFileSystem(u"TrovaryTempImagePath:");
     listeners_.reset();
-    drafts_.reset();
-    mgr_.reset();
-    tips_.Clear();
-    classes_.reset();
-    KWUiFixture::TearDown();
+    EditorWindowsFixture::TearDown();
   }
 
   CKWBPRichEditWndMgr& Mgr() { return *CKWBPRichEditWndMgr::GetInstance(); }
@@ -162,10 +149,6 @@ class BPEditWndTest : public KWUiFixture {
     client().RunLoopsUntilIdle();
   }
 
-  std::unique_ptr<ModuleClassesOnCore> classes_;
-  RecordingTipsMgr tips_;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<RecordingDraftsCommitService> drafts_;
   std::unique_ptr<KWRecordingListeners> listeners_;
   std::vector<PWPageModelPtr> pages_model_;
   std::string pages_;
