@@ -265,6 +265,8 @@ TEST_F(BPEditWndTest, ACompletedPageIsCommittedAsANewNoteWithItsSourceAndSentAtO
   client().RunLoopsUntilIdle();
   EXPECT_TRUE(Reported("0x80045F8")) << "the first edit's report of the clip kind";
   listeners_->Clear();
+  PWRect rc{};
+  EditorOf(window)->GetScreenRect(&rc);
   ASSERT_TRUE(CompleteEnabled(window));
   EXPECT_TRUE(Click(window, u"CompleteBtn"));
   EXPECT_FALSE(IsOpen(window));
@@ -296,9 +298,12 @@ TEST_F(BPEditWndTest, ACompletedPageIsCommittedAsANewNoteWithItsSourceAndSentAtO
   EXPECT_TRUE(Reported("0x80045F4")) << "the browser's commit report";
   EXPECT_TRUE(Reported("0x8003ECF"));
   EXPECT_TRUE(Reported("0x8004CB0")) << "completed from a phone page";
-  size_t firstUse = 0;
-  for (const auto& call : tips_.Calls()) firstUse += call.op == "ShowFirstUseTips" ? 1 : 0;
-  EXPECT_EQ(firstUse, 1u);
+  std::vector<RecordingTipsMgr::Call> firstUse;
+  for (const auto& call : tips_.Calls())
+    if (call.op == "ShowFirstUseTips") firstUse.push_back(call);
+  ASSERT_EQ(firstUse.size(), 1u);
+  EXPECT_EQ(firstUse[0].first, static_cast<DWORD>((rc.left + rc.right) / 2)) << "at the editor's centre";
+  EXPECT_EQ(firstUse[0].second, static_cast<DWORD>((rc.top + rc.bottom) / 2));
 }
 
 TEST_F(BPEditWndTest, TheAttachmentPromptShowsAfter300msForEachWindowUntilItsBoxIsTicked) {
