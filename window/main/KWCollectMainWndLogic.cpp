@@ -3,6 +3,7 @@
 #include "client/granite/KWContact.h"
 #include "client/pw/IPWWindow.h"
 #include "client/pw/PWFramework.h"
+#include "client/shell/KWProcessMemory.h"
 #include "client/shell/KWScreen.h"
 #include "core/base/ConfigAccess.h"
 #include "core/base/KWCoreLog.h"
@@ -72,7 +73,9 @@ HRESULT CKWCollectMainWndLogic::CreateWnd(IKWData*, IPWFrame** root) {
   SubscribeDrafts();
   BuildAreas();
   if (rootGone_) root_.As<IPWElement>()->AddDestroyListener(rootGone_.get());
+  panes_.SetUpListLine(root_);
   ApplyPlacement();
+  panes_.SetUpSplitters(root_);
   root_.CopyTo(root);
   return S_OK;
 }
@@ -179,8 +182,12 @@ HRESULT CKWCollectMainWndLogic::OnCloseWnd(DWORD value) {
 HRESULT CKWCollectMainWndLogic::OnRootDestroyed(IPWElement*) {
   root_ = nullptr;
   folders_ = nullptr;
+  panes_.Clear();
   FireTrovaryEvent(u"DestroyTrovaryWnd()", [](ITrovaryEvents* l) { l->DestroyTrovaryWnd(); });
   TROVARY_LOG(kLogDetail, u"CKWCollectMainWndLogic::OnDestroyWin!the collection window is closed");
+  // The window held most of the module's memory: give it back to the system.
+  Util::Misc::ReleaseFreeMemory();
+  Util::Misc::MinimizeWorkingSet(0);
   CKWComPtr<ITrovaryMgr> mgr;
   if (GetTrovaryMgr(&mgr) && mgr) mgr->FlushAndReset();
   return S_OK;
@@ -222,6 +229,7 @@ void CKWCollectMainWndLogic::ShowTabTipsOnce() {
   CKWComPtr<IKWCollectionTipsWndForVelaTab> tips;
   if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IKWCollectionTipsWndForVelaTab), &tips)) && tips &&
       SUCCEEDED(tips->OnCreate(nullptr, nullptr))) {
+    tips->SetOwnerWindow(RootHwnd());
     PWRect owner{};
     PWRect own{};
     root_->GetScreenRect(&owner);

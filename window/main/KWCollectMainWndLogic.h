@@ -9,6 +9,7 @@
 #include "items/base/KWElementEventMap.h"
 #include "window/base/KWMainWndLogicForwarder.h"
 #include "window/folders/IKWCollectionFolderLogic.h"
+#include "window/main/KWCollectMainWndPanes.h"
 
 // The skin kind of the item list control in the window's skin part.
 inline constexpr char kCollectionListSkinKind[] = "collectionlistview";
@@ -49,4 +50,5 @@ class CKWCollectMainWndLogic : public CKWMainWndLogicForwarder, public CKWObject
   CKWComPtr<IPWFrame> root_;
   CKWComPtr<IKWCollectionFolderLogic> folders_;
   CKWComPtr<CKWDestroyDelegate<CKWCollectMainWndLogic>> rootGone_;
+  CKWCollectMainWndPanes panes_;
 };
