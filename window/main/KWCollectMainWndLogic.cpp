@@ -59,6 +59,7 @@ CKWCollectMainWndLogic::~CKWCollectMainWndLogic() {
   if (root_ && rootGone_) root_.As<IPWElement>()->RemoveDestroyListener(rootGone_.get());
   DisconnectHandlers1(rootGone_);
   ReleaseDelegate(rootGone_);
+  CloseTabTips();
 }
 
 DWORD CKWCollectMainWndLogic::RootHwnd() const { return MainWndHwnd(root_); }
@@ -183,6 +184,7 @@ HRESULT CKWCollectMainWndLogic::OnRootDestroyed(IPWElement*) {
   root_ = nullptr;
   folders_ = nullptr;
   panes_.Clear();
+  CloseTabTips();
   FireTrovaryEvent(u"DestroyTrovaryWnd()", [](ITrovaryEvents* l) { l->DestroyTrovaryWnd(); });
   TROVARY_LOG(kLogDetail, u"CKWCollectMainWndLogic::OnDestroyWin!the collection window is closed");
   // The window held most of the module's memory: give it back to the system.
@@ -222,6 +224,10 @@ HRESULT CKWCollectMainWndLogic::ShowForNewItem(BOOL showTabTips) {
   return S_OK;
 }
 
+void CKWCollectMainWndLogic::CloseTabTips() {
+  if (CKWComPtr<IPWWindow> tips = std::move(tabTips_)) tips.As<IPWFrame>()->Destroy();
+}
+
 void CKWCollectMainWndLogic::ShowTabTipsOnce() {
   if (!HasTrovaryConfig()) return;
   BOOL shown = FALSE;
@@ -238,6 +244,8 @@ void CKWCollectMainWndLogic::ShowTabTipsOnce() {
     const int32_t y = (owner.top + owner.bottom) / 2 - own.Height() / 2;
     tips->SetPlacement({x, y, x + own.Width(), y + own.Height()});
     tips->Show();
+    // Held until the collection window goes: nothing else keeps it open.
+    tabTips_ = tips;
   }
   ConfigSetBool("bPopupTipsByVelaTabFirst", TRUE);
 }

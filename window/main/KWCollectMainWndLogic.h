@@ -5,6 +5,7 @@
 // note, the capacity prompt). Everything else is the base logic's, which it wraps.
 #pragma once
 
+#include "client/pw/IPWWindow.h"
 #include "items/base/KWElementEventDelegates.h"
 #include "items/base/KWElementEventMap.h"
 #include "window/base/KWMainWndLogicForwarder.h"
@@ -46,9 +47,11 @@ class CKWCollectMainWndLogic : public CKWMainWndLogicForwarder, public CKWObject
   void BuildFolderArea();
   void ApplyPlacement();
   void ShowTabTipsOnce();
+  void CloseTabTips();
 
   CKWComPtr<IPWFrame> root_;
   CKWComPtr<IKWCollectionFolderLogic> folders_;
   CKWComPtr<CKWDestroyDelegate<CKWCollectMainWndLogic>> rootGone_;
   CKWCollectMainWndPanes panes_;
+  CKWComPtr<IPWWindow> tabTips_;
 };
