@@ -2,7 +2,9 @@
 
 #include "client/granite/KWContact.h"
 #include "client/pw/IPWWindow.h"
+#include "client/pw/IPWWidgets.h"
 #include "client/pw/PWFramework.h"
+#include "client/shell/KWProcessMemory.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
@@ -128,7 +130,13 @@ HRESULT CKWGroupMainWndLogic::GetGroupId(DWORD* pdwGroupId) {
   return S_OK;
 }
 
+// The main panel's display values while the welcome page shows and while the list does.
+constexpr DWORD kMainPanelWelcome = 2;
+constexpr DWORD kMainPanelList = 1;
+
 HRESULT CKWGroupMainWndLogic::ShowWelcome(BOOL show) {
+  if (CKWComPtr<IPWPanel> panel = mainPanel_.As<IPWPanel>())
+    panel->SetDisplayValue(show ? kMainPanelWelcome : kMainPanelList);
   const CKWStringW misc = GetMiscResPath();
   const CKWStringW welcome = misc + u"Trovary\\welcomeIconGrp.gft";
   const CKWStringW emptyCategory = misc + u"Trovary\\welcomeNoAllIconGrp.gft";
@@ -184,6 +192,8 @@ HRESULT CKWGroupMainWndLogic::OnRootDestroyed(IPWElement*) {
   FireEvent<IGroupCollectionEvents>(u"DestroyGroupCollectWnd()",
                                     [](IGroupCollectionEvents* l) { l->DestroyGroupCollectWnd(); });
   TROVARY_LOG(kLogDetail, u"CKWGroupMainWndLogic::OnDestroyWin!the collection window is closed");
+  Util::Misc::ReleaseFreeMemory();
+  Util::Misc::MinimizeWorkingSet(0);
   CKWComPtr<IGroupCollectionMgr> mgr;
   if (GetGroupCollectionMgr(&mgr) && mgr) mgr->FlushAndReset();
   return S_OK;
