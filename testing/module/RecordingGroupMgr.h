@@ -58,6 +58,11 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   HRESULT OpenGroupCollection(DWORD dwGroupID) override;
   HRESULT ShowWelcomeState(DWORD dwValue) override;
   HRESULT OnGroupNotEnabled() override;
+  // Recorded; the callback hears (0, 6, pCustomData) at once.
+  HRESULT FetchUserInfo(DWORD dwGroupID, IKWLogicCallback* pCallback, IKWData* pCustomData) override;
+  // Writes what SetFreeCapacity set (1 at first).
+  HRESULT HasFreeCapacity(DWORD dwGroupID, BOOL* pbHasFree) override;
+  HRESULT ShowCapacityExceedTip() override;
 
   // AddFromServer runs this after recording the call (the test adds the record to a store).
   void SetAddFromServer(std::function<void(DWORD group, DWORD itemType, IKWData* record)> add);
@@ -68,6 +73,11 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   void SetCurrentCategory(DWORD category);
   // TakePendingOpen answers 1 once for the group, as for an open that waited.
   void SetPendingOpen(DWORD dwGroupID);
+
+  // What HasFreeCapacity answers from now on.
+  void SetFreeCapacity(BOOL free);
+  // The local ids GetItemsToSync answers from now on (E_FAIL while none were set).
+  void SetItemsToSync(std::vector<DWORD> lids);
 
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
@@ -89,4 +99,7 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   std::vector<std::u16string> queuedPreviews_;
   std::vector<CKWComPtr<IKWData>> collected_;
   std::vector<DWORD> pendingOpens_;
+  BOOL freeCapacity_ = TRUE;
+  bool answerItemsToSync_ = false;
+  std::vector<DWORD> itemsToSync_;
 };
