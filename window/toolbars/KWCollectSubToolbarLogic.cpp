@@ -4,7 +4,22 @@
 #include "items/base/UiEventIds.h"
 #include "public/ITrovaryMgr.h"
 
-CKWCollectSubToolbarLogic::CKWCollectSubToolbarLogic() : CKWCategorySubToolbarLogic(PersonalSubToolbarProfile()) {}
+namespace {
+constexpr size_t kSelectCategorySlot = 27;
+}  // namespace
+
+CKWCollectSubToolbarLogic::CKWCollectSubToolbarLogic() : CKWCategorySubToolbarLogic(PersonalSubToolbarProfile()) {
+  if (SUCCEEDED(CreateDelegate27(trovaryEvents_, this))) {
+    ConnectHandlerSlot<kSelectCategorySlot>(trovaryEvents_, &CKWCollectSubToolbarLogic::SelectCategoryByValue);
+    CoreRegisterExtension(KW_IID(ITrovaryEvents), trovaryEvents_.get());
+  }
+}
+
+CKWCollectSubToolbarLogic::~CKWCollectSubToolbarLogic() {
+  if (trovaryEvents_) CoreUnregisterExtension(KW_IID(ITrovaryEvents), trovaryEvents_.get());
+  DisconnectHandlers27(trovaryEvents_);
+  ReleaseDelegate(trovaryEvents_);
+}
 
 DWORD CKWCollectSubToolbarLogic::CurrentCategory() {
   CKWComPtr<ITrovaryMgr> mgr;

@@ -1,7 +1,9 @@
-// The personal window's sub-toolbar: nine category entries (locations have none) and a new note
-// of a category (UI event 24) selecting that category.
+// The personal window's sub-toolbar: nine category entries (locations have none), and a new note
+// of a category (UI event 24) or another client module's request (SelectCollectionCategory)
+// selecting that category.
 #pragma once
 
+#include "core/async/KWEventDelegates.h"
 #include "window/toolbars/KWCategorySubToolbarLogic.h"
 
 class CKWCollectSubToolbarLogic : public CKWCategorySubToolbarLogic, public CKWObjectRoot {
@@ -14,8 +16,12 @@ class CKWCollectSubToolbarLogic : public CKWCategorySubToolbarLogic, public CKWO
   KW_END_INTERFACE_MAP()
 
   CKWCollectSubToolbarLogic();
+  ~CKWCollectSubToolbarLogic() override;
 
  protected:
   DWORD CurrentCategory() override;
   bool OnOwnEvent(DWORD eventId, IKWData* data) override;
+
+ private:
+  CKWComPtr<CKWDelegate27<CKWCollectSubToolbarLogic>> trovaryEvents_;
 };
