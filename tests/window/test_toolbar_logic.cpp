@@ -355,4 +355,55 @@ TEST_F(GroupToolbarTest, SyncingQueuesTheGroupsDraftsAndReloadsTheList) {
   EXPECT_EQ(Fired(), (Ids{16, 16}));
 }
 
+TEST_F(GroupToolbarTest, ASyncClickAsksTheGroupsCapacityFirst) {
+  Send(20);
+  const auto fetched = groupMgr_->Named("FetchUserInfo");
+  ASSERT_EQ(fetched.size(), 1u);
+  // Asked for the group, without a callback.
+  EXPECT_EQ(fetched[0].values, (Ids{7, 0}));
+  EXPECT_EQ(groupMgr_->Named("HasFreeCapacity").size(), 1u);
+  EXPECT_TRUE(groupMgr_->Named("ShowCapacityExceedTip").empty());
+}
+
+TEST_F(GroupToolbarTest, AFullGroupStorageShowsTheCapacityTipOnlyWhenDraftsWait) {
+  groupMgr_->SetFreeCapacity(FALSE);
+  struct Case {
+    Ids waiting;
+    size_t tips;
+  };
+  for (const Case& c : {Case{{}, 0}, Case{{31, 32}, 1}}) {
+    groupMgr_->Clear();
+    log_->entries.clear();
+    groupMgr_->SetItemsToSync(c.waiting);
+    Send(20);
+    EXPECT_EQ(groupMgr_->Named("ShowCapacityExceedTip").size(), c.tips) << c.waiting.size();
+    // Nothing is uploaded and the list is not reloaded.
+    EXPECT_TRUE(groupMgr_->Named("ReUploadItem").empty());
+    EXPECT_TRUE(Fired().empty());
+  }
+}
+
+TEST_F(GroupToolbarTest, TheUserInformationOnOpeningQueuesTheDraftsOrFiresEvent25) {
+  groupMgr_->SetItemsToSync({31, 32});
+  Send(22);
+  const auto fetched = groupMgr_->Named("FetchUserInfo");
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(fetched[0].values, (Ids{7, 1}));
+  // Room: the drafts read from the store go up in order, then the list reloads.
+  const auto uploads = groupMgr_->Named("ReUploadItem");
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(uploads[0].values, (Ids{7, 31}));
+  EXPECT_EQ(uploads[1].values, (Ids{7, 32}));
+  EXPECT_EQ(groupMgr_->Named("GetItemsToSync")[0].values, (Ids{7, 1}));
+  EXPECT_EQ(Fired(), Ids{16});
+
+  groupMgr_->Clear();
+  log_->entries.clear();
+  groupMgr_->SetFreeCapacity(FALSE);
+  Send(22);
+  EXPECT_TRUE(groupMgr_->Named("ReUploadItem").empty());
+  ASSERT_EQ(Fired(), (Ids{25, 16}));
+  EXPECT_TRUE(log_->entries[0].data && log_->entries[0].data->GetBool("bFetchByOpenWnd"));
+}
+
 }  // namespace
