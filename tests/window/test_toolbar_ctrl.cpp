@@ -32,44 +32,33 @@ namespace {
 
 using Ids = std::vector<DWORD>;
 
-class ToolbarCtrlTest : public KWUiFixture {
+class ToolbarCtrlTest : public SearchWindowFixture {
  protected:
-  void SetUp() override {
-    KWUiFixture::SetUp();
-    ASSERT_TRUE(LoadModuleStrings());
+  std::vector<KWClassTable> Classes() const override {
     std::vector<KWClassTable> tables = WindowSuiteClasses();
-    tables.push_back(WindowMainClasses());
-    tables.push_back(WindowProfileClasses());
-    tables.push_back(HostuiTipsClasses());
-    classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), tables);
-    CKWObject<CUiEventLog>* log = nullptr;
-    ASSERT_EQ(S_OK, CKWObject<CUiEventLog>::Create(&log));
-    log_.Attach(log);
+    tables.insert(tables.end(), {WindowMainClasses(), WindowProfileClasses(), HostuiTipsClasses()});
+    return tables;
   }
-  void TearDown() override {
-    driver_.reset();
-    if (window_) window_.As<IPWFrame>()->Destroy();
-    window_ = nullptr;
+  void SetUp() override {
+    SearchWindowFixture::SetUp();
+    ASSERT_TRUE(LoadModuleStrings());
+  }
+  // The window goes with everything its loops still hold.
+  void CloseAll() {
+    CloseWindow();
     client().RunLoopsUntilIdle();
-    log_ = nullptr;
-    CKWEventCenter::Reset();
-    classes_.reset();
-    KWUiFixture::TearDown();
   }
 
-  // A window with an empty "ToolbarArea", as the windows' skin parts have it.
+  // An empty "ToolbarArea" in the fixture's window, as the windows' skin parts have it.
   CKWComPtr<IPWFrame> MakeArea() {
     // The search box's skin kind, as the windows register it.
     RegisterMainWndSkinKinds();
-    EXPECT_EQ(S_OK, Util::PW::CreateObject(KW_IID(IPWWindow), &window_));
-    window_->SetPlacement({100, 100, 1000, 700});
     CKWComPtr<IPWFrame> area;
     EXPECT_EQ(S_OK, Util::PW::CreateObject(KW_IID(IPWPanel), &area));
     area->OnCreate(nullptr, nullptr);
     area->SetName(u"ToolbarArea");
     window_.As<IPWFrame>()->AddChild(area);
     area->SetRect({0, 40, 900, 100});
-    window_->Show();
     return area;
   }
 
@@ -84,6 +73,7 @@ class ToolbarCtrlTest : public KWUiFixture {
   // The window the control lies in, its events recorded from now on.
   void TakeWindow(IKWToolbarCtrl* ctrl) {
     ASSERT_TRUE(ctrl);
+    CloseWindow();
     CKWComPtr<IPWFrame> root;
     ctrl->GetRootFrame(&root);
     window_ = root.As<IPWWindow>();
@@ -103,11 +93,6 @@ class ToolbarCtrlTest : public KWUiFixture {
     if (element) element->GetName(&name);
     return name;
   }
-
-  std::unique_ptr<ModuleClassesOnCore> classes_;
-  CKWComPtr<IPWWindow> window_;
-  std::unique_ptr<PWDriver> driver_;
-  CKWComPtr<CUiEventLog> log_;
 };
 
 TEST_F(ToolbarCtrlTest, EachWindowsControlBuildsItsOwnPartAndAnswersTheKeyboardsFirstStops) {
@@ -129,6 +114,7 @@ TEST_F(ToolbarCtrlTest, EachWindowsControlBuildsItsOwnPartAndAnswersTheKeyboards
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CKWComPtr<IPWFrame> area = MakeArea();
+    ASSERT_TRUE(area);
     CKWComPtr<IKWToolbarCtrl> ctrl;
     ASSERT_EQ(S_OK, Util::PW::CreateObject(c.clsid, &ctrl));
     ASSERT_EQ(S_OK, ctrl->Create(area, nullptr));
@@ -161,9 +147,8 @@ TEST_F(ToolbarCtrlTest, EachWindowsControlBuildsItsOwnPartAndAnswersTheKeyboards
     EXPECT_EQ(E_FAIL, engine->GetFocusButton(ctrl, 1, &none));
     EXPECT_FALSE(none);
 
-    window_.As<IPWFrame>()->Destroy();
-    window_ = nullptr;
-    client().RunLoopsUntilIdle();
+    CloseAll();
+    OpenWindow();
   }
 }
 
@@ -193,9 +178,7 @@ TEST_F(ToolbarCtrlTest, ThePersonalWindowShowsItsControlAndASyncClickReachesItsL
   // The personal logic synced every draft on it.
   EXPECT_EQ(tasks.calls, (std::vector<std::string>{"SetFetchSrvDat", "QueuePendingTasks 0"}));
   EXPECT_EQ(mgr.Count("FetchUserInfo"), 1u);
-  window_.As<IPWFrame>()->Destroy();
-  window_ = nullptr;
-  client().RunLoopsUntilIdle();
+  CloseAll();
 }
 
 TEST_F(ToolbarCtrlTest, TheGroupWindowShowsItsControlWithTheSubToolbarAndASyncClickReachesItsLogic) {
@@ -232,9 +215,7 @@ TEST_F(ToolbarCtrlTest, TheGroupWindowShowsItsControlWithTheSubToolbarAndASyncCl
   ASSERT_EQ(fetched.size(), 1u);
   EXPECT_EQ(fetched[0].values[0], kGroup);
   EXPECT_EQ(groupMgr->Named("HasFreeCapacity").size(), 1u);
-  window_.As<IPWFrame>()->Destroy();
-  window_ = nullptr;
-  client().RunLoopsUntilIdle();
+  CloseAll();
   wnd = nullptr;
   client().Core()->UnregisterService(KW_IID(IGroupCollectionMgr));
   Util::Group::Directory::Clear();

@@ -9,16 +9,7 @@ constexpr size_t kSelectCategorySlot = 27;
 }  // namespace
 
 CKWCollectSubToolbarLogic::CKWCollectSubToolbarLogic() : CKWCategorySubToolbarLogic(PersonalSubToolbarProfile()) {
-  if (SUCCEEDED(CreateDelegate27(trovaryEvents_, this))) {
-    ConnectHandlerSlot<kSelectCategorySlot>(trovaryEvents_, &CKWCollectSubToolbarLogic::SelectCategoryByValue);
-    CoreRegisterExtension(KW_IID(ITrovaryEvents), trovaryEvents_.get());
-  }
-}
-
-CKWCollectSubToolbarLogic::~CKWCollectSubToolbarLogic() {
-  if (trovaryEvents_) CoreUnregisterExtension(KW_IID(ITrovaryEvents), trovaryEvents_.get());
-  DisconnectHandlers27(trovaryEvents_);
-  ReleaseDelegate(trovaryEvents_);
+  ListenForCategoryRequests<kSelectCategorySlot, CKWDelegate27>(KW_IID(ITrovaryEvents));
 }
 
 DWORD CKWCollectSubToolbarLogic::CurrentCategory() {

@@ -3,7 +3,6 @@
 // selecting that category.
 #pragma once
 
-#include "core/async/KWEventDelegates.h"
 #include "window/toolbars/KWCategorySubToolbarLogic.h"
 
 class CKWCollectSubToolbarLogic : public CKWCategorySubToolbarLogic, public CKWObjectRoot {
@@ -16,12 +15,8 @@ class CKWCollectSubToolbarLogic : public CKWCategorySubToolbarLogic, public CKWO
   KW_END_INTERFACE_MAP()
 
   CKWCollectSubToolbarLogic();
-  ~CKWCollectSubToolbarLogic() override;
 
  protected:
   DWORD CurrentCategory() override;
   bool OnOwnEvent(DWORD eventId, IKWData* data) override;
-
- private:
-  CKWComPtr<CKWDelegate27<CKWCollectSubToolbarLogic>> trovaryEvents_;
 };
