@@ -194,6 +194,26 @@ TEST_F(ToolbarLogicTest, AFullStorageFiresEvent25AndTellsTheQueueItHasNoTask) {
   EXPECT_EQ(mgr.Count("GetItemsToSync"), 1u);
 }
 
+TEST_F(ToolbarLogicTest, TheUserInformationOnOpeningQueuesTheDraftsOrReportsAFullStorage) {
+  RecordingTrovaryMgr mgr;
+  RecordingAppTaskMgr tasks;
+  MakePersonal();
+  Send(22);
+  EXPECT_EQ(mgr.Count("FetchUserInfo"), 1u);
+  auto* personal = static_cast<CKWCollectToolbarLogic*>(logic_.get());
+  personal->OnUserInfo(0, 6, nullptr);
+  EXPECT_EQ(tasks.calls, std::vector<std::string>{"QueuePendingTasks 1"});
+  EXPECT_TRUE(Fired().empty());
+  mgr.SetHasFreeCapacityHook([](BOOL* free) {
+    *free = FALSE;
+    return S_OK;
+  });
+  personal->OnUserInfo(0, 6, nullptr);
+  ASSERT_EQ(Fired(), (Ids{25, 16}));
+  EXPECT_TRUE(log_->entries[0].data && log_->entries[0].data->GetBool("bFetchByOpenWnd"));
+  EXPECT_EQ(listeners_->Count("OnUITaskQueEvent"), 1u);
+}
+
 TEST_F(ToolbarLogicTest, TheTaskQueueStartsAndEndsTheSync) {
   MakePersonal();
   FireTrovaryEvent(u"OnUITaskQueEvent", [](ITrovaryEvents* l) { l->OnUITaskQueEvent(eUITaskQue_StartTask, nullptr); });

@@ -93,10 +93,7 @@ HRESULT CKWGroupToolbarLogic::OnUserInfo(int, int, IKWData*) {
   if (HasFreeCapacity(mgr, groupId_)) {
     QueueDrafts(TRUE);
   } else {
-    CKWComPtr<IKWData> opening;
-    Util::Data::CreateKWData(&opening);
-    opening->SetBool("bFetchByOpenWnd", true);
-    Fire(kUiSyncAllDrafts, opening);
+    FireStorageFull(true);
   }
   Fire(kUiReloadList, nullptr);
   return S_OK;
