@@ -119,8 +119,30 @@ HRESULT KWRecordingGroupMgr::OnGroupNotEnabled() {
 
 HRESULT KWRecordingGroupMgr::FetchUserInfo(DWORD dwGroupID, IKWLogicCallback* pCallback, IKWData* pCustomData) {
   Record("FetchUserInfo", {dwGroupID, static_cast<DWORD>(pCallback != nullptr)});
-  if (pCallback) pCallback->Invoke(0, 6, pCustomData);
+  if (!pCallback) return S_OK;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (holdUserInfo_) {
+      heldUserInfo_.emplace_back(CKWComPtr<IKWLogicCallback>(pCallback), CKWComPtr<IKWData>(pCustomData));
+      return S_OK;
+    }
+  }
+  pCallback->Invoke(0, 6, pCustomData);
   return S_OK;
+}
+
+void KWRecordingGroupMgr::SetHoldUserInfo(bool hold) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdUserInfo_ = hold;
+}
+
+void KWRecordingGroupMgr::AnswerUserInfo() {
+  std::vector<std::pair<CKWComPtr<IKWLogicCallback>, CKWComPtr<IKWData>>> held;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held.swap(heldUserInfo_);
+  }
+  for (auto& [callback, data] : held) callback->Invoke(0, 6, data);
 }
 
 HRESULT KWRecordingGroupMgr::HasFreeCapacity(DWORD dwGroupID, BOOL* pbHasFree) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/com/KWUnknown.h"
@@ -58,7 +59,7 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   HRESULT OpenGroupCollection(DWORD dwGroupID) override;
   HRESULT ShowWelcomeState(DWORD dwValue) override;
   HRESULT OnGroupNotEnabled() override;
-  // Recorded; the callback hears (0, 6, pCustomData) at once.
+  // Recorded; the callback hears (0, 6, pCustomData) at once, or at AnswerUserInfo while held.
   HRESULT FetchUserInfo(DWORD dwGroupID, IKWLogicCallback* pCallback, IKWData* pCustomData) override;
   // Writes what SetFreeCapacity set (1 at first).
   HRESULT HasFreeCapacity(DWORD dwGroupID, BOOL* pbHasFree) override;
@@ -74,6 +75,10 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   // TakePendingOpen answers 1 once for the group, as for an open that waited.
   void SetPendingOpen(DWORD dwGroupID);
 
+  // FetchUserInfo keeps its callbacks until AnswerUserInfo (true) or answers at once (false).
+  void SetHoldUserInfo(bool hold);
+  // Calls the kept callbacks with (0, 6, their data), in order.
+  void AnswerUserInfo();
   // What HasFreeCapacity answers from now on.
   void SetFreeCapacity(BOOL free);
   // The local ids GetItemsToSync answers from now on (E_FAIL while none were set).
@@ -100,6 +105,8 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   std::vector<CKWComPtr<IKWData>> collected_;
   std::vector<DWORD> pendingOpens_;
   BOOL freeCapacity_ = TRUE;
+  bool holdUserInfo_ = false;
+  std::vector<std::pair<CKWComPtr<IKWLogicCallback>, CKWComPtr<IKWData>>> heldUserInfo_;
   bool answerItemsToSync_ = false;
   std::vector<DWORD> itemsToSync_;
 };

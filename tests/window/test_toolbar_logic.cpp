@@ -403,6 +403,17 @@ TEST_F(GroupToolbarTest, AFullGroupStorageShowsTheCapacityTipOnlyWhenDraftsWait)
   }
 }
 
+TEST_F(GroupToolbarTest, AnAnswerAfterTheLogicIsGoneDoesNothing) {
+  groupMgr_->SetHoldUserInfo(true);
+  groupMgr_->SetItemsToSync({31});
+  Send(22);
+  logic_ = nullptr;
+  groupMgr_->Clear();
+  groupMgr_->AnswerUserInfo();
+  EXPECT_TRUE(groupMgr_->Calls().empty());
+  EXPECT_TRUE(Fired().empty());
+}
+
 TEST_F(GroupToolbarTest, TheUserInformationOnOpeningQueuesTheDraftsOrFiresEvent25) {
   groupMgr_->SetItemsToSync({31, 32});
   Send(22);
