@@ -178,6 +178,14 @@ TEST_F(ToolbarCtrlTest, ThePersonalWindowShowsItsControlAndASyncClickReachesItsL
   // The personal logic synced every draft on it.
   EXPECT_EQ(tasks.calls, (std::vector<std::string>{"SetFetchSrvDat", "QueuePendingTasks 0"}));
   EXPECT_EQ(mgr.Count("FetchUserInfo"), 1u);
+
+  // The control is laid out in the area: a click at the button's place on the window hits it.
+  window_.As<IPWFrame>()->Layout();
+  PWRect rootRc{}, buttonRc{};
+  window_.As<IPWFrame>()->GetScreenRect(&rootRc);
+  driver_->FindFrame(u"ToolbarArea/SyncDataBtn")->GetScreenRect(&buttonRc);
+  ASSERT_TRUE(driver_->ClickAt({(buttonRc.left + buttonRc.right) / 2 - rootRc.left, (buttonRc.top + buttonRc.bottom) / 2 - rootRc.top}));
+  EXPECT_EQ(Fired(), (Ids{20, 20}));
   CloseAll();
 }
 
