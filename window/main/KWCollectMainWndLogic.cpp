@@ -27,6 +27,7 @@
 #include "window/profile/KWCollectProfileLogic.h"
 #include "window/toolbars/KWCollectSubToolbarLogic.h"
 #include "window/toolbars/KWCollectToolbarLogic.h"
+#include "window/toolbars/KWToolbarCtrl.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ void CKWCollectMainWndLogic::BuildAreas() {
     SetProfileLogic(profile);
     SubscribeToMainWnd(root_, profile);
   }
-  BuildMainWndToolbars(this, root_, CKWCollectToolbarLogic::kCLSID, CKWCollectSubToolbarLogic::kCLSID, nullptr);
+  BuildMainWndToolbars(this, root_, CKWCollectionToolbarCtrl::kCLSID, CKWCollectToolbarLogic::kCLSID, CKWCollectSubToolbarLogic::kCLSID, nullptr);
   BuildContentArea();
   BuildListArea();
   BuildFolderArea();

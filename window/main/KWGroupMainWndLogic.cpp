@@ -21,6 +21,7 @@
 #include "window/profile/KWGroupProfileLogic.h"
 #include "window/toolbars/KWGroupSubToolbarLogic.h"
 #include "window/toolbars/KWGroupToolbarLogic.h"
+#include "window/toolbars/KWToolbarCtrl.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void CKWGroupMainWndLogic::BuildAreas(IKWData* data) {
     SetProfileLogic(profile);
     SubscribeToMainWnd(root_, profile);
   }
-  BuildMainWndToolbars(this, root_, CKWGroupToolbarLogic::kCLSID, CKWGroupSubToolbarLogic::kCLSID, data);
+  BuildMainWndToolbars(this, root_, CKWGroupToolbarCtrl::kCLSID, CKWGroupToolbarLogic::kCLSID, CKWGroupSubToolbarLogic::kCLSID, data);
   CKWComPtr<IKWViewFactory> viewFactory;
   if (CKWComPtr<IKWViewContainerLogic> content = BuildMainWndContentPane(
           root_, KW_IID(IKWGroupViewFactory), KW_IID(IKWGroupViewContainerLogic), data, &viewFactory)) {
