@@ -3,11 +3,13 @@
 #pragma once
 
 #include "client/com/KWTypes.h"
+#include "core/records/ItemRecord.h"
 
 namespace PluginItemKey {
-inline constexpr char strContentHtmlPath[] = "strContentHtmlPath";
-inline constexpr char arrayReplacePicList[] = "arrayReplacePicList";
-inline constexpr char dwAttachmnetNumber[] = "dwAttachmnetNumber";
+// The editor window that receives the page reads them too: their home is the item keys.
+using ItemKey::arrayReplacePicList;
+using ItemKey::dwAttachmnetNumber;
+using ItemKey::strContentHtmlPath;
 
 inline constexpr DWORD kLinkContentType = 2;
 inline constexpr DWORD kRichTextContentType = 5;

@@ -20,11 +20,16 @@ int MessageBoxExW(DWORD ownerHwnd, const char16_t* text, const char16_t* caption
   return Util::PW::TakeBoxAnswer(MakeCall(u"MessageBoxExW", ownerHwnd, text, caption, style), nullptr);
 }
 
-int MessageBoxEx2(DWORD ownerHwnd, const char16_t* text, const char16_t* caption, DWORD style, IKWData* /*params*/,
+int MessageBoxEx2(DWORD ownerHwnd, const char16_t* text, const char16_t* caption, DWORD style, IKWData* params,
                   IKWData** result) {
+  PWBoxCall call = MakeCall(u"MessageBoxEx2", ownerHwnd, text, caption, style);
+  if (params) {
+    call.button1 = params->GetString("buttonText_1").str();
+    call.button2 = params->GetString("buttonText_2").str();
+    call.checkText = params->GetString("checkButtonText").str();
+  }
   bool checked = false;
-  const int answer =
-      Util::PW::TakeBoxAnswer(MakeCall(u"MessageBoxEx2", ownerHwnd, text, caption, style), nullptr, &checked);
+  const int answer = Util::PW::TakeBoxAnswer(call, nullptr, &checked);
   if (result) {
     *result = nullptr;
     if (SUCCEEDED(Util::Data::CreateKWData(result)) && *result) (*result)->SetBool("bCheckButtonRetVal", checked);

@@ -17,6 +17,9 @@ struct PWBoxCall {
   int32_t answer = 0;
   // A box with a check box: its state when the box closed.
   bool checked = false;
+  // The extended box's named buttons ("buttonText_1", "buttonText_2") and its check box's text,
+  // as the caller gave them.
+  std::u16string button1, button2, checkText;
 };
 
 namespace Util {

@@ -40,6 +40,10 @@ inline constexpr char ToDownFiles[] = "ToDownFiles";
 inline constexpr char OriginalData[] = "OriginalData";
 inline constexpr char nFromBrowser[] = "nFromBrowser";
 inline constexpr char nBPCollectType[] = "nBPCollectType";
+// A page from the browser plug-in: its page file, its own picture files, its attachments.
+inline constexpr char strContentHtmlPath[] = "strContentHtmlPath";
+inline constexpr char arrayReplacePicList[] = "arrayReplacePicList";
+inline constexpr char dwAttachmnetNumber[] = "dwAttachmnetNumber";
 inline constexpr char dwGroupId[] = "dwGroupId";
 
 // Summary and Content.

@@ -1,6 +1,7 @@
 #include "editor/windows/KWBaseRichEditWnd.h"
 
 #include "core/base/KWResources.h"
+#include "editor/windows/IKWBPRichEditWnd.h"
 #include "items/base/KWControlHelpers.h"
 
 namespace {
@@ -129,3 +130,4 @@ HRESULT CKWBaseRichEditWndT<TMain>::OnEditorHasEditContentChange(IBaseRichEditor
 
 template class CKWBaseRichEditWndT<IKWRichEditWnd>;
 template class CKWBaseRichEditWndT<IKWWebRichEditWnd>;
+template class CKWBaseRichEditWndT<IKWBPRichEditWnd>;

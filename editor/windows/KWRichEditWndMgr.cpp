@@ -1,51 +1,21 @@
 #include "editor/windows/KWRichEditWndMgr.h"
 
-#include "client/basalt/CFmtString.h"
 #include "client/basalt/KWStringTable.h"
-#include "client/granite/KWContact.h"
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
-#include "core/async/KWLoops.h"
 #include "core/base/ConfigAccess.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWModuleContext.h"
 #include "core/base/KWResources.h"
-#include "core/ui/EditorPage.h"
 #include "core/records/ItemRecord.h"
 #include "core/reports/DataReport.h"
+#include "editor/windows/EditWndHelpers.h"
 #include "editor/windows/EditWndPlacement.h"
 #include "public/IKWEditorViews.h"
 
 namespace {
 
 CKWStringW Text(const char16_t* key) { return KWLoadString(key, GetPlatformModuleName().c_str()); }
-
-CKWStringW FirstOf(const CKWStringW& text) {
-  return text.GetLength() > static_cast<int>(CKWRichEditWndMgr::kTitleChars)
-             ? text.Left(static_cast<int>(CKWRichEditWndMgr::kTitleChars))
-             : text;
-}
-
-class CDestroyWindowTask final : public Relay::Task {
- public:
-  explicit CDestroyWindowTask(IPWElement* window) {
-    if (window) window->QueryInterface(KW_IID(IPWFrame), reinterpret_cast<void**>(&window_));
-  }
-  void Run() override {
-    if (window_) window_->Destroy();
-    window_ = nullptr;
-  }
-  void Clear() override { window_ = nullptr; }
-
- private:
-  CKWComPtr<IPWFrame> window_;
-};
-
-CKWComPtr<IUnknown> Identity(IUnknown* p) {
-  CKWComPtr<IUnknown> id;
-  if (p) p->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&id));
-  return id;
-}
 
 }  // namespace
 
@@ -64,11 +34,11 @@ CKWStringW CKWRichEditWndMgr::TitleOf(IKWData* item) {
   CKWComPtr<IKWData> summary;
   if (item && SUCCEEDED(item->GetData(ItemKey::Drafts, &drafts)) && drafts) {
     title = drafts->GetString(ItemKey::strTitle);
-    if (title.IsEmpty()) title = FirstOf(drafts->GetString(ItemKey::strText));
+    if (title.IsEmpty()) title = EditWndTitleCut(drafts->GetString(ItemKey::strText));
   } else if (item && SUCCEEDED(item->GetData(ItemKey::Summary, &summary)) && summary) {
     title = summary->GetString(ItemKey::strTitle);
     if (title.IsEmpty()) title = item->GetString(ItemKey::strSubTitle);
-    if (title.IsEmpty()) title = FirstOf(item->GetString(ItemKey::strAbstract));
+    if (title.IsEmpty()) title = EditWndTitleCut(item->GetString(ItemKey::strAbstract));
   }
   if (title.IsEmpty()) title = Text(u"Trovary_No_Title");
   return title;
@@ -105,16 +75,11 @@ void CKWRichEditWndMgr::Close(DWORD dwLocalID) {
   CKWComPtr<IKWRichEditWnd> window = it->second;
   windows_.erase(it);
   CKWComPtr<IPWElement> element = window.As<IPWElement>();
-  events_.Unadvise(element, kPWEventCloseRequest);
-  events_.Unadvise(element, kPWEventClosed);
+  CKWEditWndCloseWatch::Unadvise(events_, element);
   CKWComPtr<IKWData> placement = EditWndPlacementOf(window);
   if (window->Close(0) != S_OK) return;
   if (windows_.empty() && placement) SaveEditorPlacement(placement);
-  DestroyLater(element);
-}
-
-void CKWRichEditWndMgr::DestroyLater(IPWElement* window) {
-  if (window) PostMainTask(new CDestroyWindowTask(window));
+  DestroyEditWndLater(element);
 }
 
 CKWComPtr<IKWRichEditWnd> CKWRichEditWndMgr::CreateEditWnd(IKWData* item) {
@@ -130,44 +95,23 @@ CKWComPtr<IKWRichEditWnd> CKWRichEditWndMgr::CreateEditWnd(IKWData* item) {
     window->Destroy();
     return nullptr;
   }
-  CKWComPtr<IPWElement> element = window.As<IPWElement>();
-  events_.Advise(element, kPWEventCloseRequest, &CKWRichEditWndMgr::OnWndEvent);
-  events_.Advise(element, kPWEventClosed, &CKWRichEditWndMgr::OnWndEvent);
-  CKWStringW address;
-  GetEditorHtmlPath(address);
-  address += u"?embed=0";
-  window->Init(address.c_str(), logic);
-  CFmtString fmt;
-  fmt.PropertyString(u"ME", Util::Contact::GetPublicName(Util::Contact::GetSelfUin()).c_str());
-  fmt.PropertyString(u"TITLE", TitleOf(item).c_str());
-  window->SetTitle(fmt.DoFormat(Text(u"Trovary_NewCollection_Title").c_str()).c_str());
+  CKWEditWndCloseWatch::Advise(events_, CKWComPtr<IPWElement>(window.As<IPWElement>()), &CKWRichEditWndMgr::OnWndEvent);
+  InitWithEditorPage(window, logic);
+  window->SetTitle(EditWndCaption(u"Trovary_NewCollection_Title", TitleOf(item)).c_str());
   CKWDataReport::GetInstance()->ReportWebEditWndOpen();
   return window;
 }
 
 HRESULT CKWRichEditWndMgr::OnWndEvent(DWORD eventId, IPWElement* sender, PWEventArgs*) {
-  if (!sender) return S_OK;
-  CKWComPtr<IKWWebRichEditWnd> own;
-  sender->QueryInterface(KW_IID(IKWWebRichEditWnd), reinterpret_cast<void**>(&own));
-  if (!own) return S_OK;
-  if (eventId == kPWEventCloseRequest) {
-    closingPlacement_ = EditWndPlacementOf(own);
-    return S_OK;
-  }
-  if (eventId != kPWEventClosed) return S_OK;
+  if (!closeWatch_.IsClosedEvent(events_, eventId, sender, KW_IID(IKWWebRichEditWnd))) return S_OK;
   // Held for the whole handler: the map's entry may be the window's last reference.
-  CKWComPtr<IKWRichEditWnd> window(own.get());
-  events_.Unadvise(sender, kPWEventCloseRequest);
-  events_.Unadvise(sender, kPWEventClosed);
+  CKWComPtr<IPWElement> window(sender);
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
-    if (Identity(it->second) == Identity(window)) {
+    if (IsSameEditWnd(it->second, window)) {
       windows_.erase(it);
       break;
     }
   }
-  CKWComPtr<IKWData> placement = closingPlacement_;
-  closingPlacement_ = nullptr;
-  if (windows_.empty() && placement) SaveEditorPlacement(placement);
-  DestroyLater(sender);
+  closeWatch_.Finish(window, windows_.empty());
   return S_OK;
 }

@@ -6,13 +6,12 @@
 #include <map>
 
 #include "core/ui/IKWRichEditWndService.h"
+#include "editor/windows/EditWndHelpers.h"
 #include "editor/windows/IKWRichEditWnd.h"
 #include "items/base/KWElementEventMap.h"
 
 class CKWRichEditWndMgr final : public IKWRichEditWndService {
  public:
-  static constexpr size_t kTitleChars = 30;
-
   static CKWRichEditWndMgr* GetInstance();
 
   // Shows the note's window (reloaded when it was open), or makes one.
@@ -37,11 +36,8 @@ class CKWRichEditWndMgr final : public IKWRichEditWndService {
 
   CKWComPtr<IKWRichEditWnd> CreateEditWnd(IKWData* item);
   HRESULT OnWndEvent(DWORD eventId, IPWElement* sender, PWEventArgs* args);
-  // The closed window goes once the closing event has reached every listener.
-  static void DestroyLater(IPWElement* window);
 
   std::map<DWORD, CKWComPtr<IKWRichEditWnd>> windows_;
-  // Taken when a window is asked to close, while it still shows its state.
-  CKWComPtr<IKWData> closingPlacement_;
+  CKWEditWndCloseWatch closeWatch_;
   CKWElementEventMap<CKWRichEditWndMgr> events_{this};
 };

@@ -53,9 +53,13 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     return hook ? hook(dwType, pClientData, pCallback) : S_OK;
   }
   HRESULT OnDraftsHandled(DWORD dwType, IKWData* pDraftsData, IKWCallback* pCallback) override {
-    (void)pCallback;
     Record("OnDraftsHandled", dwType, 0, u"", pDraftsData);
-    return S_OK;
+    RecordingTrovaryMgr::CollectItemHook hook;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      hook = state_->draftsHandled;
+    }
+    return hook ? hook(dwType, pDraftsData, pCallback) : S_OK;
   }
   HRESULT AddFromServer(DWORD dwType, IKWData* pServerRecord, DWORD dwParam) override {
     Record("AddFromServer", dwType, dwParam, u"", pServerRecord);
@@ -561,6 +565,11 @@ void RecordingTrovaryMgr::SetAddFromServerHook(AddFromServerHook hook) {
 void RecordingTrovaryMgr::SetCollectItemHook(CollectItemHook hook) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->collectItem = std::move(hook);
+}
+
+void RecordingTrovaryMgr::SetDraftsHandledHook(CollectItemHook hook) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->draftsHandled = std::move(hook);
 }
 
 void RecordingTrovaryMgr::SetDeleteItemsHook(ItemsHook hook) {

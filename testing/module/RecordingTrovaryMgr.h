@@ -59,6 +59,7 @@ class RecordingTrovaryMgr {
     AddFromServerHook addFromServer;
     HasFreeCapacityHook hasFreeCapacity;
     CollectItemHook collectItem;
+    CollectItemHook draftsHandled;
     ItemsHook deleteItems;
     ItemsHook moveToFolder;
     bool hasSelectedFolder = false;
@@ -109,6 +110,8 @@ class RecordingTrovaryMgr {
   void SetHasFreeCapacityHook(HasFreeCapacityHook hook);
   // Null takes the hook away again (CollectItem then only records and answers S_OK).
   void SetCollectItemHook(CollectItemHook hook);
+  // The same for OnDraftsHandled: a test answers the callback with it, as the logic would.
+  void SetDraftsHandledHook(CollectItemHook hook);
   // Null takes the hook away again (the call then only records and answers S_OK).
   void SetDeleteItemsHook(ItemsHook hook);
   void SetMoveToFolderHook(ItemsHook hook);

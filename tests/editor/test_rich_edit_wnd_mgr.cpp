@@ -9,7 +9,7 @@
 #include "editor/windows/EditorWindowsClasses.h"
 #include "editor/windows/KWRichEditWndMgr.h"
 #include "items/base/KWControlHelpers.h"
-#include "tests/editor/editor_logic_support.h"
+#include "tests/editor/editor_windows_fixture.h"
 
 namespace editorlogictest {
 namespace {
@@ -24,27 +24,16 @@ CKWComPtr<IKWData> Placement(bool zoomed, int x, int y, int width, int height) {
   return p;
 }
 
-class RichEditWndMgrTest : public KWUiFixture {
+class RichEditWndMgrTest : public EditorWindowsFixture {
  protected:
   void SetUp() override {
-    KWUiFixture::SetUp();
-    classes_ = std::make_unique<ModuleClassesOnCore>(
-        client().Core(), std::vector<KWClassTable>{ItemsViewsClasses(), EditorControlClasses(), EditorLogicsClasses(),
-                                                   EditorWorkersClasses(), WindowBaseClasses(), EditorWindowsClasses()});
-    tips_.Install();
-    mgr_ = std::make_unique<RecordingTrovaryMgr>();
-    mgr_->SetReadStore(false);
-    drafts_ = std::make_unique<RecordingDraftsCommitService>();
+    EditorWindowsFixture::SetUp();
     client().SetText(u"Trovary_NewCollection_Title", u"$TITLE$ ($ME$)");
     client().SetText(u"Trovary_No_Title", u"untitled");
   }
   void TearDown() override {
     CKWModuleContext::Drop<CKWRichEditWndMgr>();
-    drafts_.reset();
-    mgr_.reset();
-    tips_.Clear();
-    classes_.reset();
-    KWUiFixture::TearDown();
+    EditorWindowsFixture::TearDown();
   }
   CKWRichEditWndMgr& Mgr() { return *CKWRichEditWndMgr::GetInstance(); }
   DWORD ShownId(DWORD lid) {
@@ -67,11 +56,6 @@ class RichEditWndMgrTest : public KWUiFixture {
     raw->Close(0);
     client().RunLoopsUntilIdle();
   }
-
-  std::unique_ptr<ModuleClassesOnCore> classes_;
-  RecordingTipsMgr tips_;
-  std::unique_ptr<RecordingTrovaryMgr> mgr_;
-  std::unique_ptr<RecordingDraftsCommitService> drafts_;
 };
 
 TEST_F(RichEditWndMgrTest, ASecondOpenOfTheSameNoteReloadsItsWindowInsteadOfMakingAnother) {

@@ -1,6 +1,6 @@
 // The manager's local service for the browser plug-in, end to end: its port, a link that a real
 // HTTP request collects through the manager's link logic, and a page that reaches the editor
-// through the window logic (a recording double until the editor window exists).
+// through the window logic (a recording double here: tests/editor follows a page into the editor).
 #include <filesystem>
 
 #include "client/basalt/KWFileSystem.h"

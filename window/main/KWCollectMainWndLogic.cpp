@@ -11,6 +11,7 @@
 #include "core/base/KWNamedEvents.h"
 #include "core/base/KWResources.h"
 #include "core/stored/ItemHelpers.h"
+#include "editor/windows/KWBPRichEditWndMgr.h"
 #include "hostui/tips/KWCollectionTipsMgr.h"
 #include "hostui/tips/KWCollectionTipsWndForVelaTab.h"
 #include "items/base/IKWEventHandler.h"
@@ -222,6 +223,12 @@ HRESULT CKWCollectMainWndLogic::ShowForNewItem(BOOL showTabTips) {
   if (!root_) return S_OK;
   CKWEventCenter::GetInstance()->Fire(RootHwnd(), kUiNewItemClicked, 0, u"", nullptr);
   if (showTabTips) ShowTabTipsOnce();
+  return S_OK;
+}
+
+HRESULT CKWCollectMainWndLogic::OpenEditWnd(IKWData* pParam) {
+  // The plug-in's page opens in an editor window of its own, with or without this window.
+  CKWBPRichEditWndMgr::GetInstance()->OpenEditWnd(pParam);
   return S_OK;
 }
 

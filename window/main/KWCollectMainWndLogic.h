@@ -35,6 +35,7 @@ class CKWCollectMainWndLogic : public CKWMainWndLogicForwarder, public CKWObject
   HRESULT ShowWelcome(BOOL show) override;
   HRESULT ShowCapacityExceedTip() override;
   HRESULT ShowForNewItem(BOOL showTabTips) override;
+  HRESULT OpenEditWnd(IKWData* pParam) override;
 
   HRESULT OnRootDestroyed(IPWElement* element);
 

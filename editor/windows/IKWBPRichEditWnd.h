@@ -1,0 +1,32 @@
+// The editor window of a page collected by the browser plug-in, its logic, and the request by
+// which another part of the client closes every such window without asking the user.
+#pragma once
+
+#include "editor/windows/IKWRichEditWnd.h"
+
+struct IKWBPRichEditWnd : IKWRichEditWnd {
+  KW_DECLARE_IID("3F6B2A10-7C4D-4E8A-9B21-5D0C8E7F4A03");
+  // The record's dwCategory: 3 and 5 have prompt texts of their own, 5 also its caption.
+  virtual HRESULT SetCollectType(DWORD kind) = 0;
+
+ protected:
+  ~IKWBPRichEditWnd() = default;
+};
+
+struct IKWBPRichEditorLogic : IKWRichEditorLogic {
+  KW_DECLARE_IID("3F6B2A10-7C4D-4E8A-9B21-5D0C8E7F4A04");
+  // Hands the page's own picture files to the editors' clean-up: the edit is given up.
+  virtual HRESULT DiscardReplacePics() = 0;
+
+ protected:
+  ~IKWBPRichEditorLogic() = default;
+};
+
+// Listened to by every plug-in editor window (an extension of the platform core under this id).
+struct IKWBPRichEditWndCloseRequest : IUnknown {
+  KW_DECLARE_IID("3F6B2A10-7C4D-4E8A-9B21-5D0C8E7F4A05");
+  virtual HRESULT OnForceClose() = 0;
+
+ protected:
+  ~IKWBPRichEditWndCloseRequest() = default;
+};
