@@ -310,6 +310,10 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
   size_t texts = 0;
   for (size_t at = 0; (at = shown.find("  text  ", at)) != std::string::npos; at += 8) ++texts;
   EXPECT_EQ(3u, texts) << shown;
+  // Each row's status as the row shows it: the pulled items are on the server, no mark.
+  size_t synced = 0;
+  for (size_t at = 0; (at = shown.find(" | synced\n", at)) != std::string::npos; at += 10) ++synced;
+  EXPECT_EQ(3u, synced) << shown;
 }
 
 }  // namespace
