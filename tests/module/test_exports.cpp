@@ -310,6 +310,17 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
   size_t texts = 0;
   for (size_t at = 0; (at = shown.find("  text  ", at)) != std::string::npos; at += 8) ++texts;
   EXPECT_EQ(3u, texts) << shown;
+  // The server's own address is allowed the key with https only: its http page is refused, the
+  // https one at the same host and port gets it (the module read the setting), and the key itself
+  // is never printed.
+  const std::string authority = server.BaseUrl().substr(server.BaseUrl().find("://") + 3);
+  const std::string origin = "https://" + authority.substr(0, authority.find('/'));
+  EXPECT_NE(std::string::npos, out.find("collection-service address allowed the client key: " + origin + "\n")) << out;
+  EXPECT_NE(std::string::npos,
+            out.find("page http://" + origin.substr(8) + "/trovary/page asks for the client key: refused\n"))
+      << out;
+  EXPECT_NE(std::string::npos, out.find("page " + origin + "/trovary/page asks for the client key: given\n")) << out;
+  EXPECT_EQ(std::string::npos, out.find("demo-value-added-sign")) << out;
   // Each row's status as the row shows it: the pulled items are on the server, no mark.
   size_t synced = 0;
   for (size_t at = 0; (at = shown.find(" | synced\n", at)) != std::string::npos; at += 10) ++synced;
