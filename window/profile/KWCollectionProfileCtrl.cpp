@@ -142,8 +142,8 @@ Measure MeasureOf(IPWFrame* frame) {
   return m;
 }
 
-// The bar's children sit at its right end: what they need is their sizes and margins, not where
-// the bar's present width put them.
+// The bar's children sit side by side: what they need is their sizes and margins, not where the
+// bar's present width put them.
 Measure MeasureBar(IPWFrame* bar) {
   Measure m = MeasureOf(bar);
   m.natural = {};
@@ -157,7 +157,7 @@ Measure MeasureBar(IPWFrame* bar) {
     PWSize size{};
     child->GetMargins(&margins);
     child->GetSize(&size);
-    m.natural.cx = std::max(m.natural.cx, margins.left + size.cx + margins.right);
+    m.natural.cx += margins.left + size.cx + margins.right;
     m.natural.cy = std::max(m.natural.cy, margins.top + size.cy + margins.bottom);
   }
   m.need = m.extra + m.natural.cx;
