@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/com/KWRegistration.h"
+#include "core/server/CoreRequests.h"
 #include "module/ClassMap.h"
 #include "module/ClassRegistration.h"
 #include "testing/client/KWClientFixture.h"
@@ -325,6 +326,24 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
   size_t synced = 0;
   for (size_t at = 0; (at = shown.find(" | synced\n", at)) != std::string::npos; at += 10) ++synced;
   EXPECT_EQ(3u, synced) << shown;
+}
+
+TEST_F(HostProgram, ALinkTheServerRefusedShowsItsFailureInTheWindowsStatusColumn) {
+  KWTextsServer served(1);
+  served.protocol.SetReply(TrovaryCmd::AddLink, KWCommandReply::Retcode(1));
+  const std::string host = Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("refused")) +
+                           " --server " + Quote(served.server.BaseUrl()) + " --pull";
+  int rc = 0;
+  const std::string first = RunCommand(host + " --collect-link https://example.org/refused", &rc);
+  EXPECT_NE(0, rc) << first;
+  // The next run's window shows the stored link beside the pulled text, as the rows show them.
+  const std::string out = RunCommand(host, &rc);
+  EXPECT_EQ(0, rc) << out;
+  const size_t window = out.find("collection window: ");
+  ASSERT_NE(std::string::npos, window) << out;
+  const std::string shown = out.substr(window, out.find("store: ", window) - window);
+  EXPECT_NE(std::string::npos, shown.find("| failed")) << shown;
+  EXPECT_NE(std::string::npos, shown.find(" | synced\n")) << shown;
 }
 
 }  // namespace
