@@ -322,9 +322,11 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
       << out;
   EXPECT_NE(std::string::npos, out.find("page " + origin + "/trovary/page asks for the client key: given\n")) << out;
   EXPECT_EQ(std::string::npos, out.find("demo-value-added-sign")) << out;
-  // Each row's status as the row shows it: the pulled items are on the server, no mark.
+  // Each row's status as the row shows it: the pulled texts are on the server, no mark.
   size_t synced = 0;
-  for (size_t at = 0; (at = shown.find(" | synced\n", at)) != std::string::npos; at += 10) ++synced;
+  std::istringstream rows(shown);
+  for (std::string row; std::getline(rows, row);)
+    if (row.find("  text  ") != std::string::npos && row.ends_with(" | synced")) ++synced;
   EXPECT_EQ(3u, synced) << shown;
 }
 

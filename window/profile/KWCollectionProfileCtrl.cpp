@@ -203,6 +203,11 @@ void CKWCollectionProfileCtrl::LayoutHeader() {
   CKWComPtr<IPWFrame> prefix = FrameOf(prefix_);
   CKWComPtr<IPWFrame> source = Shown(FrameOf(link_)) ? FrameOf(link_) : Shown(FrameOf(normal_)) ? FrameOf(normal_) : nullptr;
   int32_t x = 0;
+  if (!prefix && source) {
+    PWRect at{};
+    source->GetRect(&at);
+    x = at.right;
+  }
   if (prefix) {
     const Measure p = MeasureOf(prefix);
     if (room < p.need) {
