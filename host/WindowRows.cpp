@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "client/pw/IPWWidgets.h"
 #include "client/pw/IPWWindow.h"
 #include "client/pw/PWFramework.h"
 #include "host/HostObject.h"
@@ -26,11 +28,16 @@ CKWComPtr<IPWElement> FindListOfOpenWindow(CKWComPtr<IPWWindow>& window) {
   return nullptr;
 }
 
-// The first text the row shows, depth first.
+// The row's status mark: the picture shown at its right and the tip written on it.
+constexpr char16_t kStatusIconName[] = u"statusIcon";
+
+// The first text the row shows, depth first; the status mark's tip is not the row's title.
 std::u16string ShownText(IPWFrame* frame) {
   BOOL hidden = FALSE;
   frame->IsHidden(&hidden);
   if (hidden) return std::u16string();
+  CKWStringW name;
+  if (SUCCEEDED(frame->GetName(&name)) && name.str() == kStatusIconName) return std::u16string();
   CKWStringW text;
   if (SUCCEEDED(frame->GetText(&text)) && !text.IsEmpty()) return text.str();
   DWORD count = 0;
@@ -42,6 +49,26 @@ std::u16string ShownText(IPWFrame* frame) {
     if (!found.empty()) return found;
   }
   return std::u16string();
+}
+
+// The status as the row shows it: no mark once the item is on the server, the sending animation
+// while it goes, the failure picture with its tip when it did not get there.
+std::string StatusShown(IPWFrame* row) {
+  CKWComPtr<IPWElement> element;
+  CKWComPtr<IPWFrame> icon;
+  BOOL visible = FALSE;
+  if (FAILED(row->FindChild(kStatusIconName, &element)) || !(icon = element.As<IPWFrame>()) ||
+      FAILED(icon->IsVisible(&visible)) || !visible)
+    return "synced";
+  CKWStringW picture;
+  if (CKWComPtr<IPWImage> image = icon.As<IPWImage>()) image->GetImage(&picture);
+  const std::u16string& path = picture.str();
+  static constexpr std::u16string_view kFailPicture = u"Fail.png";
+  if (path.size() < kFailPicture.size() || path.compare(path.size() - kFailPicture.size(), kFailPicture.size(), kFailPicture) != 0)
+    return "sending";
+  CKWStringW tip;
+  icon->GetText(&tip);
+  return tip.IsEmpty() ? "failed" : "failed: " + tip.ToUtf8();
 }
 
 // The rows below the frame, in child order; a row's own children are its content.
@@ -60,7 +87,7 @@ void CollectRows(IPWFrame* frame, std::vector<std::string>& rows) {
     row->GetItemType(&type);
     char head[64];
     snprintf(head, sizeof(head), "  %-8s  ", HostTypeName(type));
-    rows.push_back(head + CKWStringW(ShownText(child)).ToUtf8());
+    rows.push_back(head + CKWStringW(ShownText(child)).ToUtf8() + " | " + StatusShown(child));
   }
 }
 
@@ -82,7 +109,6 @@ std::string ProfileOf(IPWWindow* window) {
 }
 
 std::vector<std::string> RowsOf(IPWElement* list) {
-
   std::vector<std::string> rows;
   if (CKWComPtr<IPWFrame> frame = CKWComPtr<IPWElement>(list).As<IPWFrame>()) CollectRows(frame, rows);
   return rows;

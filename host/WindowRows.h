@@ -1,5 +1,6 @@
 // The personal window opened headless after the pull, as a user would open it: the rows its list
-// shows are read from the window's own elements and printed, then the window is closed.
+// shows (type, title, status) are read from the window's own elements and printed, then the
+// window is closed.
 #pragma once
 
 #include "public/ITrovaryMgr.h"

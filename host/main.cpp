@@ -44,6 +44,7 @@
 #include "client/services/IKWProntoEngineService.h"
 #include "host/ListPull.h"
 #include "host/WindowRows.h"
+#include "host/ClientKeyDemo.h"
 #include "host/ChatSelection.h"
 #include "host/CollectionSession.h"
 #include "host/GroupDemo.h"
@@ -199,7 +200,10 @@ class CHostClient {
     Util::Contact::SetSelfUin(kDemoUin);
     CKWComPtr<IKWLoginKeyStore> keys = loginKeys_.As<IKWLoginKeyStore>();
     static const char kKey[] = "demo-session-key";
-    if (!keys || FAILED(keys->SetKey("bufGatepass2SKey", kKey, sizeof(kKey) - 1))) {
+    // The signature the client's web pages get: a demo value, as the session key.
+    static const char kSign[] = "demo-value-added-sign-0123456789";
+    if (!keys || FAILED(keys->SetKey("bufGatepass2SKey", kKey, sizeof(kKey) - 1)) ||
+        FAILED(keys->SetKey("ValueAddedSign32", kSign, sizeof(kSign) - 1))) {
       Fail("cannot keep the session key");
       return false;
     }
@@ -354,6 +358,11 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
     Fail("cannot offer the group window to the platform core");
     return false;
   }
+  // The module reads the collection service's address when it starts.
+  if (!options.serverBase.empty() && !SetClientKeyOrigin(client.Core(), options.serverBase)) {
+    Fail("cannot set the collection service's address in the configuration");
+    return false;
+  }
   {
     CCollectionSession session(client.Core(), module);
     // The host's own group window stays the one the group manager finds: it prints what the
@@ -365,6 +374,7 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       PrintDraftsService(client.Core());
       ok = !pull || PullServerList(client.Core(), session.Manager());
       if (ok && pull) ok = PrintWindowRows(session.Manager());
+      if (ok && pull && !options.serverBase.empty()) ok = AskClientKeyAsPages(client.Core(), options.serverBase);
       if (ok && !options.collectLink.empty()) ok = CollectLink(session.Manager(), options.collectLink);
       if (ok && options.collectVoice) ok = CollectVoiceClip(session.Manager(), options.dataFolder);
       if (ok && options.collectPlace) ok = CollectPlace(session.Manager());

@@ -7,6 +7,7 @@
 #include "editor/windows/KWRichEditWndMgr.h"
 #include "editor/workers/WebRichEditorGC.h"
 #include "hostui/tips/KWCollectionTipsMgr.h"
+#include "window/webpage/KWClientKeyOrigins.h"
 
 HRESULT TrovaryCanUnloadNow() {
   const KWObjectCounter& c = KWModuleObjects();
@@ -30,4 +31,6 @@ void TrovaryModuleStart() {
   CWebRichEditorGC::GetInstance();
   // Made now so that the drafts code finds the editor windows handed down.
   CKWRichEditWndMgr::GetInstance();
+  // The collection service's addresses come from the configuration the client set before the start.
+  CKWClientKeyOrigins::Get();
 }

@@ -96,7 +96,7 @@ class CKWPlatformCore : public IKWCore, public CKWObjectRoot {
       }
       target = slot;
     }
-    return target->Add(object);
+    return target->Add(object, flags);
   }
 
   HRESULT UnregisterExtension(REFIID point, IUnknown* object) override {

@@ -16,6 +16,17 @@ struct IKWExtension : IUnknown {
   ~IKWExtension() = default;
 };
 
+// What an entry of an extension point tells of its registration: the id it was registered with
+// (the `flags` of IKWCore::RegisterExtension), by which a bar of buttons asks the extension for
+// the button of that id.
+struct IKWExtensionRegistration : IUnknown {
+  KW_DECLARE_IID("6B1E0A51-3C2D-4E8F-9A10-5B7C2D3E4F13");
+  virtual DWORD GetRegistrationId() = 0;
+
+ protected:
+  ~IKWExtensionRegistration() = default;
+};
+
 struct IKWExtensionPoint : IUnknown {
   KW_DECLARE_IID("6B1E0A51-3C2D-4E8F-9A10-5B7C2D3E4F11");
   // The entries registered under this point, in registration order (duplicates kept), as an

@@ -4,13 +4,16 @@ namespace {
 
 // Wraps one registered object. An object with its own IKWExtension decides what it answers;
 // any other object answers through QueryInterface.
-class CKWExtensionEntry : public IKWExtension, public CKWObjectRoot {
+class CKWExtensionEntry : public IKWExtension, public IKWExtensionRegistration, public CKWObjectRoot {
  public:
-  explicit CKWExtensionEntry(IUnknown* object) : object_(object) {}
+  CKWExtensionEntry(IUnknown* object, DWORD id) : object_(object), id_(id) {}
 
   KW_BEGIN_INTERFACE_MAP()
     KW_INTERFACE_ENTRY(IKWExtension)
+    KW_INTERFACE_ENTRY(IKWExtensionRegistration)
   KW_END_INTERFACE_MAP()
+
+  DWORD GetRegistrationId() override { return id_; }
 
   HRESULT GetExtension(REFIID riid, DWORD reserved1, DWORD reserved2, void** out) override {
     if (!out) return E_POINTER;
@@ -23,6 +26,7 @@ class CKWExtensionEntry : public IKWExtension, public CKWObjectRoot {
 
  private:
   CKWComPtr<IUnknown> object_;
+  DWORD id_ = 0;
 };
 
 IUnknown* IdentityOf(IUnknown* object) {
@@ -59,11 +63,11 @@ size_t CKWExtensionPoint::GetExtensionCount() {
   return registrations_.size();
 }
 
-HRESULT CKWExtensionPoint::Add(IUnknown* object) {
+HRESULT CKWExtensionPoint::Add(IUnknown* object, DWORD flags) {
   if (!object) return E_INVALIDARG;
   Registration reg;
   reg.identity = IdentityOf(object);
-  HRESULT hr = KWCreateObject<CKWExtensionEntry>(&reg.entry, object);
+  HRESULT hr = KWCreateObject<CKWExtensionEntry>(&reg.entry, object, flags);
   if (FAILED(hr)) return hr;
   std::lock_guard<std::mutex> lock(mutex_);
   registrations_.push_back(std::move(reg));

@@ -16,8 +16,9 @@ class CKWExtensionPoint : public IKWExtensionPoint, public CKWObjectRoot {
   HRESULT QueryExtensions(DWORD flags, const char16_t* name, IKWArray** out) override;
   size_t GetExtensionCount() override;
 
-  // The kind and flags of a registration narrow nothing, so they are not kept.
-  HRESULT Add(IUnknown* object);
+  // The kind of a registration narrows nothing, so it is not kept; its flags are the entry's
+  // registration id (IKWExtensionRegistration).
+  HRESULT Add(IUnknown* object, DWORD flags = 0);
   // Removes the earliest registration of the object; S_FALSE when it has none here.
   HRESULT Remove(IUnknown* object);
 

@@ -1,4 +1,5 @@
-// The button: a caption and a checked state; a click inside a selection group selects it.
+// The button: a caption and a checked state; a click inside a selection group selects it, one
+// inside an extension bar reaches the extension that gave it.
 #pragma once
 
 #include "client/pw/PWElementImpl.h"

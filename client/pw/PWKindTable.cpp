@@ -1,10 +1,12 @@
 // The kind table: the one place an element kind is named.
 #include "client/pw/PWKinds.h"
 
+#include "client/pw/IPWExtensionBar.h"
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/PWButton.h"
 #include "client/pw/PWComboBox.h"
 #include "client/pw/PWEdit.h"
+#include "client/pw/PWExtensionBar.h"
 #include "client/pw/PWImage.h"
 #include "client/pw/PWPanel.h"
 #include "client/pw/PWPlainElement.h"
@@ -39,6 +41,7 @@ const PWKindEntry kKinds[] = {
     {kPWKindTree, "tree", &KW_IID(IPWTreeCtrl), &PWCreateKind<CPWTreeCtrl>},
     {kPWKindWebView, "webview", &KW_IID(IPWWebView), &PWCreateKind<CPWWebView>},
     {kPWKindComboBox, "combobox", &KW_IID(IPWComboBox), &PWCreateKind<CPWComboBox>},
+    {kPWKindExtensionBar, "extensionbar", &KW_IID(IPWExtensionBar), &PWCreateKind<CPWExtensionBar>},
 };
 }  // namespace
 

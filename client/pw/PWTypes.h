@@ -51,6 +51,7 @@ enum PWKind : DWORD {
   kPWKindWindow = 16,
   kPWKindWebView = 17,
   kPWKindComboBox = 18,
+  kPWKindExtensionBar = 19,
 };
 
 // Accessibility roles an element answers (IPWFrameAux::GetAccessibleRole).

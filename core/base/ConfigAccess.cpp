@@ -57,6 +57,16 @@ BOOL ConfigSetBool(const char* key, BOOL value) {
   return SUCCEEDED(section->SetBool(key, value != FALSE)) ? TRUE : FALSE;
 }
 
+std::vector<CKWStringW> ConfigGetStrings(const char* key) {
+  std::vector<CKWStringW> texts;
+  CKWComPtr<IKWData> section;
+  CKWComPtr<IKWArray> stored;
+  if (!key || !OpenTrovarySection(&section) || FAILED(section->GetArray(key, &stored)) || !stored) return texts;
+  for (size_t i = 0; i < stored->GetCount(); ++i)
+    if (stored->GetKind(i) == KWDataKind::String) texts.push_back(stored->GetString(i));
+  return texts;
+}
+
 void SaveEditorPlacement(IKWData* placement) {
   CKWComPtr<IKWData> section;
   if (!placement || !OpenTrovarySection(&section)) return;

@@ -3,6 +3,8 @@
 // configuration service keeps the values and writes them itself.
 #pragma once
 
+#include <vector>
+
 #include "client/basalt/KWData.h"
 
 inline constexpr char16_t kTrovaryConfigSection[] = u"TrovaryConfig";
@@ -15,6 +17,9 @@ BOOL ConfigGetDword(const char* key, DWORD* value);
 BOOL ConfigSetDword(const char* key, DWORD value);
 BOOL ConfigGetBool(const char* key, BOOL* value);
 BOOL ConfigSetBool(const char* key, BOOL value);
+// The texts of a stored string array, in order; other kinds of entry are skipped. Empty when the
+// key, the section or the service is missing.
+std::vector<CKWStringW> ConfigGetStrings(const char* key);
 
 // Copies the placement ({bZoomed, nX, nY, nWidth, nHeight}) into the section's infEditor.
 void SaveEditorPlacement(IKWData* placement);

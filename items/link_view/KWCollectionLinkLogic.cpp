@@ -1,16 +1,12 @@
 #include "items/link_view/KWCollectionLinkLogic.h"
 
 #include "client/basalt/KWStringTable.h"
-#include "client/shell/KWClipboard.h"
 #include "core/base/KWResources.h"
 #include "core/reports/DataReport.h"
 #include "items/base/KWControlHelpers.h"
+#include "items/link_view/KWCopyMenu.h"
 #include "items/link_view/KWLinkViewCodes.h"
 #include "items/link_view/KWOpenCollectedUrl.h"
-
-namespace {
-constexpr char16_t kCopyItemName[] = u"B25E9D2C-F5BF-4168-B4F6-32B065F34E8E";
-}
 
 CKWCollectionLinkLogic::~CKWCollectionLinkLogic() { eventMap_.UnadviseAll(); }
 
@@ -46,28 +42,14 @@ HRESULT CKWCollectionLinkLogic::OnUrlClick(PWEventArgs*) {
 }
 
 HRESULT CKWCollectionLinkLogic::OnUrlMenu(PWEventArgs*) {
-  CKWComPtr<IPWPopupMenu> menu;
-  if (!CreateMenuObject(&menu) || !menu) return S_OK;
-  menu->CreateMenuWindow(view_, nullptr);
-  CKWComPtr<IPWFrame> item;
-  if (SUCCEEDED(menu->CreateMenuItem(&item)) && item) {
-    item->SetText(KWLoadString(u"Trovary_Menu_Copy", GetPlatformModuleName().c_str()).c_str());
-    item->SetName(kCopyItemName);
-    item->SetEnabled(TRUE);
-    eventMap_.Advise(item.As<IPWElement>(), kLinkEventMenuChoice, &CKWCollectionLinkLogic::CopyUrlToClipboard);
-    menu->AppendItem(item);
-  }
-  PWPoint cursor = Util::PW::GetCursorPos();
-  menu->ShowMenu(0, cursor.x, cursor.y);
+  KWCopyMenu copy = MakeCopyMenu(view_);
+  if (!copy.menu) return S_OK;
+  if (copy.item) eventMap_.Advise(copy.item, kLinkEventMenuChoice, &CKWCollectionLinkLogic::CopyUrlToClipboard);
+  ShowMenuAtCursor(copy.menu);
   return S_OK;
 }
 
 HRESULT CKWCollectionLinkLogic::CopyUrlToClipboard(PWEventArgs*) {
-  if (!Shell::Clipboard::Open(0)) return S_OK;
-  Shell::Clipboard::Empty();
-  std::u16string block = url_.str();
-  block.push_back(u'\0');
-  Shell::Clipboard::SetData(kCF_UNICODETEXT, block.data(), block.size() * sizeof(char16_t));
-  Shell::Clipboard::Close();
+  CopyTextToClipboard(url_);
   return S_OK;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/com/KWRegistration.h"
+#include "core/server/CoreRequests.h"
 #include "module/ClassMap.h"
 #include "module/ClassRegistration.h"
 #include "testing/client/KWClientFixture.h"
@@ -310,6 +311,41 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
   size_t texts = 0;
   for (size_t at = 0; (at = shown.find("  text  ", at)) != std::string::npos; at += 8) ++texts;
   EXPECT_EQ(3u, texts) << shown;
+  // The server's own address is allowed the key with https only: its http page is refused, the
+  // https one at the same host and port gets it (the module read the setting), and the key itself
+  // is never printed.
+  const std::string authority = server.BaseUrl().substr(server.BaseUrl().find("://") + 3);
+  const std::string origin = "https://" + authority.substr(0, authority.find('/'));
+  EXPECT_NE(std::string::npos, out.find("collection-service address allowed the client key: " + origin + "\n")) << out;
+  EXPECT_NE(std::string::npos,
+            out.find("page http://" + origin.substr(8) + "/trovary/page asks for the client key: refused\n"))
+      << out;
+  EXPECT_NE(std::string::npos, out.find("page " + origin + "/trovary/page asks for the client key: given\n")) << out;
+  EXPECT_EQ(std::string::npos, out.find("demo-value-added-sign")) << out;
+  // Each row's status as the row shows it: the pulled texts are on the server, no mark.
+  size_t synced = 0;
+  std::istringstream rows(shown);
+  for (std::string row; std::getline(rows, row);)
+    if (row.find("  text  ") != std::string::npos && row.ends_with(" | synced")) ++synced;
+  EXPECT_EQ(3u, synced) << shown;
+}
+
+TEST_F(HostProgram, ALinkTheServerRefusedShowsItsFailureInTheWindowsStatusColumn) {
+  KWTextsServer served(1);
+  served.protocol.SetReply(TrovaryCmd::AddLink, KWCommandReply::Retcode(1));
+  const std::string host = Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("refused")) +
+                           " --server " + Quote(served.server.BaseUrl()) + " --pull";
+  int rc = 0;
+  const std::string first = RunCommand(host + " --collect-link https://example.org/refused", &rc);
+  EXPECT_NE(0, rc) << first;
+  // The next run's window shows the stored link beside the pulled text, as the rows show them.
+  const std::string out = RunCommand(host, &rc);
+  EXPECT_EQ(0, rc) << out;
+  const size_t window = out.find("collection window: ");
+  ASSERT_NE(std::string::npos, window) << out;
+  const std::string shown = out.substr(window, out.find("store: ", window) - window);
+  EXPECT_NE(std::string::npos, shown.find("| failed")) << shown;
+  EXPECT_NE(std::string::npos, shown.find(" | synced\n")) << shown;
 }
 
 }  // namespace

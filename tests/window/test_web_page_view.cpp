@@ -12,7 +12,10 @@
 #include "client/pw/PWFramework.h"
 #include "client/services/IKWLoginKeyService.h"
 #include "client/services/KWValueAddedSign.h"
+#include "client/services/IKWConfigService.h"
 #include "client/shell/KWScreen.h"
+#include "core/base/ConfigAccess.h"
+#include "core/base/KWCoreServices.h"
 #include "core/base/KWModuleContext.h"
 #include "public/IKWEditorViews.h"
 #include "public/IKWWebDialogService.h"
@@ -117,6 +120,25 @@ TEST_F(WebPageViewTest, TheSignatureGoesOnlyToAnHttpsPageAtExactlyAnAllowedHostA
     EXPECT_EQ(KeyFor(c.page), c.gets ? sign : u"");
   }
   // The signature is never written to the log.
+  EXPECT_FALSE(client().HasLogLine(kSign));
+}
+
+TEST_F(WebPageViewTest, TheAllowedAddressesComeFromTheModulesConfigurationWhenTheModuleStarts) {
+  const std::u16string sign(kSign, kSign + std::char_traits<char>::length(kSign));
+  CKWComPtr<IKWConfigService> config;
+  CKWComPtr<IKWData> section;
+  ASSERT_TRUE(GetConfigService(&config) && config);
+  ASSERT_EQ(config->OpenSection(kTrovaryConfigSection, &section), S_OK);
+  CKWComPtr<IKWArray> origins;
+  ASSERT_EQ(section->GetOrCreateArray(kClientKeyOriginsKey, &origins), S_OK);
+  origins->AddString(u"https://127.0.0.1:18443");
+  origins->AddDWord(7);
+  // A fresh module reads the setting anew.
+  CKWModuleContext::Drop<CKWClientKeyOrigins>();
+  EXPECT_EQ(KeyFor(u"https://127.0.0.1:18443/trovary/page"), sign);
+  EXPECT_EQ(KeyFor(u"http://127.0.0.1:18443/trovary/page"), u"");
+  EXPECT_EQ(KeyFor(u"https://127.0.0.1:18444/trovary/page"), u"");
+  EXPECT_TRUE(client().HasLogLine("CKWClientKeyOrigins!allowed addresses[count=1]"));
   EXPECT_FALSE(client().HasLogLine(kSign));
 }
 

@@ -1,6 +1,7 @@
 // The profile header control: builds "CollectionProfile" inside itself, shows the source and
-// time the profile logic gives it, and opens the source link on a click, only when the whole
-// text is a web address (the source was written by whoever collected the item). UI thread only.
+// time the profile logic gives it, lays the line out after each new source and size change, opens
+// the source link on a click, only when the whole text is a web address (the source was written
+// by whoever collected the item), and copies it from the link's context menu. UI thread only.
 #pragma once
 
 #include "client/pw/IPWWidgets.h"
@@ -24,7 +25,14 @@ class CKWCollectionProfileCtrl : public CKWControlBase<IKWCollectionProfileCtrl,
   HRESULT SetTime(DWORD dwTime) override;
   HRESULT FinalDestroy() override;
 
+  HRESULT OnEvent(IPWElement* sender, PWEventArgs* args) override;
+
   HRESULT OnLinkClick(PWEventArgs* args);
+  HRESULT OnLinkMenu(PWEventArgs* args);
+  HRESULT OnCopySource(PWEventArgs* args);
+  // Sizes the line's parts to the control's width: the button bar first, then the time, then the
+  // prefix with the source.
+  void LayoutHeader();
 
  private:
   CKWComPtr<IPWPanel> panel_;
@@ -34,5 +42,6 @@ class CKWCollectionProfileCtrl : public CKWControlBase<IKWCollectionProfileCtrl,
   CKWComPtr<IPWStatic> normal_;
   CKWComPtr<IPWFrame> extArea_;
   BOOL layoutPending_ = TRUE;
+  PWSize laidOutFor_{};
   CKWElementEventMap<CKWCollectionProfileCtrl> events_;
 };

@@ -2,12 +2,10 @@
 #include "client/pw/PWFramework.h"
 #include "core/base/KWResources.h"
 #include "items/base/KWControlHelpers.h"
-#include "window/profile/KWProfileLogicWrapper.h"
+#include "window/profile/KWCollectProfileLogic.h"
 
-CKWComPtr<IPWFrame> KWMakeProfileDeleteButton(IPWFrame* ctrl) {
-  CKWComPtr<IPWFrame> area;
-  if (!ctrl || !FindChildFrame(CKWComPtr<IPWFrame>(ctrl).As<IPWElement>(), u"ProfileExtArea", &area) || !area)
-    return nullptr;
+CKWComPtr<IPWFrame> KWMakeProfileDeleteButton(IPWFrame* area) {
+  if (!area) return nullptr;
   CKWComPtr<IPWFrame> button;
   if (FAILED(Util::PW::CreateObject(KW_IID(IPWButton), KW_IID(IPWFrame), reinterpret_cast<void**>(&button))) ||
       !button)
@@ -18,7 +16,13 @@ CKWComPtr<IPWFrame> KWMakeProfileDeleteButton(IPWFrame* ctrl) {
   button->SetAnchor(u"right|top");
   button->SetSize(26, 22);
   button->SetMargins({13, 0, 0, 0});
-  button->SetText(KWLoadString(u"Trovary_Del", GetPlatformModuleName().c_str()).c_str());
+  const CKWStringW tip = KWLoadString(u"Trovary_Del", GetPlatformModuleName().c_str());
+  button->SetText(tip.c_str());
+  CKWComPtr<IKWData> attributes;
+  if (SUCCEEDED(Util::Data::CreateKWData(&attributes)) && attributes) {
+    attributes->SetString("toolTip", tip);
+    button->SetAttributes(attributes);
+  }
   CKWStringW texture = GetMiscResPath();
   texture.str() += u"Trovary\\DelBtn.png";
   button->SetBackground(texture.c_str());

@@ -1,26 +1,34 @@
 // What the personal and group profile logics share: each wraps a base profile logic (made by the
 // interface id of IKWProfileLogic), passes the profile operations and the window's events on to
-// it, and puts the delete button into the header's "ProfileExtArea". What a click on the button
-// does, and whether it is shown for an item, is the window's. UI thread only.
+// it, and gives each newly shown item a new button bar in the header's "ProfileExtArea": the
+// client's extension bar, filled by the extensions registered for the window's extension point.
+// UI thread only.
 #pragma once
 
 #include "client/pw/IPWWidgets.h"
 #include "core/base/KWForwardingLogic.h"
 #include "items/base/IKWEventHandler.h"
-#include "items/base/KWElementEventMap.h"
+#include "items/base/UiEventIds.h"
 #include "public/IKWProfileLogic.h"
+
+// Replaces `bar` (destroyed, when there is one) by a new 1 x 22 element under the area holding
+// the client's extension bar for the item and the point; its buttons are named `buttonName` when
+// one is given. Null when nothing could be made.
+CKWComPtr<IPWFrame> KWRebuildProfileBar(IPWFrame* area, CKWComPtr<IPWFrame> bar, IKWData* item, REFGUID point,
+                                        const char16_t* buttonName);
+// The header's "ProfileExtArea", or null.
+CKWComPtr<IPWFrame> KWFindProfileExtArea(IPWFrame* ctrl);
 
 template <class I>
 class CKWProfileLogicWrapper : public CKWForwardingLogic<I, IKWProfileLogic>, public IKWEventHandler {
   using P = IKWProfileLogic;
 
  public:
-  ~CKWProfileLogicWrapper() override { events_.UnadviseAll(); }
-
   // The base keeps the control even when the buttons cannot be placed (no "ProfileExtArea").
   HRESULT SetCtrl(IPWFrame* pCtrl, IKWData* pData) override {
     this->Forward(&P::SetCtrl, pCtrl, pData);
-    return PlaceDeleteButton(pCtrl) ? S_OK : E_FAIL;
+    if (!area_) area_ = KWFindProfileExtArea(pCtrl);
+    return area_ && OnExtArea(area_) ? S_OK : E_FAIL;
   }
   HRESULT GetCtrl(IPWFrame** ppCtrl) override { return this->Forward(&P::GetCtrl, ppCtrl); }
   HRESULT SetItemId(DWORD dwId) override { return this->Forward(&P::SetItemId, dwId); }
@@ -28,25 +36,25 @@ class CKWProfileLogicWrapper : public CKWForwardingLogic<I, IKWProfileLogic>, pu
   HRESULT SetUuid(const char16_t* pszUuid) override { return this->Forward(&P::SetUuid, pszUuid); }
   HRESULT GetUuid(CKWStringW* pstrUuid) override { return this->Forward(&P::GetUuid, pstrUuid); }
 
+  // A row click on another item gives it its own button bar before the base shows it.
   HRESULT OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) override {
+    if (eventId == kUiRowClickedBefore) {
+      DWORD shown = 0;
+      GetItemId(&shown);
+      if (p2 != shown && area_) bar_ = KWRebuildProfileBar(area_, bar_, data, BarPoint(), BarButtonName());
+    }
     CKWComPtr<IKWEventHandler> inner;
     if (this->Inner()) this->Inner()->QueryInterface(KW_IID(IKWEventHandler), reinterpret_cast<void**>(&inner));
     return inner ? inner->OnEvent(eventId, p2, p3, data) : E_FAIL;
   }
 
-  HRESULT OnDeleteClick(PWEventArgs*) {
-    DWORD id = 0;
-    GetItemId(&id);
-    CKWStringW uuid;
-    GetUuid(&uuid);
-    OnDelete(id, uuid);
-    return S_OK;
-  }
-
  protected:
-  virtual void OnDelete(DWORD id, const CKWStringW& uuid) = 0;
+  // What the window adds to the area once it is found; false fails SetCtrl.
+  virtual bool OnExtArea(IPWFrame* /*area*/) { return true; }
+  // The extension point whose extensions fill the bar, and the name their buttons get.
+  virtual const GUID& BarPoint() const = 0;
+  virtual const char16_t* BarButtonName() const { return nullptr; }
 
-  CKWComPtr<IPWFrame> DeleteButton() const { return button_; }
   CKWComPtr<IPWFrame> Ctrl() {
     CKWComPtr<IPWFrame> ctrl;
     if (FAILED(GetCtrl(&ctrl))) ctrl = nullptr;
@@ -59,21 +67,6 @@ class CKWProfileLogicWrapper : public CKWForwardingLogic<I, IKWProfileLogic>, pu
   }
 
  private:
-  bool PlaceDeleteButton(IPWFrame* ctrl);
-
-  CKWComPtr<IPWFrame> button_;
-  CKWElementEventMap<CKWProfileLogicWrapper> events_{this};
+  CKWComPtr<IPWFrame> area_;
+  CKWComPtr<IPWFrame> bar_;
 };
-
-// Makes the header's delete button ("CollectionBtn", 26 x 22 at the right of the area); null
-// when the control has no "ProfileExtArea".
-CKWComPtr<IPWFrame> KWMakeProfileDeleteButton(IPWFrame* ctrl);
-
-template <class I>
-bool CKWProfileLogicWrapper<I>::PlaceDeleteButton(IPWFrame* ctrl) {
-  if (button_ || !ctrl) return button_ != nullptr;
-  button_ = KWMakeProfileDeleteButton(ctrl);
-  if (!button_) return false;
-  events_.Advise(button_.template As<IPWElement>(), kPWEventClick, &CKWProfileLogicWrapper::OnDeleteClick);
-  return true;
-}

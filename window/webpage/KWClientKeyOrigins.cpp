@@ -1,5 +1,7 @@
 #include "window/webpage/KWClientKeyOrigins.h"
 
+#include "core/base/ConfigAccess.h"
+#include "core/base/KWCoreLog.h"
 #include "core/base/KWModuleContext.h"
 
 namespace {
@@ -15,6 +17,11 @@ bool HostChar(char16_t c) {
 }
 
 }  // namespace
+
+CKWClientKeyOrigins::CKWClientKeyOrigins() {
+  Set(ConfigGetStrings(kClientKeyOriginsKey));
+  TROVARY_LOG(kLogDetail, u"CKWClientKeyOrigins!allowed addresses[count=%u]", static_cast<unsigned>(allowed_.size()));
+}
 
 CKWClientKeyOrigins& CKWClientKeyOrigins::Get() { return CKWModuleContext::Singleton<CKWClientKeyOrigins>(); }
 

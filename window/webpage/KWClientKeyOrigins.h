@@ -1,14 +1,20 @@
 // The collection service's own addresses whose pages may ask for the client's signature: a
-// setting of the module, empty until the host sets it. A page qualifies only when its address is
-// https with exactly the host and port of one of them: no prefix, suffix or substring match.
+// setting of the module, read from the string array "arrClientKeyOrigins" of "TrovaryConfig"
+// when the module first needs it, empty when the host set none. A page qualifies only when its
+// address is https with exactly the host and port of one of them: no prefix, suffix or
+// substring match.
 #pragma once
 
 #include <vector>
 
 #include "client/basalt/KWString.h"
 
+inline constexpr char kClientKeyOriginsKey[] = "arrClientKeyOrigins";
+
 class CKWClientKeyOrigins {
  public:
+  CKWClientKeyOrigins();
+
   // The module's setting (a module-context singleton).
   static CKWClientKeyOrigins& Get();
 
