@@ -89,7 +89,8 @@ class SearchWindowFixture : public KWUiFixture {
 
   // The user replaces the box's text, one character at a time.
   void TypeText(const std::u16string& text) { driver_->Type(u"SearchCtrl/edit", text); }
-  void PressKey(DWORD key) { driver_->Key(u"SearchCtrl/edit", key); }
+  // A key pressed and released, as the user types it.
+  void PressKey(DWORD key) { driver_->Press(u"SearchCtrl/edit", key); }
 
   std::vector<std::string> Keywords() const {
     std::vector<std::string> words;

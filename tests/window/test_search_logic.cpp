@@ -209,6 +209,10 @@ TEST_F(SearchLogicTest, EachWindowSavesItsOwnHistoryOnItsOwnClose) {
   CKWComPtr<IPWElement> otherEdit;
   otherBox->FindChild(u"edit", &otherEdit);
   otherEdit.As<IPWFrame>()->RaiseEvent(&enter);
+  PWEventArgs release;
+  release.id = kPWEventKeyUp;
+  release.key = kKeyEnter;
+  otherEdit.As<IPWFrame>()->RaiseEvent(&release);
 
   // The personal window closes and tells the collection's listeners so.
   CloseWindow();
