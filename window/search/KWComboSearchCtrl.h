@@ -39,6 +39,8 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   HRESULT SetFocus() override;
   HRESULT SetEnabled(BOOL enabled) override;
   HRESULT SetHidden(BOOL hidden) override;
+  HRESULT SetRect(PWRect rc) override;
+  HRESULT SetSize(int32_t cx, int32_t cy) override;
   HRESULT BeginUpdate() override;
   HRESULT EndUpdate() override;
   HRESULT GetDesiredSize(PWSize* size) override;
@@ -108,6 +110,9 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   // ---- look (KWComboSearchCtrlLook.cpp) ----
   void ApplyAttributes(IKWData* attributes);
   void LayoutParts();
+  // The framework tells a child nothing when its parent's layout resizes it: the parts follow
+  // before anything reads them.
+  void LayoutIfResized();
   void FollowEnabled();
   int32_t ScaleX(int32_t cx) const;
   int32_t ScaleY(int32_t cy) const;
@@ -128,6 +133,7 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   PWRect border_{};
   PWRect editRect_{};
   PWRect buttonRect_{};
+  PWSize laidOutFor_{-1, -1};
   DWORD listHeight_ = 100;
   DWORD itemHeight_ = 20;
   std::array<CKWComPtr<IPWDrawObject>, kComboStateCount> backgrounds_;

@@ -109,6 +109,7 @@ bool CKWComboSearchCtrl::OnPointer(IPWElement* sender, PWEventArgs* args) {
   CKWComPtr<IPWElement> edit = edit_.As<IPWElement>();
   CKWComPtr<IPWElement> button = button_.As<IPWElement>();
   if (!sender || (sender != Me() && sender != edit.get() && sender != button.get())) return false;
+  LayoutIfResized();
   const bool search = style_ == kComboStyleSearch;
   switch (args->id) {
     case kPWEventMouseMove:

@@ -84,6 +84,7 @@ HRESULT CKWComboSearchCtrl::SetAttributes(IKWData* attributes) {
   // The frame took "text" as its own caption; the box's text is the edit's.
   if (attributes->HasField("text") && inner_) inner_->SetText(u"");
   ApplyAttributes(attributes);
+  LayoutParts();
   return hr;
 }
 
@@ -228,6 +229,21 @@ HRESULT CKWComboSearchCtrl::SetHidden(BOOL hidden) {
 }
 
 // ---- layout ----
+HRESULT CKWComboSearchCtrl::SetRect(PWRect rc) {
+  HRESULT hr = CKWFrameForwarder::SetRect(rc);
+  LayoutParts();
+  return hr;
+}
+HRESULT CKWComboSearchCtrl::SetSize(int32_t cx, int32_t cy) {
+  HRESULT hr = CKWFrameForwarder::SetSize(cx, cy);
+  LayoutParts();
+  return hr;
+}
+void CKWComboSearchCtrl::LayoutIfResized() {
+  PWSize size{};
+  if (SUCCEEDED(GetSize(&size)) && size != laidOutFor_) LayoutParts();
+}
+
 HRESULT CKWComboSearchCtrl::BeginUpdate() {
   HRESULT hr = CKWFrameForwarder::BeginUpdate();
   if (CKWComPtr<IPWFrame> list = ListFrame()) list->BeginUpdate();
@@ -258,6 +274,7 @@ void CKWComboSearchCtrl::LayoutParts() {
   if (SUCCEEDED(IsInUpdate(&inUpdate)) && inUpdate) return;
   PWRect client{};
   GetClientRect(&client);
+  GetSize(&laidOutFor_);
   buttonRect_ = client;
   buttonRect_.left = client.right - ScaleX(buttonLook_.NaturalSize().cx);
   editRect_.left = client.left + border_.left;
@@ -330,6 +347,7 @@ HRESULT CKWComboSearchCtrl::Paint(IPWCanvas* canvas) {
   if (!canvas) return E_POINTER;
   BOOL visible = FALSE;
   if (FAILED(IsVisible(&visible)) || !visible) return S_FALSE;
+  LayoutIfResized();
   PWSize size{};
   GetSize(&size);
   CKWStringW name;
