@@ -79,21 +79,6 @@ class ComboSearchBoxFixture : public SearchWindowFixture {
     box->AddItem(item);
     return item;
   }
-  static DWORD StateOf(IKWComboSearchCtrl* box) {
-    DWORD state = 99;
-    box->GetState(&state);
-    return state;
-  }
-  static bool IsOpen(IKWComboSearchCtrl* box) {
-    BOOL open = FALSE;
-    box->IsDroppedDown(&open);
-    return open != FALSE;
-  }
-  static CKWStringW TextOf(IKWComboSearchCtrl* box) {
-    CKWStringW text;
-    box->GetText(&text);
-    return text;
-  }
   PWRect RectOf(const std::u16string& path) const {
     PWRect rc{};
     if (CKWComPtr<IPWFrame> frame = driver_->FindFrame(path)) frame->GetRect(&rc);

@@ -45,6 +45,23 @@ class CUiEventLog : public IKWEventHandler, public CKWObjectRoot {
   std::vector<Entry> entries;
 };
 
+// What a search box shows: its visual state, whether its list is open, its text.
+inline DWORD BoxState(IKWComboSearchCtrl* box) {
+  DWORD state = 99;
+  box->GetState(&state);
+  return state;
+}
+inline bool BoxIsOpen(IKWComboSearchCtrl* box) {
+  BOOL open = FALSE;
+  box->IsDroppedDown(&open);
+  return open != FALSE;
+}
+inline CKWStringW BoxText(IKWComboSearchCtrl* box) {
+  CKWStringW text;
+  box->GetText(&text);
+  return text;
+}
+
 class SearchWindowFixture : public KWUiFixture {
  protected:
   void SetUp() override {

@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr DWORD kKeyEnter = 13;
-constexpr DWORD kKeyUp = 38;
-constexpr DWORD kKeyDown = 40;
-
 // A message sink of a box's event source: it records what reaches it and may keep one key from
 // the box.
 class CMessageLog : public IPWMessageSink, public CKWObjectRoot {
@@ -82,18 +78,18 @@ class ComboSearchInputTest : public ComboSearchBoxFixture {
 TEST_F(ComboSearchInputTest, InTheSearchStyleOnlyTheButtonLightsAndPresses) {
   MakeBox(u"0");
   ASSERT_TRUE(driver_->Hover(u"SkinBox/edit"));
-  EXPECT_EQ(StateOf(skinBox_), kComboStateNormal);
+  EXPECT_EQ(BoxState(skinBox_), kComboStateNormal);
   ASSERT_TRUE(driver_->Hover(u"SkinBox/SearchButton"));
-  EXPECT_EQ(StateOf(skinBox_), kComboStateHighlight);
+  EXPECT_EQ(BoxState(skinBox_), kComboStateHighlight);
   ASSERT_TRUE(Raise(u"SkinBox/SearchButton", kPWEventMouseDown));
-  EXPECT_EQ(StateOf(skinBox_), kComboStatePushed);
+  EXPECT_EQ(BoxState(skinBox_), kComboStatePushed);
   ASSERT_TRUE(Raise(u"SkinBox/SearchButton", kPWEventMouseUp));
-  EXPECT_EQ(StateOf(skinBox_), kComboStateNormal);
+  EXPECT_EQ(BoxState(skinBox_), kComboStateNormal);
   // The pointer moving onto the button and off it again.
   ASSERT_TRUE(driver_->MoveMouseTo(WindowPointIn(u"SkinBox/SearchButton")));
-  EXPECT_EQ(StateOf(skinBox_), kComboStateHighlight);
+  EXPECT_EQ(BoxState(skinBox_), kComboStateHighlight);
   ASSERT_TRUE(driver_->MoveMouseTo(WindowPointIn(u"SkinBox/edit")));
-  EXPECT_EQ(StateOf(skinBox_), kComboStateNormal);
+  EXPECT_EQ(BoxState(skinBox_), kComboStateNormal);
   EXPECT_EQ(events_->Count(kComboSearchDropDown), 0u);
 }
 
@@ -104,19 +100,19 @@ TEST_F(ComboSearchInputTest, ReleasingThePressedButtonEmptiesTheBoxAndAReleaseEl
   ASSERT_TRUE(Raise(u"SkinBox/SearchButton", kPWEventMouseDown));
   // Released over the text: the press comes to nothing.
   ASSERT_TRUE(Raise(u"SkinBox/edit", kPWEventMouseUp));
-  EXPECT_EQ(StateOf(skinBox_), kComboStateNormal);
-  EXPECT_EQ(TextOf(skinBox_), CKWStringW(u"abc"));
+  EXPECT_EQ(BoxState(skinBox_), kComboStateNormal);
+  EXPECT_EQ(BoxText(skinBox_), CKWStringW(u"abc"));
   ASSERT_TRUE(driver_->Click(u"SkinBox/SearchButton"));
-  EXPECT_TRUE(TextOf(skinBox_).IsEmpty());
+  EXPECT_TRUE(BoxText(skinBox_).IsEmpty());
   DWORD mode = 9;
   skinBox_->GetButtonMode(&mode);
   EXPECT_EQ(mode, kComboButtonDropDown);
   // Pressing the arrow of the empty box opens nothing: the text area does.
   AddEntryTo(skinBox_, u"one");
   ASSERT_TRUE(driver_->Click(u"SkinBox/SearchButton"));
-  EXPECT_FALSE(IsOpen(skinBox_));
+  EXPECT_FALSE(BoxIsOpen(skinBox_));
   ASSERT_TRUE(driver_->Click(u"SkinBox/edit"));
-  EXPECT_TRUE(IsOpen(skinBox_));
+  EXPECT_TRUE(BoxIsOpen(skinBox_));
 }
 
 TEST_F(ComboSearchInputTest, InTheWholeBoxStylesThePointerLightsAndPressesTheWholeBox) {
@@ -127,17 +123,17 @@ TEST_F(ComboSearchInputTest, InTheWholeBoxStylesThePointerLightsAndPressesTheWho
     AddEntryTo(skinBox_, u"one");
     driver_->Type(u"SkinBox/edit", u"abc");
     ASSERT_TRUE(driver_->Hover(u"SkinBox/edit"));
-    EXPECT_EQ(StateOf(skinBox_), kComboStateHighlight) << KWToUtf8(style);
+    EXPECT_EQ(BoxState(skinBox_), kComboStateHighlight) << KWToUtf8(style);
     ASSERT_TRUE(Raise(u"SkinBox/edit", kPWEventMouseDown));
-    EXPECT_EQ(StateOf(skinBox_), kComboStatePushed) << KWToUtf8(style);
+    EXPECT_EQ(BoxState(skinBox_), kComboStatePushed) << KWToUtf8(style);
     // A press into the text opens no list in these styles; its release empties the box.
     ASSERT_TRUE(Raise(u"SkinBox/edit", kPWEventMouseUp));
-    EXPECT_EQ(StateOf(skinBox_), kComboStateNormal) << KWToUtf8(style);
-    EXPECT_TRUE(TextOf(skinBox_).IsEmpty()) << KWToUtf8(style);
+    EXPECT_EQ(BoxState(skinBox_), kComboStateNormal) << KWToUtf8(style);
+    EXPECT_TRUE(BoxText(skinBox_).IsEmpty()) << KWToUtf8(style);
     EXPECT_EQ(events_->Count(kComboSearchDropDown), 0u) << KWToUtf8(style);
     ASSERT_TRUE(driver_->Hover(u"SkinBox/edit"));
     ASSERT_TRUE(Raise(u"SkinBox/edit", kPWEventMouseLeave));
-    EXPECT_EQ(StateOf(skinBox_), kComboStateNormal) << KWToUtf8(style);
+    EXPECT_EQ(BoxState(skinBox_), kComboStateNormal) << KWToUtf8(style);
     skinBox_.As<IPWFrame>()->Destroy();
   }
 }
@@ -146,18 +142,18 @@ TEST_F(ComboSearchInputTest, ThePointerOverTheOpenListLightsTheBoxOnlyOverTheBox
   MakeBox(u"0");
   AddEntryTo(skinBox_, u"one");
   ASSERT_TRUE(driver_->Click(u"SkinBox/edit"));
-  ASSERT_TRUE(IsOpen(skinBox_));
+  ASSERT_TRUE(BoxIsOpen(skinBox_));
   skinBox_->SetState(kComboStateHighlight);
   // The list lies below the box: the pointer over it is off the box.
   ASSERT_TRUE(driver_->Hover(u"SkinBox/ComboBoxList"));
-  EXPECT_EQ(StateOf(skinBox_), kComboStateNormal);
+  EXPECT_EQ(BoxState(skinBox_), kComboStateNormal);
   PWEventArgs over;
   over.id = kPWEventMouseMove;
   over.pt = {5, -10};
   driver_->FindFrame(u"SkinBox/ComboBoxList")->RaiseEvent(&over);
-  EXPECT_EQ(StateOf(skinBox_), kComboStateHighlight);
+  EXPECT_EQ(BoxState(skinBox_), kComboStateHighlight);
   ASSERT_TRUE(Raise(u"SkinBox/ComboBoxList", kPWEventMouseDown));
-  EXPECT_EQ(StateOf(skinBox_), kComboStatePushed);
+  EXPECT_EQ(BoxState(skinBox_), kComboStatePushed);
 }
 
 TEST_F(ComboSearchInputTest, TheWheelGoesToTheOpenListOfTheBoxWithTheFocus) {
@@ -196,7 +192,7 @@ TEST_F(ComboSearchInputTest, TheFocusIsReportedAndLosingItClosesTheList) {
   skinBox_->ShowDropDown(TRUE);
   box_->SetFocus();
   EXPECT_EQ(events_->Count(kComboSearchBlur), 1u);
-  EXPECT_FALSE(IsOpen(skinBox_));
+  EXPECT_FALSE(BoxIsOpen(skinBox_));
 }
 
 TEST_F(ComboSearchInputTest, TheArrowsMoveTheHighlightWithoutTheTextAndEnterChoosesIt) {
@@ -208,27 +204,27 @@ TEST_F(ComboSearchInputTest, TheArrowsMoveTheHighlightWithoutTheTextAndEnterChoo
     skinBox_->GetHoverItem(&item);
     return item ? item->GetString("strText") : CKWStringW(u"none");
   };
-  ASSERT_TRUE(driver_->Key(u"SkinBox/edit", kKeyDown));
-  EXPECT_TRUE(IsOpen(skinBox_));
-  EXPECT_EQ(StateOf(skinBox_), kComboStatePushed);
+  ASSERT_TRUE(driver_->Key(u"SkinBox/edit", kPWKeyDown));
+  EXPECT_TRUE(BoxIsOpen(skinBox_));
+  EXPECT_EQ(BoxState(skinBox_), kComboStatePushed);
   EXPECT_EQ(hover(), CKWStringW(u"one"));
-  driver_->Key(u"SkinBox/edit", kKeyDown);
-  driver_->Key(u"SkinBox/edit", kKeyDown);
-  driver_->Key(u"SkinBox/edit", kKeyDown);
+  driver_->Key(u"SkinBox/edit", kPWKeyDown);
+  driver_->Key(u"SkinBox/edit", kPWKeyDown);
+  driver_->Key(u"SkinBox/edit", kPWKeyDown);
   EXPECT_EQ(hover(), CKWStringW(u"three"));
-  driver_->Key(u"SkinBox/edit", kKeyUp);
+  driver_->Key(u"SkinBox/edit", kPWKeyUp);
   EXPECT_EQ(hover(), CKWStringW(u"two"));
-  EXPECT_EQ(TextOf(skinBox_), CKWStringW(u"t"));
+  EXPECT_EQ(BoxText(skinBox_), CKWStringW(u"t"));
   int32_t index = -2;
   skinBox_->GetCurrentIndex(&index);
   EXPECT_EQ(index, 1);
-  driver_->Key(u"SkinBox/edit", kKeyEnter);
-  EXPECT_FALSE(IsOpen(skinBox_));
-  EXPECT_EQ(TextOf(skinBox_), CKWStringW(u"two"));
+  driver_->Key(u"SkinBox/edit", kPWKeyReturn);
+  EXPECT_FALSE(BoxIsOpen(skinBox_));
+  EXPECT_EQ(BoxText(skinBox_), CKWStringW(u"two"));
   EXPECT_EQ(events_->Count(kComboSearchItemChosen), 1u);
   // Opened again, the list highlights the entry in the box.
-  driver_->Key(u"SkinBox/edit", kKeyEnter);
-  EXPECT_TRUE(IsOpen(skinBox_));
+  driver_->Key(u"SkinBox/edit", kPWKeyReturn);
+  EXPECT_TRUE(BoxIsOpen(skinBox_));
   EXPECT_EQ(hover(), CKWStringW(u"two"));
   skinBox_->GetCurrentIndex(&index);
   EXPECT_EQ(index, -1);
@@ -240,9 +236,9 @@ TEST_F(ComboSearchInputTest, TheBoxsSinksSeeItsKeysFirstAsItsOwnAndMayKeepThem) 
   DWORD boxId = 0, editId = 0;
   skinBox_->GetElementId(&boxId);
   driver_->Find(u"SkinBox/edit")->GetElementId(&editId);
-  messages_->keep = kKeyEnter;
-  ASSERT_TRUE(driver_->Press(u"SkinBox/edit", kKeyEnter));
-  EXPECT_FALSE(IsOpen(skinBox_));
+  messages_->keep = kPWKeyReturn;
+  ASSERT_TRUE(driver_->Press(u"SkinBox/edit", kPWKeyReturn));
+  EXPECT_FALSE(BoxIsOpen(skinBox_));
   EXPECT_TRUE(events_->keys.empty());
   const std::vector<CMessageLog::Message> downs = messages_->Of(kPWEventKeyDown);
   ASSERT_EQ(downs.size(), 1u);
@@ -251,18 +247,18 @@ TEST_F(ComboSearchInputTest, TheBoxsSinksSeeItsKeysFirstAsItsOwnAndMayKeepThem) 
   const std::vector<CMessageLog::Message> ups = messages_->Of(kPWEventKeyUp);
   ASSERT_EQ(ups.size(), 1u);
   EXPECT_EQ(ups[0].elementId, editId);
-  EXPECT_EQ(ups[0].key, kKeyEnter);
+  EXPECT_EQ(ups[0].key, kPWKeyReturn);
   messages_->keep = 0;
-  ASSERT_TRUE(driver_->Press(u"SkinBox/edit", kKeyEnter));
-  EXPECT_TRUE(IsOpen(skinBox_));
-  EXPECT_EQ(events_->keys, std::vector<DWORD>{kKeyEnter});
+  ASSERT_TRUE(driver_->Press(u"SkinBox/edit", kPWKeyReturn));
+  EXPECT_TRUE(BoxIsOpen(skinBox_));
+  EXPECT_EQ(events_->keys, std::vector<DWORD>{kPWKeyReturn});
 }
 
 TEST_F(ComboSearchInputTest, OtherKeysStayWithTheEdit) {
   MakeBox(u"0");
   driver_->Type(u"SkinBox/edit", u"ab");
   ASSERT_TRUE(driver_->Key(u"SkinBox/edit", kPWKeyBack));
-  EXPECT_EQ(TextOf(skinBox_), CKWStringW(u"a"));
+  EXPECT_EQ(BoxText(skinBox_), CKWStringW(u"a"));
   ASSERT_TRUE(driver_->Key(u"SkinBox/edit", kPWKeyTab));
   EXPECT_TRUE(events_->keys.empty());
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr DWORD kKeyDown = 40;
-
 class ComboSearchLookTest : public ComboSearchBoxFixture {
  protected:
   static DWORD ColorOf(IPWDrawObject* draw) {
@@ -53,7 +51,7 @@ TEST_F(ComboSearchLookTest, SkinAttributesSetTheLook) {
   EXPECT_EQ(StateBkgColor(kComboStateHighlight), 0xFF020202u);
   EXPECT_EQ(StateBkgColor(kComboStatePushed), 0xFF030303u);
   // The text is the edit's, never drawn as the frame's own caption.
-  EXPECT_EQ(TextOf(skinBox_), CKWStringW(u"typed"));
+  EXPECT_EQ(BoxText(skinBox_), CKWStringW(u"typed"));
   EXPECT_TRUE(Painted(u"SkinBox", kPWDrawText).empty());
 }
 
@@ -191,7 +189,7 @@ TEST_F(ComboSearchLookTest, EachStatePaintsItsBackgroundAndButtonImage) {
                {"buttonNormalDraw", images[0]},
                {"buttonHighlightDraw", images[1]},
                {"buttonPushedDraw", images[2]}});
-  const PWRect box = driver_->FindFrame(u"SkinBox") ? PWRect{10, 50, 210, 74} : PWRect{};
+  const PWRect box{10, 50, 210, 74};
   const DWORD colors[] = {0xFF010101u, 0xFF020202u, 0xFF030303u};
   for (DWORD state : {kComboStateHighlight, kComboStatePushed, kComboStateNormal}) {
     ASSERT_EQ(S_OK, skinBox_->SetState(state));
@@ -205,7 +203,7 @@ TEST_F(ComboSearchLookTest, EachStatePaintsItsBackgroundAndButtonImage) {
     EXPECT_EQ(button[0].rect.Width(), 16) << state;
   }
   EXPECT_EQ(E_INVALIDARG, skinBox_->SetState(3));
-  EXPECT_EQ(StateOf(skinBox_), kComboStateNormal);
+  EXPECT_EQ(BoxState(skinBox_), kComboStateNormal);
 }
 
 TEST_F(ComboSearchLookTest, TheEmptyBoxShowsItsDefaultTextUntilItHoldsText) {
@@ -222,15 +220,15 @@ TEST_F(ComboSearchLookTest, TheEmptyBoxShowsItsDefaultTextUntilItHoldsText) {
 TEST_F(ComboSearchLookTest, ADigitsOnlyBoxTakesOnlyDigits) {
   MakeSkinBox({{"numberOnly", u"1"}});
   driver_->Type(u"SkinBox/edit", u"a1b2");
-  EXPECT_EQ(TextOf(skinBox_), CKWStringW(u"12"));
+  EXPECT_EQ(BoxText(skinBox_), CKWStringW(u"12"));
 }
 
 TEST_F(ComboSearchLookTest, TheOpenListPaintsItsRowsWithTheHighlightedOneInItsOwnBackground) {
   MakeSkinBox({{"itemHeight", u"20"}, {"listBkg", u"#FF333333"}, {"itemNormalBkg", u"#FF111111"}, {"itemHighlightBkg", u"#FF222222"}});
   for (const char16_t* text : {u"one", u"two"}) AddEntryTo(skinBox_, text);
   EXPECT_TRUE(Painted(u"ComboBoxList", kPWDrawText).empty());
-  driver_->Key(u"SkinBox/edit", kKeyDown);
-  driver_->Key(u"SkinBox/edit", kKeyDown);
+  driver_->Key(u"SkinBox/edit", kPWKeyDown);
+  driver_->Key(u"SkinBox/edit", kPWKeyDown);
   std::vector<DWORD> fills;
   for (const PWDrawCall& c : Painted(u"ComboBoxList", kPWDrawFill)) fills.push_back(c.argb);
   EXPECT_EQ(fills, (std::vector<DWORD>{0xFF333333u, 0xFF111111u, 0xFF222222u}));

@@ -6,12 +6,6 @@
 
 namespace {
 
-constexpr DWORD kKeyTab = 9;
-constexpr DWORD kKeyEnter = 13;
-constexpr DWORD kKeyEsc = 27;
-constexpr DWORD kKeyUp = 38;
-constexpr DWORD kKeyDown = 40;
-
 using CategoryChanges = std::vector<std::pair<DWORD, DWORD>>;
 
 class SubToolbarKeyboardTest : public SubToolbarLogicTest {
@@ -29,16 +23,6 @@ class SubToolbarKeyboardTest : public SubToolbarLogicTest {
     item->GetData("infUserData", &user);
     return user ? user->GetDWord("dwSelCategory") : 999;
   }
-  DWORD State() const {
-    DWORD state = 99;
-    combo_->GetState(&state);
-    return state;
-  }
-  bool Open() const {
-    BOOL open = FALSE;
-    combo_->IsDroppedDown(&open);
-    return open != FALSE;
-  }
   void TearDown() override {
     logic_ = nullptr;
     mgr_.reset();
@@ -48,54 +32,54 @@ class SubToolbarKeyboardTest : public SubToolbarLogicTest {
 };
 
 TEST_F(SubToolbarKeyboardTest, EscAfterTheArrowsChoosesTheHighlightedEntry) {
-  Press(kKeyDown);
-  Press(kKeyDown);
-  Press(kKeyUp);
+  Press(kPWKeyDown);
+  Press(kPWKeyDown);
+  Press(kPWKeyUp);
   EXPECT_EQ(Highlighted(), 256u);
-  EXPECT_EQ(State(), kComboStatePushed);
+  EXPECT_EQ(BoxState(combo_), kComboStatePushed);
   // Moving the highlight chooses nothing, and the combo keeps the arrows from its own list.
   EXPECT_EQ(Selected(), 0u);
   EXPECT_TRUE(Changes().empty());
-  EXPECT_FALSE(Open());
-  Press(kKeyEsc);
+  EXPECT_FALSE(BoxIsOpen(combo_));
+  Press(kPWKeyEscape);
   EXPECT_EQ(Selected(), 256u);
   EXPECT_EQ(Changes(), (CategoryChanges{{0, 256}}));
-  EXPECT_EQ(State(), kComboStateNormal);
+  EXPECT_EQ(BoxState(combo_), kComboStateNormal);
 }
 
 TEST_F(SubToolbarKeyboardTest, TheHighlightStopsAtTheFirstEntry) {
-  Press(kKeyUp);
+  Press(kPWKeyUp);
   EXPECT_EQ(Highlighted(), 0u);
-  Press(kKeyDown);
+  Press(kPWKeyDown);
   EXPECT_EQ(Highlighted(), 256u);
-  Press(kKeyUp);
-  Press(kKeyUp);
+  Press(kPWKeyUp);
+  Press(kPWKeyUp);
   EXPECT_EQ(Highlighted(), 0u);
 }
 
 TEST_F(SubToolbarKeyboardTest, EnterOnTheClosedListPushesTheComboAndOnTheOpenListChooses) {
-  Press(kKeyEnter);
-  EXPECT_EQ(State(), kComboStatePushed);
-  EXPECT_FALSE(Open());
+  Press(kPWKeyReturn);
+  EXPECT_EQ(BoxState(combo_), kComboStatePushed);
+  EXPECT_FALSE(BoxIsOpen(combo_));
   EXPECT_TRUE(Changes().empty());
   ASSERT_TRUE(driver_->Click(u"SubToolbarArea/CategoryCombo/edit"));
-  ASSERT_TRUE(Open());
-  Press(kKeyDown);
-  Press(kKeyDown);
-  Press(kKeyEnter);
+  ASSERT_TRUE(BoxIsOpen(combo_));
+  Press(kPWKeyDown);
+  Press(kPWKeyDown);
+  Press(kPWKeyReturn);
   EXPECT_EQ(Selected(), 4u);
   EXPECT_EQ(Changes(), (CategoryChanges{{0, 4}}));
-  EXPECT_EQ(State(), kComboStateNormal);
+  EXPECT_EQ(BoxState(combo_), kComboStateNormal);
 }
 
 TEST_F(SubToolbarKeyboardTest, TabChoosesOnlyWhileTheListIsOpen) {
-  Press(kKeyDown);
-  ASSERT_TRUE(driver_->Key(u"SubToolbarArea/CategoryCombo", kKeyTab));
+  Press(kPWKeyDown);
+  ASSERT_TRUE(driver_->Key(u"SubToolbarArea/CategoryCombo", kPWKeyTab));
   EXPECT_EQ(Selected(), 0u);
   EXPECT_TRUE(Changes().empty());
   ASSERT_TRUE(driver_->Click(u"SubToolbarArea/CategoryCombo/edit"));
-  ASSERT_TRUE(Open());
-  ASSERT_TRUE(driver_->Key(u"SubToolbarArea/CategoryCombo", kKeyTab));
+  ASSERT_TRUE(BoxIsOpen(combo_));
+  ASSERT_TRUE(driver_->Key(u"SubToolbarArea/CategoryCombo", kPWKeyTab));
   EXPECT_EQ(Selected(), 256u);
   EXPECT_EQ(Changes(), (CategoryChanges{{0, 256}}));
 }

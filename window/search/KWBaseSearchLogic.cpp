@@ -14,7 +14,6 @@
 namespace {
 
 constexpr char kRecordsKey[] = "arrRecords";
-constexpr DWORD kKeyEnter = 13;
 constexpr DWORD kClearEntryColor = 0xFF2786E4u;
 
 CKWStringW Normalised(CKWStringW text) {
@@ -119,7 +118,7 @@ HRESULT CKWBaseSearchLogic::OnTimer(DWORD timerId) {
 }
 
 HRESULT CKWBaseSearchLogic::OnKeyMessage(DWORD, PWEventArgs* message, DWORD, DWORD, DWORD) {
-  if (!ctrl_ || !message || message->id != kPWEventKeyUp || message->key != kKeyEnter) return S_OK;
+  if (!ctrl_ || !message || message->id != kPWEventKeyUp || message->key != kPWKeyReturn) return S_OK;
   CKWStringW typed;
   ctrl_->GetText(&typed);
   CKWStringW keyword = Normalised(typed);

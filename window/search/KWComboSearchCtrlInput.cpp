@@ -5,13 +5,8 @@
 
 namespace {
 
-constexpr DWORD kKeyEnter = 13;
-constexpr DWORD kKeyEsc = 27;
-constexpr DWORD kKeyUp = 38;
-constexpr DWORD kKeyDown = 40;
-
 // The keys the edit leaves to the box; every other key stays with the edit.
-bool IsBoxKey(DWORD key) { return key == kKeyUp || key == kKeyDown || key == kKeyEnter || key == kKeyEsc; }
+bool IsBoxKey(DWORD key) { return key == kPWKeyUp || key == kPWKeyDown || key == kPWKeyReturn || key == kPWKeyEscape; }
 
 }  // namespace
 
@@ -55,7 +50,7 @@ void CKWComboSearchCtrl::OnKey(PWEventArgs* args) {
   key->SetDWord("dwKey", args->key);
   FireOwn(kComboSearchKey, key);
   switch (args->key) {
-    case kKeyEnter:
+    case kPWKeyReturn:
       args->handled = TRUE;
       if (open_) {
         ShowDropDown(FALSE);
@@ -66,12 +61,12 @@ void CKWComboSearchCtrl::OnKey(PWEventArgs* args) {
         current_ = nullptr;
       }
       break;
-    case kKeyUp:
-    case kKeyDown:
+    case kPWKeyUp:
+    case kPWKeyDown:
       args->handled = TRUE;
       SetState(kComboStatePushed);
       ShowDropDown(TRUE);
-      MoveHover(args->key == kKeyDown);
+      MoveHover(args->key == kPWKeyDown);
       break;
     default: break;
   }

@@ -11,12 +11,6 @@ namespace {
 constexpr DWORD kRichTextItemType = 5;
 constexpr DWORD kRichTextAllCategory = 2;
 
-constexpr DWORD kKeyTab = 9;
-constexpr DWORD kKeyEnter = 13;
-constexpr DWORD kKeyEsc = 27;
-constexpr DWORD kKeyUp = 38;
-constexpr DWORD kKeyDown = 40;
-
 }  // namespace
 
 CKWComPtr<IKWComboSearchCtrl> FindCategoryCombo(IPWFrame* frame) {
@@ -74,14 +68,14 @@ HRESULT CKWBaseSubToolbarLogic::OnComboMessage(DWORD elementId, PWEventArgs* mes
     return S_OK;
   const DWORD key = message->key;
   // The combo leaves these to the navigation here.
-  if (key == kKeyUp || key == kKeyDown || key == kKeyEnter || key == kKeyEsc) message->handled = TRUE;
+  if (key == kPWKeyUp || key == kPWKeyDown || key == kPWKeyReturn || key == kPWKeyEscape) message->handled = TRUE;
   BOOL open = FALSE;
   combo_->IsDroppedDown(&open);
   switch (key) {
-    case kKeyTab:
+    case kPWKeyTab:
       if (open) ChooseRemembered();
       break;
-    case kKeyEnter:
+    case kPWKeyReturn:
       if (open) {
         ChooseRemembered();
       } else {
@@ -90,11 +84,11 @@ HRESULT CKWBaseSubToolbarLogic::OnComboMessage(DWORD elementId, PWEventArgs* mes
         combo_->GetCurrentItem(&remembered_);
       }
       break;
-    case kKeyEsc: ChooseRemembered(); break;
-    case kKeyUp:
-    case kKeyDown:
+    case kPWKeyEscape: ChooseRemembered(); break;
+    case kPWKeyUp:
+    case kPWKeyDown:
       combo_->SetState(kComboStatePushed);
-      MoveRemembered(key == kKeyDown);
+      MoveRemembered(key == kPWKeyDown);
       break;
     default: break;
   }
