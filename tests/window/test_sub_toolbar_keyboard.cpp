@@ -47,6 +47,19 @@ TEST_F(SubToolbarKeyboardTest, EscAfterTheArrowsChoosesTheHighlightedEntry) {
   EXPECT_EQ(BoxState(combo_), kComboStateNormal);
 }
 
+// Esc, Tab or Enter with nothing highlighted keep the category shown, so the arrows still move
+// on from it.
+TEST_F(SubToolbarKeyboardTest, ChoosingWithoutAHighlightKeepsTheCategoryShown) {
+  Press(kPWKeyEscape);
+  EXPECT_EQ(Selected(), 0u);
+  ASSERT_TRUE(driver_->Click(u"SubToolbarArea/CategoryCombo/edit"));
+  ASSERT_TRUE(driver_->Key(u"SubToolbarArea/CategoryCombo", kPWKeyTab));
+  EXPECT_EQ(Selected(), 0u);
+  Press(kPWKeyDown);
+  EXPECT_EQ(Highlighted(), 256u);
+  EXPECT_TRUE(Changes().empty());
+}
+
 TEST_F(SubToolbarKeyboardTest, TheHighlightStopsAtTheFirstEntry) {
   Press(kPWKeyUp);
   EXPECT_EQ(Highlighted(), 0u);

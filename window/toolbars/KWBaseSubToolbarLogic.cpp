@@ -99,7 +99,9 @@ void CKWBaseSubToolbarLogic::ChooseRemembered() {
   CKWComPtr<IKWData> chosen = remembered_;
   remembered_ = nullptr;
   combo_->SetState(kComboStateNormal);
-  combo_->SelectItem(chosen);
+  // Without a highlight the category shown stays chosen: choosing none would leave the combo
+  // with no current entry, from which the arrows find nothing to move on from.
+  if (chosen) combo_->SelectItem(chosen);
 }
 
 void CKWBaseSubToolbarLogic::MoveRemembered(bool down) {

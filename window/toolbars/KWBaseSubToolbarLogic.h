@@ -36,7 +36,7 @@ class CKWBaseSubToolbarLogic : public CKWForwardingLogic<IKWSubToolbarLogic, IKW
 
  private:
   void Detach();
-  // Chooses the highlighted entry (none: the box chooses none) and ends the navigation.
+  // Chooses the highlighted entry, if any, and ends the navigation.
   void ChooseRemembered();
   void MoveRemembered(bool down);
 
