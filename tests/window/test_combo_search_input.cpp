@@ -263,4 +263,22 @@ TEST_F(ComboSearchInputTest, OtherKeysStayWithTheEdit) {
   EXPECT_TRUE(events_->keys.empty());
 }
 
+TEST_F(ComboSearchInputTest, TheEditShowsOnlyWhileTheBoxIsEnabledAndShown) {
+  MakeBox(u"0");
+  AddEntryTo(skinBox_, u"one");
+  skinBox_->SetEnabled(FALSE);
+  EXPECT_FALSE(driver_->IsVisible(u"SkinBox/edit"));
+  EXPECT_FALSE(driver_->Type(u"SkinBox/edit", u"a"));
+  skinBox_->SetEnabled(TRUE);
+  EXPECT_TRUE(driver_->Type(u"SkinBox/edit", u"a"));
+  EXPECT_EQ(BoxText(skinBox_), CKWStringW(u"a"));
+  ASSERT_TRUE(driver_->Click(u"SkinBox/edit"));
+  ASSERT_TRUE(BoxIsOpen(skinBox_));
+  // Hidden, the box takes its list away with it.
+  skinBox_->SetHidden(TRUE);
+  EXPECT_FALSE(BoxIsOpen(skinBox_));
+  skinBox_->SetHidden(FALSE);
+  EXPECT_TRUE(driver_->IsVisible(u"SkinBox/edit"));
+}
+
 }  // namespace
