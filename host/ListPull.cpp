@@ -76,6 +76,7 @@ class CPullListener final : public CHostObject<ITrovaryEvents> {
   HRESULT OnDelFolder(int, IKWData*) override { return S_OK; }
   HRESULT OnMoveToFolder(int, IKWData*) override { return S_OK; }
   HRESULT OnMovements(IKWArray*) override { return S_OK; }
+  HRESULT SelectCollectionCategory(DWORD) override { return S_OK; }
 
  private:
   Relay::ThreadMessageLoop& loop_;

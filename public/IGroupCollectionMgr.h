@@ -66,6 +66,15 @@ struct IGroupCollectionMgr : IUnknown {
   virtual HRESULT ShowWelcomeState(DWORD dwValue) = 0;
   virtual HRESULT OnGroupNotEnabled() = 0;
 
+  // ---- The group's storage ----
+  // Asks for the group's user information; 2000 ms later the callback, when given, hears
+  // (0, 6, pCustomData).
+  virtual HRESULT FetchUserInfo(DWORD dwGroupID, IKWLogicCallback* pCallback, IKWData* pCustomData) = 0;
+  // A group's storage never runs full: always writes 1.
+  virtual HRESULT HasFreeCapacity(DWORD dwGroupID, BOOL* pbHasFree) = 0;
+  // Nothing to show for a group.
+  virtual HRESULT ShowCapacityExceedTip() = 0;
+
  protected:
   ~IGroupCollectionMgr() = default;
 };

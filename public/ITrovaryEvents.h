@@ -70,6 +70,9 @@ struct ITrovaryEvents : IUnknown {
   virtual HRESULT OnMoveToFolder(int bAllDone, IKWData* pOprResult) = 0;
   // Array of {dwId, dwFolderID}; null when the request failed.
   virtual HRESULT OnMovements(IKWArray* parrMovement) = 0;
+  // Another client module asks the collection window to show a category (a category bit; one
+  // the window has no entry for changes nothing).
+  virtual HRESULT SelectCollectionCategory(DWORD dwCategory) = 0;
 
  protected:
   ~ITrovaryEvents() = default;

@@ -2,6 +2,9 @@
 // registrants whose names the page calls, and the view itself.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "client/pw/IPWElement.h"
 #include "client/pw/PWVariant.h"
 
@@ -99,4 +102,26 @@ struct IPWWebView : IUnknown {
 
  protected:
   ~IPWWebView() = default;
+};
+
+// How a web view was set up before it was built: the framework settings in the order given, the
+// kind of its native window, its two framework flags and its style. Headless, they change
+// nothing of its behaviour; the view keeps them for its owner to read back.
+struct PWWebViewSetup {
+  std::vector<DWORD> settings;
+  std::u16string windowKind;
+  BOOL flags[2] = {FALSE, FALSE};
+  std::u16string styleName;
+};
+
+struct IPWWebViewSetup : IUnknown {
+  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F5B51A");
+  virtual HRESULT AddFrameworkSetting(DWORD setting) = 0;
+  virtual HRESULT SetWindowKind(const char16_t* kind) = 0;
+  virtual HRESULT SetFrameworkFlags(BOOL first, BOOL second) = 0;
+  virtual HRESULT SetStyleName(const char16_t* style) = 0;
+  virtual HRESULT GetSetup(PWWebViewSetup* setup) = 0;
+
+ protected:
+  ~IPWWebViewSetup() = default;
 };

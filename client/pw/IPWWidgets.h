@@ -7,10 +7,19 @@
 #include "client/pw/IPWTreeCtrl.h"
 #include "client/pw/IPWWebView.h"
 
+struct IPWTexture;
+
 struct IPWPanel : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50020");
   virtual HRESULT SetBorderColor(DWORD argb) = 0;
   virtual HRESULT GetBorderColor(DWORD* argb) = 0;
+  // A texture the panel keeps for its owner to draw from (the panel draws nothing of it itself);
+  // null clears it. GetTexture hands it out counted, or null.
+  virtual HRESULT SetTexture(IPWTexture* texture) = 0;
+  virtual HRESULT GetTexture(IPWTexture** texture) = 0;
+  // The framework's display value of a split panel (0 until set); its meaning is the layout's.
+  virtual HRESULT SetDisplayValue(DWORD value) = 0;
+  virtual HRESULT GetDisplayValue(DWORD* value) = 0;
 
  protected:
   ~IPWPanel() = default;

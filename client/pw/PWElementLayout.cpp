@@ -317,7 +317,14 @@ HRESULT CPWElement::Paint(IPWCanvas* canvas) {
   // What lies outside a viewport is neither painted nor told of a paint.
   if (!InViewports(rc)) return S_FALSE;
   CKWComPtr<IUnknown> keep = Outer();
-  RaiseSimple(kPWEventPaint, 0);
+  // The paint event hands its handlers the canvas and the element's rectangle to draw into.
+  canvas->SetCurrentElement(name_.c_str());
+  PWEventArgs paint;
+  paint.id = kPWEventPaint;
+  paint.canvas = canvas;
+  paint.rect = rc;
+  CKWComPtr<IPWElement> me = OuterElement();
+  OuterFrame()->OnEvent(me, &paint);
   if (destroyed_ || hidden_) return S_FALSE;
   canvas->SetCurrentElement(name_.c_str());
   if (!background_.empty()) canvas->DrawPicture(rc, background_.c_str());

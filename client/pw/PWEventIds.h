@@ -33,6 +33,7 @@ enum PWEventId : DWORD {
   kPWEventMinimized = 26,
   kPWEventMaximized = 27,
   kPWEventRestored = 28,
+  // The element is about to paint: `canvas` and `rect` (window client coordinates) to draw into.
   kPWEventPaint = 29,
   kPWEventTreeSelChanged = 30,
   kPWEventTreeExpand = 31,
@@ -68,6 +69,9 @@ enum PWEventId : DWORD {
   // The mouse message of a left click (button released over the element), in the element's
   // message maps: a rich edit raises it, and so does every panel that holds a clicked element.
   kPWMsgLeftClick = 109,
+  // A web view's notice to the element that hosts it; a host that needs nothing of it still
+  // takes it.
+  kPWEventWebViewHostNotice = 0x103EB,
 };
 
 // PWEventArgs::result of a close request that a handler refuses.

@@ -1,6 +1,8 @@
-// The panel: a container with a border colour (the core paints the border).
+// The panel: a container with a border colour (the core paints the border), a texture kept for
+// its owner and a display value.
 #pragma once
 
+#include "client/pw/IPWWidgets.h"
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWGive.h"
 
@@ -16,4 +18,28 @@ class CPWPanel : public CPWElement, public IPWPanel {
     return S_OK;
   }
   HRESULT GetBorderColor(DWORD* argb) override { return PWGive(argb, borderColor_); }
+  HRESULT SetTexture(IPWTexture* texture) override {
+    texture_ = texture;
+    return S_OK;
+  }
+  HRESULT GetTexture(IPWTexture** texture) override {
+    if (!texture) return E_POINTER;
+    *texture = CKWComPtr<IPWTexture>(texture_).Detach();
+    return S_OK;
+  }
+  HRESULT SetDisplayValue(DWORD value) override {
+    display_ = value;
+    return S_OK;
+  }
+  HRESULT GetDisplayValue(DWORD* value) override { return PWGive(value, display_); }
+
+ protected:
+  void OnFinalDestroy() override {
+    texture_ = nullptr;
+    CPWElement::OnFinalDestroy();
+  }
+
+ private:
+  CKWComPtr<IPWTexture> texture_;
+  DWORD display_ = 0;
 };

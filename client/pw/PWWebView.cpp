@@ -21,6 +21,7 @@ void TellSite(IPWWebPage* page, IPWWebView* view) {
 
 HRESULT CPWWebView::InternalQueryInterface(REFIID riid, void** ppv) {
   if (ppv && riid == KW_IID(IPWWebView)) return PWGiveInterface<IPWWebView>(this, ppv);
+  if (ppv && riid == KW_IID(IPWWebViewSetup)) return PWGiveInterface<IPWWebViewSetup>(this, ppv);
   return CPWElement::InternalQueryInterface(riid, ppv);
 }
 
@@ -174,6 +175,29 @@ HRESULT CPWWebView::CallFromPage(const char16_t* name, const PWVariant* args, DW
   HRESULT hr = GetIdOfName(name, &id);
   if (FAILED(hr)) return hr;
   return InvokeId(id, args, count, result);
+}
+
+HRESULT CPWWebView::AddFrameworkSetting(DWORD setting) {
+  setup_.settings.push_back(setting);
+  return S_OK;
+}
+HRESULT CPWWebView::SetWindowKind(const char16_t* kind) {
+  setup_.windowKind = kind ? kind : u"";
+  return S_OK;
+}
+HRESULT CPWWebView::SetFrameworkFlags(BOOL first, BOOL second) {
+  setup_.flags[0] = first;
+  setup_.flags[1] = second;
+  return S_OK;
+}
+HRESULT CPWWebView::SetStyleName(const char16_t* style) {
+  setup_.styleName = style ? style : u"";
+  return S_OK;
+}
+HRESULT CPWWebView::GetSetup(PWWebViewSetup* setup) {
+  if (!setup) return E_POINTER;
+  *setup = setup_;
+  return S_OK;
 }
 
 namespace Util {

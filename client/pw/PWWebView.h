@@ -1,5 +1,5 @@
 // The web view: its address, the page object that answers its script calls, and the
-// registrants whose announced names the page may call.
+// registrants whose announced names the page may call, and how it was set up.
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 #include "client/pw/PWElementImpl.h"
 
-class CPWWebView : public CPWElement, public IPWWebView {
+class CPWWebView : public CPWElement, public IPWWebView, public IPWWebViewSetup {
  public:
   explicit CPWWebView(DWORD kind) : CPWElement(kind) {}
   HRESULT InternalQueryInterface(REFIID riid, void** ppv) override;
@@ -26,6 +26,12 @@ class CPWWebView : public CPWElement, public IPWWebView {
   HRESULT GetIdOfName(const char16_t* name, DWORD* dispId) override;
   HRESULT InvokeId(DWORD dispId, const PWVariant* args, DWORD count, PWVariant* result) override;
   HRESULT CallFromPage(const char16_t* name, const PWVariant* args, DWORD count, PWVariant* result) override;
+  // ---- IPWWebViewSetup ----
+  HRESULT AddFrameworkSetting(DWORD setting) override;
+  HRESULT SetWindowKind(const char16_t* kind) override;
+  HRESULT SetFrameworkFlags(BOOL first, BOOL second) override;
+  HRESULT SetStyleName(const char16_t* style) override;
+  HRESULT GetSetup(PWWebViewSetup* setup) override;
 
  protected:
   bool ApplyKindAttribute(const std::string& key, const std::u16string& value) override;
@@ -47,4 +53,5 @@ class CPWWebView : public CPWElement, public IPWWebView {
   CKWComPtr<IPWWebExternal> external_;
   std::vector<Registrant> registrants_;
   DWORD nextFirstId_ = kPWWebFirstId;
+  PWWebViewSetup setup_;
 };

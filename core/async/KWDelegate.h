@@ -213,9 +213,10 @@ void DisconnectHandlers10(const CKWComPtr<D>& holder) {
   static_assert(D::kHandlers == 10, "not a ten-handler delegate");
   DisconnectHandlers(holder);
 }
+// The ITrovaryEvents delegate's family keeps its name; the interface has grown by one operation.
 template <class D>
 void DisconnectHandlers27(const CKWComPtr<D>& holder) {
-  static_assert(D::kHandlers == 27, "not a 27-handler delegate");
+  static_assert(D::kHandlers == 28, "not an ITrovaryEvents delegate");
   DisconnectHandlers(holder);
 }
 

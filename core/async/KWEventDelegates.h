@@ -35,7 +35,8 @@ using KWTrovaryEventSlots = KWDelegateSlots<&ITrovaryEvents::UpdateCollectionIma
                                             &ITrovaryEvents::OnModifyFolder,              // 23
                                             &ITrovaryEvents::OnDelFolder,                 // 24
                                             &ITrovaryEvents::OnMoveToFolder,              // 25
-                                            &ITrovaryEvents::OnMovements>;                // 26
+                                            &ITrovaryEvents::OnMovements,                 // 26
+                                            &ITrovaryEvents::SelectCollectionCategory>;   // 27
 
 template <class Owner>
 class CKWDelegate27 final : public CKWDelegate<ITrovaryEvents, KWTrovaryEventSlots, Owner> {
@@ -75,6 +76,7 @@ class CKWDelegate27 final : public CKWDelegate<ITrovaryEvents, KWTrovaryEventSlo
   HRESULT OnDelFolder(int b, IKWData* p) override { return this->template Call<24>(b, p); }
   HRESULT OnMoveToFolder(int b, IKWData* p) override { return this->template Call<25>(b, p); }
   HRESULT OnMovements(IKWArray* p) override { return this->template Call<26>(p); }
+  HRESULT SelectCollectionCategory(DWORD c) override { return this->template Call<27>(c); }
 };
 
 // ITrovaryFileEvents: the n-th operation calls handler n - 1.

@@ -94,6 +94,9 @@ class CGroupCollectionMgr : public IGroupCollectionMgr,
   HRESULT OpenGroupCollection(DWORD dwGroupID) override;
   HRESULT ShowWelcomeState(DWORD dwValue) override;
   HRESULT OnGroupNotEnabled() override;
+  HRESULT FetchUserInfo(DWORD dwGroupID, IKWLogicCallback* pCallback, IKWData* pCustomData) override;
+  HRESULT HasFreeCapacity(DWORD dwGroupID, BOOL* pbHasFree) override;
+  HRESULT ShowCapacityExceedTip() override;
 
   // ---- Handlers (bound in Init) ----
   HRESULT OnHostMessage(DWORD dwUin, DWORD dwMsgId, DWORD dwValue, BOOL* pbHandled);

@@ -215,3 +215,17 @@ HRESULT CGroupCollectionMgr::ShowWelcomeState(DWORD dwValue) {
 }
 
 HRESULT CGroupCollectionMgr::OnGroupNotEnabled() { return S_OK; }
+
+// The user information of a group holds nothing the module waits for: the caller hears later,
+// as after a reply.
+HRESULT CGroupCollectionMgr::FetchUserInfo(DWORD dwGroupID, IKWLogicCallback* pCallback, IKWData* pCustomData) {
+  return PostDelayedNotify(dwGroupID, pCallback, pCustomData);
+}
+
+HRESULT CGroupCollectionMgr::HasFreeCapacity(DWORD, BOOL* pbHasFree) {
+  if (!pbHasFree) return E_POINTER;
+  *pbHasFree = TRUE;
+  return S_OK;
+}
+
+HRESULT CGroupCollectionMgr::ShowCapacityExceedTip() { return S_OK; }

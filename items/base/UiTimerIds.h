@@ -21,6 +21,7 @@ enum KWUiTimerId : DWORD {
   kUiTimerSearchDelay = 101,          // the search box announces its keyword once typing pauses
   kUiTimerSyncAnimation = 101,        // the sync button's next animation frame, every 50 ms
   kUiTimerGuideTips = 102,            // the toolbar's first-use guide tips, once after it is set up
+  kUiTimerSplitGuide = 102,           // the personal window's splitter guide tip, once after it is built
 };
 
 // How long the status strip keeps a stopped voice item's and a download's notice, in ms.
@@ -47,3 +48,5 @@ inline constexpr DWORD kEditorLocalSaveDelayMs = 60000;
 inline constexpr DWORD kFileThumbnailDelayMs = 2000;
 // How long a search waits for its first local page before the list shows it is searching.
 inline constexpr DWORD kSearchPendingMs = 500;
+// How long after the personal window is built its splitter guide tip shows, in milliseconds.
+inline constexpr DWORD kSplitGuideDelayMs = 1000;

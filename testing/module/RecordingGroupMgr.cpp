@@ -117,6 +117,52 @@ HRESULT KWRecordingGroupMgr::OnGroupNotEnabled() {
   return S_OK;
 }
 
+HRESULT KWRecordingGroupMgr::FetchUserInfo(DWORD dwGroupID, IKWLogicCallback* pCallback, IKWData* pCustomData) {
+  Record("FetchUserInfo", {dwGroupID, static_cast<DWORD>(pCallback != nullptr)});
+  if (!pCallback) return S_OK;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (holdUserInfo_) {
+      heldUserInfo_.emplace_back(CKWComPtr<IKWLogicCallback>(pCallback), CKWComPtr<IKWData>(pCustomData));
+      return S_OK;
+    }
+  }
+  pCallback->Invoke(0, 6, pCustomData);
+  return S_OK;
+}
+
+void KWRecordingGroupMgr::SetHoldUserInfo(bool hold) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holdUserInfo_ = hold;
+}
+
+void KWRecordingGroupMgr::AnswerUserInfo() {
+  std::vector<std::pair<CKWComPtr<IKWLogicCallback>, CKWComPtr<IKWData>>> held;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held.swap(heldUserInfo_);
+  }
+  for (auto& [callback, data] : held) callback->Invoke(0, 6, data);
+}
+
+HRESULT KWRecordingGroupMgr::HasFreeCapacity(DWORD dwGroupID, BOOL* pbHasFree) {
+  Record("HasFreeCapacity", {dwGroupID});
+  if (!pbHasFree) return E_POINTER;
+  std::lock_guard<std::mutex> lock(mutex_);
+  *pbHasFree = freeCapacity_;
+  return S_OK;
+}
+
+HRESULT KWRecordingGroupMgr::ShowCapacityExceedTip() {
+  Record("ShowCapacityExceedTip", {});
+  return S_OK;
+}
+
+void KWRecordingGroupMgr::SetFreeCapacity(BOOL free) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  freeCapacity_ = free;
+}
+
 HRESULT KWRecordingGroupMgr::IsDescEnd(DWORD dwGroupID, BOOL*) {
   Record("IsDescEnd", {dwGroupID});
   return S_OK;
@@ -152,9 +198,26 @@ HRESULT KWRecordingGroupMgr::LoadMore() {
   return S_OK;
 }
 
-HRESULT KWRecordingGroupMgr::GetItemsToSync(DWORD dwGroupID, IKWArray**, BOOL bLoadFromDb) {
+HRESULT KWRecordingGroupMgr::GetItemsToSync(DWORD dwGroupID, IKWArray** ppLids, BOOL bLoadFromDb) {
   Record("GetItemsToSync", {dwGroupID, static_cast<DWORD>(bLoadFromDb)});
-  return E_FAIL;
+  std::vector<DWORD> lids;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!answerItemsToSync_) return E_FAIL;
+    lids = itemsToSync_;
+  }
+  if (!ppLids) return E_POINTER;
+  CKWComPtr<IKWArray> out;
+  if (FAILED(Util::Data::CreateKWArray(&out)) || !out) return E_OUTOFMEMORY;
+  for (DWORD lid : lids) out->AddDWord(lid);
+  *ppLids = out.Detach();
+  return S_OK;
+}
+
+void KWRecordingGroupMgr::SetItemsToSync(std::vector<DWORD> lids) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answerItemsToSync_ = true;
+  itemsToSync_ = std::move(lids);
 }
 
 HRESULT KWRecordingGroupMgr::FetchItemSummary(const char16_t* pszCid) {

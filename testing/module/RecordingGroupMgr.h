@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/com/KWUnknown.h"
@@ -58,6 +59,11 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   HRESULT OpenGroupCollection(DWORD dwGroupID) override;
   HRESULT ShowWelcomeState(DWORD dwValue) override;
   HRESULT OnGroupNotEnabled() override;
+  // Recorded; the callback hears (0, 6, pCustomData) at once, or at AnswerUserInfo while held.
+  HRESULT FetchUserInfo(DWORD dwGroupID, IKWLogicCallback* pCallback, IKWData* pCustomData) override;
+  // Writes what SetFreeCapacity set (1 at first).
+  HRESULT HasFreeCapacity(DWORD dwGroupID, BOOL* pbHasFree) override;
+  HRESULT ShowCapacityExceedTip() override;
 
   // AddFromServer runs this after recording the call (the test adds the record to a store).
   void SetAddFromServer(std::function<void(DWORD group, DWORD itemType, IKWData* record)> add);
@@ -68,6 +74,15 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   void SetCurrentCategory(DWORD category);
   // TakePendingOpen answers 1 once for the group, as for an open that waited.
   void SetPendingOpen(DWORD dwGroupID);
+
+  // FetchUserInfo keeps its callbacks until AnswerUserInfo (true) or answers at once (false).
+  void SetHoldUserInfo(bool hold);
+  // Calls the kept callbacks with (0, 6, their data), in order.
+  void AnswerUserInfo();
+  // What HasFreeCapacity answers from now on.
+  void SetFreeCapacity(BOOL free);
+  // The local ids GetItemsToSync answers from now on (E_FAIL while none were set).
+  void SetItemsToSync(std::vector<DWORD> lids);
 
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
@@ -89,4 +104,9 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
   std::vector<std::u16string> queuedPreviews_;
   std::vector<CKWComPtr<IKWData>> collected_;
   std::vector<DWORD> pendingOpens_;
+  BOOL freeCapacity_ = TRUE;
+  bool holdUserInfo_ = false;
+  std::vector<std::pair<CKWComPtr<IKWLogicCallback>, CKWComPtr<IKWData>>> heldUserInfo_;
+  bool answerItemsToSync_ = false;
+  std::vector<DWORD> itemsToSync_;
 };

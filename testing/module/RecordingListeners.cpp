@@ -167,6 +167,7 @@ class CKWRecordingTrovaryEvents : public ITrovaryEvents, public CKWRecordingBase
   KW_REC(OnDelFolder, (int b, IKWData* p), Arg(b), Arg(p))
   KW_REC(OnMoveToFolder, (int b, IKWData* p), Arg(b), Arg(p))
   KW_REC(OnMovements, (IKWArray * p), Arg(p))
+  KW_REC(SelectCollectionCategory, (DWORD c), Arg(c))
 };
 
 class CKWRecordingFileEvents : public ITrovaryFileEvents, public CKWRecordingBase {

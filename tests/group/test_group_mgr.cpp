@@ -369,6 +369,26 @@ TEST_F(GroupMgrTest, DelayedNoticeReachesItsTargetTwoSecondsLater) {
   EXPECT_EQ((std::vector<int>{0, 6, 7}), *log);
 }
 
+TEST_F(GroupMgrTest, AGroupsStorageAlwaysHasRoomAndItsUserInformationAnswersTwoSecondsLater) {
+  BOOL free = FALSE;
+  EXPECT_EQ(S_OK, Mgr().HasFreeCapacity(kGroupA, &free));
+  EXPECT_TRUE(free);
+  EXPECT_EQ(E_POINTER, Mgr().HasFreeCapacity(kGroupA, nullptr));
+  EXPECT_EQ(S_OK, Mgr().ShowCapacityExceedTip());
+  auto log = std::make_shared<std::vector<int>>();
+  CKWComPtr<IKWLogicCallback> target;
+  KWCreateObject<RecordingDelayedTarget>(&target, log);
+  CKWComPtr<IKWData> data;
+  Util::Data::CreateKWData(&data);
+  data->SetDWord("n", 3);
+  EXPECT_EQ(S_OK, Mgr().FetchUserInfo(kGroupA, nullptr, nullptr));
+  EXPECT_EQ(S_OK, Mgr().FetchUserInfo(kGroupA, target, data));
+  client().Advance(kDelayedNotifyMs - 1);
+  EXPECT_TRUE(log->empty());
+  client().Advance(1);
+  EXPECT_EQ((std::vector<int>{0, 6, 3}), *log);
+}
+
 TEST_F(GroupMgrTest, FailedDeleteShowsTheTipAtTheWindowsPlaceAndASuccessShowsNone) {
   Mgr();
   auto fire = [](int result) {

@@ -52,14 +52,19 @@ TEST_F(SubToolbarLogicTest, ACategoryWithoutAnEntryChangesNothing) {
   struct Case {
     bool group;
     DWORD category;
+    // The personal window asked by another module rather than by a new note.
+    bool request = false;
   };
-  for (const Case c : {Case{false, 8}, Case{true, 32}, Case{true, 1024}}) {
+  for (const Case c : {Case{false, 8}, Case{false, 8, true}, Case{true, 32}, Case{true, 1024}}) {
     logic_ = nullptr;
     combo_->ClearList();
     log_->entries.clear();
     if (c.group) {
       MakeGroup(7);
       FireEvent<IGroupCollectionEvents>(u"SelectCollectionCategory", [&](IGroupCollectionEvents* l) { l->SelectCollectionCategory(c.category); });
+    } else if (c.request) {
+      Make(CKWCollectSubToolbarLogic::kCLSID, nullptr);
+      FireTrovaryEvent(u"SelectCollectionCategory", [&](ITrovaryEvents* l) { l->SelectCollectionCategory(c.category); });
     } else {
       Make(CKWCollectSubToolbarLogic::kCLSID, nullptr);
       CKWComPtr<IKWData> note;
@@ -72,7 +77,7 @@ TEST_F(SubToolbarLogicTest, ACategoryWithoutAnEntryChangesNothing) {
   }
 }
 
-TEST_F(SubToolbarLogicTest, ANewNoteOrTheGroupManagerSelectsTheirCategory) {
+TEST_F(SubToolbarLogicTest, ANewNoteAnotherModuleOrTheGroupManagerSelectsTheirCategory) {
   RecordingTrovaryMgr mgr;
   Make(CKWCollectSubToolbarLogic::kCLSID, nullptr);
   CKWComPtr<IKWData> note;
@@ -81,6 +86,10 @@ TEST_F(SubToolbarLogicTest, ANewNoteOrTheGroupManagerSelectsTheirCategory) {
   Send(24, note);
   EXPECT_EQ(Selected(), 1024u);
   EXPECT_EQ(log_->Of(17).size(), 1u);
+  // Another client module asks the personal window for pictures.
+  FireTrovaryEvent(u"SelectCollectionCategory", [](ITrovaryEvents* l) { l->SelectCollectionCategory(256); });
+  EXPECT_EQ(Selected(), 256u);
+  EXPECT_EQ(log_->Of(17).size(), 2u);
   logic_ = nullptr;
   combo_->ClearList();
   MakeGroup(7);

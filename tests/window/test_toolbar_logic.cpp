@@ -194,6 +194,26 @@ TEST_F(ToolbarLogicTest, AFullStorageFiresEvent25AndTellsTheQueueItHasNoTask) {
   EXPECT_EQ(mgr.Count("GetItemsToSync"), 1u);
 }
 
+TEST_F(ToolbarLogicTest, TheUserInformationOnOpeningQueuesTheDraftsOrReportsAFullStorage) {
+  RecordingTrovaryMgr mgr;
+  RecordingAppTaskMgr tasks;
+  MakePersonal();
+  Send(22);
+  EXPECT_EQ(mgr.Count("FetchUserInfo"), 1u);
+  auto* personal = static_cast<CKWCollectToolbarLogic*>(logic_.get());
+  personal->OnUserInfo(0, 6, nullptr);
+  EXPECT_EQ(tasks.calls, std::vector<std::string>{"QueuePendingTasks 1"});
+  EXPECT_TRUE(Fired().empty());
+  mgr.SetHasFreeCapacityHook([](BOOL* free) {
+    *free = FALSE;
+    return S_OK;
+  });
+  personal->OnUserInfo(0, 6, nullptr);
+  ASSERT_EQ(Fired(), (Ids{25, 16}));
+  EXPECT_TRUE(log_->entries[0].data && log_->entries[0].data->GetBool("bFetchByOpenWnd"));
+  EXPECT_EQ(listeners_->Count("OnUITaskQueEvent"), 1u);
+}
+
 TEST_F(ToolbarLogicTest, TheTaskQueueStartsAndEndsTheSync) {
   MakePersonal();
   FireTrovaryEvent(u"OnUITaskQueEvent", [](ITrovaryEvents* l) { l->OnUITaskQueEvent(eUITaskQue_StartTask, nullptr); });
@@ -353,6 +373,68 @@ TEST_F(GroupToolbarTest, SyncingQueuesTheGroupsDraftsAndReloadsTheList) {
   logic_->GetGroupID(&group);
   EXPECT_EQ(group, 9u);
   EXPECT_EQ(Fired(), (Ids{16, 16}));
+}
+
+TEST_F(GroupToolbarTest, ASyncClickAsksTheGroupsCapacityFirst) {
+  Send(20);
+  const auto fetched = groupMgr_->Named("FetchUserInfo");
+  ASSERT_EQ(fetched.size(), 1u);
+  // Asked for the group, without a callback.
+  EXPECT_EQ(fetched[0].values, (Ids{7, 0}));
+  EXPECT_EQ(groupMgr_->Named("HasFreeCapacity").size(), 1u);
+  EXPECT_TRUE(groupMgr_->Named("ShowCapacityExceedTip").empty());
+}
+
+TEST_F(GroupToolbarTest, AFullGroupStorageShowsTheCapacityTipOnlyWhenDraftsWait) {
+  groupMgr_->SetFreeCapacity(FALSE);
+  struct Case {
+    Ids waiting;
+    size_t tips;
+  };
+  for (const Case& c : {Case{{}, 0}, Case{{31, 32}, 1}}) {
+    groupMgr_->Clear();
+    log_->entries.clear();
+    groupMgr_->SetItemsToSync(c.waiting);
+    Send(20);
+    EXPECT_EQ(groupMgr_->Named("ShowCapacityExceedTip").size(), c.tips) << c.waiting.size();
+    // Nothing is uploaded and the list is not reloaded.
+    EXPECT_TRUE(groupMgr_->Named("ReUploadItem").empty());
+    EXPECT_TRUE(Fired().empty());
+  }
+}
+
+TEST_F(GroupToolbarTest, AnAnswerAfterTheLogicIsGoneDoesNothing) {
+  groupMgr_->SetHoldUserInfo(true);
+  groupMgr_->SetItemsToSync({31});
+  Send(22);
+  logic_ = nullptr;
+  groupMgr_->Clear();
+  groupMgr_->AnswerUserInfo();
+  EXPECT_TRUE(groupMgr_->Calls().empty());
+  EXPECT_TRUE(Fired().empty());
+}
+
+TEST_F(GroupToolbarTest, TheUserInformationOnOpeningQueuesTheDraftsOrFiresEvent25) {
+  groupMgr_->SetItemsToSync({31, 32});
+  Send(22);
+  const auto fetched = groupMgr_->Named("FetchUserInfo");
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(fetched[0].values, (Ids{7, 1}));
+  // Room: the drafts read from the store go up in order, then the list reloads.
+  const auto uploads = groupMgr_->Named("ReUploadItem");
+  ASSERT_EQ(uploads.size(), 2u);
+  EXPECT_EQ(uploads[0].values, (Ids{7, 31}));
+  EXPECT_EQ(uploads[1].values, (Ids{7, 32}));
+  EXPECT_EQ(groupMgr_->Named("GetItemsToSync")[0].values, (Ids{7, 1}));
+  EXPECT_EQ(Fired(), Ids{16});
+
+  groupMgr_->Clear();
+  log_->entries.clear();
+  groupMgr_->SetFreeCapacity(FALSE);
+  Send(22);
+  EXPECT_TRUE(groupMgr_->Named("ReUploadItem").empty());
+  ASSERT_EQ(Fired(), (Ids{25, 16}));
+  EXPECT_TRUE(log_->entries[0].data && log_->entries[0].data->GetBool("bFetchByOpenWnd"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "client/granite/KWContact.h"
 #include "client/pw/IPWWindow.h"
 #include "client/pw/PWFramework.h"
+#include "client/shell/KWProcessMemory.h"
 #include "client/shell/KWScreen.h"
 #include "core/base/ConfigAccess.h"
 #include "core/base/KWCoreLog.h"
@@ -26,6 +27,7 @@
 #include "window/profile/KWCollectProfileLogic.h"
 #include "window/toolbars/KWCollectSubToolbarLogic.h"
 #include "window/toolbars/KWCollectToolbarLogic.h"
+#include "window/toolbars/KWToolbarCtrl.h"
 
 namespace {
 
@@ -58,6 +60,7 @@ CKWCollectMainWndLogic::~CKWCollectMainWndLogic() {
   if (root_ && rootGone_) root_.As<IPWElement>()->RemoveDestroyListener(rootGone_.get());
   DisconnectHandlers1(rootGone_);
   ReleaseDelegate(rootGone_);
+  CloseTabTips();
 }
 
 DWORD CKWCollectMainWndLogic::RootHwnd() const { return MainWndHwnd(root_); }
@@ -72,7 +75,9 @@ HRESULT CKWCollectMainWndLogic::CreateWnd(IKWData*, IPWFrame** root) {
   SubscribeDrafts();
   BuildAreas();
   if (rootGone_) root_.As<IPWElement>()->AddDestroyListener(rootGone_.get());
+  panes_.SetUpListLine(root_);
   ApplyPlacement();
+  panes_.SetUpSplitters(root_);
   root_.CopyTo(root);
   return S_OK;
 }
@@ -90,7 +95,7 @@ void CKWCollectMainWndLogic::BuildAreas() {
     SetProfileLogic(profile);
     SubscribeToMainWnd(root_, profile);
   }
-  BuildMainWndToolbars(this, root_, CKWCollectToolbarLogic::kCLSID, CKWCollectSubToolbarLogic::kCLSID, nullptr);
+  BuildMainWndToolbars(this, root_, CKWCollectionToolbarCtrl::kCLSID, CKWCollectToolbarLogic::kCLSID, CKWCollectSubToolbarLogic::kCLSID, nullptr);
   BuildContentArea();
   BuildListArea();
   BuildFolderArea();
@@ -179,8 +184,13 @@ HRESULT CKWCollectMainWndLogic::OnCloseWnd(DWORD value) {
 HRESULT CKWCollectMainWndLogic::OnRootDestroyed(IPWElement*) {
   root_ = nullptr;
   folders_ = nullptr;
+  panes_.Clear();
+  CloseTabTips();
   FireTrovaryEvent(u"DestroyTrovaryWnd()", [](ITrovaryEvents* l) { l->DestroyTrovaryWnd(); });
   TROVARY_LOG(kLogDetail, u"CKWCollectMainWndLogic::OnDestroyWin!the collection window is closed");
+  // The window held most of the module's memory: give it back to the system.
+  Util::Misc::ReleaseFreeMemory();
+  Util::Misc::MinimizeWorkingSet(0);
   CKWComPtr<ITrovaryMgr> mgr;
   if (GetTrovaryMgr(&mgr) && mgr) mgr->FlushAndReset();
   return S_OK;
@@ -215,6 +225,10 @@ HRESULT CKWCollectMainWndLogic::ShowForNewItem(BOOL showTabTips) {
   return S_OK;
 }
 
+void CKWCollectMainWndLogic::CloseTabTips() {
+  if (CKWComPtr<IPWWindow> tips = std::move(tabTips_)) tips.As<IPWFrame>()->Destroy();
+}
+
 void CKWCollectMainWndLogic::ShowTabTipsOnce() {
   if (!HasTrovaryConfig()) return;
   BOOL shown = FALSE;
@@ -222,6 +236,7 @@ void CKWCollectMainWndLogic::ShowTabTipsOnce() {
   CKWComPtr<IKWCollectionTipsWndForVelaTab> tips;
   if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IKWCollectionTipsWndForVelaTab), &tips)) && tips &&
       SUCCEEDED(tips->OnCreate(nullptr, nullptr))) {
+    tips->SetOwnerWindow(RootHwnd());
     PWRect owner{};
     PWRect own{};
     root_->GetScreenRect(&owner);
@@ -230,6 +245,8 @@ void CKWCollectMainWndLogic::ShowTabTipsOnce() {
     const int32_t y = (owner.top + owner.bottom) / 2 - own.Height() / 2;
     tips->SetPlacement({x, y, x + own.Width(), y + own.Height()});
     tips->Show();
+    // Held until the collection window goes: nothing else keeps it open.
+    tabTips_ = tips;
   }
   ConfigSetBool("bPopupTipsByVelaTabFirst", TRUE);
 }

@@ -5,10 +5,12 @@
 // note, the capacity prompt). Everything else is the base logic's, which it wraps.
 #pragma once
 
+#include "client/pw/IPWWindow.h"
 #include "items/base/KWElementEventDelegates.h"
 #include "items/base/KWElementEventMap.h"
 #include "window/base/KWMainWndLogicForwarder.h"
 #include "window/folders/IKWCollectionFolderLogic.h"
+#include "window/main/KWCollectMainWndPanes.h"
 
 // The skin kind of the item list control in the window's skin part.
 inline constexpr char kCollectionListSkinKind[] = "collectionlistview";
@@ -45,8 +47,11 @@ class CKWCollectMainWndLogic : public CKWMainWndLogicForwarder, public CKWObject
   void BuildFolderArea();
   void ApplyPlacement();
   void ShowTabTipsOnce();
+  void CloseTabTips();
 
   CKWComPtr<IPWFrame> root_;
   CKWComPtr<IKWCollectionFolderLogic> folders_;
   CKWComPtr<CKWDestroyDelegate<CKWCollectMainWndLogic>> rootGone_;
+  CKWCollectMainWndPanes panes_;
+  CKWComPtr<IPWWindow> tabTips_;
 };

@@ -2,7 +2,9 @@
 
 #include "client/granite/KWContact.h"
 #include "client/pw/IPWWindow.h"
+#include "client/pw/IPWWidgets.h"
 #include "client/pw/PWFramework.h"
+#include "client/shell/KWProcessMemory.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
@@ -19,6 +21,7 @@
 #include "window/profile/KWGroupProfileLogic.h"
 #include "window/toolbars/KWGroupSubToolbarLogic.h"
 #include "window/toolbars/KWGroupToolbarLogic.h"
+#include "window/toolbars/KWToolbarCtrl.h"
 
 namespace {
 
@@ -74,7 +77,7 @@ void CKWGroupMainWndLogic::BuildAreas(IKWData* data) {
     SetProfileLogic(profile);
     SubscribeToMainWnd(root_, profile);
   }
-  BuildMainWndToolbars(this, root_, CKWGroupToolbarLogic::kCLSID, CKWGroupSubToolbarLogic::kCLSID, data);
+  BuildMainWndToolbars(this, root_, CKWGroupToolbarCtrl::kCLSID, CKWGroupToolbarLogic::kCLSID, CKWGroupSubToolbarLogic::kCLSID, data);
   CKWComPtr<IKWViewFactory> viewFactory;
   if (CKWComPtr<IKWViewContainerLogic> content = BuildMainWndContentPane(
           root_, KW_IID(IKWGroupViewFactory), KW_IID(IKWGroupViewContainerLogic), data, &viewFactory)) {
@@ -128,7 +131,13 @@ HRESULT CKWGroupMainWndLogic::GetGroupId(DWORD* pdwGroupId) {
   return S_OK;
 }
 
+// The main panel's display values while the welcome page shows and while the list does.
+constexpr DWORD kMainPanelWelcome = 2;
+constexpr DWORD kMainPanelList = 1;
+
 HRESULT CKWGroupMainWndLogic::ShowWelcome(BOOL show) {
+  if (CKWComPtr<IPWPanel> panel = mainPanel_.As<IPWPanel>())
+    panel->SetDisplayValue(show ? kMainPanelWelcome : kMainPanelList);
   const CKWStringW misc = GetMiscResPath();
   const CKWStringW welcome = misc + u"Trovary\\welcomeIconGrp.gft";
   const CKWStringW emptyCategory = misc + u"Trovary\\welcomeNoAllIconGrp.gft";
@@ -184,6 +193,8 @@ HRESULT CKWGroupMainWndLogic::OnRootDestroyed(IPWElement*) {
   FireEvent<IGroupCollectionEvents>(u"DestroyGroupCollectWnd()",
                                     [](IGroupCollectionEvents* l) { l->DestroyGroupCollectWnd(); });
   TROVARY_LOG(kLogDetail, u"CKWGroupMainWndLogic::OnDestroyWin!the collection window is closed");
+  Util::Misc::ReleaseFreeMemory();
+  Util::Misc::MinimizeWorkingSet(0);
   CKWComPtr<IGroupCollectionMgr> mgr;
   if (GetGroupCollectionMgr(&mgr) && mgr) mgr->FlushAndReset();
   return S_OK;

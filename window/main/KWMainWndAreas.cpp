@@ -15,6 +15,7 @@
 #include "window/profile/IKWCollectionProfileCtrl.h"
 #include "window/search/IKWComboSearchCtrl.h"
 #include "window/toolbars/IKWSubToolbarLogic.h"
+#include "window/toolbars/IKWToolbarCtrl.h"
 #include "window/toolbars/IKWToolbarLogic.h"
 
 namespace {
@@ -75,26 +76,36 @@ CKWComPtr<IKWLogic> BuildMainWndProfile(IPWFrame* root, REFCLSID logicClass, IKW
 
 namespace {
 
-// A bar logic of the interface `Bar` set up on the named area of the window.
-template <class Bar>
-CKWComPtr<IKWLogic> BuildBar(IPWFrame* root, const char16_t* areaName, REFCLSID logicClass, IKWData* data) {
-  CKWComPtr<IPWFrame> area = MainWndChildFrame(root, areaName);
+// The toolbar control of the class id given, created in the window's "ToolbarArea".
+CKWComPtr<IPWFrame> BuildToolbarCtrl(IPWFrame* root, REFCLSID ctrlClass) {
+  CKWComPtr<IPWFrame> area = MainWndChildFrame(root, u"ToolbarArea");
   if (!area) return nullptr;
+  CKWComPtr<IKWToolbarCtrl> ctrl;
+  if (FAILED(Util::PW::CreateObject(ctrlClass, &ctrl)) || !ctrl || FAILED(ctrl->Create(area, nullptr))) return nullptr;
+  ctrl->SetAutoLayout(TRUE);
+  return ctrl.As<IPWFrame>();
+}
+
+// A bar logic of the interface `Bar` set up on the frame given.
+template <class Bar>
+CKWComPtr<IKWLogic> BuildBar(IPWFrame* frame, REFCLSID logicClass, IKWData* data) {
+  if (!frame) return nullptr;
   CKWComPtr<Bar> logic;
   if (!CoreCreateObject(logicClass, &logic) || !logic) return nullptr;
-  logic->Init(area, data);
+  logic->Init(frame, data);
   return logic.template As<IKWLogic>();
 }
 
 }  // namespace
 
-void BuildMainWndToolbars(IKWMainWndLogic* wnd, IPWFrame* root, REFCLSID toolbarClass, REFCLSID subToolbarClass,
-                          IKWData* data) {
-  if (CKWComPtr<IKWLogic> toolbar = BuildBar<IKWToolbarLogic>(root, u"ToolbarArea", toolbarClass, data)) {
+void BuildMainWndToolbars(IKWMainWndLogic* wnd, IPWFrame* root, REFCLSID toolbarCtrlClass, REFCLSID toolbarClass,
+                          REFCLSID subToolbarClass, IKWData* data) {
+  if (CKWComPtr<IKWLogic> toolbar = BuildBar<IKWToolbarLogic>(BuildToolbarCtrl(root, toolbarCtrlClass), toolbarClass, data)) {
     wnd->SetToolbarLogic(toolbar);
     SubscribeToMainWnd(root, toolbar);
   }
-  if (CKWComPtr<IKWLogic> sub = BuildBar<IKWSubToolbarLogic>(root, u"SubToolbarArea", subToolbarClass, data)) {
+  CKWComPtr<IPWFrame> subArea = MainWndChildFrame(root, u"SubToolbarArea");
+  if (CKWComPtr<IKWLogic> sub = BuildBar<IKWSubToolbarLogic>(subArea, subToolbarClass, data)) {
     wnd->SetSubToolbarLogic(sub);
     SubscribeToMainWnd(root, sub);
   }

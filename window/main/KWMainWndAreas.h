@@ -31,11 +31,13 @@ void SubscribeToMainWnd(IPWFrame* root, IUnknown* logic);
 // the class id given told the control (with the data). Null when a piece is missing.
 CKWComPtr<IKWLogic> BuildMainWndProfile(IPWFrame* root, REFCLSID logicClass, IKWData* data);
 
-// The toolbar on "ToolbarArea" (its search box and buttons), then the sub-toolbar on
-// "SubToolbarArea" (its category combo): each logic of the class id given set up on its area
-// (with the data), handed to the window and subscribed. A missing element or logic skips its bar.
-void BuildMainWndToolbars(IKWMainWndLogic* wnd, IPWFrame* root, REFCLSID toolbarClass, REFCLSID subToolbarClass,
-                          IKWData* data);
+// The toolbar control of the class id given created in "ToolbarArea" (the search box and
+// buttons of its part), then the sub-toolbar on "SubToolbarArea" (its category combo; the group
+// window's lies in its toolbar): each logic of the class id given set up on its control or area
+// (with the data), handed to the window and subscribed. A missing element, control or logic
+// skips its bar.
+void BuildMainWndToolbars(IKWMainWndLogic* wnd, IPWFrame* root, REFCLSID toolbarCtrlClass, REFCLSID toolbarClass,
+                          REFCLSID subToolbarClass, IKWData* data);
 
 // The content pane on "ViewArea": the view factory and the container logic of the class ids
 // given, the container told its area (with the data) and the factory. Null when a piece is

@@ -24,7 +24,10 @@ DWORD CategoryOf(IKWData* item) {
 CKWCategorySubToolbarLogic::CKWCategorySubToolbarLogic(const KWSubToolbarProfile& profile)
     : profile_(profile), events_(this) {}
 
-CKWCategorySubToolbarLogic::~CKWCategorySubToolbarLogic() { events_.UnadviseAll(); }
+CKWCategorySubToolbarLogic::~CKWCategorySubToolbarLogic() {
+  if (stopListening_) stopListening_();
+  events_.UnadviseAll();
+}
 
 HRESULT CKWCategorySubToolbarLogic::Init(IPWFrame* frame, IKWData* data) {
   HRESULT hr = Forward(&IKWSubToolbarLogic::Init, frame, data);

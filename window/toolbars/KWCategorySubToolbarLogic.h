@@ -5,6 +5,10 @@
 // listen to.
 #pragma once
 
+#include <functional>
+
+#include "core/async/KWEventDelegates.h"
+#include "core/base/KWCoreServices.h"
 #include "core/base/KWForwardingLogic.h"
 #include "items/base/IKWEventHandler.h"
 #include "items/base/KWElementEventMap.h"
@@ -34,6 +38,21 @@ class CKWCategorySubToolbarLogic : public CKWForwardingLogic<IKWSubToolbarLogic>
   // A window event of this window's own; true when taken.
   virtual bool OnOwnEvent(DWORD eventId, IKWData* data) = 0;
 
+  // Other modules' requests to show a category, heard through the events interface the
+  // delegate `D` serves while the logic lives: its slot `slot` selects the category.
+  template <size_t slot, template <class> class D>
+  void ListenForCategoryRequests(REFIID events) {
+    CKWComPtr<D<CKWCategorySubToolbarLogic>> listener;
+    if (FAILED(KWCreateDelegate(listener, this))) return;
+    ConnectHandlerSlot<slot>(listener, &CKWCategorySubToolbarLogic::SelectCategoryByValue);
+    CoreRegisterExtension(events, listener.get());
+    stopListening_ = [listener, iid = GUID(events)]() mutable {
+      CoreUnregisterExtension(iid, listener.get());
+      DisconnectHandlers(listener);
+      ReleaseDelegate(listener);
+    };
+  }
+
  private:
   void Fill();
   void AddCategoryItem(DWORD category);
@@ -42,4 +61,5 @@ class CKWCategorySubToolbarLogic : public CKWForwardingLogic<IKWSubToolbarLogic>
   CKWComPtr<IPWFrame> frame_;
   CKWComPtr<IKWComboSearchCtrl> combo_;
   CKWElementEventMap<CKWCategorySubToolbarLogic> events_;
+  std::function<void()> stopListening_;
 };

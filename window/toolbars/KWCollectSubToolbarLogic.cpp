@@ -4,7 +4,13 @@
 #include "items/base/UiEventIds.h"
 #include "public/ITrovaryMgr.h"
 
-CKWCollectSubToolbarLogic::CKWCollectSubToolbarLogic() : CKWCategorySubToolbarLogic(PersonalSubToolbarProfile()) {}
+namespace {
+constexpr size_t kSelectCategorySlot = 27;
+}  // namespace
+
+CKWCollectSubToolbarLogic::CKWCollectSubToolbarLogic() : CKWCategorySubToolbarLogic(PersonalSubToolbarProfile()) {
+  ListenForCategoryRequests<kSelectCategorySlot, CKWDelegate27>(KW_IID(ITrovaryEvents));
+}
 
 DWORD CKWCollectSubToolbarLogic::CurrentCategory() {
   CKWComPtr<ITrovaryMgr> mgr;

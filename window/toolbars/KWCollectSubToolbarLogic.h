@@ -1,5 +1,6 @@
-// The personal window's sub-toolbar: nine category entries (locations have none) and a new note
-// of a category (UI event 24) selecting that category.
+// The personal window's sub-toolbar: nine category entries (locations have none), and a new note
+// of a category (UI event 24) or another client module's request (SelectCollectionCategory)
+// selecting that category.
 #pragma once
 
 #include "window/toolbars/KWCategorySubToolbarLogic.h"

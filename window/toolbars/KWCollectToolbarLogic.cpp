@@ -132,13 +132,13 @@ void CKWCollectToolbarLogic::SyncAllDrafts() {
     TROVARY_LOG(kLogProgress, u"CKWCollectToolbarLogic::SyncAllDrafts!all drafts are synchronised now");
     return;
   }
-  ReportNoCapacity(nullptr);
+  ReportNoCapacity(false);
   CKWComPtr<IKWArray> ids;
   if (mgr && SUCCEEDED(mgr->GetItemsToSync(&ids, FALSE)) && ids && ids->GetCount() > 0) mgr->ShowCapacityExceedTip();
 }
 
-void CKWCollectToolbarLogic::ReportNoCapacity(IKWData* data) {
-  Fire(kUiSyncAllDrafts, data);
+void CKWCollectToolbarLogic::ReportNoCapacity(bool opening) {
+  FireStorageFull(opening);
   FireTrovaryEvent(u"OnUITaskQueEvent(eUITaskQue_HasNoTask)",
                    [](ITrovaryEvents* l) { l->OnUITaskQueEvent(eUITaskQue_HasNoTask, nullptr); });
 }
@@ -150,10 +150,7 @@ HRESULT CKWCollectToolbarLogic::OnUserInfo(int, int, IKWData*) {
     if (IKWAppTaskMgr* tasks = TaskMgr()) tasks->QueuePendingTasks(TRUE);
     return S_OK;
   }
-  CKWComPtr<IKWData> opening;
-  Util::Data::CreateKWData(&opening);
-  opening->SetBool("bFetchByOpenWnd", true);
-  ReportNoCapacity(opening);
+  ReportNoCapacity(true);
   return S_OK;
 }
 

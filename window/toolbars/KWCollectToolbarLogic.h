@@ -37,7 +37,7 @@ class CKWCollectToolbarLogic : public CKWWindowToolbarLogic, public CKWObjectRoo
  private:
   void SyncAllDrafts();
   // The storage is full: the window hears so, and the task queue is told it has nothing to run.
-  void ReportNoCapacity(IKWData* data);
+  void ReportNoCapacity(bool opening);
   void ShowGuideTips();
   HRESULT ShowEditorTip();
   HRESULT ShowAnchoredTip(const char* key, const std::function<bool(PWRect*)>& anchorOf, int dx, DWORD arrow, const char16_t* picture,

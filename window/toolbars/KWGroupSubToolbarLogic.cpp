@@ -9,16 +9,7 @@ constexpr size_t kSelectCategorySlot = 2;
 }  // namespace
 
 CKWGroupSubToolbarLogic::CKWGroupSubToolbarLogic() : CKWCategorySubToolbarLogic(GroupSubToolbarProfile()) {
-  if (SUCCEEDED(CreateDelegate7(groupEvents_, this))) {
-    ConnectHandlerSlot<kSelectCategorySlot>(groupEvents_, &CKWGroupSubToolbarLogic::OnSelectCategory);
-    CoreRegisterExtension(KW_IID(IGroupCollectionEvents), groupEvents_.get());
-  }
-}
-
-CKWGroupSubToolbarLogic::~CKWGroupSubToolbarLogic() {
-  if (groupEvents_) CoreUnregisterExtension(KW_IID(IGroupCollectionEvents), groupEvents_.get());
-  DisconnectHandlers(groupEvents_);
-  ReleaseDelegate(groupEvents_);
+  ListenForCategoryRequests<kSelectCategorySlot, CKWDelegate7>(KW_IID(IGroupCollectionEvents));
 }
 
 HRESULT CKWGroupSubToolbarLogic::Init(IPWFrame* frame, IKWData* data) {
@@ -38,8 +29,6 @@ HRESULT CKWGroupSubToolbarLogic::GetGroupID(DWORD* groupId) {
   *groupId = groupId_;
   return S_OK;
 }
-
-HRESULT CKWGroupSubToolbarLogic::OnSelectCategory(DWORD category) { return SelectCategoryByValue(category); }
 
 DWORD CKWGroupSubToolbarLogic::CurrentCategory() {
   CKWComPtr<IGroupCollectionMgr> mgr;

@@ -2,7 +2,6 @@
 // manager's requests to select a category.
 #pragma once
 
-#include "core/async/KWEventDelegates.h"
 #include "window/toolbars/KWCategorySubToolbarLogic.h"
 
 class CKWGroupSubToolbarLogic : public CKWCategorySubToolbarLogic, public CKWObjectRoot {
@@ -15,14 +14,11 @@ class CKWGroupSubToolbarLogic : public CKWCategorySubToolbarLogic, public CKWObj
   KW_END_INTERFACE_MAP()
 
   CKWGroupSubToolbarLogic();
-  ~CKWGroupSubToolbarLogic() override;
 
   // E_FAIL without the window's data.
   HRESULT Init(IPWFrame* frame, IKWData* data) override;
   HRESULT SetGroupID(DWORD groupId) override;
   HRESULT GetGroupID(DWORD* groupId) override;
-
-  HRESULT OnSelectCategory(DWORD category);
 
  protected:
   DWORD CurrentCategory() override;
@@ -30,5 +26,4 @@ class CKWGroupSubToolbarLogic : public CKWCategorySubToolbarLogic, public CKWObj
 
  private:
   DWORD groupId_ = 0;
-  CKWComPtr<CKWDelegate7<CKWGroupSubToolbarLogic>> groupEvents_;
 };

@@ -17,12 +17,16 @@ CKWGroupToolbarLogic::CKWGroupToolbarLogic() {
     ConnectHandlerSlot<kUpdateListSlot>(groupEvents_, &CKWGroupToolbarLogic::OnUpdateListEvent);
     CoreRegisterExtension(KW_IID(IGroupCollectionEvents), groupEvents_.get());
   }
+  if (SUCCEEDED(KWCreateDelegate(userInfo_, this))) userInfo_->Connect(&CKWGroupToolbarLogic::OnUserInfo);
 }
 
 CKWGroupToolbarLogic::~CKWGroupToolbarLogic() {
   if (groupEvents_) CoreUnregisterExtension(KW_IID(IGroupCollectionEvents), groupEvents_.get());
   DisconnectHandlers(groupEvents_);
   ReleaseDelegate(groupEvents_);
+  // A late answer of the manager finds no owner.
+  if (userInfo_) userInfo_->Disconnect();
+  ReleaseDelegate(userInfo_);
 }
 
 HRESULT CKWGroupToolbarLogic::Init(IPWFrame* ctrl, IKWData* data) {
@@ -51,23 +55,58 @@ void CKWGroupToolbarLogic::QueueDrafts(BOOL loadFromDb) {
   for (size_t i = 0; i < ids->GetCount(); ++i) mgr->ReUploadItem(groupId_, ids->GetDWord(i));
 }
 
-// The group's storage has room for every draft: its drafts are queued and the list reloaded.
+namespace {
+
+BOOL HasFreeCapacity(IGroupCollectionMgr* mgr, DWORD groupId) {
+  BOOL free = TRUE;
+  if (mgr) mgr->HasFreeCapacity(groupId, &free);
+  return free;
+}
+
+}  // namespace
+
+void CKWGroupToolbarLogic::SyncAllDrafts() {
+  CKWComPtr<IGroupCollectionMgr> mgr;
+  GetGroupCollectionMgr(&mgr);
+  if (mgr) mgr->FetchUserInfo(groupId_, nullptr, nullptr);
+  if (HasFreeCapacity(mgr, groupId_)) {
+    QueueDrafts(FALSE);
+    Fire(kUiReloadList, nullptr);
+    TROVARY_LOG(kLogProgress, u"group %u: all drafts are synchronised now", groupId_);
+    return;
+  }
+  CKWComPtr<IKWArray> ids;
+  if (mgr && SUCCEEDED(mgr->GetItemsToSync(groupId_, &ids, FALSE)) && ids && ids->GetCount() > 0)
+    mgr->ShowCapacityExceedTip();
+}
+
+void CKWGroupToolbarLogic::FetchUserInfo() {
+  CKWComPtr<IGroupCollectionMgr> mgr;
+  if (GetGroupCollectionMgr(&mgr) && mgr) mgr->FetchUserInfo(groupId_, userInfo_.get(), nullptr);
+}
+
+// The answer to the window's opening or a group change: the drafts go when there is room, and
+// the list is reloaded in either case.
+HRESULT CKWGroupToolbarLogic::OnUserInfo(int, int, IKWData*) {
+  CKWComPtr<IGroupCollectionMgr> mgr;
+  GetGroupCollectionMgr(&mgr);
+  if (HasFreeCapacity(mgr, groupId_)) {
+    QueueDrafts(TRUE);
+  } else {
+    FireStorageFull(true);
+  }
+  Fire(kUiReloadList, nullptr);
+  return S_OK;
+}
+
 bool CKWGroupToolbarLogic::OnOwnEvent(DWORD eventId, IKWData* data) {
   switch (eventId) {
-    case kUiSyncClicked:
-      QueueDrafts(FALSE);
-      Fire(kUiReloadList, nullptr);
-      TROVARY_LOG(kLogProgress, u"group %u: all drafts are synchronised now", groupId_);
-      return true;
-    case kUiMainWndCreated:
-      QueueDrafts(TRUE);
-      Fire(kUiReloadList, nullptr);
-      return true;
+    case kUiSyncClicked: SyncAllDrafts(); return true;
+    case kUiMainWndCreated: FetchUserInfo(); return true;
     case kUiGroupChanged:
       if (data && data->GetDWord("dwNewGroupID") != groupId_) {
         SetGroupID(data->GetDWord("dwNewGroupID"));
-        QueueDrafts(TRUE);
-        Fire(kUiReloadList, nullptr);
+        FetchUserInfo();
       }
       return true;
     default: return false;

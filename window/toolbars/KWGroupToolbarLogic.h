@@ -1,8 +1,9 @@
-// The group window's toolbar: its group, syncing the group's drafts (the group's storage never
-// runs full) and the group's list refresh events.
+// The group window's toolbar: its group, syncing the group's drafts when the group's storage
+// has room (the group's user information asked first) and the group's list refresh events.
 #pragma once
 
 #include "core/async/KWEventDelegates.h"
+#include "core/async/KWSafeDelegate.h"
 #include "window/toolbars/KWWindowToolbarLogic.h"
 
 class CKWGroupToolbarLogic : public CKWWindowToolbarLogic, public CKWObjectRoot {
@@ -24,13 +25,18 @@ class CKWGroupToolbarLogic : public CKWWindowToolbarLogic, public CKWObjectRoot 
 
   HRESULT OnSyncServerDataEvent(DWORD groupId, IKWData* data);
   HRESULT OnUpdateListEvent(DWORD groupId, int eUpdate, IKWData* data);
+  HRESULT OnUserInfo(int result, int kind, IKWData* data);
 
  protected:
   bool OnOwnEvent(DWORD eventId, IKWData* data) override;
 
  private:
   void QueueDrafts(BOOL loadFromDb);
+  void SyncAllDrafts();
+  // The group's user information, answered through the guarded callback.
+  void FetchUserInfo();
 
   DWORD groupId_ = 0;
   CKWComPtr<CKWDelegate7<CKWGroupToolbarLogic>> groupEvents_;
+  CKWComPtr<CKWSafeDelegate1x3<CKWGroupToolbarLogic>> userInfo_;
 };

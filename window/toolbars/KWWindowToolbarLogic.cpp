@@ -6,6 +6,7 @@
 #include "core/ui/Tips.h"
 #include "items/base/KWControlHelpers.h"
 #include "items/base/KWEventCenter.h"
+#include "items/base/UiEventIds.h"
 #include "public/ITrovaryEvents.h"
 
 namespace {
@@ -50,6 +51,12 @@ void CKWWindowToolbarLogic::Fire(DWORD eventId, IKWData* data) {
   DWORD hwnd = 0;
   ctrl->GetHWND(&hwnd);
   CKWEventCenter::GetInstance()->Fire(hwnd, eventId, 0, u"", data);
+}
+
+void CKWWindowToolbarLogic::FireStorageFull(bool opening) {
+  CKWComPtr<IKWData> data;
+  if (opening && SUCCEEDED(Util::Data::CreateKWData(&data)) && data) data->SetBool("bFetchByOpenWnd", true);
+  Fire(kUiSyncAllDrafts, data);
 }
 
 void CKWWindowToolbarLogic::OnListRefreshed(int eUpdate) {

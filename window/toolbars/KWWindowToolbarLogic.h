@@ -29,6 +29,9 @@ class CKWWindowToolbarLogic : public CKWForwardingLogic<IKWToolbarLogic>, public
   virtual bool OnOwnEvent(DWORD eventId, IKWData* data) = 0;
 
   void Fire(DWORD eventId, IKWData* data);
+  // UI event 25: the storage has no room for the drafts, {"bFetchByOpenWnd": 1} while the window
+  // opens.
+  void FireStorageFull(bool opening);
   // The list refresh ended: a failed one is shown, and the sync stops in every case.
   void OnListRefreshed(int eUpdate);
   // A pull from the server starts a sync when it asks for the newer items.

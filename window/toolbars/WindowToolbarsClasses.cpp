@@ -6,6 +6,7 @@
 #include "window/toolbars/KWCollectSubToolbarLogic.h"
 #include "window/toolbars/KWGroupSubToolbarLogic.h"
 #include "window/toolbars/KWGroupToolbarLogic.h"
+#include "window/toolbars/KWToolbarCtrl.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ constexpr KWClassEntry kClasses[] = {
     KW_CLASS_ENTRY(CKWBaseToolbarLogic),
     KW_CLASS_ENTRY(CKWCollectToolbarLogic),
     KW_CLASS_ENTRY(CKWGroupToolbarLogic),
+    KW_CLASS_ENTRY(CKWCollectionToolbarCtrl),
+    KW_CLASS_ENTRY(CKWGroupToolbarCtrl),
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The web page view: a detail view whose web window opens addresses, built when the view is
-// created so that its page logic and the first refill find it.
+// The web page view: a detail view whose web view opens addresses, built when the view is
+// created (and again on demand) so that its page logic and the first refill find it.
 #pragma once
 
+#include "items/base/KWElementEventMap.h"
 #include "items/views/KWCollectionView.h"
 #include "public/IKWEditorViews.h"
 
@@ -18,6 +19,11 @@ class CKWCollectionWebView : public CKWCollectionViewWrapper<IKWCollectionWebVie
   HRESULT GetWebWindow(IPWElement** web) override;
   HRESULT FinalDestroy() override;
 
+  HRESULT OnWebViewHostNotice(PWEventArgs* args);
+
  private:
+  void EnsureWebView();
+
   CKWComPtr<IPWFrame> web_;
+  CKWElementEventMap<CKWCollectionWebView> events_{this};
 };

@@ -126,6 +126,7 @@ class DelegateTest : public KWClientFixture {
         {"OnDelFolder", 24, [=](ITrovaryEvents* e) { return e->OnDelFolder(1, t); }, {1, Ptr(t)}},
         {"OnMoveToFolder", 25, [=](ITrovaryEvents* e) { return e->OnMoveToFolder(1, t); }, {1, Ptr(t)}},
         {"OnMovements", 26, [=](ITrovaryEvents* e) { return e->OnMovements(a); }, {Ptr(a)}},
+        {"SelectCollectionCategory", 27, [](ITrovaryEvents* e) { return e->SelectCollectionCategory(1024); }, {1024}},
     };
   }
 
@@ -197,8 +198,8 @@ TEST_F(DelegateTest, EachTrovaryEventReachesItsHandlerWithItsArguments) {
   EventOwner owner;
   CKWComPtr<CKWDelegate27<EventOwner>> d;
   ASSERT_EQ(S_OK, CreateDelegate27(d, &owner));
-  ConnectEverySlot(d, std::make_index_sequence<27>());
-  ASSERT_EQ(27u, TrovaryOps().size());
+  ConnectEverySlot(d, std::make_index_sequence<28>());
+  ASSERT_EQ(28u, TrovaryOps().size());
   CheckEveryOperation(
       d, owner, TrovaryOps(), [](size_t h) { return static_cast<HRESULT>(0x100 + h); }, true);
   DisconnectHandlers27(d);

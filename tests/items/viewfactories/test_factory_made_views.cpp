@@ -300,7 +300,7 @@ TEST_F(FactoryMadeViewTest, NotesAndWebPagesShowInTheEditorAndTheWebView) {
   editor->SetHidden(TRUE);
   CKWComPtr<IKWCollectionView> web = Show(collect_, page);
   ASSERT_TRUE(web);
-  CKWComPtr<IPWWebView> window = PWDriver(pane_).FindAs<IPWWebView>(u"WebWindow");
+  CKWComPtr<IPWWebView> window = PWDriver(pane_).FindAs<IPWWebView>(u"CollectionWebView");
   ASSERT_TRUE(window);
   CKWStringW url;
   window->GetUrl(&url);

@@ -1,0 +1,80 @@
+#include "window/toolbars/KWToolbarCtrl.h"
+
+#include "core/base/KWCoreLog.h"
+#include "core/codes/LogLevels.h"
+#include "items/base/KWControlHelpers.h"
+
+namespace {
+
+const KWToolbarCtrlProfile& CollectionProfile() {
+  static const KWToolbarCtrlProfile profile{u"CollectionToolbar", {u"NewItemBtn", u"SyncDataBtn", u"WebAssistBtn"}, {}};
+  return profile;
+}
+
+const KWToolbarCtrlProfile& GroupProfile() {
+  static const KWToolbarCtrlProfile profile{u"GroupCollectToolbar", {u"SyncDataBtn", u"WebAssistBtn"}, {u"SubToolbarArea"}};
+  return profile;
+}
+
+}  // namespace
+
+CKWCollectionToolbarCtrl::CKWCollectionToolbarCtrl() : CKWToolbarCtrl(CollectionProfile()) {}
+CKWGroupToolbarCtrl::CKWGroupToolbarCtrl() : CKWToolbarCtrl(GroupProfile()) {}
+
+HRESULT CKWToolbarCtrl::Create(IPWFrame* pParent, IKWData*) {
+  HRESULT hr = CKWControlBase::OnCreate(nullptr, nullptr);
+  if (FAILED(hr)) return hr;
+  CKWComPtr<IPWFrame> current;
+  if (pParent && FAILED(GetParent(&current))) pParent->AddChild(this);
+  SetAutoLayout(TRUE);
+  SetAnchor(u"TOPLEFT");
+  CKWStringW reference = GetXtmlPathPrefix();
+  reference.str() += u"Misc\\Trovary.xml|";
+  reference.str() += profile_.part;
+  part_ = nullptr;
+  if (FAILED(CreateFrameByXtml(reference.c_str(), &part_, static_cast<IPWElement*>(this), nullptr)) || !part_) {
+    TROVARY_LOG(kLogDetail, u"CKWToolbarCtrl::Create!no part %s", profile_.part);
+    return E_FAIL;
+  }
+  // The control is as large as its part: the window's area places it at its top left.
+  PWSize size{};
+  if (SUCCEEDED(part_->GetSize(&size))) SetSize(size.cx, size.cy);
+  CKWComPtr<IPWElement> part = part_.As<IPWElement>();
+  edit_ = nullptr;
+  FindChildFrame(part, u"edit", &edit_);
+  buttons_.clear();
+  for (const char16_t* name : profile_.buttons) {
+    CKWComPtr<IPWElement> button;
+    if (FindChildElement(part, name, &button)) buttons_.push_back(button);
+  }
+  areas_.clear();
+  for (const char16_t* name : profile_.areas) {
+    CKWComPtr<IPWFrame> area;
+    if (FindChildFrame(part, name, &area)) areas_.push_back(area);
+  }
+  return S_OK;
+}
+
+HRESULT CKWToolbarCtrl::Give(IPWFrame* frame, DWORD selector, IPWElement* element, IPWElement** out) {
+  if (!out) return E_POINTER;
+  if (frame != static_cast<IPWFrame*>(this) || selector != 0 || !element) return E_FAIL;
+  element->AddRef();
+  *out = element;
+  return S_OK;
+}
+
+HRESULT CKWToolbarCtrl::GetFocusEdit(IPWFrame* frame, DWORD selector, IPWElement** out) {
+  return Give(frame, selector, edit_ ? edit_.As<IPWElement>().get() : nullptr, out);
+}
+
+HRESULT CKWToolbarCtrl::GetFocusButton(IPWFrame* frame, DWORD selector, IPWElement** out) {
+  return Give(frame, selector, buttons_.empty() ? nullptr : buttons_.front().get(), out);
+}
+
+HRESULT CKWToolbarCtrl::FinalDestroy() {
+  edit_ = nullptr;
+  buttons_.clear();
+  areas_.clear();
+  part_ = nullptr;
+  return CKWControlBase::FinalDestroy();
+}
