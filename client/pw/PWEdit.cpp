@@ -10,10 +10,22 @@ HRESULT CPWEdit::InternalQueryInterface(REFIID riid, void** ppv) {
   return CPWElement::InternalQueryInterface(riid, ppv);
 }
 
+namespace {
+bool OnlyDigits(const char16_t* text) {
+  for (const char16_t* c = text; *c; ++c)
+    if (*c < u'0' || *c > u'9') return false;
+  return true;
+}
+}  // namespace
+
 bool CPWEdit::ApplyKindAttribute(const std::string& key, const std::u16string& value) {
   int32_t v = 0;
   if (key == "readonly") {
     readOnly_ = PWIsSet(value) ? TRUE : FALSE;
+    return true;
+  }
+  if (key == "numberonly") {
+    numberOnly_ = PWIsSet(value);
     return true;
   }
   if (key == "limit" && PWParseInts(value, &v, 1)) {
@@ -26,7 +38,8 @@ bool CPWEdit::ApplyKindAttribute(const std::string& key, const std::u16string& v
 void CPWEdit::DefaultAction(PWEventArgs* args) {
   if (readOnly_) return;
   if (args->id == kPWEventChar && args->text) {
-    ReplaceSel(args->text);
+    // A digits-only edit swallows every other character typed.
+    if (!numberOnly_ || OnlyDigits(args->text)) ReplaceSel(args->text);
     args->handled = TRUE;
   } else if (args->id == kPWEventKeyDown && args->key == kPWKeyBack) {
     if (selStart_ == selEnd_ && selStart_ > 0) --selStart_;

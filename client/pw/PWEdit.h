@@ -1,4 +1,5 @@
-// The single-line edit: its text (the element's text), a selection, a length limit and typing.
+// The single-line edit: its text (the element's text), a selection, a length limit and typing
+// ("numberonly": digits only).
 #pragma once
 
 #include "client/pw/PWElementImpl.h"
@@ -23,6 +24,7 @@ class CPWEdit : public CPWElement, public IPWEdit {
 
  private:
   BOOL readOnly_ = FALSE;
+  bool numberOnly_ = false;
   DWORD limit_ = 0;
   int32_t selStart_ = 0;
   int32_t selEnd_ = 0;

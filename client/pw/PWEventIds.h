@@ -62,6 +62,8 @@ enum PWEventId : DWORD {
   // The mouse moved over the element (`pt` in its client coordinates; the cursor position is
   // already where it moved to).
   kPWEventMouseMove = 46,
+  // A key was released (the key code in `key`); the edits leave it to their owners.
+  kPWEventKeyUp = 47,
   // A popup menu's chosen command: the command id is in PWEventArgs::param.
   kPWEventMenuCommand = 102,
   // The mouse message of a left click (button released over the element), in the element's

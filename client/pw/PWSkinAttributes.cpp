@@ -1,6 +1,8 @@
 #include "client/pw/PWSkinAttributes.h"
 
+#include "client/pixora/KWPicture.h"
 #include "client/pw/PWElementImpl.h"
+#include "client/pw/PWFramework.h"
 #include "client/pw/PWGive.h"
 
 namespace {
@@ -24,6 +26,18 @@ class CPWDrawObject : public IPWDrawObject, public CKWObjectRoot {
     if (!argb) return E_POINTER;
     if (!isColor_) return S_FALSE;
     *argb = color_;
+    return S_OK;
+  }
+  HRESULT GetNaturalSize(PWSize* size) override {
+    if (!size) return E_POINTER;
+    *size = PWSize{};
+    if (isColor_) return S_OK;
+    std::string file;
+    CKWComPtr<IPWSkinRoot> root;
+    if (FAILED(Util::PW::GetSkinRoot(nullptr, &root)) || !root || FAILED(root->ResolveSkinFile(picture_.c_str(), &file)))
+      file = CKWStringW(picture_).ToUtf8();
+    KWPictureInfo info;
+    if (SUCCEEDED(KWPicture::ReadInfo(file, &info))) *size = PWSize{info.width, info.height};
     return S_OK;
   }
 

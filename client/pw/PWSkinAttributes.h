@@ -16,6 +16,9 @@ struct IPWDrawObject : IUnknown {
   // S_FALSE (and nothing) for the other kind.
   virtual HRESULT GetPicture(CKWStringW* picture) = 0;
   virtual HRESULT GetColor(DWORD* argb) = 0;
+  // The size it has of its own: a picture's pixels (read from its file, through the skin folders
+  // or as a plain path), 0 x 0 for a colour or a picture that cannot be read.
+  virtual HRESULT GetNaturalSize(PWSize* size) = 0;
 
  protected:
   ~IPWDrawObject() = default;

@@ -76,6 +76,8 @@ enum PWKey : DWORD {
   kPWKeyTab = 0x09,
   kPWKeyReturn = 0x0D,
   kPWKeyEscape = 0x1B,
+  kPWKeyUp = 0x26,
+  kPWKeyDown = 0x28,
   kPWKeyF5 = 0x74,
   kPWKeyDelete = 0x2E,
   kPWKeyA = 0x41,

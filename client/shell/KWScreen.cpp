@@ -12,6 +12,8 @@ constexpr uint64_t Pack(int width, int height) {
 
 std::atomic<uint64_t> g_screenSize{Pack(Util::Shell::kDefaultScreenWidth, Util::Shell::kDefaultScreenHeight)};
 
+std::atomic<uint64_t> g_screenDpi{Pack(Util::Shell::kDefaultScreenDpi, Util::Shell::kDefaultScreenDpi)};
+
 }  // namespace
 
 namespace Util {
@@ -26,6 +28,16 @@ void GetPrimaryScreenSize(int* width, int* height) {
 void SetPrimaryScreenSize(int width, int height) { g_screenSize.store(Pack(width, height), std::memory_order_relaxed); }
 
 void ResetPrimaryScreenSize() { SetPrimaryScreenSize(kDefaultScreenWidth, kDefaultScreenHeight); }
+
+void GetScreenDpi(int* dpiX, int* dpiY) {
+  const uint64_t dpi = g_screenDpi.load(std::memory_order_relaxed);
+  if (dpiX) *dpiX = static_cast<int>(static_cast<uint32_t>(dpi >> 32));
+  if (dpiY) *dpiY = static_cast<int>(static_cast<uint32_t>(dpi & 0xFFFFFFFFu));
+}
+
+void SetScreenDpi(int dpiX, int dpiY) { g_screenDpi.store(Pack(dpiX, dpiY), std::memory_order_relaxed); }
+
+void ResetScreenDpi() { SetScreenDpi(kDefaultScreenDpi, kDefaultScreenDpi); }
 
 }  // namespace Shell
 }  // namespace Util

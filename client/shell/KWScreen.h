@@ -13,5 +13,12 @@ void GetPrimaryScreenSize(int* width, int* height);
 void SetPrimaryScreenSize(int width, int height);
 // Back to 1920 x 1080.
 void ResetPrimaryScreenSize();
+
+// The display's logical pixels per inch, across and down: 96 until the host (or a test) sets
+// other values.
+inline constexpr int kDefaultScreenDpi = 96;
+void GetScreenDpi(int* dpiX, int* dpiY);
+void SetScreenDpi(int dpiX, int dpiY);
+void ResetScreenDpi();
 }  // namespace Shell
 }  // namespace Util

@@ -117,6 +117,16 @@ bool PWDriver::Key(const std::u16string& path, DWORD key, DWORD modifiers) {
   return Raise(path, &a);
 }
 
+bool PWDriver::KeyUp(const std::u16string& path, DWORD key, DWORD modifiers) {
+  PWEventArgs a = Input(kPWEventKeyUp, modifiers);
+  a.key = key;
+  return Raise(path, &a);
+}
+
+bool PWDriver::Press(const std::u16string& path, DWORD key, DWORD modifiers) {
+  return Key(path, key, modifiers) && KeyUp(path, key, modifiers);
+}
+
 bool PWDriver::Type(const std::u16string& path, const std::u16string& text) {
   for (char16_t c : text) {
     std::u16string one(1, c);

@@ -37,6 +37,9 @@ class PWDriver {
   bool MoveMouseTo(PWPoint pt);
   bool Hover(const std::u16string& path);
   bool Key(const std::u16string& path, DWORD key, DWORD modifiers = 0);
+  // The key's release; Press is a key pressed and released, as a user types it.
+  bool KeyUp(const std::u16string& path, DWORD key, DWORD modifiers = 0);
+  bool Press(const std::u16string& path, DWORD key, DWORD modifiers = 0);
   // One character event per character.
   bool Type(const std::u16string& path, const std::u16string& text);
   // Notches forward (positive, up) or back.

@@ -45,6 +45,23 @@ class CUiEventLog : public IKWEventHandler, public CKWObjectRoot {
   std::vector<Entry> entries;
 };
 
+// What a search box shows: its visual state, whether its list is open, its text.
+inline DWORD BoxState(IKWComboSearchCtrl* box) {
+  DWORD state = 99;
+  box->GetState(&state);
+  return state;
+}
+inline bool BoxIsOpen(IKWComboSearchCtrl* box) {
+  BOOL open = FALSE;
+  box->IsDroppedDown(&open);
+  return open != FALSE;
+}
+inline CKWStringW BoxText(IKWComboSearchCtrl* box) {
+  CKWStringW text;
+  box->GetText(&text);
+  return text;
+}
+
 class SearchWindowFixture : public KWUiFixture {
  protected:
   void SetUp() override {
@@ -89,7 +106,8 @@ class SearchWindowFixture : public KWUiFixture {
 
   // The user replaces the box's text, one character at a time.
   void TypeText(const std::u16string& text) { driver_->Type(u"SearchCtrl/edit", text); }
-  void PressKey(DWORD key) { driver_->Key(u"SearchCtrl/edit", key); }
+  // A key pressed and released, as the user types it.
+  void PressKey(DWORD key) { driver_->Press(u"SearchCtrl/edit", key); }
 
   std::vector<std::string> Keywords() const {
     std::vector<std::string> words;

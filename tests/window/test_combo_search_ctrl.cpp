@@ -1,33 +1,14 @@
 // The search box control: its button between the drop-down and the eraser, the drop-down that
 // asks its owner first, Enter and the arrows, removal that a listener can refuse, and choosing.
-#include "tests/window/search_fixture.h"
+#include "tests/window/combo_search_fixture.h"
 
 #include "client/pw/IPWWidgets.h"
-#include "window/search/ComboSearchEvents.h"
 
 namespace {
 
 constexpr DWORD kKeyEnter = 13;
 constexpr DWORD kKeyEsc = 27;
 constexpr DWORD kKeyDown = 40;
-
-// Records the box's own events; answers the removal query with its cancel flag.
-class CBoxEventLog : public IPWElementEventSink, public CKWObjectRoot {
- public:
-  KW_BEGIN_INTERFACE_MAP()
-    KW_INTERFACE_ENTRY(IPWElementEventSink)
-  KW_END_INTERFACE_MAP()
-  HRESULT OnElementEvent(DWORD id, IPWElement*, PWEventArgs* args) override {
-    ids.push_back(id);
-    if (id == kComboSearchKey && args && args->data) keys.push_back(args->data->GetDWord("dwKey"));
-    if (id == kComboSearchItemRemoving && cancelRemoval && args && args->data) args->data->SetBool("bCancel", true);
-    return S_OK;
-  }
-  size_t Count(DWORD id) const { return std::count(ids.begin(), ids.end(), id); }
-  std::vector<DWORD> ids;
-  std::vector<DWORD> keys;
-  bool cancelRemoval = false;
-};
 
 class ComboSearchCtrlTest : public SearchWindowFixture {
  protected:

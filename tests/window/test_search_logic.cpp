@@ -1,43 +1,14 @@
 // The search box's logic: the typed keyword announced once typing pauses, Enter, the history in
 // the drop-down with its clear entry, and the history kept across windows.
-#include "tests/window/search_fixture.h"
+#include "tests/window/search_logic_fixture.h"
 
 #include "client/pw/IPWWidgets.h"
 #include "core/base/KWNamedEvents.h"
-#include "window/search/IKWSearchLogic.h"
 
 namespace {
 
 constexpr DWORD kKeyEnter = 13;
 constexpr DWORD kKeyBack = 8;
-
-using Words = std::vector<std::string>;
-
-class SearchLogicTest : public SearchWindowFixture {
- protected:
-  void SetUp() override {
-    SearchWindowFixture::SetUp();
-    client().SetText(u"Trovary_SearchClearUp", u"Clear history");
-    MakeLogic();
-  }
-  void TearDown() override {
-    logic_ = nullptr;
-    SearchWindowFixture::TearDown();
-  }
-  void MakeLogic() {
-    logic_ = nullptr;
-    ASSERT_TRUE(CoreCreateObject(KW_IID(IKWSearchLogic), &logic_));
-    logic_->SetMaxRecords(5);
-    ASSERT_EQ(S_OK, logic_->SetSearchCtrl(box_));
-  }
-  void Confirm(const std::u16string& text) {
-    box_->SetText(u"");
-    TypeText(text);
-    PressKey(kKeyEnter);
-    box_->ShowDropDown(FALSE);
-  }
-  CKWComPtr<IKWSearchLogic> logic_;
-};
 
 TEST_F(SearchLogicTest, TypingIsAnnouncedOnceTwoHundredMsAfterTheLastKey) {
   TypeText(u"  Foo ");
@@ -209,6 +180,10 @@ TEST_F(SearchLogicTest, EachWindowSavesItsOwnHistoryOnItsOwnClose) {
   CKWComPtr<IPWElement> otherEdit;
   otherBox->FindChild(u"edit", &otherEdit);
   otherEdit.As<IPWFrame>()->RaiseEvent(&enter);
+  PWEventArgs release;
+  release.id = kPWEventKeyUp;
+  release.key = kKeyEnter;
+  otherEdit.As<IPWFrame>()->RaiseEvent(&release);
 
   // The personal window closes and tells the collection's listeners so.
   CloseWindow();

@@ -19,3 +19,19 @@ enum KWComboSearchButtonMode : DWORD {
   kComboButtonDropDown = 0,
   kComboButtonErase = 1,
 };
+
+// The control's look: each state has its background and its button images.
+enum KWComboSearchState : DWORD {
+  kComboStateNormal = 0,
+  kComboStateHighlight = 1,
+  kComboStatePushed = 2,
+};
+inline constexpr DWORD kComboStateCount = 3;
+
+// Styles: 0 a search box (a press into the text opens the list, only the button has a
+// highlight), 1 and 2 a box that lights and presses as a whole; they differ in the edit's rows.
+enum KWComboSearchStyle : DWORD {
+  kComboStyleSearch = 0,
+  kComboStyleInset = 1,
+  kComboStyleFull = 2,
+};

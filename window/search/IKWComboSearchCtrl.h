@@ -7,10 +7,12 @@
 #include "client/basalt/KWData.h"
 #include "client/basalt/KWString.h"
 #include "client/pw/IPWElement.h"
+#include "client/pw/PWSkinAttributes.h"
 
 struct IKWComboSearchCtrl : IPWFrame {
   KW_DECLARE_IID("6D2A4E81-3B5C-4F17-A9E0-1C7B8D2F5161");
-  // The edit text is the control's text (IPWFrame::GetText and SetText).
+  // The edit text is the control's text (IPWFrame::GetText and SetText); the style
+  // (KWComboSearchStyle) is the frame's (IPWFrame::SetStyle and GetStyle).
   virtual HRESULT ClearList() = 0;
   virtual HRESULT AddItem(IKWData* item) = 0;
   // Fires kComboSearchItemRemoving, then kComboSearchItemRemoved unless a listener cancelled.
@@ -29,6 +31,32 @@ struct IKWComboSearchCtrl : IPWFrame {
   virtual HRESULT IsDroppedDown(BOOL* open) = 0;
   // KWComboSearchButtonMode.
   virtual HRESULT GetButtonMode(DWORD* mode) = 0;
+
+  // ---- look (KWComboSearchState) ----
+  // E_INVALIDARG above the pushed state.
+  virtual HRESULT SetState(DWORD state) = 0;
+  virtual HRESULT GetState(DWORD* state) = 0;
+  // The background of a state, shown at once when the control is in it; null: none.
+  virtual HRESULT SetStateBkg(DWORD state, IPWDrawObject* background) = 0;
+  virtual HRESULT GetStateBkg(DWORD state, IPWDrawObject** background) = 0;
+  // The button's image of a mode (KWComboSearchButtonMode) in a state.
+  virtual HRESULT SetButtonDraw(DWORD mode, DWORD state, IPWDrawObject* draw) = 0;
+  // Insets of the edit from the control's edges.
+  virtual HRESULT SetBorderSize(PWRect border) = 0;
+  virtual HRESULT GetBorderSize(PWRect* border) = 0;
+  // ---- the list ----
+  // The most the open list grows to (pixels), and the height of one entry.
+  virtual HRESULT SetListHeight(DWORD height) = 0;
+  virtual HRESULT GetListHeight(DWORD* height) = 0;
+  virtual HRESULT SetItemHeight(DWORD height) = 0;
+  virtual HRESULT GetItemHeight(DWORD* height) = 0;
+  // Below the control, or above it when it would reach past the screen's bottom.
+  virtual HRESULT PlaceDropDown() = 0;
+  // The highlighted entry (null: none); opening the list highlights the current one.
+  virtual HRESULT SetHoverItem(IKWData* item) = 0;
+  virtual HRESULT GetHoverItem(IKWData** item) = 0;
+  // -1 while none is current.
+  virtual HRESULT GetCurrentIndex(int32_t* index) = 0;
 
  protected:
   ~IKWComboSearchCtrl() = default;

@@ -1,6 +1,7 @@
 #include "window/search/KWBaseSearchLogic.h"
 
 #include "client/basalt/KWStringTable.h"
+#include "client/pw/PWEventIds.h"
 #include "client/services/IKWConfigService.h"
 #include "core/base/ConfigAccess.h"
 #include "core/base/KWCoreServices.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr char kRecordsKey[] = "arrRecords";
-constexpr DWORD kKeyEnter = 13;
 constexpr DWORD kClearEntryColor = 0xFF2786E4u;
 
 CKWStringW Normalised(CKWStringW text) {
@@ -40,6 +40,7 @@ CKWComPtr<IKWData> Entry(const char16_t* text) {
 CKWBaseSearchLogic::CKWBaseSearchLogic() : events_(this) {
   if (SUCCEEDED(CreateTimerDelegate(timer_, this))) ConnectHandler(timer_, &CKWBaseSearchLogic::OnTimer);
   if (SUCCEEDED(KWCreateDelegate(ctrlGone_, this))) ConnectHandler(ctrlGone_, &CKWBaseSearchLogic::OnCtrlGone);
+  if (SUCCEEDED(KWCreateDelegate(keySink_, this))) ConnectHandler(keySink_, &CKWBaseSearchLogic::OnKeyMessage);
 }
 
 CKWBaseSearchLogic::~CKWBaseSearchLogic() {
@@ -51,11 +52,15 @@ CKWBaseSearchLogic::~CKWBaseSearchLogic() {
   }
   DisconnectHandlers1(ctrlGone_);
   ReleaseDelegate(ctrlGone_);
+  DisconnectHandlers1(keySink_);
+  ReleaseDelegate(keySink_);
 }
 
 void CKWBaseSearchLogic::Detach() {
   events_.UnadviseAll();
   if (ctrl_ && ctrlGone_) ctrl_->RemoveDestroyListener(ctrlGone_.get());
+  if (CKWComPtr<IPWEventSource> source = ctrl_.As<IPWEventSource>(); source && keySink_)
+    source->UnadviseMessageSink(keySink_.get());
   ctrl_ = nullptr;
 }
 
@@ -66,10 +71,13 @@ HRESULT CKWBaseSearchLogic::SetSearchCtrl(IKWComboSearchCtrl* ctrl) {
   if (!ctrl_) return S_OK;
   CKWComPtr<IPWElement> element(static_cast<IPWElement*>(ctrl));
   events_.Advise(element, kComboSearchTextChanged, &CKWBaseSearchLogic::OnTextChanged);
-  events_.Advise(element, kComboSearchKey, &CKWBaseSearchLogic::OnKey);
   events_.Advise(element, kComboSearchItemChosen, &CKWBaseSearchLogic::OnItemChosen);
   events_.Advise(element, kComboSearchDropDown, &CKWBaseSearchLogic::OnDropDown);
   if (ctrlGone_) ctrl_->AddDestroyListener(ctrlGone_.get());
+  // The box acts on Enter's press (it closes or opens its list and may choose an entry); the
+  // release confirms what the box then holds.
+  if (CKWComPtr<IPWEventSource> source = ctrl_.As<IPWEventSource>(); source && keySink_)
+    source->AdviseMessageSink(keySink_.get());
   return S_OK;
 }
 
@@ -109,8 +117,8 @@ HRESULT CKWBaseSearchLogic::OnTimer(DWORD timerId) {
   return S_OK;
 }
 
-HRESULT CKWBaseSearchLogic::OnKey(PWEventArgs* args) {
-  if (!ctrl_ || !args || !args->data || args->data->GetDWord("dwKey") != kKeyEnter) return S_OK;
+HRESULT CKWBaseSearchLogic::OnKeyMessage(DWORD, PWEventArgs* message, DWORD, DWORD, DWORD) {
+  if (!ctrl_ || !message || message->id != kPWEventKeyUp || message->key != kPWKeyReturn) return S_OK;
   CKWStringW typed;
   ctrl_->GetText(&typed);
   CKWStringW keyword = Normalised(typed);

@@ -1,6 +1,6 @@
 // The logic behind the search box of both collection windows: the typed text, trimmed and
 // lower-cased, becomes the window's keyword and is announced as UI event 27 once typing pauses
-// for 200 ms; Enter announces it at once and keeps the text as typed in the history, newest
+// for 200 ms; Enter, once released (after the box took its press), announces it at once and keeps the text as typed in the history, newest
 // first, which the drop-down offers with an entry that clears it. Each window's logic saves its
 // own history when its own search box goes with its window.
 #pragma once
@@ -31,7 +31,7 @@ class CKWBaseSearchLogic : public IKWSearchLogic, public CKWObjectRoot {
 
   // ---- handlers ----
   HRESULT OnTextChanged(PWEventArgs* args);
-  HRESULT OnKey(PWEventArgs* args);
+  HRESULT OnKeyMessage(DWORD elementId, PWEventArgs* message, DWORD p1, DWORD p2, DWORD p3);
   HRESULT OnItemChosen(PWEventArgs* args);
   HRESULT OnDropDown(PWEventArgs* args);
   HRESULT OnTimer(DWORD timerId);
@@ -53,4 +53,5 @@ class CKWBaseSearchLogic : public IKWSearchLogic, public CKWObjectRoot {
   CKWElementEventMap<CKWBaseSearchLogic> events_;
   CKWComPtr<CKWTimerDelegate<CKWBaseSearchLogic>> timer_;
   CKWComPtr<CKWDestroyDelegate<CKWBaseSearchLogic>> ctrlGone_;
+  CKWComPtr<CKWMessageSinkDelegate<CKWBaseSearchLogic>> keySink_;
 };

@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr DWORD kKeyEnter = 13;
-constexpr DWORD kKeyUp = 38;
-constexpr DWORD kKeyDown = 40;
-constexpr DWORD kKeyEsc = 27;
-
 template <class I>
 CKWComPtr<I> MakeChild(IPWFrame* parent, const char16_t* name) {
   CKWComPtr<IPWFrame> frame;
@@ -28,6 +23,15 @@ bool NotInEdit(IKWData* item) {
   return item && SUCCEEDED(item->GetData("infUserData", &user)) && user && user->GetBool("bNotInEdit");
 }
 
+// The framework messages that move the look: the pointer entering and leaving, a press and its
+// release.
+constexpr DWORD kStateInputs[][3] = {
+    {kComboStateNormal, kComboStateHighlight, kPWEventMouseEnter},
+    {kComboStateHighlight, kComboStateNormal, kPWEventMouseLeave},
+    {kComboStateHighlight, kComboStatePushed, kPWEventMouseDown},
+    {kComboStatePushed, kComboStateNormal, kPWEventMouseUp},
+};
+
 }  // namespace
 
 CKWComboSearchCtrl::CKWComboSearchCtrl() : events_(this) {
@@ -40,7 +44,7 @@ IPWElement* CKWComboSearchCtrl::Me() { return static_cast<IPWElement*>(static_ca
 HRESULT CKWComboSearchCtrl::OnCreate(IKWData* attributes, IKWData* data) {
   HRESULT hr = CKWFrameForwarder::OnCreate(attributes, data);
   Build();
-  return edit_ && button_ && list_ ? hr : E_FAIL;
+  return edit_ && button_ && list_ && states_ ? hr : E_FAIL;
 }
 
 void CKWComboSearchCtrl::Build() {
@@ -49,10 +53,24 @@ void CKWComboSearchCtrl::Build() {
   edit_ = MakeChild<IPWEdit>(me, u"edit");
   button_ = MakeChild<IPWButton>(me, u"SearchButton");
   list_ = MakeChild<IPWPopupList>(me, u"ComboBoxList");
-  if (CKWComPtr<IPWFrame> list = list_.As<IPWFrame>()) list->SetHidden(TRUE);
-  if (edit_) events_.Advise(edit_.As<IPWElement>(), kPWEventTextChanged, &CKWComboSearchCtrl::OnEditTextChanged);
-  if (button_) events_.Advise(button_.As<IPWElement>(), kPWEventClick, &CKWComboSearchCtrl::OnButtonClick);
-  if (list_) events_.Advise(list_.As<IPWElement>(), kPWEventListItemChosen, &CKWComboSearchCtrl::OnListChoice);
+  if (CKWComPtr<IPWFrame> list = ListFrame()) list->SetHidden(TRUE);
+  if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IPWStateObject), &states_)) && states_) {
+    for (DWORD s = 0; s < kComboStateCount; ++s) states_->AddState(s);
+    for (const auto& t : kStateInputs) states_->AddTransition(t[0], t[1], t[2]);
+    states_->SetCurrentState(kComboStateNormal);
+  }
+  if (CKWComPtr<IPWElement> edit = edit_.As<IPWElement>()) {
+    events_.Advise(edit, kPWEventTextChanged, &CKWComboSearchCtrl::OnEditTextChanged);
+    events_.Advise(edit, kPWEventFocus, &CKWComboSearchCtrl::OnEditFocus);
+    events_.Advise(edit, kPWEventBlur, &CKWComboSearchCtrl::OnEditBlur);
+  }
+  if (CKWComPtr<IPWElement> list = list_.As<IPWElement>()) {
+    events_.Advise(list, kPWEventListItemChosen, &CKWComboSearchCtrl::OnListChoice);
+    events_.Advise(list, kPWEventMouseMove, &CKWComboSearchCtrl::OnListPointer);
+    events_.Advise(list, kPWEventMouseEnter, &CKWComboSearchCtrl::OnListPointer);
+    events_.Advise(list, kPWEventMouseDown, &CKWComboSearchCtrl::OnListPress);
+  }
+  FollowEnabled();
 }
 
 HRESULT CKWComboSearchCtrl::FinalDestroy() {
@@ -60,8 +78,13 @@ HRESULT CKWComboSearchCtrl::FinalDestroy() {
   edit_ = nullptr;
   button_ = nullptr;
   list_ = nullptr;
+  states_ = nullptr;
   items_.clear();
   current_ = nullptr;
+  hover_ = nullptr;
+  backgrounds_ = {};
+  listBkg_ = itemNormalBkg_ = itemHighlightBkg_ = nullptr;
+  buttonLook_ = CKWComboSearchButton();
   return CKWFrameForwarder::FinalDestroy();
 }
 
@@ -77,25 +100,39 @@ HRESULT CKWComboSearchCtrl::GetText(CKWStringW* text) {
   }
   return edit_->GetEditText(text);
 }
+bool CKWComboSearchCtrl::IsEmptyText() {
+  CKWStringW text;
+  GetText(&text);
+  return text.IsEmpty();
+}
 HRESULT CKWComboSearchCtrl::SetFocus() {
-  if (CKWComPtr<IPWFrame> edit = edit_.As<IPWFrame>()) return edit->SetFocus();
+  if (CKWComPtr<IPWFrame> edit = EditFrame()) return edit->SetFocus();
   return CKWFrameForwarder::SetFocus();
+}
+HRESULT CKWComboSearchCtrl::GetAccessibleName(CKWStringW* name) { return GetText(name); }
+HRESULT CKWComboSearchCtrl::GetAccessibleRole(DWORD* role) {
+  if (!role) return E_POINTER;
+  *role = kPWRoleComboBox;
+  return S_OK;
 }
 
 HRESULT CKWComboSearchCtrl::OnEditTextChanged(PWEventArgs*) {
-  CKWStringW text;
-  GetText(&text);
-  buttonMode_ = text.IsEmpty() ? kComboButtonDropDown : kComboButtonErase;
+  buttonLook_.SetMode(IsEmptyText() ? kComboButtonDropDown : kComboButtonErase);
   current_ = nullptr;
+  // The button's width follows its images, which differ by mode.
+  LayoutParts();
   FireOwn(kComboSearchTextChanged, nullptr);
   return S_OK;
 }
 
-HRESULT CKWComboSearchCtrl::OnButtonClick(PWEventArgs* args) {
-  if (args) args->handled = TRUE;
-  if (buttonMode_ == kComboButtonErase) return SetText(u"");
-  BOOL open = open_;
-  return ShowDropDown(open ? FALSE : TRUE);
+HRESULT CKWComboSearchCtrl::OnEditFocus(PWEventArgs*) {
+  FireOwn(kComboSearchFocus, nullptr);
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::OnEditBlur(PWEventArgs*) {
+  FireOwn(kComboSearchBlur, nullptr);
+  ShowDropDown(FALSE);
+  return S_OK;
 }
 
 // ---- events ----
@@ -105,58 +142,6 @@ void CKWComboSearchCtrl::FireOwn(DWORD id, IKWData* data) {
   own.data = data;
   CKWComPtr<IPWElement> me(Me());
   CKWFrameForwarder::OnEvent(me, &own);
-}
-
-HRESULT CKWComboSearchCtrl::OnEvent(IPWElement* sender, PWEventArgs* args) {
-  if (!args) return E_POINTER;
-  CKWComPtr<IPWElement> edit = edit_.As<IPWElement>();
-  const bool fromBox = sender == Me() || (edit && sender == edit.get());
-  if (fromBox && args->id == kPWEventKeyDown) {
-    OnKey(args);
-    return S_OK;
-  }
-  // A click into the text area opens the drop-down.
-  if (edit && sender == edit.get() && args->id == kPWEventClick) {
-    ShowDropDown(TRUE);
-    return S_OK;
-  }
-  return CKWFrameForwarder::OnEvent(sender, args);
-}
-
-void CKWComboSearchCtrl::OnKey(PWEventArgs* args) {
-  CKWComPtr<IKWData> key;
-  Util::Data::CreateKWData(&key);
-  key->SetDWord("dwKey", args->key);
-  FireOwn(kComboSearchKey, key);
-  switch (args->key) {
-    case kKeyEnter:
-      args->handled = TRUE;
-      if (open_) {
-        ShowDropDown(FALSE);
-        CKWComPtr<IKWData> current = current_;
-        SelectItem(current);
-      } else {
-        ShowDropDown(TRUE);
-        current_ = nullptr;
-      }
-      break;
-    case kKeyUp:
-    case kKeyDown:
-      args->handled = TRUE;
-      ShowDropDown(TRUE);
-      MoveCurrent(args->key == kKeyDown);
-      break;
-    case kKeyEsc:
-    default: break;
-  }
-}
-
-void CKWComboSearchCtrl::MoveCurrent(bool down) {
-  if (items_.empty()) return;
-  const int at = IndexOf(current_);
-  int next = at < 0 ? (down ? 0 : static_cast<int>(items_.size()) - 1) : at + (down ? 1 : -1);
-  if (next < 0 || next >= static_cast<int>(items_.size())) return;
-  current_ = items_[next];
 }
 
 // ---- the list ----
@@ -198,6 +183,7 @@ HRESULT CKWComboSearchCtrl::RemoveItem(IKWData* item) {
   FireOwn(kComboSearchItemRemoving, notice);
   if (notice->GetBool("bCancel")) return S_FALSE;
   if (current_.get() == item) SelectItem(nullptr);
+  if (hover_.get() == item) hover_ = nullptr;
   CKWComPtr<IKWData> keep(item);
   items_.erase(items_.begin() + IndexOf(item));
   RefillShownList();
@@ -224,8 +210,9 @@ HRESULT CKWComboSearchCtrl::SelectItem(IKWData* item) {
   // Setting the text first: its change notice drops the current entry, which is set after it.
   if (item && !NotInEdit(item)) SetText(TextOf(item).c_str());
   current_ = chosen;
+  hover_ = chosen;
   if (edit_) edit_->SetSel(0, -1);
-  if (CKWComPtr<IPWFrame> edit = edit_.As<IPWFrame>()) edit->SetFocus();
+  if (CKWComPtr<IPWFrame> edit = EditFrame()) edit->SetFocus();
   CKWComPtr<IKWData> notice;
   Util::Data::CreateKWData(&notice);
   if (chosen) notice->SetData("infItem", chosen);
@@ -239,6 +226,26 @@ HRESULT CKWComboSearchCtrl::GetCurrentItem(IKWData** item) {
   *item = nullptr;
   if (!current_) return S_FALSE;
   current_.CopyTo(item);
+  return S_OK;
+}
+
+HRESULT CKWComboSearchCtrl::GetCurrentIndex(int32_t* index) {
+  if (!index) return E_POINTER;
+  *index = IndexOf(current_);
+  return S_OK;
+}
+
+HRESULT CKWComboSearchCtrl::SetHoverItem(IKWData* item) {
+  if (item && IndexOf(item) < 0) return E_INVALIDARG;
+  hover_ = item;
+  return S_OK;
+}
+
+HRESULT CKWComboSearchCtrl::GetHoverItem(IKWData** item) {
+  if (!item) return E_POINTER;
+  *item = nullptr;
+  if (!hover_) return S_FALSE;
+  hover_.CopyTo(item);
   return S_OK;
 }
 
@@ -264,7 +271,7 @@ HRESULT CKWComboSearchCtrl::OnListChoice(PWEventArgs* args) {
 }
 
 HRESULT CKWComboSearchCtrl::ShowDropDown(BOOL open) {
-  CKWComPtr<IPWFrame> list = list_.As<IPWFrame>();
+  CKWComPtr<IPWFrame> list = ListFrame();
   if (!open) {
     if (open_ && list) list->SetHidden(TRUE);
     open_ = FALSE;
@@ -273,7 +280,10 @@ HRESULT CKWComboSearchCtrl::ShowDropDown(BOOL open) {
   if (open_) return S_OK;
   FireOwn(kComboSearchDropDown, nullptr);
   if (items_.empty()) return S_FALSE;
+  // The entry shown in the box is the one highlighted when the list opens.
+  hover_ = current_;
   open_ = TRUE;
+  PlaceDropDown();
   if (list) list->SetHidden(FALSE);
   return S_OK;
 }
@@ -286,6 +296,6 @@ HRESULT CKWComboSearchCtrl::IsDroppedDown(BOOL* open) {
 
 HRESULT CKWComboSearchCtrl::GetButtonMode(DWORD* mode) {
   if (!mode) return E_POINTER;
-  *mode = buttonMode_;
+  *mode = buttonLook_.Mode();
   return S_OK;
 }

@@ -1,7 +1,9 @@
 #include "window/toolbars/KWBaseSubToolbarLogic.h"
 
+#include "client/pw/PWEventIds.h"
 #include "items/base/KWControlHelpers.h"
 #include "items/base/UiEventIds.h"
+#include "window/search/ComboSearchEvents.h"
 
 namespace {
 
@@ -18,9 +20,29 @@ CKWComPtr<IKWComboSearchCtrl> FindCategoryCombo(IPWFrame* frame) {
   return combo.As<IKWComboSearchCtrl>();
 }
 
+CKWBaseSubToolbarLogic::CKWBaseSubToolbarLogic() {
+  if (SUCCEEDED(KWCreateDelegate(keySink_, this))) ConnectHandler(keySink_, &CKWBaseSubToolbarLogic::OnComboMessage);
+}
+
+CKWBaseSubToolbarLogic::~CKWBaseSubToolbarLogic() {
+  Detach();
+  DisconnectHandlers1(keySink_);
+  ReleaseDelegate(keySink_);
+}
+
+void CKWBaseSubToolbarLogic::Detach() {
+  if (CKWComPtr<IPWEventSource> source = combo_.As<IPWEventSource>(); source && keySink_)
+    source->UnadviseMessageSink(keySink_.get());
+  combo_ = nullptr;
+  remembered_ = nullptr;
+}
+
 HRESULT CKWBaseSubToolbarLogic::Init(IPWFrame* frame, IKWData*) {
+  Detach();
   frame_ = frame;
   combo_ = FindCategoryCombo(frame);
+  if (CKWComPtr<IPWEventSource> source = combo_.As<IPWEventSource>(); source && keySink_)
+    source->AdviseMessageSink(keySink_.get());
   return S_OK;
 }
 
@@ -36,4 +58,65 @@ HRESULT CKWBaseSubToolbarLogic::OnEvent(DWORD eventId, DWORD, const char16_t*, I
   if (data->GetDWord("dwItemType") == kRichTextItemType && data->GetDWord("dwCategory") == kRichTextAllCategory)
     combo_->SelectByIndex(0);
   return S_OK;
+}
+
+// ---- the keyboard ----
+HRESULT CKWBaseSubToolbarLogic::OnComboMessage(DWORD elementId, PWEventArgs* message, DWORD, DWORD, DWORD) {
+  DWORD comboId = 0;
+  if (!combo_ || !message || message->id != kPWEventKeyDown || FAILED(combo_->GetElementId(&comboId)) ||
+      elementId != comboId)
+    return S_OK;
+  const DWORD key = message->key;
+  // The combo leaves these to the navigation here.
+  if (key == kPWKeyUp || key == kPWKeyDown || key == kPWKeyReturn || key == kPWKeyEscape) message->handled = TRUE;
+  BOOL open = FALSE;
+  combo_->IsDroppedDown(&open);
+  switch (key) {
+    case kPWKeyTab:
+      if (open) ChooseRemembered();
+      break;
+    case kPWKeyReturn:
+      if (open) {
+        ChooseRemembered();
+      } else {
+        combo_->SetState(kComboStatePushed);
+        remembered_ = nullptr;
+        combo_->GetCurrentItem(&remembered_);
+      }
+      break;
+    case kPWKeyEscape: ChooseRemembered(); break;
+    case kPWKeyUp:
+    case kPWKeyDown:
+      combo_->SetState(kComboStatePushed);
+      MoveRemembered(key == kPWKeyDown);
+      break;
+    default: break;
+  }
+  return S_OK;
+}
+
+void CKWBaseSubToolbarLogic::ChooseRemembered() {
+  CKWComPtr<IKWData> chosen = remembered_;
+  remembered_ = nullptr;
+  combo_->SetState(kComboStateNormal);
+  // Without a highlight the category shown stays chosen: choosing none would leave the combo
+  // with no current entry, from which the arrows find nothing to move on from.
+  if (chosen) combo_->SelectItem(chosen);
+}
+
+void CKWBaseSubToolbarLogic::MoveRemembered(bool down) {
+  if (!remembered_) combo_->GetCurrentItem(&remembered_);
+  DWORD count = 0;
+  combo_->GetItemCount(&count);
+  int at = -1;
+  for (DWORD i = 0; i < count && at < 0; ++i) {
+    CKWComPtr<IKWData> item;
+    if (SUCCEEDED(combo_->GetItemAt(i, &item)) && item == remembered_) at = static_cast<int>(i);
+  }
+  if (at < 0) return;
+  const int next = at + (down ? 1 : -1);
+  CKWComPtr<IKWData> item;
+  if (next < 0 || FAILED(combo_->GetItemAt(static_cast<DWORD>(next), &item)) || !item) return;
+  combo_->SetHoverItem(item);
+  remembered_ = item;
 }

@@ -42,6 +42,9 @@ HRESULT CKWCategorySubToolbarLogic::Init(IPWFrame* frame, IKWData* data) {
 }
 
 void CKWCategorySubToolbarLogic::Fill() {
+  // The open list shows as many entries as the window's profile asks for.
+  DWORD itemHeight = 0;
+  if (SUCCEEDED(combo_->GetItemHeight(&itemHeight))) combo_->SetListHeight(itemHeight * profile_.listRows);
   combo_->BeginUpdate();
   for (size_t i = 0; i < profile_.count; ++i) AddCategoryItem(profile_.categories[i]);
   combo_->SelectByIndex(0);
