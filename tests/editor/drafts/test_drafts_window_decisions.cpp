@@ -62,14 +62,7 @@ class DraftsWindowDecisionsTest : public EditorLogicFixture {
     note_ = Note(kLid, u"t", empty ? u"" : u"<p>a</p>");
     if (isNew) note_->SetString(ItemKey::uuidId, u"");
     mgr_->SetItem(kLid, note_.get());
-    CKWComPtr<IKWCollectionView> view;
-    ASSERT_EQ(S_OK, CKWEmbedViewHolder::GetInstance()->Get(window_.get(), note_.get(), &view));
-    editor_ = view.As<IBaseRichEditor>();
-    CKWComPtr<IUnknown> logic;
-    view->GetLogic(&logic);
-    logic_ = logic.As<IKWRichEditorLogic>();
-    ASSERT_TRUE(editor_ && logic_);
-    page_ = CPWPageModel::ShowIn(View());
+    TakeEmbeddedEditor(note_.get());
     PageLoaded();
     ASSERT_EQ(logic_->LoadData(note_.get()), S_OK);
     if (shown) ContentShown();

@@ -13,7 +13,6 @@
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
 #include "items/base/UiTimerIds.h"
-#include "items/viewfactories/KWViewHolders.h"
 #include "tests/editor/editor_logic_support.h"
 
 namespace {
@@ -122,14 +121,7 @@ class DraftsWindowEventsTest : public EditorLogicFixture {
   void EditStoredNote() {
     CKWComPtr<IKWData> note = NoteWithDraft(kEdited, u"draft");
     Store(note);
-    CKWComPtr<IKWCollectionView> view;
-    ASSERT_EQ(S_OK, CKWEmbedViewHolder::GetInstance()->Get(window_.get(), note.get(), &view));
-    editor_ = view.As<IBaseRichEditor>();
-    CKWComPtr<IUnknown> logic;
-    view->GetLogic(&logic);
-    logic_ = logic.As<IKWRichEditorLogic>();
-    ASSERT_TRUE(editor_ && logic_);
-    page_ = CPWPageModel::ShowIn(View());
+    TakeEmbeddedEditor(note.get());
     Show(note.get());
     Type(u"<p>typed</p>", u"typed");
     client().RunLoopsUntilIdle();
