@@ -13,6 +13,7 @@
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
 #include "items/base/UiTimerIds.h"
+#include "tests/editor/drafts/drafts_window_support.h"
 #include "tests/editor/editor_logic_support.h"
 
 namespace {
@@ -137,14 +138,9 @@ class DraftsWindowEventsTest : public EditorLogicFixture {
     client().RunLoopsUntilIdle();
   }
   void MakeNewDraft(DWORD lid) { manager_->OnNewDraftId(-2, Tree({{"dwId", lid}}).get()); }
-  DWORD NewDraft() {
-    DWORD lid = 0;
-    manager_->GetNewDraftLocalID(&lid);
-    return lid;
-  }
+  DWORD NewDraft() { return draftstest::NewDraftOf(manager_.get()); }
   void Fire(DWORD id, DWORD p2 = 0, IKWData* data = nullptr) {
-    CKWEventCenter::GetInstance()->Fire(kWndKey, id, p2, u"", data);
-    client().RunLoopsUntilIdle();
+    draftstest::FireWindowEvent(client(), kWndKey, id, p2, data);
   }
   size_t Queued() {
     CKWAppTaskMgr* tasks = CKWAppTaskMgr::Find();
