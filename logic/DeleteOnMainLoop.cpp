@@ -24,6 +24,7 @@ void KWDeleteOnMainLoop(CKWObjectRoot* self) {
     delete self;
     return;
   }
-  // A loop that refuses the task deletes it, and with it the object.
-  main->PostTask(new CKWDeleteTask(self));
+  // A loop that refuses the task deletes it, and with it the object; so does a post that finds
+  // the loop gone meanwhile.
+  Util::Misc::PostToMainThreadLoop(new CKWDeleteTask(self));
 }

@@ -441,9 +441,8 @@ std::string OriginOf(const std::string& url, const std::string& base) {
 
 void Post(const std::shared_ptr<KWHttpTransfer>& transfer, KWHttpNotice notice, DWORD a, DWORD b,
           std::u16string text) {
-  Relay::MessageLoop* loop = Util::Misc::GetMainThreadLoop();
-  if (!loop) return;
-  loop->PostTask(new NoticeTask(transfer, notice, a, b, std::move(text)));
+  if (!Util::Misc::GetMainThreadLoop()) return;
+  Util::Misc::PostToMainThreadLoop(new NoticeTask(transfer, notice, a, b, std::move(text)));
 }
 
 }  // namespace KWHttpEngine

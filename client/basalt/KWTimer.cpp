@@ -153,14 +153,14 @@ void TimerService::ThreadMain() {
       wake.wait_for(lock, std::chrono::milliseconds(next - now));
       continue;
     }
-    Relay::MessageLoop* loop = Util::Misc::GetMainThreadLoop();
-    if (!loop) {
+    if (!Util::Misc::GetMainThreadLoop()) {
       wake.wait_for(lock, kNoLoopRetry);
       continue;
     }
     firePosted = true;
     lock.unlock();
-    bool posted = loop->PostTask(new CFireTimersTask);
+    // Posted through the installation: the host may take its loop down at any moment.
+    bool posted = Util::Misc::PostToMainThreadLoop(new CFireTimersTask);
     lock.lock();
     if (!posted) wake.wait_for(lock, kNoLoopRetry);
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -110,8 +111,18 @@ BOOL IsInitAsyncMsgLoop();
 Relay::MessageLoop* GetLogicThreadLoop();
 Relay::MessageLoop* GetMainThreadLoop();
 // Installs the loops (not owned); both null tears the set-up down again. The set-up counts as
-// done while both loops are installed.
+// done while both loops are installed. It returns once no post made through PostToMainThreadLoop
+// or PostToLogicThreadLoop is still inside a loop it replaced, so the caller may then destroy
+// that loop (a thread that is itself inside such a post does not wait for it).
 void SetAsyncMsgLoops(Relay::MessageLoop* mainLoop, Relay::MessageLoop* logicLoop);
+// Posts to the installed loop, which owns the task from then on; without one the task is cleared
+// and deleted. True when the loop queued it. Threads other than the loop's own post this way: a
+// loop read with Get*ThreadLoop may be taken down before its PostTask is reached.
+bool PostToMainThreadLoop(Relay::Task* task);
+bool PostToLogicThreadLoop(Relay::Task* task);
+// Called (on the switching thread) when SetAsyncMsgLoops finds posts still inside a loop it
+// replaced, before it waits for them; null: none.
+void SetLoopSwitchWaitObserver(std::function<void()> observer);
 
 // Marks the start and end of a posted task for the client's task log; the start answers a
 // cookie for the end.

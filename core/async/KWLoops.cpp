@@ -2,11 +2,10 @@
 
 namespace {
 
-bool PostTo(Relay::MessageLoop* (*getLoop)(), Relay::Task* task) {
+bool PostTo(Relay::MessageLoop* (*getLoop)(), bool (*post)(Relay::Task*), Relay::Task* task) {
   if (!task) return false;
-  Relay::MessageLoop* loop = Util::Misc::IsInitAsyncMsgLoop() ? getLoop() : nullptr;
-  if (loop) {
-    loop->PostTask(task);  // the loop owns it now, posted or refused
+  if (Util::Misc::IsInitAsyncMsgLoop() && getLoop()) {
+    post(task);  // a loop owns it now, posted or refused
     return true;
   }
   // A task that no loop takes would otherwise leak, and with it the references it holds.
@@ -17,6 +16,10 @@ bool PostTo(Relay::MessageLoop* (*getLoop)(), Relay::Task* task) {
 
 }  // namespace
 
-bool PostLogicTask(Relay::Task* task) { return PostTo(&Util::Misc::GetLogicThreadLoop, task); }
+bool PostLogicTask(Relay::Task* task) {
+  return PostTo(&Util::Misc::GetLogicThreadLoop, &Util::Misc::PostToLogicThreadLoop, task);
+}
 
-bool PostMainTask(Relay::Task* task) { return PostTo(&Util::Misc::GetMainThreadLoop, task); }
+bool PostMainTask(Relay::Task* task) {
+  return PostTo(&Util::Misc::GetMainThreadLoop, &Util::Misc::PostToMainThreadLoop, task);
+}

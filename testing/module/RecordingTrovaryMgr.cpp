@@ -72,11 +72,11 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
   }
   HRESULT DeleteItemOnIndependentWnd(DWORD dwLocalId) override {
     Record("DeleteItemOnIndependentWnd", dwLocalId, 0, u"", nullptr);
-    return S_OK;
+    return DeleteItemResult();
   }
   HRESULT DeleteItem(DWORD dwLocalId, BOOL bNoPrompt) override {
     Record("DeleteItem", dwLocalId, bNoPrompt, u"", nullptr);
-    return S_OK;
+    return DeleteItemResult();
   }
   HRESULT DeleteItems(IKWArray* pLocalIds) override {
     Record("DeleteItems", 0, 0, u"", pLocalIds);
@@ -483,6 +483,10 @@ class CKWRecordingTrovaryMgr : public ITrovaryMgr, public CKWObjectRoot {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->calls.push_back({op, lid, kind, text ? text : u"", object});
   }
+  HRESULT DeleteItemResult() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->deleteItemResult;
+  }
 
   std::shared_ptr<RecordingTrovaryMgr::State> state_;
 };
@@ -602,6 +606,11 @@ void RecordingTrovaryMgr::SetHtmlFileAnswer(const std::u16string& path) {
 void RecordingTrovaryMgr::AddRelatedFile(const std::u16string& name) {
   std::lock_guard<std::mutex> lock(state_->mutex);
   state_->relatedFiles.push_back(name);
+}
+
+void RecordingTrovaryMgr::SetDeleteItemAnswer(HRESULT result) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->deleteItemResult = result;
 }
 
 void RecordingTrovaryMgr::SetSelectedCategory(DWORD category) {

@@ -77,6 +77,7 @@ class RecordingTrovaryMgr {
     std::vector<std::u16string> relatedFiles;  // the names IsRelatedFile answers TRUE for
     bool answerCategory = false;  // GetSelectedCategory leaves its out place alone otherwise
     DWORD selectedCategory = 0;
+    HRESULT deleteItemResult = S_OK;  // what DeleteItem and DeleteItemOnIndependentWnd answer
   };
 
   RecordingTrovaryMgr();
@@ -135,6 +136,8 @@ class RecordingTrovaryMgr {
   void SetHtmlFileAnswer(const std::u16string& path);
   // IsRelatedFile answers TRUE for this name from now on (for any item).
   void AddRelatedFile(const std::u16string& name);
+  // What DeleteItem and DeleteItemOnIndependentWnd answer from now on (a declined prompt: E_FAIL).
+  void SetDeleteItemAnswer(HRESULT result);
 
  private:
   std::shared_ptr<State> state_;

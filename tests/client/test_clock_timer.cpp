@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -423,6 +426,79 @@ TEST_F(KWTimerTest, RealClockFiresOnTheMainLoop) {
   mainLoop.Stop();  // the firing task has ended, references included
   EXPECT_EQ(0u, KWTimer::GetTimerCount());
   EXPECT_EQ(1, a->fires);
+
+  Util::Misc::SetAsyncMsgLoops(savedMain, savedLogic);
+}
+
+// A main loop that holds whoever posts to it inside PostTask until it is let go, then refuses the
+// task; what happens is logged in order.
+class HeldLoop : public Relay::MessageLoop {
+ public:
+  bool PostTask(Relay::Task* task) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      entered_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+      log_.push_back("post left");
+      left_ = true;
+      changed_.notify_all();
+    }
+    delete task;
+    return false;
+  }
+  bool IsCurrentThread() const override { return false; }
+  void WaitEntered() { Wait([this] { return entered_; }); }
+  void WaitLeft() { Wait([this] { return left_; }); }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+  void Note(const std::string& what) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.push_back(what);
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+  }
+
+ private:
+  template <class Pred>
+  void Wait(Pred pred) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, pred);
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool entered_ = false, released_ = false, left_ = false;
+  std::vector<std::string> log_;
+};
+
+// The host takes its loops down after each piece of work and destroys them; the timer thread may
+// be on its way into the main loop then. Taking the loop down waits until it is out again.
+TEST_F(KWTimerTest, TakingTheMainLoopDownWaitsForTheTimerThreadToLeaveIt) {
+  Relay::MessageLoop* savedMain = Util::Misc::GetMainThreadLoop();
+  Relay::MessageLoop* savedLogic = Util::Misc::GetLogicThreadLoop();
+  KWClock::UseRealClock();
+  auto mainLoop = std::make_unique<HeldLoop>();
+  Relay::ManualMessageLoop logicLoop;
+  Util::Misc::SetAsyncMsgLoops(mainLoop.get(), &logicLoop);
+  CKWComPtr<Timer> a = Make("a");
+  ASSERT_EQ(S_OK, KWTimer::SetTimeout(0, a, 1));
+  mainLoop->WaitEntered();
+
+  // The loop is let go only once the switch waits for it; a switch that does not wait returns first.
+  Util::Misc::SetLoopSwitchWaitObserver([&] { mainLoop->Release(); });
+  Util::Misc::SetAsyncMsgLoops(nullptr, nullptr);
+  mainLoop->Note("taken down");
+  Util::Misc::SetLoopSwitchWaitObserver(nullptr);
+  mainLoop->Release();
+  mainLoop->WaitLeft();
+  EXPECT_EQ((std::vector<std::string>{"post left", "taken down"}), mainLoop->Log());
+  mainLoop.reset();
+  EXPECT_TRUE(fired_.empty());
 
   Util::Misc::SetAsyncMsgLoops(savedMain, savedLogic);
 }

@@ -288,6 +288,47 @@ TEST_F(AsyncMsgLoopsTest, NotInitialisedUntilBothLoopsAreSet) {
   EXPECT_EQ(nullptr, Util::Misc::GetMainThreadLoop());
 }
 
+// A loop whose PostTask switches the installed loops before it queues the task.
+class SwitchingLoop : public Relay::MessageLoop {
+ public:
+  bool PostTask(Relay::Task* task) override {
+    Util::Misc::SetAsyncMsgLoops(nullptr, nullptr);
+    return inner.PostTask(task);
+  }
+  bool IsCurrentThread() const override { return true; }
+  Relay::ManualMessageLoop inner;
+};
+
+TEST_F(AsyncMsgLoopsTest, PostsThroughTheInstallationReachTheInstalledLoopOrAreDropped) {
+  EventLog log;
+  Relay::ManualMessageLoop mainLoop, logicLoop;
+  // Without a loop the task never runs: it is cleared and deleted at once.
+  EXPECT_FALSE(Util::Misc::PostToMainThreadLoop(new RecordingTask(log, "none")));
+  EXPECT_FALSE(Util::Misc::PostToMainThreadLoop(nullptr));
+
+  Util::Misc::SetAsyncMsgLoops(&mainLoop, &logicLoop);
+  EXPECT_TRUE(Util::Misc::PostToMainThreadLoop(new RecordingTask(log, "main")));
+  EXPECT_TRUE(Util::Misc::PostToLogicThreadLoop(new RecordingTask(log, "logic")));
+  EXPECT_EQ(1u, mainLoop.RunUntilIdle());
+  EXPECT_EQ(1u, logicLoop.RunUntilIdle());
+  // A loop that refuses the task deletes it; the post says it was not queued.
+  mainLoop.Shutdown();
+  EXPECT_FALSE(Util::Misc::PostToMainThreadLoop(new RecordingTask(log, "refused")));
+  EXPECT_EQ((Events{"clear:none", "del:none", "run:main", "del:main", "run:logic", "del:logic", "del:refused"}),
+            log.Events());
+}
+
+TEST_F(AsyncMsgLoopsTest, ASwitchMadeInsideAPostDoesNotWaitForThatPost) {
+  EventLog log;
+  SwitchingLoop mainLoop;
+  Relay::ManualMessageLoop logicLoop;
+  Util::Misc::SetAsyncMsgLoops(&mainLoop, &logicLoop);
+  EXPECT_TRUE(Util::Misc::PostToMainThreadLoop(new RecordingTask(log, "a")));
+  EXPECT_EQ(nullptr, Util::Misc::GetMainThreadLoop());
+  EXPECT_EQ(1u, mainLoop.inner.RunUntilIdle());
+  EXPECT_EQ((Events{"run:a", "del:a"}), log.Events());
+}
+
 TEST(TaskLogTest, CountsEachStartAndItsEndOnce) {
   DWORD started = Util::Misc::GetLoggedTaskStartCount();
   DWORD ended = Util::Misc::GetLoggedTaskCount();

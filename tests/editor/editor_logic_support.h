@@ -18,6 +18,7 @@
 #include "editor/control/EditorControlClasses.h"
 #include "editor/logics/EditorLogicsClasses.h"
 #include "editor/workers/EditorWorkersClasses.h"
+#include "items/viewfactories/KWViewHolders.h"
 #include "items/views/ItemsViewsClasses.h"
 #include "public/IKWEditorViews.h"
 #include "public/IKWRichEditor.h"
@@ -118,6 +119,19 @@ class EditorLogicFixture : public KWUiFixture {
     page_ = CPWPageModel::ShowIn(View());
   }
   CKWComPtr<IPWWebView> View() { return editortest::WebViewOf(editor_); }
+  // The content pane's shared embedded editor made for `item`, with its logic; the page is shown
+  // by the model, not yet loaded.
+  void TakeEmbeddedEditor(IKWData* item) {
+    CKWComPtr<IKWCollectionView> view;
+    ASSERT_EQ(S_OK, CKWEmbedViewHolder::GetInstance()->Get(window_.get(), item, &view));
+    ASSERT_TRUE(view);
+    editor_ = view.As<IBaseRichEditor>();
+    CKWComPtr<IUnknown> logic;
+    view->GetLogic(&logic);
+    logic_ = logic.As<IKWRichEditorLogic>();
+    ASSERT_TRUE(editor_ && logic_);
+    page_ = CPWPageModel::ShowIn(View());
+  }
   // The page reports loaded; what the load called is forgotten.
   void PageLoaded() {
     editortest::ReportPageLoaded(page_.get(), client().MainLoop());

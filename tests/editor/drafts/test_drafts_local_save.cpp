@@ -19,15 +19,7 @@ class DraftsLocalSaveTest : public EditorLogicFixture {
     manager_->Init();
     note_ = Note(7, u"t", u"<p>a</p>");
     mgr_->SetItem(7, note_.get());
-    CKWComPtr<IKWCollectionView> view;
-    ASSERT_EQ(S_OK, CKWEmbedViewHolder::GetInstance()->Get(window_.get(), note_.get(), &view));
-    ASSERT_TRUE(view);
-    editor_ = view.As<IBaseRichEditor>();
-    CKWComPtr<IUnknown> logic;
-    view->GetLogic(&logic);
-    logic_ = logic.As<IKWRichEditorLogic>();
-    ASSERT_TRUE(editor_ && logic_);
-    page_ = CPWPageModel::ShowIn(View());
+    TakeEmbeddedEditor(note_.get());
     Show(note_.get());
   }
   void TearDown() override {

@@ -12,6 +12,7 @@
 #include "items/base/UiEventIds.h"
 #include "items/viewfactories/KWViewHolders.h"
 #include "public/ITrovaryEvents.h"
+#include "tests/editor/drafts/drafts_window_support.h"
 #include "tests/editor/editor_logic_support.h"
 
 namespace {
@@ -62,14 +63,7 @@ class DraftsWindowDecisionsTest : public EditorLogicFixture {
     note_ = Note(kLid, u"t", empty ? u"" : u"<p>a</p>");
     if (isNew) note_->SetString(ItemKey::uuidId, u"");
     mgr_->SetItem(kLid, note_.get());
-    CKWComPtr<IKWCollectionView> view;
-    ASSERT_EQ(S_OK, CKWEmbedViewHolder::GetInstance()->Get(window_.get(), note_.get(), &view));
-    editor_ = view.As<IBaseRichEditor>();
-    CKWComPtr<IUnknown> logic;
-    view->GetLogic(&logic);
-    logic_ = logic.As<IKWRichEditorLogic>();
-    ASSERT_TRUE(editor_ && logic_);
-    page_ = CPWPageModel::ShowIn(View());
+    TakeEmbeddedEditor(note_.get());
     PageLoaded();
     ASSERT_EQ(logic_->LoadData(note_.get()), S_OK);
     if (shown) ContentShown();
@@ -86,14 +80,9 @@ class DraftsWindowDecisionsTest : public EditorLogicFixture {
     answer->SetDWord(ItemKey::dwId, lid);
     manager_->OnNewDraftId(-2, answer.get());
   }
-  DWORD NewDraft() {
-    DWORD lid = 0;
-    manager_->GetNewDraftLocalID(&lid);
-    return lid;
-  }
+  DWORD NewDraft() { return draftstest::NewDraftOf(manager_.get()); }
   void Fire(DWORD id, DWORD p2 = 0, IKWData* data = nullptr) {
-    CKWEventCenter::GetInstance()->Fire(kWndKey, id, p2, u"", data);
-    client().RunLoopsUntilIdle();
+    draftstest::FireWindowEvent(client(), kWndKey, id, p2, data);
   }
   bool Deleted(DWORD lid) const {
     for (const auto& c : mgr_->Named("DeleteItem"))
