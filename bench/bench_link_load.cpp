@@ -45,6 +45,7 @@
 namespace {
 
 constexpr int kClients = 16;
+constexpr size_t kTasksPerPump = 256;
 constexpr char kLoginKey[] = "sKey7F3A9C51";
 
 double RssMb() {
@@ -80,7 +81,22 @@ void BM_LinkLoad(benchmark::State& state) {
       KWLoopbackServer server;
       KWCollectionProtocol protocol{server};
       server.ApplyToStringTable();
-      KWWaitableMainLoop loop(client.MainLoop(), [&client] { return client.RunLoopsUntilIdle(); });
+      // The loops run a bounded step at a time, so that the harness drops its records (the
+      // recorder holds every item it is told of) while the links stream in, not once at the end.
+      KWWaitableMainLoop* waitable = nullptr;
+      KWWaitableMainLoop loop(client.MainLoop(), [&client, &waitable] {
+        size_t ran = 0;
+        for (bool any = true; any && ran < kTasksPerPump;) {
+          any = client.LogicLoop().RunOne();
+          any = client.MainLoop().RunOne() || any;
+          ran += any ? 1 : 0;
+        }
+        // What is left wakes the next step at once.
+        if (waitable && (client.LogicLoop().PendingCount() || client.MainLoop().PendingCount()))
+          waitable->PostTask(new WakeTask);
+        return ran;
+      });
+      waitable = &loop;
       CKWComPtr<IKWLoginKeyStore> keys;
       CoreGetService(SID_KWLoginKeyService, &keys);
       keys->SetKey(ServerMsg::kLoginKeyName, kLoginKey, sizeof(kLoginKey) - 1);
@@ -148,7 +164,9 @@ void BM_LinkLoad(benchmark::State& state) {
             mgr.Clear();
             if (!collect) g_taken += taken;
             client.ClearLog();
-            sent += protocol.Commands().size();
+            // Counted by the server's own answers: commands recorded between a read of the list
+            // and its clearing would be missed.
+            sent = static_cast<size_t>(served.load());
             protocol.ClearCommands();
             server.ClearRequests();
             rssPeak = std::max(rssPeak, RssMb());

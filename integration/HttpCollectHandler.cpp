@@ -1,6 +1,8 @@
 #include "integration/HttpCollectHandler.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "client/basalt/KWGZip.h"
 #include "client/basalt/KWJson.h"
@@ -26,6 +28,10 @@ constexpr char kPlainType[] = "text/plain";
 constexpr char kPlainTypeMisspelt[] = "text/plian";
 constexpr char kMsgBodyPrefix[] = "MsgBody=";
 constexpr char kCollectorPath[] = "/plugin/index.html?type=serverResponse&name=";
+
+// Items one task of the UI loop takes from the queue: a burst is taken in few wake-ups, and
+// the UI thread's other tasks still get their turn between.
+constexpr size_t kItemsPerTask = 16;
 
 // The link bodies are small; their inflated form may be somewhat larger.
 constexpr uint64_t kLinkInflateFactor = 8;
@@ -381,21 +387,56 @@ std::string CHttpCollectHandler::MakeReplyBody(const std::string& name, const st
          "&ret=" + retText + "\"\n</script>";
 }
 
+size_t CHttpCollectHandler::QueuedItems() const {
+  std::lock_guard<std::mutex> lock(m_queue->lock);
+  return m_queue->items.size();
+}
+
 bool CHttpCollectHandler::PostCollectTask(CollectFunction function, IKWData* item) {
   // The UI thread takes items at its own pace; what it has not taken yet is held in memory.
-  if (m_queued->fetch_add(1) >= HttpService::kMaxQueuedItems) {
-    m_queued->fetch_sub(1);
-    return false;
+  Relay::Task* task = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_queue->lock);
+    if (m_queue->items.size() >= HttpService::kMaxQueuedItems) return false;
+    m_queue->items.emplace_back(item, function);
+    if (!m_queue->taskPosted) task = MakeTakeTaskLocked();
   }
-  std::shared_ptr<std::atomic<size_t>> queued = m_queued;
-  QueueSlot slot(nullptr, [queued](void*) { queued->fetch_sub(1); });
-  PostMainTask(m_weak.MakeTask(&CHttpCollectHandler::RunCollectTask, item, function, std::move(slot)));
+  // Posted outside the lock: a loop that drops the task ends its ticket, which takes the lock.
+  if (task) PostMainTask(task);
   return true;
 }
 
-void CHttpCollectHandler::RunCollectTask(IKWData* item, CollectFunction function, QueueSlot slot) {
-  slot.reset();
-  (this->*function)(item);
+Relay::Task* CHttpCollectHandler::MakeTakeTaskLocked() {
+  m_queue->taskPosted = true;
+  const uint64_t ticket = ++m_queue->ticket;
+  std::shared_ptr<CollectQueue> queue = m_queue;
+  // A loop that is gone drops the task unrun: its items go with it, and later ones post anew.
+  QueueTicket held(nullptr, [queue, ticket](void*) {
+    std::lock_guard<std::mutex> lock(queue->lock);
+    if (!queue->taskPosted || queue->ticket != ticket) return;
+    queue->items.clear();
+    queue->taskPosted = false;
+  });
+  return m_weak.MakeTask(&CHttpCollectHandler::TakeQueuedItems, std::move(held));
+}
+
+void CHttpCollectHandler::TakeQueuedItems(QueueTicket ticket) {
+  std::vector<std::pair<CKWComPtr<IKWData>, CollectFunction>> taken;
+  Relay::Task* next = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_queue->lock);
+    const size_t n = std::min(m_queue->items.size(), kItemsPerTask);
+    for (size_t i = 0; i < n; ++i) {
+      taken.push_back(std::move(m_queue->items.front()));
+      m_queue->items.pop_front();
+    }
+    // What is left waits for a task of its own, behind whatever the UI loop has queued meanwhile.
+    m_queue->taskPosted = false;
+    if (!m_queue->items.empty()) next = MakeTakeTaskLocked();
+  }
+  if (next) PostMainTask(next);
+  ticket.reset();
+  for (auto& [item, function] : taken) (this->*function)(item.get());
 }
 
 void CHttpCollectHandler::OpenBPEditWndTask(IKWData* item) {

@@ -6,9 +6,12 @@
 
 #include <json/json.h>
 
-#include <atomic>
+#include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "client/basalt/KWData.h"
 #include "core/base/KWModuleObjects.h"
@@ -53,21 +56,31 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   void OpenBPEditWndTask(IKWData* item);
   void CollectLinkTask(IKWData* item);
 
-  // Items posted to the UI thread whose task has not ended yet.
-  size_t QueuedItems() const { return m_queued->load(); }
+  // Items on their way to the UI thread that it has not taken yet.
+  size_t QueuedItems() const;
 
  private:
   using CollectFunction = void (CHttpCollectHandler::*)(IKWData*);
-  // Held by a posted task: the item counts as queued until the task runs or is dropped.
-  using QueueSlot = std::shared_ptr<void>;
+  // The items on their way, in order. One task on the UI loop at a time takes a few of them, so
+  // that a stream of requests does not wake the UI thread once an item.
+  struct CollectQueue {
+    mutable std::mutex lock;
+    std::deque<std::pair<CKWComPtr<IKWData>, CollectFunction>> items;
+    bool taskPosted = false;
+    uint64_t ticket = 0;  // the posted task's: a task dropped unrun empties only its own queue
+  };
+  // Held by a posted task; a task dropped without running gives the queue up.
+  using QueueTicket = std::shared_ptr<void>;
 
-  // False when the queue is at its bound: nothing is posted.
+  // False when the queue is at its bound: nothing is queued.
   bool PostCollectTask(CollectFunction function, IKWData* item);
-  void RunCollectTask(IKWData* item, CollectFunction function, QueueSlot slot);
+  // The task that takes the queue's next items, marked posted (the queue's lock held).
+  Relay::Task* MakeTakeTaskLocked();
+  void TakeQueuedItems(QueueTicket ticket);
   int AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status, const char* text);
   // OPTIONS: the browser's preflight (and its local-network one); it changes nothing.
   int AnswerPreflight(CTrovaryHttpServer* server, const HttpRequestRecord& record);
 
-  std::shared_ptr<std::atomic<size_t>> m_queued = std::make_shared<std::atomic<size_t>>(0);
+  std::shared_ptr<CollectQueue> m_queue = std::make_shared<CollectQueue>();
   CKWWeakRefOwner<CHttpCollectHandler> m_weak{this};
 };

@@ -1,5 +1,7 @@
 // The link command over real HTTP: every body form the plug-in sends, the reply's lines and
 // headers, and the link item that reaches the manager on the UI thread.
+#include <string>
+
 #include "core/records/ItemRecord.h"
 #include "tests/integration/http_service_fixture.h"
 
@@ -34,6 +36,25 @@ TEST_F(HttpLinkCommand, PlainJsonAnswersRetZeroWithTheRepliesHeadersAndCollectsT
   EXPECT_EQ(item->GetInt(ItemKey::nChatType), 1);
   EXPECT_EQ(item->GetDWord(ItemKey::dwAppId), 7u);
   EXPECT_FALSE(item->HasField(ItemKey::nFromBrowser));
+}
+
+// Links answered while the UI thread does not run wait for it; it takes them in the order they
+// were answered, several a task, every one of them once.
+TEST_F(HttpLinkCommand, LinksAnsweredWhileTheUIThreadWaitsReachItOnceEachInOrder) {
+  constexpr int kLinks = 40;
+  for (int i = 0; i < kLinks; ++i)
+    ASSERT_EQ(Post("cmd=20004", "text/plain", LinkBody("http://order.example/" + std::to_string(i))).body,
+              R"({"ret":0})");
+  const auto calls = Delivered("CollectItem");
+  ASSERT_EQ(calls.size(), static_cast<size_t>(kLinks));
+  for (int i = 0; i < kLinks; ++i) {
+    CKWComPtr<IKWData> content;
+    ASSERT_TRUE(calls[i].Data());
+    calls[i].Data()->GetData(ItemKey::Content, &content);
+    ASSERT_TRUE(content) << i;
+    EXPECT_EQ(content->GetString(ItemKey::strUrl).ToUtf8(), "http://order.example/" + std::to_string(i));
+  }
+  EXPECT_EQ(Delivered("CollectItem").size(), static_cast<size_t>(kLinks));
 }
 
 TEST_F(HttpLinkCommand, ReadsEveryBodyFormThePlugInSends) {

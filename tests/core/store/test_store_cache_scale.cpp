@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,38 @@ TEST_F(StoreCacheScaleTest, AddedItemsBeyondTheBoundAreLetGoOnceWrittenAndStillL
   CKWComPtr<IKWData> first;
   ASSERT_EQ(S_OK, all->GetData(0, &first));
   EXPECT_EQ(CKWStringW(u"srv-0"), first->GetString(ItemKey::uuidId));
+}
+
+// A burst of adds does not wait for the periodic flush: past the bound of adds not written, their
+// rows go out together, and the cache lets go of what is written, holding no more than its bound
+// of clean entries and the adds since the last write.
+TEST_F(StoreCacheScaleTest, BurstOfAddsIsWrittenPastTheUnwrittenBoundAndTheCacheStaysBounded) {
+  ASSERT_TRUE(store_->FlushDataCenter());
+  CppSQLite3DB other;
+  ASSERT_EQ(SQLITE_OK, other.open(StoreFile(client().DataFolder()).c_str()));
+  const size_t bound = CKWCollectDataCenter::kUnwrittenAddLimit;
+  const auto cid = [](size_t i) { return CKWStringW::Formatted(u"srv-%u", static_cast<DWORD>(i)); };
+  for (size_t i = 0; i + 1 < bound; ++i) Add(cid(i).c_str(), 5000 + i);
+  EXPECT_EQ(0, RowCount(other));
+  Add(cid(bound - 1).c_str(), 5000 + bound - 1);
+  EXPECT_EQ(static_cast<long long>(bound), RowCount(other));
+
+  const size_t total = CKWStoreEngine::kCleanEntryLimit + 3 * bound + 7;
+  size_t most = 0;
+  for (size_t i = bound; i < total; ++i) {
+    Add(cid(i).c_str(), 5000 + i);
+    most = std::max(most, store_->Engine().GetCachedEntryCount());
+  }
+  EXPECT_LE(most, CKWStoreEngine::kCleanEntryLimit + bound);
+  EXPECT_EQ(static_cast<long long>(total - total % bound), RowCount(other));
+
+  // The rest goes with the flush; every item is listed, those let go read from their rows.
+  ASSERT_TRUE(store_->FlushDataCenter());
+  EXPECT_EQ(static_cast<long long>(total), RowCount(other));
+  DWORD count = 0;
+  ASSERT_EQ(S_OK, store_->GetItemCount(&count));
+  EXPECT_EQ(total, count);
+  EXPECT_NE(0u, Lid(u"srv-0"));
 }
 
 TEST_F(StoreCacheScaleTest, FolderItemSetsReadOnFirstUseKeepWhatChangedBeforeIt) {
