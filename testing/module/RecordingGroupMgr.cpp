@@ -285,6 +285,14 @@ void KWRecordingGroupMgr::SetItemLookup(std::function<HRESULT(DWORD, IKWData**)>
   lookup_ = std::move(lookup);
 }
 
+void KWRecordingGroupMgr::ServeItemsFrom(const std::map<DWORD, CKWComPtr<IKWData>>* items) {
+  SetItemLookup([items](DWORD lid, IKWData** out) {
+    auto it = items->find(lid);
+    if (it == items->end()) return E_FAIL;
+    return it->second.CopyTo(out);
+  });
+}
+
 std::vector<KWGroupMgrCall> KWRecordingGroupMgr::Calls() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return calls_;

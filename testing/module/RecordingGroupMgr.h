@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -86,6 +87,8 @@ class KWRecordingGroupMgr : public IGroupCollectionMgr, public CKWObjectRoot {
 
   // GetItem answers through this; E_FAIL without one.
   void SetItemLookup(std::function<HRESULT(DWORD, IKWData**)> lookup);
+  // GetItem answers from this map of local ids, which must outlive the lookup.
+  void ServeItemsFrom(const std::map<DWORD, CKWComPtr<IKWData>>* items);
   std::vector<KWGroupMgrCall> Calls() const;
   // The chat data of every CollectFromClient call, in order.
   std::vector<CKWComPtr<IKWData>> Collected() const;

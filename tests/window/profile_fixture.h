@@ -97,11 +97,7 @@ class GroupProfileTest : public ProfileAreaTest {
   void SetUp() override {
     ProfileAreaTest::SetUp();
     CKWObject<KWRecordingGroupMgr>::Create(&mgr_);
-    mgr_->SetItemLookup([this](DWORD lid, IKWData** out) {
-      auto it = items_.find(lid);
-      if (it == items_.end()) return E_FAIL;
-      return it->second.CopyTo(out);
-    });
+    mgr_->ServeItemsFrom(&items_);
     client().Core()->RegisterService(KW_IID(IGroupCollectionMgr), static_cast<IGroupCollectionMgr*>(mgr_));
     Util::Group::Directory::AddGroup(kGroupUin, kGroupCode, u"a group");
     SetRights(false);

@@ -337,11 +337,7 @@ class GroupDataProviderTest : public KWClientFixture {
   void SetUp() override {
     KWClientFixture::SetUp();
     CKWObject<KWRecordingGroupMgr>::Create(&mgr_);
-    mgr_->SetItemLookup([this](DWORD lid, IKWData** out) {
-      auto it = items_.find(lid);
-      if (it == items_.end()) return E_FAIL;
-      return it->second.CopyTo(out);
-    });
+    mgr_->ServeItemsFrom(&items_);
     client().Core()->RegisterService(KW_IID(IGroupCollectionMgr), static_cast<IGroupCollectionMgr*>(mgr_));
     ASSERT_EQ(CreateDataProvider(kDataProviderGroup, &provider_), S_OK);
     KWCreateObject<LoadLog>(&logRef_);

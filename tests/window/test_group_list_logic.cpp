@@ -56,11 +56,7 @@ class GroupListLogicTest : public ListWindowFixture {
     ASSERT_TRUE(LoadModuleStrings());
     more_ = std::make_unique<ModuleClassesOnCore>(client().Core(), std::vector<KWClassTable>{WindowMainClasses()});
     CKWObject<KWRecordingGroupMgr>::Create(&mgr_);
-    mgr_->SetItemLookup([this](DWORD lid, IKWData** out) {
-      auto it = items_.find(lid);
-      if (it == items_.end()) return E_FAIL;
-      return it->second.CopyTo(out);
-    });
+    mgr_->ServeItemsFrom(&items_);
     client().Core()->RegisterService(KW_IID(IGroupCollectionMgr), static_cast<IGroupCollectionMgr*>(mgr_));
     listeners_ = std::make_unique<KWRecordingListeners>();
     Util::Group::Directory::AddGroup(kGroupUin, kGroupCode, u"a group");
