@@ -217,6 +217,58 @@ TEST_F(NBListLogicTest, AnItemOrderingBelowTheBottomRowIsQueuedAndShownWhenPaged
   EXPECT_TRUE(shown);
 }
 
+// An item the store adds while the window's first page is on its way (as a new store's own note
+// may) takes its place in that page's order: not kept as a row under a page it does not belong to.
+TEST_F(NBListLogicTest, AnItemAddedBeforeTheFirstPageArrivesTakesItsPlaceInThatPage) {
+  struct Case {
+    const char* what;
+    DWORD storeItems;
+    uint64_t addedSeconds;
+    std::vector<DWORD> rows;
+    DWORD queued;
+  } kCases[] = {
+      {"an old item under a full page waits in the queue", 45, 100000 - 100, Range(1, 20), 26},
+      {"an old item on a short page is its last row", 3, 100000 - 100, {1, 2, 3, 200}, 0},
+      {"a new item tops the page", 45, 200000, {200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                                19}, 26},
+      {"an empty store shows the item alone", 0, 100000 - 100, {200}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    logicReset();
+    mgr_->ForgetItems();
+    Give(1, c.storeItems);
+    ASSERT_EQ(loader_->LoadLocal(), S_OK);
+    mgr_->SetItem(200, TextItem(200, c.addedSeconds));
+    CKWComPtr<IKWData> added;
+    mgr_->Mgr()->GetItem(200, &added);
+    ASSERT_EQ(outerRef_->AddItem(200, added), S_OK);
+    BOOL shown = TRUE;
+    outerRef_->ContainsItem(200, &shown);
+    EXPECT_FALSE(shown) << "a row before the page";
+    std::vector<DWORD> page = Range(1, c.storeItems);
+    // The store's page holds the item too when it was written before the page was read.
+    if (c.storeItems == 3) page.push_back(200);
+    FirePage(kAll, 0, u"", page, true, c.storeItems < 20);
+    std::vector<DWORD> all = Range(1, c.storeItems);
+    all.push_back(200);
+    EXPECT_EQ(RowOrder(all), c.rows);
+    EXPECT_EQ(Queued(), c.queued);
+  }
+}
+
+// Once the first page is in, an item is shown or queued by the bottom row alone, also after a
+// reload of the same folder that starts no new page.
+TEST_F(NBListLogicTest, AfterTheFirstPageAnAddedItemIsShownAtOnceAgain) {
+  Open(3, true);
+  ASSERT_EQ(loader_->LoadLocal(), S_OK);
+  mgr_->SetItem(200, TextItem(200, 200000));
+  CKWComPtr<IKWData> added;
+  mgr_->Mgr()->GetItem(200, &added);
+  ASSERT_EQ(outerRef_->AddItem(200, added), S_OK);
+  EXPECT_EQ(RowOrder({1, 2, 3, 200}), (std::vector<DWORD>{200, 1, 2, 3}));
+}
+
 TEST_F(NBListLogicTest, RemovingShownRowsBringsUpQueuedOnesAtMostTwenty) {
   Open(60);
   list_->SetFooterState(kListFooterMore);
