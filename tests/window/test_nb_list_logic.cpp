@@ -269,6 +269,27 @@ TEST_F(NBListLogicTest, AfterTheFirstPageAnAddedItemIsShownAtOnceAgain) {
   EXPECT_EQ(RowOrder({1, 2, 3, 200}), (std::vector<DWORD>{200, 1, 2, 3}));
 }
 
+// A list given a new provider (the group window switching groups) loads its first page anew,
+// though the filter stays the same: what comes meanwhile waits for that page too.
+TEST_F(NBListLogicTest, ANewProviderMakesTheSameFilterAFirstPageAgain) {
+  Open(3, true);
+  CKWComPtr<IKWDataProvider> next;
+  ASSERT_EQ(CreateDataProvider(kDataProviderPersonal, &next), S_OK);
+  ASSERT_EQ(outerRef_->Clear(), S_OK);
+  ASSERT_EQ(outerRef_->SetDataProvider(next), S_OK);
+  provider_ = next;
+  ASSERT_EQ(loader_->LoadLocal(), S_OK);
+  mgr_->SetItem(200, TextItem(200, 1000));
+  CKWComPtr<IKWData> added;
+  mgr_->Mgr()->GetItem(200, &added);
+  ASSERT_EQ(outerRef_->AddItem(200, added), S_OK);
+  BOOL shown = TRUE;
+  outerRef_->ContainsItem(200, &shown);
+  EXPECT_FALSE(shown);
+  FirePage(kAll, 0, u"", Range(1, 3), true, true);
+  EXPECT_EQ(RowOrder({1, 2, 3, 200}), (std::vector<DWORD>{1, 2, 3, 200}));
+}
+
 TEST_F(NBListLogicTest, RemovingShownRowsBringsUpQueuedOnesAtMostTwenty) {
   Open(60);
   list_->SetFooterState(kListFooterMore);
