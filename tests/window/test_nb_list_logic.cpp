@@ -87,6 +87,16 @@ class NBListLogicTest : public ListLogicFixture {
     ASSERT_EQ(loader_->LoadLocal(), S_OK);
     FirePage(kAll, 0, u"", Range(1, n), true, noMore);
   }
+  // The store gains a text of the given time and the list is told of it; true when it became a row.
+  bool AddStoredText(DWORD id, uint64_t serverSeconds) {
+    mgr_->SetItem(id, TextItem(id, serverSeconds));
+    CKWComPtr<IKWData> item;
+    mgr_->Mgr()->GetItem(id, &item);
+    EXPECT_EQ(outerRef_->AddItem(id, item), S_OK);
+    BOOL shown = FALSE;
+    outerRef_->ContainsItem(id, &shown);
+    return shown != FALSE;
+  }
   DWORD Queued() {
     DWORD total = 0;
     provider_->GetTotal(&total);
@@ -239,13 +249,7 @@ TEST_F(NBListLogicTest, AnItemAddedBeforeTheFirstPageArrivesTakesItsPlaceInThatP
     mgr_->ForgetItems();
     Give(1, c.storeItems);
     ASSERT_EQ(loader_->LoadLocal(), S_OK);
-    mgr_->SetItem(200, TextItem(200, c.addedSeconds));
-    CKWComPtr<IKWData> added;
-    mgr_->Mgr()->GetItem(200, &added);
-    ASSERT_EQ(outerRef_->AddItem(200, added), S_OK);
-    BOOL shown = TRUE;
-    outerRef_->ContainsItem(200, &shown);
-    EXPECT_FALSE(shown) << "a row before the page";
+    EXPECT_FALSE(AddStoredText(200, c.addedSeconds)) << "a row before the page";
     std::vector<DWORD> page = Range(1, c.storeItems);
     // The store's page holds the item too when it was written before the page was read.
     if (c.storeItems == 3) page.push_back(200);
@@ -262,10 +266,7 @@ TEST_F(NBListLogicTest, AnItemAddedBeforeTheFirstPageArrivesTakesItsPlaceInThatP
 TEST_F(NBListLogicTest, AfterTheFirstPageAnAddedItemIsShownAtOnceAgain) {
   Open(3, true);
   ASSERT_EQ(loader_->LoadLocal(), S_OK);
-  mgr_->SetItem(200, TextItem(200, 200000));
-  CKWComPtr<IKWData> added;
-  mgr_->Mgr()->GetItem(200, &added);
-  ASSERT_EQ(outerRef_->AddItem(200, added), S_OK);
+  EXPECT_TRUE(AddStoredText(200, 200000));
   EXPECT_EQ(RowOrder({1, 2, 3, 200}), (std::vector<DWORD>{200, 1, 2, 3}));
 }
 
@@ -279,13 +280,7 @@ TEST_F(NBListLogicTest, ANewProviderMakesTheSameFilterAFirstPageAgain) {
   ASSERT_EQ(outerRef_->SetDataProvider(next), S_OK);
   provider_ = next;
   ASSERT_EQ(loader_->LoadLocal(), S_OK);
-  mgr_->SetItem(200, TextItem(200, 1000));
-  CKWComPtr<IKWData> added;
-  mgr_->Mgr()->GetItem(200, &added);
-  ASSERT_EQ(outerRef_->AddItem(200, added), S_OK);
-  BOOL shown = TRUE;
-  outerRef_->ContainsItem(200, &shown);
-  EXPECT_FALSE(shown);
+  EXPECT_FALSE(AddStoredText(200, 1000));
   FirePage(kAll, 0, u"", Range(1, 3), true, true);
   EXPECT_EQ(RowOrder({1, 2, 3, 200}), (std::vector<DWORD>{1, 2, 3, 200}));
 }
