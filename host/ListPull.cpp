@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "client/basalt/KWFileUtil.h"
 #include "client/basalt/KWTimer.h"
+#include "client/granite/KWContact.h"
 #include "client/relay/Relay.h"
 #include "public/ITrovaryEvents.h"
 #include "public/ITrovaryFileEvents.h"
@@ -187,6 +189,19 @@ DWORD HighestLocalId(ITrovaryMgr* manager) {
   return highest;
 }
 
+// The store's own guide note: the one note that was never sent.
+CKWComPtr<IKWData> GuideNote(ITrovaryMgr* manager) {
+  CKWComPtr<IKWArray> items;
+  if (FAILED(manager->GetAllItems(&items)) || !items) return nullptr;
+  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
+    CKWComPtr<IKWData> item;
+    if (SUCCEEDED(items->GetData(i, &item)) && item && item->GetDWord("dwItemType") == 5 &&
+        item->GetString("uuidId").IsEmpty())
+      return item;
+  }
+  return nullptr;
+}
+
 // What a chat hands over with an item: its author and chat, and the item's Content.
 CKWComPtr<IKWData> ChatData(IKWData** content) {
   CKWComPtr<IKWData> data;
@@ -211,6 +226,25 @@ bool WriteAmrClip(const std::string& path, unsigned seconds) {
 }
 
 }  // namespace
+
+bool StoreFileMissing() {
+  const std::string store =
+      Util::Sys::GetGlobalDataUsersDir().ToUtf8() + std::to_string(Util::Contact::GetSelfUin()) + "/Trovary/ty3.db";
+  struct stat st;
+  return stat(store.c_str(), &st) != 0;
+}
+
+bool WaitForGuideNote(ITrovaryMgr* manager) {
+  CKWComPtr<ITrovaryMgr> mgr(manager);
+  CKWComPtr<IKWData> guide;
+  RunOnUiThread([](Relay::ThreadMessageLoop&) {}, [&] { return (guide = GuideNote(mgr)) != nullptr; });
+  if (!guide) {
+    printf("new store: its guide note did not come\n");
+    return false;
+  }
+  printf("new store: its guide note is in (local id %u, never sent)\n", guide->GetDWord("dwId"));
+  return true;
+}
 
 bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what, DWORD* lid) {
   CKWComPtr<ITrovaryMgr> mgr(manager);

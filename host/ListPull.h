@@ -21,6 +21,12 @@ bool RunOnUiThread(const std::function<void(Relay::ThreadMessageLoop&)>& start, 
 // Pulls the server's list into the store (newer items when the store has seen some, else the
 // newest page) and waits for the end; false when it failed or did not end within the bound.
 bool PullServerList(IKWCore* core, ITrovaryMgr* manager);
+// Whether the signed-in user's store file is still to be made (the module makes it when it starts).
+bool StoreFileMissing();
+// A new store adds its own guide note shortly after it is made (on the UI thread's timer); waits
+// until it is in and says so, so that what the window shows next does not depend on how long the
+// pull took. False when it did not come within the bound.
+bool WaitForGuideNote(ITrovaryMgr* manager);
 // Collects an item as the chat hands it over and waits until it is on the server (true) or
 // failed: a link of only an address, a 7 s voice clip written into `folder`, a place.
 bool CollectChatItem(ITrovaryMgr* manager, DWORD type, IKWData* data, const std::string& what,

@@ -1,8 +1,8 @@
 // The console client: stands the client up, signs the demo user in, loads libtrovary.so through
 // its four exports and walks it through registration and class objects, starts its logic objects
 // and its collection manager as the client does (with --pull it pulls the server's list into the
-// store, with --collect-link / --collect-voice / --collect-place / --collect-file /
-// --collect-note it collects a link, a 7 s voice clip, a place, the chat's file or a chat text with
+// store, waits for a new store's own guide note and prints the opened window's rows, with
+// --collect-link / --collect-voice / --collect-place / --collect-file / --collect-note it collects a link, a 7 s voice clip, a place, the chat's file or a chat text with
 // a picture and sends it (the file it downloads back and compares), with --collect-chat-selection
 // it collects a two-message selection of a chat through the extension manager, and prints the store; with
 // --collect-group-link it collects a link into the first of the user's two groups, pulls both
@@ -369,10 +369,12 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
     // manager tells it, and the module's would otherwise take its place.
     std::vector<KWClassRegistration> classes = ModuleClasses(modulePath);
     std::erase_if(classes, [](const KWClassRegistration& c) { return c.clsid == KW_IID(IKWGroupMainWndLogic); });
+    const bool newStore = StoreFileMissing();
     if (session.Start(classes)) {
       session.PrintContentTypes();
       PrintDraftsService(client.Core());
       ok = !pull || PullServerList(client.Core(), session.Manager());
+      if (ok && pull && newStore) ok = WaitForGuideNote(session.Manager());
       if (ok && pull) ok = PrintWindowRows(session.Manager());
       if (ok && pull && !options.serverBase.empty()) ok = AskClientKeyAsPages(client.Core(), options.serverBase);
       if (ok && !options.collectLink.empty()) ok = CollectLink(session.Manager(), options.collectLink);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the demo: the demo collection server (the loopback
 # server holding a few dozen items) starts on a free port; the host loads the module through its
-# exports on a fresh data folder, pulls the server's list into the store, opens the personal
+# exports on a fresh data folder, pulls the server's list into the store, waits for the new
+# store's own guide note (so the window's rows do not depend on the pull's speed), opens the personal
 # window headless and prints the rows its list shows and the chosen row's profile, collects a link, a
 # voice clip, a place, a chat's file, a chat text with a picture (a note) and a chat selection of
 # two messages (through the extension manager, as the client would) that go to the

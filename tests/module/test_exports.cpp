@@ -284,13 +284,14 @@ TEST_F(HostProgram, UnreadableStoreFileIsReportedInWordsAndFailsTheRun) {
   const std::string ok = RunCommand(
       Quote(TROVARY_HOST_PATH) + " --data " + Quote(fresh) + " --server " + Quote(server.BaseUrl()) + " --pull", &rc);
   EXPECT_EQ(0, rc) << ok;
-  // A new store adds its guide note 100 ms after it is made, which a slow run may reach: count the
-  // pulled texts, not every row.
+  // The pulled texts and the new store's own guide note, which the host waited for.
+  EXPECT_NE(std::string::npos, ok.find("\nstore: 4 items")) << ok;
   size_t texts = 0;
-  for (size_t at = ok.find("store: "); at != std::string::npos && (at = ok.find("  text  ", at)) != std::string::npos;
+  for (size_t at = ok.find("\nstore: "); at != std::string::npos && (at = ok.find("  text  ", at)) != std::string::npos;
        at += 8)
     ++texts;
   EXPECT_EQ(3u, texts) << ok;
+  EXPECT_NE(std::string::npos, ok.find("       4                  note      status 3")) << ok;
 }
 
 TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloadsClean) {
@@ -308,9 +309,17 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
   const size_t end = out.find("store: ", window);
   ASSERT_NE(std::string::npos, end) << out;
   const std::string shown = out.substr(window, end - window);
-  size_t texts = 0;
-  for (size_t at = 0; (at = shown.find("  text  ", at)) != std::string::npos; at += 8) ++texts;
-  EXPECT_EQ(3u, texts) << shown;
+  // The new store's guide note is in before the window opens (the host waits for it), so the one
+  // page holds it too, the oldest, below the pulled texts; none of them carries a status mark.
+  EXPECT_NE(std::string::npos, out.find("list pull: done, 3 new or changed items, the server has no more\n"
+                                        "new store: its guide note is in (local id 4, never sent)\n"
+                                        "collection window: 4 rows shown\n"
+                                        "  text      item 2 | synced\n"
+                                        "  text      item 1 | synced\n"
+                                        "  text      item 0 | synced\n"
+                                        "  note       | synced\n"
+                                        "profile of the chosen row: "))
+      << shown;
   // The server's own address is allowed the key with https only: its http page is refused, the
   // https one at the same host and port gets it (the module read the setting), and the key itself
   // is never printed.
@@ -322,12 +331,6 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
       << out;
   EXPECT_NE(std::string::npos, out.find("page " + origin + "/trovary/page asks for the client key: given\n")) << out;
   EXPECT_EQ(std::string::npos, out.find("demo-value-added-sign")) << out;
-  // Each row's status as the row shows it: the pulled texts are on the server, no mark.
-  size_t synced = 0;
-  std::istringstream rows(shown);
-  for (std::string row; std::getline(rows, row);)
-    if (row.find("  text  ") != std::string::npos && row.ends_with(" | synced")) ++synced;
-  EXPECT_EQ(3u, synced) << shown;
 }
 
 TEST_F(HostProgram, ALinkTheServerRefusedShowsItsFailureInTheWindowsStatusColumn) {

@@ -87,6 +87,16 @@ class NBListLogicTest : public ListLogicFixture {
     ASSERT_EQ(loader_->LoadLocal(), S_OK);
     FirePage(kAll, 0, u"", Range(1, n), true, noMore);
   }
+  // The store gains a text of the given time and the list is told of it; true when it became a row.
+  bool AddStoredText(DWORD id, uint64_t serverSeconds) {
+    mgr_->SetItem(id, TextItem(id, serverSeconds));
+    CKWComPtr<IKWData> item;
+    mgr_->Mgr()->GetItem(id, &item);
+    EXPECT_EQ(outerRef_->AddItem(id, item), S_OK);
+    BOOL shown = FALSE;
+    outerRef_->ContainsItem(id, &shown);
+    return shown != FALSE;
+  }
   DWORD Queued() {
     DWORD total = 0;
     provider_->GetTotal(&total);
@@ -215,6 +225,64 @@ TEST_F(NBListLogicTest, AnItemOrderingBelowTheBottomRowIsQueuedAndShownWhenPaged
   ASSERT_EQ(outerRef_->AddItem(201, fresh), S_OK);
   outerRef_->ContainsItem(201, &shown);
   EXPECT_TRUE(shown);
+}
+
+// An item the store adds while the window's first page is on its way (as a new store's own note
+// may) takes its place in that page's order: not kept as a row under a page it does not belong to.
+TEST_F(NBListLogicTest, AnItemAddedBeforeTheFirstPageArrivesTakesItsPlaceInThatPage) {
+  struct Case {
+    const char* what;
+    DWORD storeItems;
+    uint64_t addedSeconds;
+    std::vector<DWORD> rows;
+    DWORD queued;
+  } kCases[] = {
+      {"an old item under a full page waits in the queue", 45, 100000 - 100, Range(1, 20), 26},
+      {"an old item on a short page is its last row", 3, 100000 - 100, {1, 2, 3, 200}, 0},
+      {"a new item tops the page", 45, 200000, {200, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                                19}, 26},
+      {"an empty store shows the item alone", 0, 100000 - 100, {200}, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    logicReset();
+    mgr_->ForgetItems();
+    Give(1, c.storeItems);
+    ASSERT_EQ(loader_->LoadLocal(), S_OK);
+    EXPECT_FALSE(AddStoredText(200, c.addedSeconds)) << "a row before the page";
+    std::vector<DWORD> page = Range(1, c.storeItems);
+    // The store's page holds the item too when it was written before the page was read.
+    if (c.storeItems == 3) page.push_back(200);
+    FirePage(kAll, 0, u"", page, true, c.storeItems < 20);
+    std::vector<DWORD> all = Range(1, c.storeItems);
+    all.push_back(200);
+    EXPECT_EQ(RowOrder(all), c.rows);
+    EXPECT_EQ(Queued(), c.queued);
+  }
+}
+
+// Once the first page is in, an item is shown or queued by the bottom row alone, also after a
+// reload of the same folder that starts no new page.
+TEST_F(NBListLogicTest, AfterTheFirstPageAnAddedItemIsShownAtOnceAgain) {
+  Open(3, true);
+  ASSERT_EQ(loader_->LoadLocal(), S_OK);
+  EXPECT_TRUE(AddStoredText(200, 200000));
+  EXPECT_EQ(RowOrder({1, 2, 3, 200}), (std::vector<DWORD>{200, 1, 2, 3}));
+}
+
+// A list given a new provider (the group window switching groups) loads its first page anew,
+// though the filter stays the same: what comes meanwhile waits for that page too.
+TEST_F(NBListLogicTest, ANewProviderMakesTheSameFilterAFirstPageAgain) {
+  Open(3, true);
+  CKWComPtr<IKWDataProvider> next;
+  ASSERT_EQ(CreateDataProvider(kDataProviderPersonal, &next), S_OK);
+  ASSERT_EQ(outerRef_->Clear(), S_OK);
+  ASSERT_EQ(outerRef_->SetDataProvider(next), S_OK);
+  provider_ = next;
+  ASSERT_EQ(loader_->LoadLocal(), S_OK);
+  EXPECT_FALSE(AddStoredText(200, 1000));
+  FirePage(kAll, 0, u"", Range(1, 3), true, true);
+  EXPECT_EQ(RowOrder({1, 2, 3, 200}), (std::vector<DWORD>{1, 2, 3, 200}));
 }
 
 TEST_F(NBListLogicTest, RemovingShownRowsBringsUpQueuedOnesAtMostTwenty) {

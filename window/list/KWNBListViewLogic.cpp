@@ -160,6 +160,10 @@ HRESULT CKWNBListViewLogic::AddItem(DWORD dwId, IKWData* pItem) {
   if (CKWComPtr<IKWDataFilterChain> chain = ProviderChain())
     if (FAILED(chain->MatchAll(pItem, filterSink_))) return E_FAIL;
   const bool emptyBefore = !HasRows();
+  if (firstPagePending_ && provider_) {
+    provider_->InsertId(dwId, pItem);
+    return S_OK;
+  }
   if (!emptyBefore && provider_) {
     CKWComPtr<IKWData> bottom = BottomRowData();
     if (bottom && !CollectOrderBefore(MakeCollectOrderRecord(pItem), MakeCollectOrderRecord(bottom))) {
@@ -190,7 +194,7 @@ HRESULT CKWNBListViewLogic::AddItems(IKWArray* pItems) {
   for (size_t i = 0, n = filtered->GetCount(); i < n; ++i) {
     CKWComPtr<IKWData> item;
     if (FAILED(filtered->GetData(i, &item)) || !item) continue;
-    if (!bottom || !provider_ || CollectOrderBefore(MakeCollectOrderRecord(item), bottomRecord))
+    if (!firstPagePending_ && (!bottom || !provider_ || CollectOrderBefore(MakeCollectOrderRecord(item), bottomRecord)))
       shown->AddData(item);
     else
       provider_->InsertId(item->GetDWord(ItemKey::dwId, 0), item);
@@ -235,6 +239,9 @@ HRESULT CKWNBListViewLogic::ResetLoadState() {
 
 HRESULT CKWNBListViewLogic::SetDataProvider(IKWDataProvider* pProvider) {
   provider_ = pProvider;
+  // A new provider has no filter yet: its first load is a new one.
+  loadRequested_ = false;
+  firstPagePending_ = false;
   return S_OK;
 }
 
@@ -288,7 +295,19 @@ HRESULT CKWNBListViewLogic::LoadSrv(BOOL bAsc, DWORD dwSize) {
 HRESULT CKWNBListViewLogic::LoadLocal() {
   CKWComPtr<IKWDataLoader> loader = ProviderLoader();
   if (!loader) return E_FAIL;
-  return loader->LoadLocal(folderId_, category_, keyword_.c_str(), CurrentCallback());
+  const HRESULT hr = loader->LoadLocal(folderId_, category_, keyword_.c_str(), CurrentCallback());
+  // The provider starts a load only for a filter other than its last one.
+  const bool sameFilter = loadRequested_ && requestedFolder_ == folderId_ && requestedCategory_ == category_ &&
+                          requestedKeyword_ == keyword_;
+  if (!sameFilter) {
+    // The provider takes the filter even when the store refuses the load.
+    requestedFolder_ = folderId_;
+    requestedCategory_ = category_;
+    requestedKeyword_ = keyword_;
+    loadRequested_ = true;
+    firstPagePending_ = SUCCEEDED(hr);
+  }
+  return hr;
 }
 
 HRESULT CKWNBListViewLogic::ApplyFilter(DWORD dwFlag) {
@@ -462,7 +481,10 @@ HRESULT CKWNBListViewLogic::OnLoadLocalDone(bool search, IKWData* pData) {
   loadPending_ = false;
   if (timer_) KWTimer::EraseTimerCallback(timer_, kUiTimerSearchPending);
   noMore_ = pData->GetBool("bNoMore");
-  if (pData->GetBool("bReload")) ShowNext(kRowPage);
+  const bool wasPending = firstPagePending_;
+  firstPagePending_ = false;
+  // What waited for the page is shown even when the page came without the reload mark.
+  if (pData->GetBool("bReload") || (wasPending && !HasRows())) ShowNext(kRowPage);
   CKWComPtr<IKWData> done = NewTree();
   if (!done) return E_OUTOFMEMORY;
   done->SetBool("bNoItems", !HasRows());

@@ -107,6 +107,13 @@ class CKWNBListViewLogic : public CKWListLogicForwarder<IKWListViewLogic, IKWBas
   CKWStringW keyword_;
   bool loadPending_ = false;
   bool noMore_ = false;
+  // The filter of the last local load asked for, and whether its first page is still to come:
+  // what is added meanwhile waits in the queue, where that page's merge puts it in order.
+  DWORD requestedFolder_ = 0;
+  DWORD requestedCategory_ = 0;
+  CKWStringW requestedKeyword_;
+  bool loadRequested_ = false;
+  bool firstPagePending_ = false;
   CKWComPtr<CKWDataLoadCallbackDelegate<CKWNBListViewLogic>> defaultCallback_;
   CKWComPtr<CKWDataLoadCallbackDelegate<CKWNBListViewLogic>> searchCallback_;
   CKWComPtr<CKWTimerDelegate<CKWNBListViewLogic>> timer_;
