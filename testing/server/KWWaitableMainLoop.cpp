@@ -14,16 +14,11 @@ KWWaitableMainLoop::~KWWaitableMainLoop() {
 }
 
 bool KWWaitableMainLoop::PostTask(Relay::Task* task) {
-  bool taken = false;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    taken = main_.PostTask(task);
-    ++posts_;
-  }
-  // Woken after the unlock, so that the waiter does not wake only to block on the poster's lock.
-  // The test may run the task and destroy this loop meanwhile: a poster comes through the
-  // installed loops, and taking this loop out (the destructor's switch, or the teardown's)
-  // waits for the posts still inside it.
+  // The task is handed on under the lock: the test may run it, finish and destroy this loop as
+  // soon as it is queued, and must not do so while the poster is still in here.
+  std::lock_guard<std::mutex> lock(mutex_);
+  bool taken = main_.PostTask(task);
+  ++posts_;
   posted_.notify_all();
   return taken;
 }
