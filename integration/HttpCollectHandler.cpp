@@ -12,7 +12,7 @@
 #include "core/records/ItemRecord.h"
 #include "core/base/KWCoreServices.h"
 #include "core/async/KWLoops.h"
-#include "core/text/UrlUtils.h"
+#include "core/text/UrlQuery.h"
 #include "integration/HttpRecvInfo.h"
 #include "integration/HttpServiceCodes.h"
 #include "integration/PluginItemKeys.h"
@@ -36,27 +36,31 @@ constexpr size_t kItemsPerTask = 16;
 // The link bodies are small; their inflated form may be somewhat larger.
 constexpr uint64_t kLinkInflateFactor = 8;
 
-std::string QueryValue(const std::string& url, const char16_t* name, bool* found = nullptr) {
+CUrlQuery QueryOf(const HttpRequestRecord& record) { return CUrlQuery(CKWStringW::FromUtf8(record.url)); }
+
+CKWStringW QueryText(const CUrlQuery& query, const char16_t* name, bool* found = nullptr) {
   CKWStringW value;
-  const BOOL ok = GetUrlQueryValue(CKWStringW::FromUtf8(url), name, value);
+  const BOOL ok = query.GetValue(name, value);
   if (found) *found = ok != FALSE;
-  return value.ToUtf8();
+  return value;
 }
 
-DWORD QueryNumber(const std::string& url, const char16_t* name) {
+std::string QueryValue(const CUrlQuery& query, const char16_t* name, bool* found = nullptr) {
+  return QueryText(query, name, found).ToUtf8();
+}
+
+DWORD QueryNumber(const CUrlQuery& query, const char16_t* name) {
   DWORD n = 0;
-  PluginText::LeadingNumber(CKWStringW::FromUtf8(QueryValue(url, name)), &n);
+  PluginText::LeadingNumber(QueryText(query, name), &n);
   return n;
 }
 
-bool ReadCmd(const std::string& url, DWORD* cmd) {
-  return PluginText::LeadingNumber(CKWStringW::FromUtf8(QueryValue(url, u"cmd")), cmd);
-}
+bool ReadCmd(const CUrlQuery& query, DWORD* cmd) { return PluginText::LeadingNumber(QueryText(query, u"cmd"), cmd); }
 
 // The picture's file: a fresh GUID name with the suffix of "fileName" when it is a short
 // run of letters and digits; nothing else of the name reaches the file system.
-CKWStringW PictureFileName(const std::string& url) {
-  const std::string fileName = PluginText::UrlDecode(QueryValue(url, u"fileName"));
+CKWStringW PictureFileName(const CUrlQuery& query) {
+  const std::string fileName = PluginText::UrlDecode(QueryValue(query, u"fileName"));
   std::string suffix;
   const size_t dot = fileName.rfind('.');
   if (dot != std::string::npos) suffix = fileName.substr(dot + 1);
@@ -124,8 +128,9 @@ int CHttpCollectHandler::OnRequest(CTrovaryHttpServer* server, const HttpRequest
   // A web page may not use the service: only the plug-in, this machine and the collector page.
   if (!PluginOrigin::IsAllowed(record.origin))
     return AnswerStatus(server, record, HttpService::kStatusForbidden, "Forbidden");
+  const CUrlQuery query = QueryOf(record);
   DWORD cmd = 0;
-  if (!ReadCmd(record.url, &cmd)) return -1;
+  if (!ReadCmd(query, &cmd)) return -1;
   // Every command has an effect: a GET (an <img> of any page, without Origin) takes none.
   const bool known = cmd == HttpService::kCmdAddPage || cmd == HttpService::kCmdAddLink || cmd == HttpService::kCmdPicFile;
   if (known && record.method != "POST") {
@@ -150,7 +155,7 @@ int CHttpCollectHandler::OnRequest(CTrovaryHttpServer* server, const HttpRequest
       limit = HttpService::kMaxLinkBody;
       break;
     case HttpService::kCmdPicFile:
-      receiver = new CHttpRecvFileInfo(PictureFileName(record.url));
+      receiver = new CHttpRecvFileInfo(PictureFileName(query));
       limit = HttpService::kMaxPicFile;
       break;
     default:
@@ -173,8 +178,9 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
     if (status == kHttpRecvFailed) AnswerStatus(server, record, HttpService::kStatusServerError, "Internal Server Error");
     return 0;
   }
+  const CUrlQuery query = QueryOf(record);
   DWORD cmd = 0;
-  if (!ReadCmd(record.url, &cmd)) return 0;
+  if (!ReadCmd(query, &cmd)) return 0;
   if (cmd == HttpService::kCmdPicFile) {
     if (!receiver->IsIntact()) {
       receiver->Discard();
@@ -195,33 +201,38 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
 
   const bool isPage = cmd == HttpService::kCmdAddPage;
   CKWComPtr<IKWData> item;
-  DWORD ret = ReadCommandBody(record, cmd, static_cast<CHttpRecvBufInfo*>(receiver)->Bytes(), item);
+  DWORD ret = ReadCommandBody(record, query, cmd, static_cast<CHttpRecvBufInfo*>(receiver)->Bytes(), item);
   // The task goes first, so that whoever reads the answer finds the item on its way.
   if (ret == HttpService::kRetOk && item) {
-    if (isPage) item->SetDWord(PluginItemKey::dwAttachmnetNumber, QueryNumber(record.url, u"AttachMentNumber"));
+    if (isPage) item->SetDWord(PluginItemKey::dwAttachmnetNumber, QueryNumber(query, u"AttachMentNumber"));
     if (!PostCollectTask(isPage ? &CHttpCollectHandler::OpenBPEditWndTask : &CHttpCollectHandler::CollectLinkTask,
                          item.get()))
       ret = HttpService::kRetBusy;
   }
-  server->WriteResponse(record, MakeReply(record, ret));
+  server->WriteResponse(record, MakeReply(record, query, ret));
   return 0;
 }
 
 DWORD CHttpCollectHandler::ReadCommandBody(const HttpRequestRecord& record, DWORD cmd, const std::string& bytes,
                                            CKWComPtr<IKWData>& item) {
+  return ReadCommandBody(record, QueryOf(record), cmd, bytes, item);
+}
+
+DWORD CHttpCollectHandler::ReadCommandBody(const HttpRequestRecord& record, const CUrlQuery& query, DWORD cmd,
+                                           const std::string& bytes, CKWComPtr<IKWData>& item) {
   item = nullptr;
   const std::string body = DecodeBodyText(bytes, record.contentType);
-  const DWORD appId = QueryNumber(record.url, u"appid");
+  const DWORD appId = QueryNumber(query, u"appid");
   const bool isPage = cmd == HttpService::kCmdAddPage;
   auto read = [&](const std::string& json) {
     if (!isPage) return ReadLinkBody(json, appId, item);
     // Only a page keeps where it came from and how it was clipped.
-    const DWORD browser = BrowserCodeFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"BrowserType")));
-    const DWORD kind = ClipKindFromName(CKWStringW::FromUtf8(QueryValue(record.url, u"SaveType")));
+    const DWORD browser = BrowserCodeFromName(QueryText(query, u"BrowserType"));
+    const DWORD kind = ClipKindFromName(QueryText(query, u"SaveType"));
     return ReadRichMediaBody(json, appId, browser, kind, item);
   };
   bool hasCe = false;
-  const std::string ce = QueryValue(record.url, u"ce", &hasCe);
+  const std::string ce = QueryValue(query, u"ce", &hasCe);
   DWORD ret = HttpService::kRetOk;
   try {
     if (!hasCe) {
@@ -367,11 +378,16 @@ void CHttpCollectHandler::AddOriginHeaders(const HttpRequestRecord& record, std:
 }
 
 HttpResponseRecord* CHttpCollectHandler::MakeReply(const HttpRequestRecord& record, DWORD ret) {
+  return MakeReply(record, QueryOf(record), ret);
+}
+
+HttpResponseRecord* CHttpCollectHandler::MakeReply(const HttpRequestRecord& record, const CUrlQuery& query,
+                                                   DWORD ret) {
   auto* reply = new HttpResponseRecord;
   reply->statusCode = HttpService::kStatusOk;
   reply->statusText = "Ok";
   reply->contentType = "text/html";
-  reply->body = MakeReplyBody(QueryValue(record.url, u"redirection"), record.contentType, ret);
+  reply->body = MakeReplyBody(QueryValue(query, u"redirection"), record.contentType, ret);
   reply->headerLines.push_back("Cache-control:no-cache\r\n");
   reply->headerLines.push_back("Pragma:no-cache\r\n");
   AddOriginHeaders(record, reply->headerLines);

@@ -19,6 +19,7 @@
 #include "integration/TrovaryHttpServer.h"
 
 class CHttpRecvInfo;
+class CUrlQuery;
 
 class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
  public:
@@ -77,6 +78,10 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   // The task that takes the queue's next items, marked posted (the queue's lock held).
   Relay::Task* MakeTakeTaskLocked();
   void TakeQueuedItems(QueueTicket ticket);
+  // The same, with the request's query read once for the whole request.
+  static DWORD ReadCommandBody(const HttpRequestRecord& record, const CUrlQuery& query, DWORD cmd,
+                               const std::string& bytes, CKWComPtr<IKWData>& item);
+  static HttpResponseRecord* MakeReply(const HttpRequestRecord& record, const CUrlQuery& query, DWORD ret);
   int AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status, const char* text);
   // OPTIONS: the browser's preflight (and its local-network one); it changes nothing.
   int AnswerPreflight(CTrovaryHttpServer* server, const HttpRequestRecord& record);

@@ -137,16 +137,23 @@ ThreadMessageLoop::~ThreadMessageLoop() {
 
 bool ThreadMessageLoop::PostTask(Task* task) {
   if (!task) return false;
+  // The runner is woken after the unlock, so that it does not wake only to block on this lock;
+  // the share of the state keeps it valid for the wake should the loop be stopped meanwhile.
+  std::shared_ptr<Impl> impl = impl_;
+  bool queued = false;
   {
-    std::lock_guard<std::mutex> lock(impl_->mutex);
-    if (!impl_->stopped) {
-      impl_->pending.push_back(task);
-      impl_->wake.notify_one();
-      return true;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    if (!impl->stopped) {
+      impl->pending.push_back(task);
+      queued = true;
     }
   }
-  delete task;
-  return false;
+  if (!queued) {
+    delete task;
+    return false;
+  }
+  impl->wake.notify_one();
+  return true;
 }
 
 bool ThreadMessageLoop::IsCurrentThread() const {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/text/TextUtils.h"
+#include "core/text/UrlQuery.h"
 
 namespace {
 
@@ -82,21 +83,5 @@ void CompleteUrlScheme(CKWStringW& out, const CKWStringW& url) {
 }
 
 BOOL GetUrlQueryValue(const CKWStringW& url, const CKWStringW& name, CKWStringW& value) {
-  value.Empty();
-  if (url.IsEmpty() || name.IsEmpty()) return FALSE;
-  const int question = url.Find(u'?');
-  CKWStringW query = question < 0 ? url : url.Mid(question + 1);
-  const int hash = query.Find(u'#');
-  if (hash >= 0) query = query.Left(hash);
-  std::vector<CKWStringW> pieces;
-  SplitString(query, u"&", pieces);
-  for (const CKWStringW& piece : pieces) {
-    const int eq = piece.Find(u'=');
-    if (eq < 0) continue;
-    if (piece.Left(eq) == name) {
-      value = piece.Mid(eq + 1);
-      return TRUE;
-    }
-  }
-  return FALSE;
+  return CUrlQuery(url).GetValue(name, value);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/text/TextUtils.h"
+#include "core/text/UrlQuery.h"
 #include "core/text/UrlUtils.h"
 
 namespace {
@@ -202,6 +203,23 @@ TEST(UrlTest, QueryValueTakesTheFirstExactNameUndecoded) {
     CKWStringW value(u"stale");
     EXPECT_EQ(c.result, GetUrlQueryValue(c.url, c.name, value)) << U8(c.url);
     EXPECT_EQ(std::u16string(c.value), value.str()) << U8(c.url);
+  }
+}
+
+TEST(UrlTest, OneQueryAnswersEveryNameAsTheSingleLookupDoes) {
+  const CUrlQuery query(u"/?cmd=20004&appid=7&ce=&cmd=1&x&redirection=a%20b#appid=9");
+  struct Case {
+    const char16_t* name;
+    BOOL result;
+    const char16_t* value;
+  } cases[] = {
+      {u"cmd", TRUE, u"20004"}, {u"appid", TRUE, u"7"}, {u"ce", TRUE, u""},      {u"x", FALSE, u""},
+      {u"redirection", TRUE, u"a%20b"}, {u"CMD", FALSE, u""}, {u"", FALSE, u""},
+  };
+  for (const Case& c : cases) {
+    CKWStringW value(u"stale");
+    EXPECT_EQ(c.result, query.GetValue(c.name, value)) << U8(c.name);
+    EXPECT_EQ(std::u16string(c.value), value.str()) << U8(c.name);
   }
 }
 
