@@ -107,16 +107,19 @@ void CKWModuleContext::Empty() {
   for (;;) {
     Part gone{};
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (parts_.empty()) break;
+      std::unique_lock<std::mutex> lock(mutex_);
+      // One another thread is making still goes, once it is made.
+      made_.wait(lock, [this] { return !parts_.empty() || making_.empty(); });
+      if (parts_.empty()) {
+        services_.clear();
+        return;
+      }
       gone = parts_.back();
       parts_.pop_back();
     }
     // A destructor may still ask for a singleton; what it makes goes in a later turn.
     gone.destroy(gone.object);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  services_.clear();
 }
 
 void CKWModuleContext::EmptyFromDeadQueue(void*) {

@@ -63,7 +63,8 @@ class CKWModuleContext {
     WithdrawService(KeyOf<I>(), impl);
   }
 
-  // Destroys every singleton, newest first, and forgets the services.
+  // Destroys every singleton, newest first, and forgets the services; one that another thread
+  // is making goes too, once it is made.
   void Empty();
 
  private:

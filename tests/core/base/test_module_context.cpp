@@ -76,6 +76,15 @@ struct MadeWhileAsked {
   static inline std::shared_future<void> release;
 };
 
+// Lets the one being made finish while the context empties.
+struct ReleasesOnTheWayOut {
+  ~ReleasesOnTheWayOut() {
+    Gone().push_back("releaser");
+    release->set_value();
+  }
+  static inline std::promise<void>* release = nullptr;
+};
+
 struct IGreeter {
   virtual std::string Greet() = 0;
 
@@ -221,6 +230,21 @@ TEST_F(ModuleContextTest, AThreadAskingForOneBeingMadeWaitsForItAndItIsMadeOnce)
   EXPECT_EQ(seen[0], seen[1]);
   Util::Misc::RunDeadQueue();
   EXPECT_EQ((std::vector<std::string>{"made-while-asked"}), Gone());
+}
+
+TEST_F(ModuleContextTest, EmptyingWaitsForOneAnotherThreadIsMakingAndDestroysItToo) {
+  MadeWhileAsked::made = 0;
+  MadeWhileAsked::entered = std::promise<void>();
+  std::promise<void> release;
+  MadeWhileAsked::release = release.get_future().share();
+  ReleasesOnTheWayOut::release = &release;
+  CKWModuleContext::Singleton<ReleasesOnTheWayOut>();
+  std::thread maker([] { CKWModuleContext::Singleton<MadeWhileAsked>(); });
+  MadeWhileAsked::entered.get_future().wait();
+  CKWModuleContext::Get().Empty();
+  maker.join();
+  EXPECT_EQ((std::vector<std::string>{"releaser", "made-while-asked"}), Gone());
+  EXPECT_EQ(nullptr, CKWModuleContext::Find<MadeWhileAsked>()) << "nothing is left behind the emptying";
 }
 
 }  // namespace
