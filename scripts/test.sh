@@ -21,8 +21,9 @@ TSAN_BUILD=${TSAN_BUILD_DIR:-build-test-tsan}
 cmake -S . -B "$TSAN_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROVARY_TSAN=ON -DTROVARY_WERROR=ON
 # The suites whose code runs on real threads: the HTTP transfers and the loopback server (client,
 # core, logic, group: its page loads and pulls cross the logic loop as the personal ones do), the
-# host's loops (module) and the local HTTP service (integration).
-TSAN_SUITES=(tests_client tests_core tests_logic tests_group tests_module tests_integration)
+# host's loops (module), the local HTTP service (integration) and the editor's upload chains
+# (editor: its drafts and pages reach the loopback server through the logic loop and the store).
+TSAN_SUITES=(tests_client tests_core tests_logic tests_group tests_module tests_integration tests_editor)
 cmake --build "$TSAN_BUILD" -j "$(nproc)" --target "${TSAN_SUITES[@]}" tsan_race_probe
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/testing/tsan.supp}
 (cd "$TSAN_BUILD" && ctest --output-on-failure -j "$(nproc)" --timeout 300 -E '^fuzz_|_NOT_BUILT$')

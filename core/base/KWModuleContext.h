@@ -7,7 +7,9 @@
 // and the tips are born here as singletons too.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,7 +27,9 @@ class CKWModuleContext {
 
   // The singleton of type T, made on first use by T's default constructor and destroyed by
   // delete when the context is emptied (a class with a private constructor befriends
-  // CKWModuleContext). What T makes in its constructor is destroyed after it.
+  // CKWModuleContext). What T makes in its constructor is destroyed after it. T is made outside
+  // the context's lock; another thread asking for T meanwhile waits for it, one asking for
+  // anything else does not.
   template <class T>
   static T& Singleton() {
     return *static_cast<T*>(Get().Make(
@@ -59,7 +63,8 @@ class CKWModuleContext {
     WithdrawService(KeyOf<I>(), impl);
   }
 
-  // Destroys every singleton, newest first, and forgets the services.
+  // Destroys every singleton, newest first, and forgets the services; one that another thread
+  // is making goes too, once it is made.
   void Empty();
 
  private:
@@ -90,8 +95,12 @@ class CKWModuleContext {
   static void WithdrawService(Key key, void* impl);
   static void EmptyFromDeadQueue(void*);
 
-  // Recursive: a singleton's constructor may ask for the singletons it stands on.
-  mutable std::recursive_mutex mutex_;
+  // Held only over the lists, never while a singleton is made or destroyed.
+  mutable std::mutex mutex_;
+  // The types being made now and the thread making each: another thread asking for one waits
+  // for made_, so each is made once.
+  std::condition_variable made_;
+  std::vector<std::pair<Key, std::thread::id>> making_;
   std::vector<Part> parts_;
   std::vector<std::pair<Key, void*>> services_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,52 @@ struct AsksOnTheWayOut {
     Gone().push_back("asker");
     CKWModuleContext::Singleton<Late>();
   }
+};
+
+// Its constructor waits for another thread that asks for a different singleton meanwhile.
+struct WaitsForAnotherThread {
+  WaitsForAnotherThread() : helper([this] {
+    ground = &CKWModuleContext::Singleton<Ground>();
+    done.set_value();
+  }) {
+    // Bounded so that a context that makes under its lock fails here instead of hanging.
+    otherGotItsOwn = done.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  }
+  std::promise<void> done;
+  Ground* ground = nullptr;
+  bool otherGotItsOwn = false;
+  std::thread helper;
+};
+
+// Its constructor takes a lock that another path holds while it asks for a singleton.
+Relay::Lock& SharedLock() {
+  static Relay::Lock lock;
+  return lock;
+}
+struct TakesTheSharedLock {
+  TakesTheSharedLock() { Relay::AutoLock lock(SharedLock()); }
+};
+
+// Slow to make: the second thread asks while the first one is still inside the constructor.
+struct MadeWhileAsked {
+  MadeWhileAsked() {
+    ++made;
+    entered.set_value();
+    release.wait();
+  }
+  ~MadeWhileAsked() { Gone().push_back("made-while-asked"); }
+  static inline int made = 0;
+  static inline std::promise<void> entered;
+  static inline std::shared_future<void> release;
+};
+
+// Lets the one being made finish while the context empties.
+struct ReleasesOnTheWayOut {
+  ~ReleasesOnTheWayOut() {
+    Gone().push_back("releaser");
+    release->set_value();
+  }
+  static inline std::promise<void>* release = nullptr;
 };
 
 struct IGreeter {
@@ -140,6 +188,63 @@ TEST_F(ModuleContextTest, TwoThreadsAskingAtOnceGetTheSameSingleton) {
   EXPECT_EQ(seen[0], seen[1]);
   Util::Misc::RunDeadQueue();
   EXPECT_EQ((std::vector<std::string>{"ground"}), Gone());
+}
+
+TEST_F(ModuleContextTest, AThreadAskingForAnotherSingletonIsNotHeldUpByOneBeingMade) {
+  WaitsForAnotherThread& waiting = CKWModuleContext::Singleton<WaitsForAnotherThread>();
+  waiting.helper.join();
+  EXPECT_TRUE(waiting.otherGotItsOwn) << "the context stays free while a constructor runs";
+  EXPECT_EQ(waiting.ground, CKWModuleContext::Find<Ground>());
+}
+
+TEST_F(ModuleContextTest, AConstructorTakesItsLocksOutsideTheContextsLock) {
+  // Under the thread checker: the context's lock is not held while the constructor takes the
+  // shared lock, so asking for a singleton under the shared lock orders nothing against it.
+  CKWModuleContext::Singleton<TakesTheSharedLock>();
+  {
+    Relay::AutoLock lock(SharedLock());
+    CKWModuleContext::Singleton<Ground>();
+  }
+  EXPECT_NE(nullptr, CKWModuleContext::Find<TakesTheSharedLock>());
+}
+
+TEST_F(ModuleContextTest, AThreadAskingForOneBeingMadeWaitsForItAndItIsMadeOnce) {
+  MadeWhileAsked::made = 0;
+  MadeWhileAsked::entered = std::promise<void>();
+  std::promise<void> release;
+  MadeWhileAsked::release = release.get_future().share();
+  MadeWhileAsked* seen[2] = {nullptr, nullptr};
+  std::thread first([&] { seen[0] = &CKWModuleContext::Singleton<MadeWhileAsked>(); });
+  MadeWhileAsked::entered.get_future().wait();
+  std::promise<void> asking;
+  std::thread second([&] {
+    asking.set_value();
+    seen[1] = &CKWModuleContext::Singleton<MadeWhileAsked>();
+  });
+  asking.get_future().wait();
+  EXPECT_EQ(nullptr, CKWModuleContext::Find<MadeWhileAsked>()) << "not published before it is made";
+  release.set_value();
+  first.join();
+  second.join();
+  EXPECT_EQ(1, MadeWhileAsked::made);
+  EXPECT_EQ(seen[0], seen[1]);
+  Util::Misc::RunDeadQueue();
+  EXPECT_EQ((std::vector<std::string>{"made-while-asked"}), Gone());
+}
+
+TEST_F(ModuleContextTest, EmptyingWaitsForOneAnotherThreadIsMakingAndDestroysItToo) {
+  MadeWhileAsked::made = 0;
+  MadeWhileAsked::entered = std::promise<void>();
+  std::promise<void> release;
+  MadeWhileAsked::release = release.get_future().share();
+  ReleasesOnTheWayOut::release = &release;
+  CKWModuleContext::Singleton<ReleasesOnTheWayOut>();
+  std::thread maker([] { CKWModuleContext::Singleton<MadeWhileAsked>(); });
+  MadeWhileAsked::entered.get_future().wait();
+  CKWModuleContext::Get().Empty();
+  maker.join();
+  EXPECT_EQ((std::vector<std::string>{"releaser", "made-while-asked"}), Gone());
+  EXPECT_EQ(nullptr, CKWModuleContext::Find<MadeWhileAsked>()) << "nothing is left behind the emptying";
 }
 
 }  // namespace
