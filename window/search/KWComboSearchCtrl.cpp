@@ -52,6 +52,8 @@ void CKWComboSearchCtrl::Build() {
   CKWComPtr<IPWFrame> me(static_cast<IPWFrame*>(static_cast<IKWComboSearchCtrl*>(this)));
   edit_ = MakeChild<IPWEdit>(me, u"edit");
   button_ = MakeChild<IPWButton>(me, u"SearchButton");
+  // The keyboard reaches the box through its edit; its button is the pointer's.
+  if (CKWComPtr<IPWElement> button = button_.As<IPWElement>()) Util::PW::SetTabStop(button, FALSE);
   list_ = MakeChild<IPWPopupList>(me, u"ComboBoxList");
   if (CKWComPtr<IPWFrame> list = ListFrame()) list->SetHidden(TRUE);
   if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IPWStateObject), &states_)) && states_) {
