@@ -154,6 +154,10 @@ struct IPWPopupList : IUnknown {
   virtual HRESULT GetListItem(DWORD index, CKWStringW* text, DWORD* data) = 0;
   virtual HRESULT ChooseListItem(DWORD index) = 0;
   virtual HRESULT GetChosenIndex(int32_t* index) = 0;
+  // A pop-up list hides when a press lands outside it while it is shown
+  // (kPWEventPopupPressOutside first); a list that is none stays as it is.
+  virtual HRESULT SetPopup(BOOL popup) = 0;
+  virtual HRESULT IsPopup(BOOL* popup) = 0;
 
  protected:
   ~IPWPopupList() = default;

@@ -1,7 +1,59 @@
 #include "client/pw/PWPopupList.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWGive.h"
+
+namespace {
+
+std::vector<CPWPopupList*>& Popups() {
+  static std::vector<CPWPopupList*> popups;
+  return popups;
+}
+
+void Forget(CPWPopupList* list) {
+  auto& popups = Popups();
+  popups.erase(std::remove(popups.begin(), popups.end(), list), popups.end());
+}
+
+}  // namespace
+
+CPWPopupList::~CPWPopupList() { Forget(this); }
+void CPWPopupList::OnFinalDestroy() { Forget(this); }
+
+HRESULT CPWPopupList::SetPopup(BOOL popup) {
+  popup_ = popup != FALSE;
+  Forget(this);
+  if (popup_) Popups().push_back(this);
+  return S_OK;
+}
+HRESULT CPWPopupList::IsPopup(BOOL* popup) { return PWGive(popup, popup_ ? TRUE : FALSE); }
+
+void PWPressOutsidePopups(CPWElement* pressed, PWPoint pt) {
+  if (Popups().empty() || !pressed) return;
+  PWRect at{};
+  pressed->GetScreenRect(&at);
+  const PWPoint screen{at.left + pt.x, at.top + pt.y};
+  std::vector<CKWComPtr<IPWFrame>> lists;
+  for (CPWPopupList* list : Popups()) lists.push_back(list->OuterFrame());
+  for (const CKWComPtr<IPWFrame>& list : lists) {
+    BOOL visible = FALSE;
+    PWRect rc{};
+    if (FAILED(list->IsVisible(&visible)) || !visible || FAILED(list->GetScreenRect(&rc)) || rc.Contains(screen)) continue;
+    CKWComPtr<IKWData> data;
+    if (FAILED(Util::Data::CreateKWData(&data)) || !data) continue;
+    data->SetInt("nX", screen.x);
+    data->SetInt("nY", screen.y);
+    PWEventArgs args;
+    args.id = kPWEventPopupPressOutside;
+    args.pt = screen;
+    args.data = data;
+    list->RaiseEvent(&args);
+    if (!data->GetBool("bCancelHide")) list->SetHidden(TRUE);
+  }
+}
 
 HRESULT CPWPopupList::InternalQueryInterface(REFIID riid, void** ppv) {
   if (ppv && riid == KW_IID(IPWPopupList)) return PWGiveInterface<IPWPopupList>(this, ppv);

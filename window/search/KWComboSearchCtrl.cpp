@@ -56,6 +56,7 @@ void CKWComboSearchCtrl::Build() {
   if (CKWComPtr<IPWElement> button = button_.As<IPWElement>()) Util::PW::SetTabStop(button, FALSE);
   list_ = MakeChild<IPWPopupList>(me, u"ComboBoxList");
   if (CKWComPtr<IPWFrame> list = ListFrame()) list->SetHidden(TRUE);
+  if (list_) list_->SetPopup(TRUE);
   if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IPWStateObject), &states_)) && states_) {
     for (DWORD s = 0; s < kComboStateCount; ++s) states_->AddState(s);
     for (const auto& t : kStateInputs) states_->AddTransition(t[0], t[1], t[2]);
@@ -71,6 +72,8 @@ void CKWComboSearchCtrl::Build() {
     events_.Advise(list, kPWEventMouseMove, &CKWComboSearchCtrl::OnListPointer);
     events_.Advise(list, kPWEventMouseEnter, &CKWComboSearchCtrl::OnListPointer);
     events_.Advise(list, kPWEventMouseDown, &CKWComboSearchCtrl::OnListPress);
+    events_.Advise(list, kPWEventPopupPressOutside, &CKWComboSearchCtrl::OnListPressOutside);
+    events_.Advise(list, kPWEventHidden, &CKWComboSearchCtrl::OnListHidden);
   }
   FollowEnabled();
 }

@@ -84,6 +84,8 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   HRESULT OnListChoice(PWEventArgs* args);
   HRESULT OnListPointer(PWEventArgs* args);
   HRESULT OnListPress(PWEventArgs* args);
+  HRESULT OnListPressOutside(PWEventArgs* args);
+  HRESULT OnListHidden(PWEventArgs* args);
 
  private:
   void Build();

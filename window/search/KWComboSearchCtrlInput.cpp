@@ -171,3 +171,19 @@ HRESULT CKWComboSearchCtrl::OnListPointer(PWEventArgs* args) {
 }
 
 HRESULT CKWComboSearchCtrl::OnListPress(PWEventArgs*) { return SetState(kComboStatePushed); }
+
+// A press into the search box itself keeps its list open: the box's own press answers it.
+HRESULT CKWComboSearchCtrl::OnListPressOutside(PWEventArgs* args) {
+  if (!args || !args->data || style_ != kComboStyleSearch) return S_OK;
+  PWRect rc{};
+  GetScreenRect(&rc);
+  const PWPoint at{args->data->GetInt("nX"), args->data->GetInt("nY")};
+  if (rc.Contains(at)) args->data->SetBool("bCancelHide", true);
+  return S_OK;
+}
+
+// The framework hid the list (a press elsewhere): the box follows.
+HRESULT CKWComboSearchCtrl::OnListHidden(PWEventArgs*) {
+  open_ = FALSE;
+  return S_OK;
+}
