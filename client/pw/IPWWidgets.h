@@ -158,6 +158,12 @@ struct IPWPopupList : IUnknown {
   // (kPWEventPopupPressOutside first); a list that is none stays as it is.
   virtual HRESULT SetPopup(BOOL popup) = 0;
   virtual HRESULT IsPopup(BOOL* popup) = 0;
+  // The list shows its entries in rows of a height (pixels, default 20) from its first shown
+  // one; the wheel scrolls it a row a notch. Making an entry visible scrolls the least that
+  // shows it whole.
+  virtual HRESULT SetRowHeight(DWORD height) = 0;
+  virtual HRESULT GetTopIndex(DWORD* index) = 0;
+  virtual HRESULT EnsureVisible(DWORD index) = 0;
 
  protected:
   ~IPWPopupList() = default;

@@ -56,7 +56,10 @@ void CKWComboSearchCtrl::Build() {
   if (CKWComPtr<IPWElement> button = button_.As<IPWElement>()) Util::PW::SetTabStop(button, FALSE);
   list_ = MakeChild<IPWPopupList>(me, u"ComboBoxList");
   if (CKWComPtr<IPWFrame> list = ListFrame()) list->SetHidden(TRUE);
-  if (list_) list_->SetPopup(TRUE);
+  if (list_) {
+    list_->SetPopup(TRUE);
+    list_->SetRowHeight(itemHeight_);
+  }
   if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IPWStateObject), &states_)) && states_) {
     for (DWORD s = 0; s < kComboStateCount; ++s) states_->AddState(s);
     for (const auto& t : kStateInputs) states_->AddTransition(t[0], t[1], t[2]);
@@ -290,7 +293,17 @@ HRESULT CKWComboSearchCtrl::ShowDropDown(BOOL open) {
   open_ = TRUE;
   PlaceDropDown();
   if (list) list->SetHidden(FALSE);
+  ScrollIntoView(IndexOf(current_));
   return S_OK;
+}
+
+void CKWComboSearchCtrl::ScrollIntoView(int index) {
+  CKWComPtr<IPWFrame> list = ListFrame();
+  if (!list || index < 0) return;
+  // One redraw for the scroll, when it is done.
+  list->BeginUpdate();
+  list_->EnsureVisible(static_cast<DWORD>(index));
+  list->EndUpdate();
 }
 
 HRESULT CKWComboSearchCtrl::IsDroppedDown(BOOL* open) {

@@ -95,6 +95,8 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   CKWComPtr<IPWFrame> ListFrame() const { return list_.As<IPWFrame>(); }
   int IndexOf(IKWData* item) const;
   void RefillShownList();
+  // The list shows the entry at the index whole (none: as it is).
+  void ScrollIntoView(int index);
   bool IsEmptyText();
 
   // ---- input (KWComboSearchCtrlInput.cpp) ----

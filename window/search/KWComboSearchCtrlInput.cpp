@@ -84,6 +84,7 @@ void CKWComboSearchCtrl::MoveHover(bool down) {
   if (next < 0 || next > last) return;
   current_ = items_[next];
   hover_ = items_[next];
+  ScrollIntoView(next);
 }
 
 // ---- the pointer ----
@@ -148,8 +149,7 @@ bool CKWComboSearchCtrl::OnPointer(IPWElement* sender, PWEventArgs* args) {
       PWEventArgs wheel;
       wheel.id = kPWEventWheel;
       wheel.wheel = args->wheel;
-      CKWComPtr<IPWElement> list = list_.As<IPWElement>();
-      if (list) ListFrame()->OnEvent(list, &wheel);
+      if (CKWComPtr<IPWFrame> list = ListFrame()) list->RaiseEvent(&wheel);
       args->handled = TRUE;
       return true;
     }

@@ -197,6 +197,7 @@ HRESULT CKWComboSearchCtrl::GetListHeight(DWORD* height) {
 HRESULT CKWComboSearchCtrl::SetItemHeight(DWORD height) {
   if (height == 0) return E_INVALIDARG;
   itemHeight_ = height;
+  if (list_) list_->SetRowHeight(height);
   return S_OK;
 }
 HRESULT CKWComboSearchCtrl::GetItemHeight(DWORD* height) {
@@ -375,7 +376,10 @@ void CKWComboSearchCtrl::PaintList(IPWCanvas* canvas) {
   canvas->SetCurrentElement(u"ComboBoxList");
   if (listBkg_) listBkg_->Draw(canvas, shown);
   int32_t top = shown.top;
-  for (const CKWComPtr<IKWData>& item : items_) {
+  DWORD first = 0;
+  if (list_) list_->GetTopIndex(&first);
+  for (size_t i = first; i < items_.size(); ++i) {
+    const CKWComPtr<IKWData>& item = items_[i];
     if (top >= shown.bottom) break;
     const PWRect row{shown.left, top, shown.right, std::min(shown.bottom, top + static_cast<int32_t>(itemHeight_))};
     const CKWComPtr<IPWDrawObject>& bkg = item == hover_ ? itemHighlightBkg_ : itemNormalBkg_;
