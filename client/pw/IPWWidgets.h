@@ -77,6 +77,12 @@ struct IPWEdit : IUnknown {
   virtual HRESULT SetSel(int32_t start, int32_t end) = 0;
   virtual HRESULT GetSel(int32_t* start, int32_t* end) = 0;
   virtual HRESULT ReplaceSel(const char16_t* text) = 0;
+  // The font its text is drawn in (a text object's default until set).
+  virtual HRESULT SetEditFont(const char16_t* face, DWORD size) = 0;
+  virtual HRESULT GetEditFont(CKWStringW* face, DWORD* size) = 0;
+  // The encoding its text is handed over in ("UTF16", "UTF8" or "GBK"; E_INVALIDARG for another).
+  virtual HRESULT SetEncoding(const char16_t* name) = 0;
+  virtual HRESULT GetEncoding(CKWStringW* name) = 0;
 
  protected:
   ~IPWEdit() = default;

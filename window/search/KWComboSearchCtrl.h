@@ -76,6 +76,9 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   HRESULT SetHoverItem(IKWData* item) override;
   HRESULT GetHoverItem(IKWData** item) override;
   HRESULT GetCurrentIndex(int32_t* index) override;
+  HRESULT SetEditFont(const char16_t* face, DWORD size) override;
+  HRESULT GetEditFont(CKWStringW* face, DWORD* size) override;
+  HRESULT SetEncoding(const char16_t* name) override;
 
   // ---- handlers ----
   HRESULT OnEditTextChanged(PWEventArgs* args);
@@ -89,6 +92,8 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
 
  private:
   void Build();
+  // A new edit in place of the one there is (if any), with its text, events and focus.
+  void MakeEdit();
   void FireOwn(DWORD id, IKWData* data);
   IPWElement* Me();
   CKWComPtr<IPWFrame> EditFrame() const { return edit_.As<IPWFrame>(); }
