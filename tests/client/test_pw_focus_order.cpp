@@ -71,33 +71,20 @@ class PWFocusOrderTest : public KWUiFixture {
     child->SetName(name);
     parent->AddChild(child);
   }
-  std::string Focused() const {
-    for (const char16_t* name : {u"Top", u"A", u"B", u"E", u"Bottom"}) {
-      BOOL focus = FALSE;
-      CKWComPtr<IPWFrame> frame = driver_->FindFrame(name);
-      if (frame && SUCCEEDED(frame->HasFocus(&focus)) && focus) return KWToUtf8(name);
-    }
-    return "?";
-  }
-  std::vector<std::string> Tabs(int count, DWORD modifiers = 0) {
-    std::vector<std::string> stops;
-    for (int i = 0; i < count; ++i) {
-      EXPECT_TRUE(driver_->KeyToFocus(kPWKeyTab, modifiers));
-      stops.push_back(Focused());
-    }
-    return stops;
+  std::vector<std::u16string> Tabs(int count, DWORD modifiers = 0) {
+    return driver_->TabThrough(count, {u"Top", u"A", u"B", u"E", u"Bottom"}, modifiers);
   }
   CKWComPtr<IPWFrame> window_;
   CKWComPtr<IPWFrame> group_;
   std::unique_ptr<PWDriver> driver_;
 };
 
-using Stops = std::vector<std::string>;
+using Stops = std::vector<std::u16string>;
 
 TEST_F(PWFocusOrderTest, TabWalksTheEditsAndButtonsInTreeOrderAndShiftTabWalksBack) {
   driver_->FindFrame(u"Top")->SetFocus();
-  EXPECT_EQ(Tabs(5), (Stops{"A", "B", "E", "Bottom", "Top"}));
-  EXPECT_EQ(Tabs(2, kPWModShift), (Stops{"Bottom", "E"}));
+  EXPECT_EQ(Tabs(5), (Stops{u"A", u"B", u"E", u"Bottom", u"Top"}));
+  EXPECT_EQ(Tabs(2, kPWModShift), (Stops{u"Bottom", u"E"}));
 }
 
 TEST_F(PWFocusOrderTest, HiddenDisabledAndPassedByElementsAreNoStops) {
@@ -105,7 +92,7 @@ TEST_F(PWFocusOrderTest, HiddenDisabledAndPassedByElementsAreNoStops) {
   driver_->FindFrame(u"E")->SetEnabled(FALSE);
   ASSERT_EQ(S_OK, Util::PW::SetTabStop(driver_->Find(u"Bottom"), FALSE));
   driver_->FindFrame(u"Top")->SetFocus();
-  EXPECT_EQ(Tabs(2), (Stops{"B", "Top"}));
+  EXPECT_EQ(Tabs(2), (Stops{u"B", u"Top"}));
 }
 
 TEST_F(PWFocusOrderTest, ATabGroupsCallbackLeadsItsFrameUntilItIsDisconnected) {
@@ -119,24 +106,24 @@ TEST_F(PWFocusOrderTest, ATabGroupsCallbackLeadsItsFrameUntilItIsDisconnected) {
   ASSERT_EQ(S_OK, Util::PW::SetFocusOrder(group_.As<IPWElement>(), order.get()));
   // Without the group flag the callback is not asked.
   driver_->FindFrame(u"Top")->SetFocus();
-  EXPECT_EQ(Tabs(1), (Stops{"A"}));
+  EXPECT_EQ(Tabs(1), (Stops{u"A"}));
   EXPECT_TRUE(order->selectors.empty());
 
   ASSERT_EQ(S_OK, Util::PW::SetTabGroup(group_.As<IPWElement>(), TRUE));
   driver_->FindFrame(u"Top")->SetFocus();
-  EXPECT_EQ(Tabs(5), (Stops{"E", "B", "A", "Bottom", "Top"}));
-  EXPECT_EQ(Tabs(2, kPWModShift), (Stops{"Bottom", "A"}));
+  EXPECT_EQ(Tabs(5), (Stops{u"E", u"B", u"A", u"Bottom", u"Top"}));
+  EXPECT_EQ(Tabs(2, kPWModShift), (Stops{u"Bottom", u"A"}));
   EXPECT_EQ(order->selectors, std::vector<DWORD>(2 * 7, 0));
 
   // An answer the callback refuses leaves the frame's tree order.
   order->owner = nullptr;
   driver_->FindFrame(u"Top")->SetFocus();
-  EXPECT_EQ(Tabs(1), (Stops{"A"}));
+  EXPECT_EQ(Tabs(1), (Stops{u"A"}));
 
   order->owner = group_;
   ASSERT_EQ(S_OK, Util::PW::SetFocusOrder(group_.As<IPWElement>(), nullptr));
   driver_->FindFrame(u"Top")->SetFocus();
-  EXPECT_EQ(Tabs(1), (Stops{"A"}));
+  EXPECT_EQ(Tabs(1), (Stops{u"A"}));
 }
 
 }  // namespace
