@@ -77,6 +77,12 @@ struct IPWEdit : IUnknown {
   virtual HRESULT SetSel(int32_t start, int32_t end) = 0;
   virtual HRESULT GetSel(int32_t* start, int32_t* end) = 0;
   virtual HRESULT ReplaceSel(const char16_t* text) = 0;
+  // The font its text is drawn in (a text object's default until set).
+  virtual HRESULT SetEditFont(const char16_t* face, DWORD size) = 0;
+  virtual HRESULT GetEditFont(CKWStringW* face, DWORD* size) = 0;
+  // The encoding its text is handed over in ("UTF16", "UTF8" or "GBK"; E_INVALIDARG for another).
+  virtual HRESULT SetEncoding(const char16_t* name) = 0;
+  virtual HRESULT GetEncoding(CKWStringW* name) = 0;
 
  protected:
   ~IPWEdit() = default;
@@ -154,6 +160,16 @@ struct IPWPopupList : IUnknown {
   virtual HRESULT GetListItem(DWORD index, CKWStringW* text, DWORD* data) = 0;
   virtual HRESULT ChooseListItem(DWORD index) = 0;
   virtual HRESULT GetChosenIndex(int32_t* index) = 0;
+  // A pop-up list hides when a press lands outside it while it is shown
+  // (kPWEventPopupPressOutside first); a list that is none stays as it is.
+  virtual HRESULT SetPopup(BOOL popup) = 0;
+  virtual HRESULT IsPopup(BOOL* popup) = 0;
+  // The list shows its entries in rows of a height (pixels, default 20) from its first shown
+  // one; the wheel scrolls it a row a notch. Making an entry visible scrolls the least that
+  // shows it whole.
+  virtual HRESULT SetRowHeight(DWORD height) = 0;
+  virtual HRESULT GetTopIndex(DWORD* index) = 0;
+  virtual HRESULT EnsureVisible(DWORD index) = 0;
 
  protected:
   ~IPWPopupList() = default;

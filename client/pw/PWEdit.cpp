@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "client/pw/PWEventIds.h"
+#include "client/pw/PWFramework.h"
 #include "client/pw/PWGive.h"
 
 HRESULT CPWEdit::InternalQueryInterface(REFIID riid, void** ppv) {
@@ -94,3 +95,28 @@ HRESULT CPWEdit::ReplaceSel(const char16_t* text) {
   RaiseSimple(kPWEventTextChanged, 0);
   return S_OK;
 }
+
+HRESULT CPWEdit::SetEditFont(const char16_t* face, DWORD size) {
+  fontFace_ = face ? face : u"";
+  fontSize_ = size;
+  return S_OK;
+}
+HRESULT CPWEdit::GetEditFont(CKWStringW* face, DWORD* size) {
+  if (!face || !size) return E_POINTER;
+  if (fontFace_.empty() && fontSize_ == 0) {
+    // Until set, the default font of a text object.
+    CKWComPtr<IPWTextObject> text;
+    if (FAILED(Util::PW::CreateObject(KW_IID(IPWTextObject), &text)) || !text) return E_FAIL;
+    return text->GetFont(face, size);
+  }
+  *face = CKWStringW(fontFace_);
+  *size = fontSize_;
+  return S_OK;
+}
+HRESULT CPWEdit::SetEncoding(const char16_t* name) {
+  const std::u16string wanted = name ? name : u"";
+  if (wanted != u"UTF16" && wanted != u"UTF8" && wanted != u"GBK") return E_INVALIDARG;
+  encoding_ = wanted;
+  return S_OK;
+}
+HRESULT CPWEdit::GetEncoding(CKWStringW* name) { return PWGive(name, encoding_); }

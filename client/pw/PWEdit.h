@@ -17,6 +17,10 @@ class CPWEdit : public CPWElement, public IPWEdit {
   HRESULT SetSel(int32_t start, int32_t end) override;
   HRESULT GetSel(int32_t* start, int32_t* end) override;
   HRESULT ReplaceSel(const char16_t* text) override;
+  HRESULT SetEditFont(const char16_t* face, DWORD size) override;
+  HRESULT GetEditFont(CKWStringW* face, DWORD* size) override;
+  HRESULT SetEncoding(const char16_t* name) override;
+  HRESULT GetEncoding(CKWStringW* name) override;
 
  protected:
   bool ApplyKindAttribute(const std::string& key, const std::u16string& value) override;
@@ -28,4 +32,7 @@ class CPWEdit : public CPWElement, public IPWEdit {
   DWORD limit_ = 0;
   int32_t selStart_ = 0;
   int32_t selEnd_ = 0;
+  std::u16string fontFace_;
+  DWORD fontSize_ = 0;
+  std::u16string encoding_ = u"UTF16";
 };

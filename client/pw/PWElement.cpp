@@ -4,6 +4,7 @@
 
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWDragDrop.h"
+#include "client/pw/PWFocusOrder.h"
 #include "client/pw/PWGive.h"
 #include "client/pw/PWEventIds.h"
 
@@ -17,6 +18,7 @@ CPWElement::CPWElement(DWORD kind) : id_(g_nextId.fetch_add(1)), kind_(kind) { g
 
 CPWElement::~CPWElement() {
   PWFocus::Forget(this);
+  PWForgetFocusOrder(this);
   PWForgetDropTarget(this);
   for (Child& c : children_) c.core->parent_ = nullptr;
   g_live.fetch_sub(1);

@@ -3,6 +3,7 @@
 
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWEventIds.h"
+#include "client/pw/PWPopupList.h"
 
 namespace {
 constexpr int kMaxOwnerChain = 64;
@@ -34,6 +35,8 @@ HRESULT CPWElement::RaiseEvent(PWEventArgs* args) {
   if (destroyed_) return E_FAIL;
   CKWComPtr<IUnknown> keep = Outer();
   CKWComPtr<IPWElement> me = OuterElement();
+  // A press anywhere first hides the pop-up lists it misses.
+  if (args->id == kPWEventMouseDown) PWPressOutsidePopups(this, args->pt);
   PrepareEvent(args);
   OuterFrame()->OnEvent(me, args);
   if (!args->handled && !destroyed_) {

@@ -64,6 +64,9 @@ enum PWEventId : DWORD {
   kPWEventMouseMove = 46,
   // A key was released (the key code in `key`); the edits leave it to their owners.
   kPWEventKeyUp = 47,
+  // A press outside a shown pop-up list that is about to hide it: `data` holds the press's
+  // screen point ("nX", "nY"); a handler that sets "bCancelHide" keeps the list shown.
+  kPWEventPopupPressOutside = 48,
   // A popup menu's chosen command: the command id is in PWEventArgs::param.
   kPWEventMenuCommand = 102,
   // The mouse message of a left click (button released over the element), in the element's

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/pw/PWElementImpl.h"
+#include "client/pw/PWFocusOrder.h"
 #include "client/pw/PWFramework.h"
 #include "client/pw/PWKinds.h"
 #include "client/pw/PWObjects.h"
@@ -221,7 +222,12 @@ HRESULT SendKeyToFocus(DWORD key, DWORD modifiers) {
   args.id = kPWEventKeyDown;
   args.key = key;
   args.modifiers = modifiers;
-  return focus->OuterFrame()->RaiseEvent(&args);
+  CKWComPtr<IUnknown> keep = focus->Outer();
+  HRESULT hr = focus->OuterFrame()->RaiseEvent(&args);
+  // Tab that no element took moves the focus along the window's keyboard order.
+  if (SUCCEEDED(hr) && key == kPWKeyTab && !args.handled && PWFocus::Get() == focus)
+    PWMoveFocus(focus, (modifiers & kPWModShift) == 0);
+  return hr;
 }
 
 HRESULT CreateBackgroundWebView(IPWFrame** out) {

@@ -35,6 +35,8 @@ enum PWCursor : DWORD {
   kPWCursorNo = 5,
 };
 
+struct IPWFocusOrder;
+
 namespace Util {
 namespace PW {
 // Creates the object for a class id (the framework's classes are keyed by their interface ids;
@@ -104,6 +106,12 @@ DWORD GetLayoutCount(IPWElement* element);
 HRESULT GetOpenMenu(IUnknown** menu);
 HRESULT ChooseOpenMenuItem(const char16_t* text);
 HRESULT DismissOpenMenu();
+// A frame with its own keyboard order: while it is a tab group with a focus order, Tab reaches
+// the elements the order answers first, then the frame's other stops (null order: disconnected).
+HRESULT SetTabGroup(IPWElement* frame, BOOL group);
+HRESULT SetFocusOrder(IPWElement* frame, IPWFocusOrder* order);
+// Whether Tab stops at an edit or button (it does unless told otherwise).
+HRESULT SetTabStop(IPWElement* element, BOOL stop);
 // The live framework elements (leak checks of tests).
 long GetLiveElementCount();
 }  // namespace PW

@@ -204,6 +204,25 @@ bool PWDriver::KeyToFocus(DWORD key, DWORD modifiers) {
   return SUCCEEDED(Util::PW::SendKeyToFocus(key, modifiers));
 }
 
+std::vector<std::u16string> PWDriver::TabThrough(int count, const std::vector<std::u16string>& paths,
+                                                 DWORD modifiers) {
+  std::vector<std::u16string> stops;
+  for (int i = 0; i < count; ++i) {
+    KeyToFocus(kPWKeyTab, modifiers);
+    std::u16string at = u"?";
+    for (const std::u16string& path : paths) {
+      BOOL focus = FALSE;
+      CKWComPtr<IPWFrame> frame = FindFrame(path);
+      if (frame && SUCCEEDED(frame->HasFocus(&focus)) && focus) {
+        at = path;
+        break;
+      }
+    }
+    stops.push_back(at);
+  }
+  return stops;
+}
+
 bool PWDriver::RequestClose(DWORD code) {
   CKWComPtr<IPWWindow> w = root_.As<IPWWindow>();
   if (!w) return false;

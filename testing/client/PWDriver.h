@@ -56,6 +56,9 @@ class PWDriver {
   DWORD DragTo(const std::u16string& from, PWPoint to, DWORD keys = 0, PWDragEnd end = kPWDragEndRelease);
   // A key pressed with the keyboard: it goes to the element with the focus; false without one.
   bool KeyToFocus(DWORD key, DWORD modifiers = 0);
+  // Tab (Shift+Tab with kPWModShift) pressed `count` times: after each, the first of the paths
+  // whose element has the focus, or "?" for none of them.
+  std::vector<std::u16string> TabThrough(int count, const std::vector<std::u16string>& paths, DWORD modifiers = 0);
 
   // The root window's closing request; true when it closed.
   bool RequestClose(DWORD code = 2);

@@ -229,4 +229,40 @@ TEST_F(ToolbarCtrlTest, TheGroupWindowShowsItsControlWithTheSubToolbarAndASyncCl
   Util::Group::Directory::Clear();
 }
 
+TEST_F(ToolbarCtrlTest, TabEntersEachToolbarAtItsSearchEditThenItsNamedButton) {
+  using Stops = std::vector<std::u16string>;
+  const Stops paths = {u"SearchCtrl/edit",         u"ToolbarArea/SearchCtrl/edit",  u"ToolbarArea/NewItemBtn",
+                       u"ToolbarArea/SyncDataBtn", u"ToolbarArea/WebAssistBtn",     u"ToolbarArea/CategoryCombo/edit"};
+  struct Case {
+    const char* name;
+    CLSID clsid;
+    Stops forward;
+  };
+  const Case cases[] = {
+      {"personal", CKWCollectionToolbarCtrl::kCLSID,
+       {u"ToolbarArea/SearchCtrl/edit", u"ToolbarArea/NewItemBtn", u"ToolbarArea/SyncDataBtn",
+        u"ToolbarArea/WebAssistBtn", u"SearchCtrl/edit"}},
+      {"group", CKWGroupToolbarCtrl::kCLSID,
+       {u"ToolbarArea/SearchCtrl/edit", u"ToolbarArea/SyncDataBtn", u"ToolbarArea/WebAssistBtn",
+        u"ToolbarArea/CategoryCombo/edit", u"SearchCtrl/edit"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CKWComPtr<IPWFrame> area = MakeArea();
+    CKWComPtr<IKWToolbarCtrl> ctrl;
+    ASSERT_EQ(S_OK, Util::PW::CreateObject(c.clsid, &ctrl));
+    ASSERT_EQ(S_OK, ctrl->Create(area, nullptr));
+    window_.As<IPWFrame>()->Layout();
+    // The user starts in the box above the toolbar; the box's own button is no stop.
+    ASSERT_EQ(S_OK, box_->SetFocus());
+    EXPECT_EQ(driver_->TabThrough(static_cast<int>(c.forward.size()), paths), c.forward);
+    // Shift+Tab walks the same stops back.
+    Stops back(c.forward.rbegin() + 1, c.forward.rend());
+    back.push_back(c.forward.back());
+    EXPECT_EQ(driver_->TabThrough(static_cast<int>(back.size()), paths, kPWModShift), back);
+    CloseAll();
+    OpenWindow();
+  }
+}
+
 }  // namespace

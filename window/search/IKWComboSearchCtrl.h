@@ -57,6 +57,12 @@ struct IKWComboSearchCtrl : IPWFrame {
   virtual HRESULT GetHoverItem(IKWData** item) = 0;
   // -1 while none is current.
   virtual HRESULT GetCurrentIndex(int32_t* index) = 0;
+  // ---- the edit ----
+  // The font of the edit's text; a style change sets it back to a text object's default.
+  virtual HRESULT SetEditFont(const char16_t* face, DWORD size) = 0;
+  virtual HRESULT GetEditFont(CKWStringW* face, DWORD* size) = 0;
+  // The encoding the edit hands its text over in: "UTF16", "UTF8", else "GBK".
+  virtual HRESULT SetEncoding(const char16_t* name) = 0;
 
  protected:
   ~IKWComboSearchCtrl() = default;

@@ -50,27 +50,59 @@ HRESULT CKWComboSearchCtrl::OnCreate(IKWData* attributes, IKWData* data) {
 void CKWComboSearchCtrl::Build() {
   if (edit_ || !inner_) return;
   CKWComPtr<IPWFrame> me(static_cast<IPWFrame*>(static_cast<IKWComboSearchCtrl*>(this)));
-  edit_ = MakeChild<IPWEdit>(me, u"edit");
+  MakeEdit();
   button_ = MakeChild<IPWButton>(me, u"SearchButton");
+  // The keyboard reaches the box through its edit; its button is the pointer's.
+  if (CKWComPtr<IPWElement> button = button_.As<IPWElement>()) Util::PW::SetTabStop(button, FALSE);
   list_ = MakeChild<IPWPopupList>(me, u"ComboBoxList");
   if (CKWComPtr<IPWFrame> list = ListFrame()) list->SetHidden(TRUE);
+  if (list_) {
+    list_->SetPopup(TRUE);
+    list_->SetRowHeight(itemHeight_);
+  }
   if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IPWStateObject), &states_)) && states_) {
     for (DWORD s = 0; s < kComboStateCount; ++s) states_->AddState(s);
     for (const auto& t : kStateInputs) states_->AddTransition(t[0], t[1], t[2]);
     states_->SetCurrentState(kComboStateNormal);
-  }
-  if (CKWComPtr<IPWElement> edit = edit_.As<IPWElement>()) {
-    events_.Advise(edit, kPWEventTextChanged, &CKWComboSearchCtrl::OnEditTextChanged);
-    events_.Advise(edit, kPWEventFocus, &CKWComboSearchCtrl::OnEditFocus);
-    events_.Advise(edit, kPWEventBlur, &CKWComboSearchCtrl::OnEditBlur);
   }
   if (CKWComPtr<IPWElement> list = list_.As<IPWElement>()) {
     events_.Advise(list, kPWEventListItemChosen, &CKWComboSearchCtrl::OnListChoice);
     events_.Advise(list, kPWEventMouseMove, &CKWComboSearchCtrl::OnListPointer);
     events_.Advise(list, kPWEventMouseEnter, &CKWComboSearchCtrl::OnListPointer);
     events_.Advise(list, kPWEventMouseDown, &CKWComboSearchCtrl::OnListPress);
+    events_.Advise(list, kPWEventPopupPressOutside, &CKWComboSearchCtrl::OnListPressOutside);
+    events_.Advise(list, kPWEventHidden, &CKWComboSearchCtrl::OnListHidden);
   }
   FollowEnabled();
+}
+
+void CKWComboSearchCtrl::MakeEdit() {
+  CKWComPtr<IPWFrame> me(static_cast<IPWFrame*>(static_cast<IKWComboSearchCtrl*>(this)));
+  CKWStringW text;
+  BOOL focused = FALSE;
+  CKWComPtr<IPWElement> old = edit_.As<IPWElement>();
+  if (old) {
+    GetText(&text);
+    EditFrame()->HasFocus(&focused);
+    events_.DetachElement(old);
+    me->RemoveChild(EditFrame());
+    EditFrame()->Destroy();
+    edit_ = nullptr;
+  }
+  CKWComPtr<IPWFrame> frame;
+  if (FAILED(Util::PW::CreateObject(KW_IID(IPWEdit), &frame)) || !frame) return;
+  frame->OnCreate(nullptr, nullptr);
+  frame->SetName(u"edit");
+  // The edit is the box's first part, before its button and list.
+  me->InsertChild(frame, 0);
+  edit_ = frame.As<IPWEdit>();
+  // A new edit keeps what the box held: its text changes nothing the box reports.
+  if (!text.IsEmpty()) edit_->SetEditText(text.c_str());
+  CKWComPtr<IPWElement> edit = frame.As<IPWElement>();
+  events_.Advise(edit, kPWEventTextChanged, &CKWComboSearchCtrl::OnEditTextChanged);
+  events_.Advise(edit, kPWEventFocus, &CKWComboSearchCtrl::OnEditFocus);
+  events_.Advise(edit, kPWEventBlur, &CKWComboSearchCtrl::OnEditBlur);
+  if (focused) frame->SetFocus();
 }
 
 HRESULT CKWComboSearchCtrl::FinalDestroy() {
@@ -89,6 +121,19 @@ HRESULT CKWComboSearchCtrl::FinalDestroy() {
 }
 
 // ---- the edit ----
+HRESULT CKWComboSearchCtrl::SetEditFont(const char16_t* face, DWORD size) {
+  return edit_ ? edit_->SetEditFont(face, size) : S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetEditFont(CKWStringW* face, DWORD* size) {
+  if (!face || !size) return E_POINTER;
+  return edit_ ? edit_->GetEditFont(face, size) : E_FAIL;
+}
+HRESULT CKWComboSearchCtrl::SetEncoding(const char16_t* name) {
+  const CKWStringW wanted(name ? name : u"");
+  // Any other name is the legacy code page's.
+  const char16_t* edit = wanted == CKWStringW(u"UTF16") ? u"UTF16" : wanted == CKWStringW(u"UTF8") ? u"UTF8" : u"GBK";
+  return edit_ ? edit_->SetEncoding(edit) : S_OK;
+}
 HRESULT CKWComboSearchCtrl::SetText(const char16_t* text) {
   return edit_ ? edit_->SetEditText(text ? text : u"") : S_OK;
 }
@@ -285,7 +330,17 @@ HRESULT CKWComboSearchCtrl::ShowDropDown(BOOL open) {
   open_ = TRUE;
   PlaceDropDown();
   if (list) list->SetHidden(FALSE);
+  ScrollIntoView(IndexOf(current_));
   return S_OK;
+}
+
+void CKWComboSearchCtrl::ScrollIntoView(int index) {
+  CKWComPtr<IPWFrame> list = ListFrame();
+  if (!list || index < 0) return;
+  // One redraw for the scroll, when it is done.
+  list->BeginUpdate();
+  list_->EnsureVisible(static_cast<DWORD>(index));
+  list->EndUpdate();
 }
 
 HRESULT CKWComboSearchCtrl::IsDroppedDown(BOOL* open) {

@@ -76,6 +76,9 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   HRESULT SetHoverItem(IKWData* item) override;
   HRESULT GetHoverItem(IKWData** item) override;
   HRESULT GetCurrentIndex(int32_t* index) override;
+  HRESULT SetEditFont(const char16_t* face, DWORD size) override;
+  HRESULT GetEditFont(CKWStringW* face, DWORD* size) override;
+  HRESULT SetEncoding(const char16_t* name) override;
 
   // ---- handlers ----
   HRESULT OnEditTextChanged(PWEventArgs* args);
@@ -84,15 +87,21 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   HRESULT OnListChoice(PWEventArgs* args);
   HRESULT OnListPointer(PWEventArgs* args);
   HRESULT OnListPress(PWEventArgs* args);
+  HRESULT OnListPressOutside(PWEventArgs* args);
+  HRESULT OnListHidden(PWEventArgs* args);
 
  private:
   void Build();
+  // A new edit in place of the one there is (if any), with its text, events and focus.
+  void MakeEdit();
   void FireOwn(DWORD id, IKWData* data);
   IPWElement* Me();
   CKWComPtr<IPWFrame> EditFrame() const { return edit_.As<IPWFrame>(); }
   CKWComPtr<IPWFrame> ListFrame() const { return list_.As<IPWFrame>(); }
   int IndexOf(IKWData* item) const;
   void RefillShownList();
+  // The list shows the entry at the index whole (none: as it is).
+  void ScrollIntoView(int index);
   bool IsEmptyText();
 
   // ---- input (KWComboSearchCtrlInput.cpp) ----

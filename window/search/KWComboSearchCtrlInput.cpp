@@ -84,6 +84,7 @@ void CKWComboSearchCtrl::MoveHover(bool down) {
   if (next < 0 || next > last) return;
   current_ = items_[next];
   hover_ = items_[next];
+  ScrollIntoView(next);
 }
 
 // ---- the pointer ----
@@ -148,8 +149,7 @@ bool CKWComboSearchCtrl::OnPointer(IPWElement* sender, PWEventArgs* args) {
       PWEventArgs wheel;
       wheel.id = kPWEventWheel;
       wheel.wheel = args->wheel;
-      CKWComPtr<IPWElement> list = list_.As<IPWElement>();
-      if (list) ListFrame()->OnEvent(list, &wheel);
+      if (CKWComPtr<IPWFrame> list = ListFrame()) list->RaiseEvent(&wheel);
       args->handled = TRUE;
       return true;
     }
@@ -171,3 +171,19 @@ HRESULT CKWComboSearchCtrl::OnListPointer(PWEventArgs* args) {
 }
 
 HRESULT CKWComboSearchCtrl::OnListPress(PWEventArgs*) { return SetState(kComboStatePushed); }
+
+// A press into the search box itself keeps its list open: the box's own press answers it.
+HRESULT CKWComboSearchCtrl::OnListPressOutside(PWEventArgs* args) {
+  if (!args || !args->data || style_ != kComboStyleSearch) return S_OK;
+  PWRect rc{};
+  GetScreenRect(&rc);
+  const PWPoint at{args->data->GetInt("nX"), args->data->GetInt("nY")};
+  if (rc.Contains(at)) args->data->SetBool("bCancelHide", true);
+  return S_OK;
+}
+
+// The framework hid the list (a press elsewhere): the box follows.
+HRESULT CKWComboSearchCtrl::OnListHidden(PWEventArgs*) {
+  open_ = FALSE;
+  return S_OK;
+}

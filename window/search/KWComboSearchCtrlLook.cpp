@@ -100,6 +100,8 @@ void CKWComboSearchCtrl::ApplyAttributes(IKWData* attributes) {
   if (CKWComPtr<IPWDrawObject> draw = ReadDraw(attributes, "itemNormalBkg")) itemNormalBkg_ = draw;
   if (CKWComPtr<IPWDrawObject> draw = ReadDraw(attributes, "itemHighlightBkg")) itemHighlightBkg_ = draw;
   if (CKWComPtr<IPWDrawObject> draw = ReadDraw(attributes, "listBkg")) listBkg_ = draw;
+  PWFont font;
+  if (SUCCEEDED(Util::PW::GetFontAttribute(attributes, "textFont", &font))) SetEditFont(font.face.c_str(), font.size);
   if (attributes->HasField("text")) SetText(attributes->GetString("text").c_str());
   if (attributes->HasField("defaultText")) defaultText_ = attributes->GetString("defaultText");
   if (attributes->HasField("numberOnly") && edit_) {
@@ -120,6 +122,17 @@ HRESULT CKWComboSearchCtrl::SetStyle(DWORD style) {
   if (style > kComboStyleFull) return E_INVALIDARG;
   if (style == style_) return S_OK;
   style_ = style;
+  // The edit is made again for the style, in a text object's default font.
+  if (edit_) {
+    MakeEdit();
+    CKWComPtr<IPWTextObject> text;
+    CKWStringW face;
+    DWORD size = 0;
+    if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IPWTextObject), &text)) && text) {
+      text->SetObjectText(u"A");
+      if (SUCCEEDED(text->GetFont(&face, &size))) edit_->SetEditFont(face.c_str(), size);
+    }
+  }
   LayoutParts();
   FollowEnabled();
   return S_OK;
@@ -197,6 +210,7 @@ HRESULT CKWComboSearchCtrl::GetListHeight(DWORD* height) {
 HRESULT CKWComboSearchCtrl::SetItemHeight(DWORD height) {
   if (height == 0) return E_INVALIDARG;
   itemHeight_ = height;
+  if (list_) list_->SetRowHeight(height);
   return S_OK;
 }
 HRESULT CKWComboSearchCtrl::GetItemHeight(DWORD* height) {
@@ -375,7 +389,10 @@ void CKWComboSearchCtrl::PaintList(IPWCanvas* canvas) {
   canvas->SetCurrentElement(u"ComboBoxList");
   if (listBkg_) listBkg_->Draw(canvas, shown);
   int32_t top = shown.top;
-  for (const CKWComPtr<IKWData>& item : items_) {
+  DWORD first = 0;
+  if (list_) list_->GetTopIndex(&first);
+  for (size_t i = first; i < items_.size(); ++i) {
+    const CKWComPtr<IKWData>& item = items_[i];
     if (top >= shown.bottom) break;
     const PWRect row{shown.left, top, shown.right, std::min(shown.bottom, top + static_cast<int32_t>(itemHeight_))};
     const CKWComPtr<IPWDrawObject>& bkg = item == hover_ ? itemHighlightBkg_ : itemNormalBkg_;

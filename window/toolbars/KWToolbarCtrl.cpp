@@ -2,6 +2,7 @@
 
 #include "core/base/KWCoreLog.h"
 #include "core/codes/LogLevels.h"
+#include "client/pw/PWFramework.h"
 #include "items/base/KWControlHelpers.h"
 
 namespace {
@@ -52,7 +53,24 @@ HRESULT CKWToolbarCtrl::Create(IPWFrame* pParent, IKWData*) {
     CKWComPtr<IPWFrame> area;
     if (FindChildFrame(part, name, &area)) areas_.push_back(area);
   }
+  // Tab enters the toolbar at the search edit, then its first button.
+  Util::PW::SetTabGroup(this, TRUE);
+  if (!focusOrder_) {
+    CKWObject<CFocusOrder>* order = nullptr;
+    if (SUCCEEDED(CKWObject<CFocusOrder>::Create(&order)) && order) focusOrder_.Attach(order);
+  }
+  if (focusOrder_) {
+    focusOrder_->Bind(this);
+    Util::PW::SetFocusOrder(this, focusOrder_.get());
+  }
   return S_OK;
+}
+
+HRESULT CKWToolbarCtrl::CFocusOrder::GetFirstFocus(IPWFrame* frame, DWORD selector, IPWElement** element) {
+  return ctrl_ ? ctrl_->GetFocusEdit(frame, selector, element) : E_FAIL;
+}
+HRESULT CKWToolbarCtrl::CFocusOrder::GetNextFocus(IPWFrame* frame, DWORD selector, IPWElement** element) {
+  return ctrl_ ? ctrl_->GetFocusButton(frame, selector, element) : E_FAIL;
 }
 
 HRESULT CKWToolbarCtrl::Give(IPWFrame* frame, DWORD selector, IPWElement* element, IPWElement** out) {
@@ -72,6 +90,11 @@ HRESULT CKWToolbarCtrl::GetFocusButton(IPWFrame* frame, DWORD selector, IPWEleme
 }
 
 HRESULT CKWToolbarCtrl::FinalDestroy() {
+  if (focusOrder_) {
+    focusOrder_->Bind(nullptr);
+    Util::PW::SetFocusOrder(this, nullptr);
+    focusOrder_ = nullptr;
+  }
   edit_ = nullptr;
   buttons_.clear();
   areas_.clear();

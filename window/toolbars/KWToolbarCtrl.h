@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "client/pw/IPWFocusOrder.h"
 #include "items/base/KWControlBase.h"
 #include "window/toolbars/IKWToolbarCtrl.h"
 
@@ -34,7 +35,22 @@ class CKWToolbarCtrl : public CKWControlBase<IKWToolbarCtrl, IPWFrame> {
  private:
   HRESULT Give(IPWFrame* frame, DWORD selector, IPWElement* element, IPWElement** out);
 
+  // The framework's keyboard-order callback: the control's two focus answers while it lives.
+  class CFocusOrder : public IPWFocusOrder, public CKWObjectRoot {
+   public:
+    KW_BEGIN_INTERFACE_MAP()
+      KW_INTERFACE_ENTRY(IPWFocusOrder)
+    KW_END_INTERFACE_MAP()
+    void Bind(CKWToolbarCtrl* ctrl) { ctrl_ = ctrl; }
+    HRESULT GetFirstFocus(IPWFrame* frame, DWORD selector, IPWElement** element) override;
+    HRESULT GetNextFocus(IPWFrame* frame, DWORD selector, IPWElement** element) override;
+
+   private:
+    CKWToolbarCtrl* ctrl_ = nullptr;
+  };
+
   const KWToolbarCtrlProfile& profile_;
+  CKWComPtr<CKWObject<CFocusOrder>> focusOrder_;
   CKWComPtr<IPWFrame> part_;
   CKWComPtr<IPWFrame> edit_;
   // The profile's buttons, then its areas, in order; a child the part lacks is left out.
