@@ -57,6 +57,13 @@ struct IKWComboSearchCtrl : IPWFrame {
   virtual HRESULT GetHoverItem(IKWData** item) = 0;
   // -1 while none is current.
   virtual HRESULT GetCurrentIndex(int32_t* index) = 0;
+  // The list's inner border, its scroll view's configuration and its size factor, the list's own.
+  virtual HRESULT SetListBorder(PWRect border) = 0;
+  virtual HRESULT GetListBorder(PWRect* border) = 0;
+  virtual HRESULT SetScrollViewConfig(const char16_t* config) = 0;
+  virtual HRESULT GetScrollViewConfig(CKWStringW* config) = 0;
+  virtual HRESULT SetMultiple(double factor) = 0;
+  virtual HRESULT GetMultiple(double* factor) = 0;
   // ---- the edit ----
   // The font of the edit's text; a style change sets it back to a text object's default.
   virtual HRESULT SetEditFont(const char16_t* face, DWORD size) = 0;

@@ -280,6 +280,35 @@ HRESULT CKWComboSearchCtrl::GetCurrentIndex(int32_t* index) {
   return S_OK;
 }
 
+// The list keeps these itself; without a list they are nothing.
+HRESULT CKWComboSearchCtrl::SetListBorder(PWRect border) {
+  if (list_) list_->SetListBorder(border);
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetListBorder(PWRect* border) {
+  if (!border) return E_POINTER;
+  *border = {};
+  return list_ ? list_->GetListBorder(border) : S_OK;
+}
+HRESULT CKWComboSearchCtrl::SetScrollViewConfig(const char16_t* config) {
+  if (list_) list_->SetScrollViewConfig(config);
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetScrollViewConfig(CKWStringW* config) {
+  if (!config) return E_POINTER;
+  *config = CKWStringW();
+  return list_ ? list_->GetScrollViewConfig(config) : S_OK;
+}
+HRESULT CKWComboSearchCtrl::SetMultiple(double factor) {
+  if (list_) list_->SetMultiple(factor);
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetMultiple(double* factor) {
+  if (!factor) return E_POINTER;
+  *factor = 0;
+  return list_ ? list_->GetMultiple(factor) : S_OK;
+}
+
 HRESULT CKWComboSearchCtrl::SetHoverItem(IKWData* item) {
   if (item && IndexOf(item) < 0) return E_INVALIDARG;
   hover_ = item;

@@ -76,6 +76,12 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   HRESULT SetHoverItem(IKWData* item) override;
   HRESULT GetHoverItem(IKWData** item) override;
   HRESULT GetCurrentIndex(int32_t* index) override;
+  HRESULT SetListBorder(PWRect border) override;
+  HRESULT GetListBorder(PWRect* border) override;
+  HRESULT SetScrollViewConfig(const char16_t* config) override;
+  HRESULT GetScrollViewConfig(CKWStringW* config) override;
+  HRESULT SetMultiple(double factor) override;
+  HRESULT GetMultiple(double* factor) override;
   HRESULT SetEditFont(const char16_t* face, DWORD size) override;
   HRESULT GetEditFont(CKWStringW* face, DWORD* size) override;
   HRESULT SetEncoding(const char16_t* name) override;
