@@ -129,4 +129,25 @@ TEST_F(ComboSearchListScrollTest, TheSkinsScrollViewConfigurationAndFactorReachT
   EXPECT_EQ(factor, 1.5);
 }
 
+// Every entry the box takes gets its erase flag, erase button name and extra text; the flag and
+// the text reach the entries already there, and the open list paints the extra text.
+TEST_F(ComboSearchListScrollTest, EntriesTakeTheBoxsEraseSettingsAndExtraText) {
+  MakeSkinBox({{"style", u"0"}, {"itemHeight", u"20"}, {"listHeight", u"60"}});
+  CKWComPtr<IKWData> first = AddEntryTo(skinBox_, u"e0");
+  EXPECT_FALSE(first->GetBool("bItemErase"));
+  EXPECT_EQ(first->GetString("strEraseButtonName").str(), u"comboboxEraseButton");
+  EXPECT_EQ(first->GetString("strItemExtraText").str(), u"");
+  skinBox_->SetItemErase(TRUE);
+  skinBox_->SetItemEraseName(u"historyErase");
+  skinBox_->SetItemExtraText(u"(recent)");
+  CKWComPtr<IKWData> second = AddEntryTo(skinBox_, u"e1");
+  EXPECT_TRUE(first->GetBool("bItemErase"));
+  EXPECT_EQ(first->GetString("strEraseButtonName").str(), u"comboboxEraseButton");
+  EXPECT_EQ(first->GetString("strItemExtraText").str(), u"(recent)");
+  EXPECT_TRUE(second->GetBool("bItemErase"));
+  EXPECT_EQ(second->GetString("strEraseButtonName").str(), u"historyErase");
+  ASSERT_EQ(S_OK, skinBox_->ShowDropDown(TRUE));
+  EXPECT_EQ(PaintedEntries(), (Entries{u"e0", u"(recent)", u"e1", u"(recent)"}));
+}
+
 }  // namespace

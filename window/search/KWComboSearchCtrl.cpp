@@ -213,6 +213,9 @@ HRESULT CKWComboSearchCtrl::ClearList() {
 
 HRESULT CKWComboSearchCtrl::AddItem(IKWData* item) {
   if (!item) return E_INVALIDARG;
+  item->SetBool("bItemErase", itemErase_);
+  item->SetString("strEraseButtonName", itemEraseName_.c_str());
+  item->SetString("strItemExtraText", itemExtraText_.c_str());
   items_.emplace_back(item);
   if (list_) list_->AddListItem(TextOf(item).c_str(), static_cast<DWORD>(items_.size() - 1));
   return S_OK;
@@ -277,6 +280,36 @@ HRESULT CKWComboSearchCtrl::GetCurrentItem(IKWData** item) {
 HRESULT CKWComboSearchCtrl::GetCurrentIndex(int32_t* index) {
   if (!index) return E_POINTER;
   *index = IndexOf(current_);
+  return S_OK;
+}
+
+HRESULT CKWComboSearchCtrl::SetItemErase(BOOL erase) {
+  itemErase_ = erase != FALSE;
+  for (const CKWComPtr<IKWData>& item : items_) item->SetBool("bItemErase", itemErase_);
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetItemErase(BOOL* erase) {
+  if (!erase) return E_POINTER;
+  *erase = itemErase_ ? TRUE : FALSE;
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::SetItemEraseName(const char16_t* name) {
+  itemEraseName_ = CKWStringW(name ? name : u"");
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetItemEraseName(CKWStringW* name) {
+  if (!name) return E_POINTER;
+  *name = itemEraseName_;
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::SetItemExtraText(const char16_t* text) {
+  itemExtraText_ = CKWStringW(text ? text : u"");
+  for (const CKWComPtr<IKWData>& item : items_) item->SetString("strItemExtraText", itemExtraText_.c_str());
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetItemExtraText(CKWStringW* text) {
+  if (!text) return E_POINTER;
+  *text = itemExtraText_;
   return S_OK;
 }
 

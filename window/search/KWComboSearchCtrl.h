@@ -82,6 +82,12 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   HRESULT GetScrollViewConfig(CKWStringW* config) override;
   HRESULT SetMultiple(double factor) override;
   HRESULT GetMultiple(double* factor) override;
+  HRESULT SetItemErase(BOOL erase) override;
+  HRESULT GetItemErase(BOOL* erase) override;
+  HRESULT SetItemEraseName(const char16_t* name) override;
+  HRESULT GetItemEraseName(CKWStringW* name) override;
+  HRESULT SetItemExtraText(const char16_t* text) override;
+  HRESULT GetItemExtraText(CKWStringW* text) override;
   HRESULT SetEditFont(const char16_t* face, DWORD size) override;
   HRESULT GetEditFont(CKWStringW* face, DWORD* size) override;
   HRESULT SetEncoding(const char16_t* name) override;
@@ -156,5 +162,8 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   CKWComPtr<IPWDrawObject> itemNormalBkg_;
   CKWComPtr<IPWDrawObject> itemHighlightBkg_;
   CKWStringW defaultText_;
+  bool itemErase_ = false;
+  CKWStringW itemEraseName_{u"comboboxEraseButton"};
+  CKWStringW itemExtraText_;
   CKWElementEventMap<CKWComboSearchCtrl> events_;
 };

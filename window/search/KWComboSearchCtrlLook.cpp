@@ -432,6 +432,8 @@ void CKWComboSearchCtrl::PaintList(IPWCanvas* canvas) {
     const CKWComPtr<IPWDrawObject>& bkg = item == hover_ ? itemHighlightBkg_ : itemNormalBkg_;
     if (bkg) bkg->Draw(canvas, row);
     canvas->DrawText(row, item->GetString("strText").c_str(), item->GetDWord("dwTextColor", 0xFF000000u));
+    const CKWStringW extra = item->GetString("strItemExtraText");
+    if (!extra.IsEmpty()) canvas->DrawText(row, extra.c_str(), item->GetDWord("dwTextColor", 0xFF000000u));
     top = row.bottom;
   }
 }
