@@ -74,6 +74,9 @@ struct IKWComboSearchCtrl : IPWFrame {
   virtual HRESULT GetItemEraseName(CKWStringW* name) = 0;
   virtual HRESULT SetItemExtraText(const char16_t* text) = 0;
   virtual HRESULT GetItemExtraText(CKWStringW* text) = 0;
+  // The box's flags (kComboFlagVisibleAtEdit and the owner's own bits).
+  virtual HRESULT SetFlags(DWORD flags) = 0;
+  virtual HRESULT GetFlags(DWORD* flags) = 0;
   // ---- the edit ----
   // The font of the edit's text; a style change sets it back to a text object's default.
   virtual HRESULT SetEditFont(const char16_t* face, DWORD size) = 0;

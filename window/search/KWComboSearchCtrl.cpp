@@ -283,6 +283,16 @@ HRESULT CKWComboSearchCtrl::GetCurrentIndex(int32_t* index) {
   return S_OK;
 }
 
+HRESULT CKWComboSearchCtrl::SetFlags(DWORD flags) {
+  flags_ = flags;
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetFlags(DWORD* flags) {
+  if (!flags) return E_POINTER;
+  *flags = flags_;
+  return S_OK;
+}
+
 HRESULT CKWComboSearchCtrl::SetItemErase(BOOL erase) {
   itemErase_ = erase != FALSE;
   for (const CKWComPtr<IKWData>& item : items_) item->SetBool("bItemErase", itemErase_);

@@ -88,6 +88,8 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   HRESULT GetItemEraseName(CKWStringW* name) override;
   HRESULT SetItemExtraText(const char16_t* text) override;
   HRESULT GetItemExtraText(CKWStringW* text) override;
+  HRESULT SetFlags(DWORD flags) override;
+  HRESULT GetFlags(DWORD* flags) override;
   HRESULT SetEditFont(const char16_t* face, DWORD size) override;
   HRESULT GetEditFont(CKWStringW* face, DWORD* size) override;
   HRESULT SetEncoding(const char16_t* name) override;
@@ -162,6 +164,7 @@ class CKWComboSearchCtrl : public CKWFrameForwarder<IKWComboSearchCtrl, IPWFrame
   CKWComPtr<IPWDrawObject> itemNormalBkg_;
   CKWComPtr<IPWDrawObject> itemHighlightBkg_;
   CKWStringW defaultText_;
+  DWORD flags_ = 0;
   bool itemErase_ = false;
   CKWStringW itemEraseName_{u"comboboxEraseButton"};
   CKWStringW itemExtraText_;

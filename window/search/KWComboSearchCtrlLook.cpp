@@ -151,6 +151,11 @@ HRESULT CKWComboSearchCtrl::SetStyle(DWORD style) {
   style_ = style;
   // The edit is made again for the style, in a text object's default font.
   if (edit_) {
+    if (style != kComboStyleInset) {
+      BOOL visible = FALSE;
+      IsVisible(&visible);
+      flags_ = visible ? flags_ | kComboFlagVisibleAtEdit : flags_ & ~kComboFlagVisibleAtEdit;
+    }
     MakeEdit();
     CKWComPtr<IPWTextObject> text;
     CKWStringW face;
