@@ -2,6 +2,7 @@
 
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
+#include "client/pw/PWGive.h"
 #include "items/base/KWControlHelpers.h"
 
 namespace {
@@ -287,41 +288,25 @@ HRESULT CKWComboSearchCtrl::SetFlags(DWORD flags) {
   flags_ = flags;
   return S_OK;
 }
-HRESULT CKWComboSearchCtrl::GetFlags(DWORD* flags) {
-  if (!flags) return E_POINTER;
-  *flags = flags_;
-  return S_OK;
-}
+HRESULT CKWComboSearchCtrl::GetFlags(DWORD* flags) { return PWGive(flags, flags_); }
 
 HRESULT CKWComboSearchCtrl::SetItemErase(BOOL erase) {
   itemErase_ = erase != FALSE;
   for (const CKWComPtr<IKWData>& item : items_) item->SetBool("bItemErase", itemErase_);
   return S_OK;
 }
-HRESULT CKWComboSearchCtrl::GetItemErase(BOOL* erase) {
-  if (!erase) return E_POINTER;
-  *erase = itemErase_ ? TRUE : FALSE;
-  return S_OK;
-}
+HRESULT CKWComboSearchCtrl::GetItemErase(BOOL* erase) { return PWGive(erase, itemErase_ ? TRUE : FALSE); }
 HRESULT CKWComboSearchCtrl::SetItemEraseName(const char16_t* name) {
   itemEraseName_ = CKWStringW(name ? name : u"");
   return S_OK;
 }
-HRESULT CKWComboSearchCtrl::GetItemEraseName(CKWStringW* name) {
-  if (!name) return E_POINTER;
-  *name = itemEraseName_;
-  return S_OK;
-}
+HRESULT CKWComboSearchCtrl::GetItemEraseName(CKWStringW* name) { return PWGive(name, itemEraseName_); }
 HRESULT CKWComboSearchCtrl::SetItemExtraText(const char16_t* text) {
   itemExtraText_ = CKWStringW(text ? text : u"");
   for (const CKWComPtr<IKWData>& item : items_) item->SetString("strItemExtraText", itemExtraText_.c_str());
   return S_OK;
 }
-HRESULT CKWComboSearchCtrl::GetItemExtraText(CKWStringW* text) {
-  if (!text) return E_POINTER;
-  *text = itemExtraText_;
-  return S_OK;
-}
+HRESULT CKWComboSearchCtrl::GetItemExtraText(CKWStringW* text) { return PWGive(text, itemExtraText_); }
 
 // The list keeps these itself; without a list they are nothing.
 HRESULT CKWComboSearchCtrl::SetListBorder(PWRect border) {
@@ -329,27 +314,21 @@ HRESULT CKWComboSearchCtrl::SetListBorder(PWRect border) {
   return S_OK;
 }
 HRESULT CKWComboSearchCtrl::GetListBorder(PWRect* border) {
-  if (!border) return E_POINTER;
-  *border = {};
-  return list_ ? list_->GetListBorder(border) : S_OK;
+  return list_ ? list_->GetListBorder(border) : PWGive(border, PWRect{});
 }
 HRESULT CKWComboSearchCtrl::SetScrollViewConfig(const char16_t* config) {
   if (list_) list_->SetScrollViewConfig(config);
   return S_OK;
 }
 HRESULT CKWComboSearchCtrl::GetScrollViewConfig(CKWStringW* config) {
-  if (!config) return E_POINTER;
-  *config = CKWStringW();
-  return list_ ? list_->GetScrollViewConfig(config) : S_OK;
+  return list_ ? list_->GetScrollViewConfig(config) : PWGive(config, CKWStringW());
 }
 HRESULT CKWComboSearchCtrl::SetMultiple(double factor) {
   if (list_) list_->SetMultiple(factor);
   return S_OK;
 }
 HRESULT CKWComboSearchCtrl::GetMultiple(double* factor) {
-  if (!factor) return E_POINTER;
-  *factor = 0;
-  return list_ ? list_->GetMultiple(factor) : S_OK;
+  return list_ ? list_->GetMultiple(factor) : PWGive(factor, 0.0);
 }
 
 HRESULT CKWComboSearchCtrl::SetHoverItem(IKWData* item) {
