@@ -170,6 +170,14 @@ struct IPWPopupList : IUnknown {
   virtual HRESULT SetRowHeight(DWORD height) = 0;
   virtual HRESULT GetTopIndex(DWORD* index) = 0;
   virtual HRESULT EnsureVisible(DWORD index) = 0;
+  // A border inside the list's edges (left, top, right, bottom); the rows fill what it leaves.
+  virtual HRESULT SetListBorder(PWRect border) = 0;
+  virtual HRESULT GetListBorder(PWRect* border) = 0;
+  // The configuration of the list's scroll view and a size factor, kept as given.
+  virtual HRESULT SetScrollViewConfig(const char16_t* config) = 0;
+  virtual HRESULT GetScrollViewConfig(CKWStringW* config) = 0;
+  virtual HRESULT SetMultiple(double factor) = 0;
+  virtual HRESULT GetMultiple(double* factor) = 0;
 
  protected:
   ~IPWPopupList() = default;

@@ -87,7 +87,7 @@ HRESULT CPWPopupList::ChooseListItem(DWORD index) {
 HRESULT CPWPopupList::GetChosenIndex(int32_t* index) { return PWGive(index, chosenIndex_); }
 
 DWORD CPWPopupList::RowsShown() const {
-  const int32_t height = rect_.bottom - rect_.top;
+  const int32_t height = rect_.bottom - rect_.top - border_.top - border_.bottom;
   return std::max<DWORD>(1, height > 0 ? static_cast<DWORD>(height) / rowHeight_ : 1);
 }
 void CPWPopupList::SetTop(int64_t top) {
@@ -111,6 +111,23 @@ HRESULT CPWPopupList::EnsureVisible(DWORD index) {
   else if (index >= top_ + rows) SetTop(static_cast<int64_t>(index) - rows + 1);
   return S_OK;
 }
+HRESULT CPWPopupList::SetListBorder(PWRect border) {
+  border_ = border;
+  SetTop(top_);
+  return S_OK;
+}
+HRESULT CPWPopupList::GetListBorder(PWRect* border) { return PWGive(border, border_); }
+HRESULT CPWPopupList::SetScrollViewConfig(const char16_t* config) {
+  scrollViewConfig_ = CKWStringW(config ? config : u"");
+  return S_OK;
+}
+HRESULT CPWPopupList::GetScrollViewConfig(CKWStringW* config) { return PWGive(config, scrollViewConfig_); }
+HRESULT CPWPopupList::SetMultiple(double factor) {
+  multiple_ = factor;
+  return S_OK;
+}
+HRESULT CPWPopupList::GetMultiple(double* factor) { return PWGive(factor, multiple_); }
+
 void CPWPopupList::DefaultAction(PWEventArgs* args) {
   if (args->id != kPWEventWheel || !args->wheel) return;
   SetTop(static_cast<int64_t>(top_) - args->wheel / kPWWheelDelta);

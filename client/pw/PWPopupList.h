@@ -23,6 +23,12 @@ class CPWPopupList : public CPWElement, public IPWPopupList {
   HRESULT SetRowHeight(DWORD height) override;
   HRESULT GetTopIndex(DWORD* index) override;
   HRESULT EnsureVisible(DWORD index) override;
+  HRESULT SetListBorder(PWRect border) override;
+  HRESULT GetListBorder(PWRect* border) override;
+  HRESULT SetScrollViewConfig(const char16_t* config) override;
+  HRESULT GetScrollViewConfig(CKWStringW* config) override;
+  HRESULT SetMultiple(double factor) override;
+  HRESULT GetMultiple(double* factor) override;
 
  protected:
   void OnFinalDestroy() override;
@@ -39,6 +45,9 @@ class CPWPopupList : public CPWElement, public IPWPopupList {
   bool popup_ = false;
   DWORD rowHeight_ = 20;
   DWORD top_ = 0;
+  PWRect border_{};
+  CKWStringW scrollViewConfig_;
+  double multiple_ = 0;
 };
 
 // A press on an element at a point of its own: every shown pop-up list it misses is asked, then

@@ -77,6 +77,31 @@ TEST_F(ComboSearchEditTest, AStyleChangeMakesTheEditAgainInTheDefaultFontKeeping
   EXPECT_FALSE(enabled);
 }
 
+// A new edit for the search or the full style notes whether the box was visible then; the inset
+// style keeps its edit's note; the owner's own flags stay.
+TEST_F(ComboSearchEditTest, TheFlagsNoteWhetherTheBoxWasVisibleWhenItsEditWasMade) {
+  MakeSkinBox({{"style", u"0"}});
+  skinBox_->SetFlags(0x5);
+  struct Step {
+    BOOL hidden;
+    DWORD style;
+    DWORD flags;
+  };
+  for (const Step step : {Step{FALSE, kComboStyleInset, 0x5}, Step{FALSE, kComboStyleFull, 0x5 | kComboFlagVisibleAtEdit},
+                          Step{TRUE, kComboStyleInset, 0x5 | kComboFlagVisibleAtEdit},
+                          Step{TRUE, kComboStyleSearch, 0x5}, Step{FALSE, kComboStyleFull, 0x5 | kComboFlagVisibleAtEdit}}) {
+    SCOPED_TRACE(step.style);
+    skinBox_->SetHidden(step.hidden);
+    ASSERT_EQ(S_OK, skinBox_->SetStyle(step.style));
+    DWORD flags = 0;
+    skinBox_->GetFlags(&flags);
+    EXPECT_EQ(flags, step.flags);
+    BOOL visible = FALSE;
+    driver_->FindFrame(u"SkinBox/edit")->IsVisible(&visible);
+    EXPECT_EQ(visible, !step.hidden);
+  }
+}
+
 TEST_F(ComboSearchEditTest, TheEncodingIsOneOfThreeAndAnyOtherNameIsTheLegacyOne) {
   MakeSkinBox({});
   const std::pair<const char16_t*, const char16_t*> cases[] = {

@@ -97,6 +97,31 @@ TEST_F(SubToolbarKeyboardTest, TabChoosesOnlyWhileTheListIsOpen) {
   EXPECT_EQ(Changes(), (CategoryChanges{{0, 256}}));
 }
 
+// With the keyboard Tab reaches the combo's edit, which leaves it to the combo: the open list
+// chooses the highlighted entry and the focus moves on; the closed list chooses nothing.
+TEST_F(SubToolbarKeyboardTest, TabFromTheComboEditChoosesOnlyWhileTheListIsOpen) {
+  CKWComPtr<IPWFrame> edit = driver_->FindFrame(u"SubToolbarArea/CategoryCombo/edit");
+  ASSERT_TRUE(edit);
+  BOOL focused = FALSE;
+  ASSERT_TRUE(driver_->Click(u"SubToolbarArea/CategoryCombo/edit"));
+  ASSERT_TRUE(BoxIsOpen(combo_));
+  Press(kPWKeyDown);
+  ASSERT_TRUE(SUCCEEDED(edit->HasFocus(&focused)) && focused);
+  ASSERT_TRUE(driver_->KeyToFocus(kPWKeyTab));
+  EXPECT_EQ(Selected(), 256u);
+  EXPECT_EQ(Changes(), (CategoryChanges{{0, 256}}));
+  EXPECT_EQ(BoxState(combo_), kComboStateNormal);
+  edit->HasFocus(&focused);
+  EXPECT_FALSE(focused);
+
+  combo_->SetFocus();
+  ASSERT_FALSE(BoxIsOpen(combo_));
+  Press(kPWKeyDown);
+  ASSERT_TRUE(driver_->KeyToFocus(kPWKeyTab));
+  EXPECT_EQ(Selected(), 256u);
+  EXPECT_EQ(Changes(), (CategoryChanges{{0, 256}}));
+}
+
 TEST_F(SubToolbarKeyboardTest, TheListIsTenEntriesTallInThePersonalWindowAndFiveInTheGroupWindow) {
   DWORD itemHeight = 0, listHeight = 0;
   combo_->GetItemHeight(&itemHeight);

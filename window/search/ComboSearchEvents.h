@@ -35,3 +35,7 @@ enum KWComboSearchStyle : DWORD {
   kComboStyleInset = 1,
   kComboStyleFull = 2,
 };
+
+// The box's flags: whether it was visible when its edit was last made anew (a change to the
+// search or the full style makes it anew; the inset style keeps it).
+inline constexpr DWORD kComboFlagVisibleAtEdit = 1u << 28;

@@ -1,7 +1,9 @@
 // The search box: a one-line edit ("edit"), a button at its right end ("SearchButton") and a
 // drop-down list ("ComboBoxList"). A list entry is a data tree: its text "strText", its user data
 // "infUserData" (an entry whose user data sets "bNotInEdit" never goes into the edit), and how it
-// looks: "strCursor", "dwTextColor", "nItemProp".
+// looks: "strCursor", "dwTextColor", "nItemProp"; the box gives each entry it takes its erase
+// flag "bItemErase", its erase button's name "strEraseButtonName" and its extra text
+// "strItemExtraText" (painted after the entry's text).
 #pragma once
 
 #include "client/basalt/KWData.h"
@@ -57,6 +59,24 @@ struct IKWComboSearchCtrl : IPWFrame {
   virtual HRESULT GetHoverItem(IKWData** item) = 0;
   // -1 while none is current.
   virtual HRESULT GetCurrentIndex(int32_t* index) = 0;
+  // The list's inner border, its scroll view's configuration and its size factor, the list's own.
+  virtual HRESULT SetListBorder(PWRect border) = 0;
+  virtual HRESULT GetListBorder(PWRect* border) = 0;
+  virtual HRESULT SetScrollViewConfig(const char16_t* config) = 0;
+  virtual HRESULT GetScrollViewConfig(CKWStringW* config) = 0;
+  virtual HRESULT SetMultiple(double factor) = 0;
+  virtual HRESULT GetMultiple(double* factor) = 0;
+  // What the box gives every entry: whether it has an erase button, the button's name (default
+  // "comboboxEraseButton") and an extra text; the flag and the text reach the entries there are.
+  virtual HRESULT SetItemErase(BOOL erase) = 0;
+  virtual HRESULT GetItemErase(BOOL* erase) = 0;
+  virtual HRESULT SetItemEraseName(const char16_t* name) = 0;
+  virtual HRESULT GetItemEraseName(CKWStringW* name) = 0;
+  virtual HRESULT SetItemExtraText(const char16_t* text) = 0;
+  virtual HRESULT GetItemExtraText(CKWStringW* text) = 0;
+  // The box's flags (kComboFlagVisibleAtEdit and the owner's own bits).
+  virtual HRESULT SetFlags(DWORD flags) = 0;
+  virtual HRESULT GetFlags(DWORD* flags) = 0;
   // ---- the edit ----
   // The font of the edit's text; a style change sets it back to a text object's default.
   virtual HRESULT SetEditFont(const char16_t* face, DWORD size) = 0;

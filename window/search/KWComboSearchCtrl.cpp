@@ -2,6 +2,7 @@
 
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
+#include "client/pw/PWGive.h"
 #include "items/base/KWControlHelpers.h"
 
 namespace {
@@ -213,6 +214,9 @@ HRESULT CKWComboSearchCtrl::ClearList() {
 
 HRESULT CKWComboSearchCtrl::AddItem(IKWData* item) {
   if (!item) return E_INVALIDARG;
+  item->SetBool("bItemErase", itemErase_);
+  item->SetString("strEraseButtonName", itemEraseName_.c_str());
+  item->SetString("strItemExtraText", itemExtraText_.c_str());
   items_.emplace_back(item);
   if (list_) list_->AddListItem(TextOf(item).c_str(), static_cast<DWORD>(items_.size() - 1));
   return S_OK;
@@ -278,6 +282,53 @@ HRESULT CKWComboSearchCtrl::GetCurrentIndex(int32_t* index) {
   if (!index) return E_POINTER;
   *index = IndexOf(current_);
   return S_OK;
+}
+
+HRESULT CKWComboSearchCtrl::SetFlags(DWORD flags) {
+  flags_ = flags;
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetFlags(DWORD* flags) { return PWGive(flags, flags_); }
+
+HRESULT CKWComboSearchCtrl::SetItemErase(BOOL erase) {
+  itemErase_ = erase != FALSE;
+  for (const CKWComPtr<IKWData>& item : items_) item->SetBool("bItemErase", itemErase_);
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetItemErase(BOOL* erase) { return PWGive(erase, itemErase_ ? TRUE : FALSE); }
+HRESULT CKWComboSearchCtrl::SetItemEraseName(const char16_t* name) {
+  itemEraseName_ = CKWStringW(name ? name : u"");
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetItemEraseName(CKWStringW* name) { return PWGive(name, itemEraseName_); }
+HRESULT CKWComboSearchCtrl::SetItemExtraText(const char16_t* text) {
+  itemExtraText_ = CKWStringW(text ? text : u"");
+  for (const CKWComPtr<IKWData>& item : items_) item->SetString("strItemExtraText", itemExtraText_.c_str());
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetItemExtraText(CKWStringW* text) { return PWGive(text, itemExtraText_); }
+
+// The list keeps these itself; without a list they are nothing.
+HRESULT CKWComboSearchCtrl::SetListBorder(PWRect border) {
+  if (list_) list_->SetListBorder(border);
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetListBorder(PWRect* border) {
+  return list_ ? list_->GetListBorder(border) : PWGive(border, PWRect{});
+}
+HRESULT CKWComboSearchCtrl::SetScrollViewConfig(const char16_t* config) {
+  if (list_) list_->SetScrollViewConfig(config);
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetScrollViewConfig(CKWStringW* config) {
+  return list_ ? list_->GetScrollViewConfig(config) : PWGive(config, CKWStringW());
+}
+HRESULT CKWComboSearchCtrl::SetMultiple(double factor) {
+  if (list_) list_->SetMultiple(factor);
+  return S_OK;
+}
+HRESULT CKWComboSearchCtrl::GetMultiple(double* factor) {
+  return list_ ? list_->GetMultiple(factor) : PWGive(factor, 0.0);
 }
 
 HRESULT CKWComboSearchCtrl::SetHoverItem(IKWData* item) {

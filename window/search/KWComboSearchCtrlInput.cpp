@@ -30,7 +30,13 @@ bool CKWComboSearchCtrl::OnKeyMessage(IPWElement* sender, PWEventArgs* args) {
   if (edit && sender == edit.get()) {
     // The release of a key passes on untouched: the sinks of the box take Enter's as the
     // confirmation of a search.
-    if (!IsBoxKey(args->key)) return false;
+    if (!IsBoxKey(args->key)) {
+      // A key the edit left unhandled (Tab among them) is the box's own to its message sinks,
+      // so a logic that steers the box from the keyboard sees it; the box itself does nothing.
+      CKWComPtr<IPWElement> me(Me());
+      CKWFrameForwarder::OnEvent(me, args);
+      return true;
+    }
     args->handled = TRUE;
     own.handled = FALSE;
   } else if (sender != Me()) {

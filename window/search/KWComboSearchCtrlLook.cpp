@@ -51,6 +51,28 @@ bool ReadRect(IKWData* attributes, const char* key, PWRect* out) {
   return SUCCEEDED(Util::PW::GetRectAttribute(attributes, key, out));
 }
 
+// A double attribute: a number as a value or as text.
+bool ReadDouble(IKWData* attributes, const char* key, double* out) {
+  KWValue value;
+  if (!attributes->GetValue(key, &value)) return false;
+  if (value.kind == KWDataKind::Double) {
+    *out = value.d;
+    return true;
+  }
+  if (value.IsInteger()) {
+    *out = static_cast<double>(static_cast<int32_t>(value.u));
+    return true;
+  }
+  if (value.kind != KWDataKind::String) return false;
+  const std::string text = value.s.ToUtf8();
+  if (text.empty()) return false;
+  double d = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), d);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  *out = d;
+  return true;
+}
+
 CKWComPtr<IPWDrawObject> ReadDraw(IKWData* attributes, const char* key) {
   CKWComPtr<IPWDrawObject> draw;
   if (FAILED(GetDrawAttribute(attributes, key, &draw))) return nullptr;
@@ -95,6 +117,7 @@ void CKWComboSearchCtrl::ApplyAttributes(IKWData* attributes) {
     if (CKWComPtr<IPWDrawObject> bkg = ReadDraw(attributes, kStateBkgKeys[s])) SetStateBkg(s, bkg);
   PWRect rc{};
   if (ReadRect(attributes, "borderSize", &rc)) SetBorderSize(rc);
+  if (ReadRect(attributes, "listBorderSize", &rc)) SetListBorder(rc);
   for (const ButtonDrawKey& b : kButtonDraws)
     if (CKWComPtr<IPWDrawObject> draw = ReadDraw(attributes, b.key)) SetButtonDraw(b.mode, b.state, draw);
   if (CKWComPtr<IPWDrawObject> draw = ReadDraw(attributes, "itemNormalBkg")) itemNormalBkg_ = draw;
@@ -103,6 +126,8 @@ void CKWComboSearchCtrl::ApplyAttributes(IKWData* attributes) {
   PWFont font;
   if (SUCCEEDED(Util::PW::GetFontAttribute(attributes, "textFont", &font))) SetEditFont(font.face.c_str(), font.size);
   if (attributes->HasField("text")) SetText(attributes->GetString("text").c_str());
+  if (attributes->HasField("scrollviewConfig"))
+    SetScrollViewConfig(attributes->GetString("scrollviewConfig").c_str());
   if (attributes->HasField("defaultText")) defaultText_ = attributes->GetString("defaultText");
   if (attributes->HasField("numberOnly") && edit_) {
     CKWComPtr<IKWData> editAttributes;
@@ -115,6 +140,8 @@ void CKWComboSearchCtrl::ApplyAttributes(IKWData* attributes) {
   }
   if (ReadInt(attributes, "listHeight", &n) && n >= 0) SetListHeight(static_cast<DWORD>(n));
   if (ReadInt(attributes, "itemHeight", &n) && n > 0) SetItemHeight(static_cast<DWORD>(n));
+  double factor = 0;
+  if (ReadDouble(attributes, "multiple", &factor)) SetMultiple(factor);
 }
 
 // ---- style and states ----
@@ -124,6 +151,11 @@ HRESULT CKWComboSearchCtrl::SetStyle(DWORD style) {
   style_ = style;
   // The edit is made again for the style, in a text object's default font.
   if (edit_) {
+    if (style != kComboStyleInset) {
+      BOOL visible = FALSE;
+      IsVisible(&visible);
+      flags_ = visible ? flags_ | kComboFlagVisibleAtEdit : flags_ & ~kComboFlagVisibleAtEdit;
+    }
     MakeEdit();
     CKWComPtr<IPWTextObject> text;
     CKWStringW face;
@@ -333,7 +365,9 @@ HRESULT CKWComboSearchCtrl::PlaceDropDown() {
   if (!list) return S_OK;
   PWRect screen{};
   GetScreenRect(&screen);
-  const int32_t content = static_cast<int32_t>(items_.size() * itemHeight_);
+  PWRect border{};
+  if (list_) list_->GetListBorder(&border);
+  const int32_t content = static_cast<int32_t>(items_.size() * itemHeight_) + border.top + border.bottom;
   const int32_t height = items_.empty() ? static_cast<int32_t>(listHeight_)
                                         : std::min(static_cast<int32_t>(listHeight_), content);
   // Headless there is no task bar: a full-screen window's client area and its caption take the
@@ -385,9 +419,14 @@ void CKWComboSearchCtrl::PaintList(IPWCanvas* canvas) {
   CKWComPtr<IPWFrame> list = ListFrame();
   PWRect rc{};
   if (!list || FAILED(list->GetRect(&rc))) return;
-  const PWRect shown = ToWindow(rc);
+  const PWRect outer = ToWindow(rc);
   canvas->SetCurrentElement(u"ComboBoxList");
-  if (listBkg_) listBkg_->Draw(canvas, shown);
+  if (listBkg_) listBkg_->Draw(canvas, outer);
+  // The entries fill what the list's border leaves.
+  PWRect border{};
+  if (list_) list_->GetListBorder(&border);
+  const PWRect shown{outer.left + border.left, outer.top + border.top, outer.right - border.right,
+                     outer.bottom - border.bottom};
   int32_t top = shown.top;
   DWORD first = 0;
   if (list_) list_->GetTopIndex(&first);
@@ -398,6 +437,8 @@ void CKWComboSearchCtrl::PaintList(IPWCanvas* canvas) {
     const CKWComPtr<IPWDrawObject>& bkg = item == hover_ ? itemHighlightBkg_ : itemNormalBkg_;
     if (bkg) bkg->Draw(canvas, row);
     canvas->DrawText(row, item->GetString("strText").c_str(), item->GetDWord("dwTextColor", 0xFF000000u));
+    const CKWStringW extra = item->GetString("strItemExtraText");
+    if (!extra.IsEmpty()) canvas->DrawText(row, extra.c_str(), item->GetDWord("dwTextColor", 0xFF000000u));
     top = row.bottom;
   }
 }
