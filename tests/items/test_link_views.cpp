@@ -6,6 +6,7 @@
 #include "core/base/KWCoreServices.h"
 #include "items/link_view/IKWLinkViews.h"
 #include "items/location_view/IKWLocationView.h"
+#include "testing/client/MenuCopyChecks.h"
 #include "testing/client/PWDriver.h"
 #include "testing/module/RecordingListeners.h"
 #include "tests/items/RichViewTestSupport.h"
@@ -143,16 +144,7 @@ TEST_F(LinkViewTest, TheUrlMenuCopiesTheAddressAsUnicodeText) {
   logic->SetUrl(u"https://x.y/z");
   Util::PW::SetCursorPos(PWPoint{40, 50});
   Raise(view.As<IPWElement>(), u"UrlStatic", 4101);
-  CKWComPtr<IUnknown> open;
-  ASSERT_EQ(S_OK, Util::PW::GetOpenMenu(&open));
-  PWPoint at{};
-  open.As<IPWPopupMenu>()->GetShownAt(&at);
-  EXPECT_EQ((PWPoint{40, 50}), at);
-  Shell::Clipboard::Reset();
-  ASSERT_EQ(S_OK, Util::PW::ChooseOpenMenuItem(u"Copy link"));
-  CKWStringW text;
-  ASSERT_TRUE(Shell::Clipboard::GetUnicodeText(&text));
-  EXPECT_EQ(u"https://x.y/z", text.str());
+  ExpectOpenMenuAtCopies(PWPoint{40, 50}, u"Copy link", u"https://x.y/z");
 }
 
 TEST_F(LinkViewTest, TheCardShowsByItsTitleSummaryAndPicture) {

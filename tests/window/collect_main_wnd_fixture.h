@@ -27,6 +27,7 @@
 #include "testing/module/RecordingListeners.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "tests/window/BatchTestSupport.h"
+#include "tests/window/shown_window_fixture.h"
 #include "tests/window/suite_classes.h"
 #include "window/list/IKWCollectionListView.h"
 #include "window/main/KWMainWndPlacement.h"
@@ -62,7 +63,7 @@ class CDraftsDouble : public IKWDraftsCommitService, public IKWEventHandler, pub
   std::vector<DWORD> events;
 };
 
-class CollectMainWndTest : public KWUiFixture {
+class CollectMainWndTest : public ShownWindowFixture<IKWCollectMainWndLogic> {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
@@ -86,11 +87,7 @@ class CollectMainWndTest : public KWUiFixture {
                                               reinterpret_cast<void**>(&wnd_)) == S_OK);
   }
   void TearDown() override {
-    if (window_) window_.As<IPWFrame>()->Destroy();
-    window_ = nullptr;
-    client().RunLoopsUntilIdle();
-    wnd_ = nullptr;
-    CKWEventCenter::Reset();
+    DestroyShownWindow();
     client().Core()->UnregisterService(KW_IID(IKWDraftsCommitService));
     draftsRef_ = nullptr;
     listeners_.reset();
@@ -161,6 +158,4 @@ class CollectMainWndTest : public KWUiFixture {
   std::unique_ptr<KWRecordingListeners> listeners_;
   CKWComPtr<IKWDraftsCommitService> draftsRef_;
   CDraftsDouble* drafts_ = nullptr;
-  CKWComPtr<IKWCollectMainWndLogic> wnd_;
-  CKWComPtr<IPWWindow> window_;
 };

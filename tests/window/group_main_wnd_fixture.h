@@ -17,6 +17,7 @@
 #include "testing/module/RecordingGroupMgr.h"
 #include "tests/window/BatchTestSupport.h"
 #include "tests/window/main_wnd_fixture.h"
+#include "tests/window/shown_window_fixture.h"
 #include "tests/window/suite_classes.h"
 #include "window/base/IKWMainWndLogic.h"
 #include "window/main/WindowMainClasses.h"
@@ -42,7 +43,7 @@ class CGroupEventLog : public IKWEventHandler, public CKWObjectRoot {
 inline constexpr DWORD kGroupA = 3001;
 inline constexpr DWORD kGroupB = 3002;
 
-class GroupMainWndTest : public KWUiFixture {
+class GroupMainWndTest : public ShownWindowFixture<IKWGroupMainWndLogic> {
  protected:
   void SetUp() override {
     KWUiFixture::SetUp();
@@ -64,11 +65,7 @@ class GroupMainWndTest : public KWUiFixture {
     log_ = log;
   }
   void TearDown() override {
-    if (window_) window_.As<IPWFrame>()->Destroy();
-    window_ = nullptr;
-    client().RunLoopsUntilIdle();
-    wnd_ = nullptr;
-    CKWEventCenter::Reset();
+    DestroyShownWindow();
     logRef_ = nullptr;
     client().Core()->UnregisterService(KW_IID(IGroupCollectionMgr));
     mgrRef_ = nullptr;
@@ -126,8 +123,6 @@ class GroupMainWndTest : public KWUiFixture {
   std::unique_ptr<ModuleClassesOnCore> classes_;
   CKWObject<KWRecordingGroupMgr>* mgr_ = nullptr;
   CKWComPtr<IGroupCollectionMgr> mgrRef_;
-  CKWComPtr<IKWGroupMainWndLogic> wnd_;
   CKWComPtr<IKWEventHandler> logRef_;
   CGroupEventLog* log_ = nullptr;
-  CKWComPtr<IPWWindow> window_;
 };

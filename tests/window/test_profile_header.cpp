@@ -6,6 +6,7 @@
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
 #include "client/shell/KWClipboard.h"
+#include "testing/client/MenuCopyChecks.h"
 #include "tests/window/profile_fixture.h"
 
 namespace {
@@ -98,16 +99,7 @@ TEST_F(ProfileHeaderTest, TheLinksMenuCopiesTheSourceZeroTerminatedAsUnicodeText
   menu.id = 4101;
   ASSERT_TRUE(driver_->FindFrame(u"collectionSourceLink"));
   driver_->FindFrame(u"collectionSourceLink")->RaiseEvent(&menu);
-  CKWComPtr<IUnknown> open;
-  ASSERT_EQ(S_OK, Util::PW::GetOpenMenu(&open));
-  PWPoint at{};
-  open.As<IPWPopupMenu>()->GetShownAt(&at);
-  EXPECT_EQ((PWPoint{40, 50}), at);
-  Shell::Clipboard::Reset();
-  ASSERT_EQ(S_OK, Util::PW::ChooseOpenMenuItem(u"Copy"));
-  CKWStringW text;
-  ASSERT_TRUE(Shell::Clipboard::GetUnicodeText(&text));
-  EXPECT_EQ(text.str(), u"https://pages.example/a");
+  ExpectOpenMenuAtCopies(PWPoint{40, 50}, u"Copy", u"https://pages.example/a");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include "core/base/KWModuleContext.h"
 #include "public/IKWEditorViews.h"
 #include "public/IKWWebDialogService.h"
-#include "tests/window/ListWindowFixture.h"
+#include "tests/window/web_page_view_fixture.h"
 #include "window/webpage/KWClientKeyOrigins.h"
 #include "window/webpage/WindowWebpageClasses.h"
 
@@ -41,13 +41,10 @@ class RecordingWebDialog : public IKWWebDialogService {
   std::vector<Call> calls;
 };
 
-class WebPageViewTest : public ListWindowFixture {
+class WebPageViewTest : public WebPageViewFixture {
  protected:
   void SetUp() override {
-    ListWindowFixture::SetUp();
-    more_ = std::make_unique<ModuleClassesOnCore>(client().Core(), std::vector<KWClassTable>{WindowWebpageClasses()});
-    ASSERT_EQ(Util::PW::CreateObject(KW_IID(IKWCollectionWebView), &view_), S_OK);
-    window_->AddChild(view_.As<IPWFrame>());
+    WebPageViewFixture::SetUp();
     ASSERT_EQ(view_->OnCreate(nullptr, nullptr), S_OK);
     ASSERT_EQ(view_->GetWebWindow(&web_), S_OK);
     ASSERT_TRUE(web_);
@@ -72,9 +69,7 @@ class WebPageViewTest : public ListWindowFixture {
     logic_ = nullptr;
     page_ = nullptr;
     web_ = nullptr;
-    view_ = nullptr;
-    more_.reset();
-    ListWindowFixture::TearDown();
+    WebPageViewFixture::TearDown();
   }
   // What the page at this address receives when it asks for the signature.
   std::u16string KeyFor(const char16_t* url) {
@@ -85,8 +80,6 @@ class WebPageViewTest : public ListWindowFixture {
     return answer.bstrVal.str();
   }
 
-  std::unique_ptr<ModuleClassesOnCore> more_;
-  CKWComPtr<IKWCollectionWebView> view_;
   CKWComPtr<IPWElement> web_;
   CKWComPtr<IPWWebView> page_;
   CKWComPtr<IKWCollectionWebkitLogic> logic_;

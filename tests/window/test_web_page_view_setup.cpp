@@ -7,32 +7,17 @@
 #include "client/pw/IPWWebView.h"
 #include "client/pw/PWFramework.h"
 #include "public/IKWEditorViews.h"
-#include "tests/window/ListWindowFixture.h"
-#include "window/webpage/WindowWebpageClasses.h"
+#include "tests/window/web_page_view_fixture.h"
 
 namespace {
 
-class WebPageViewSetupTest : public ListWindowFixture {
+class WebPageViewSetupTest : public WebPageViewFixture {
  protected:
-  void SetUp() override {
-    ListWindowFixture::SetUp();
-    more_ = std::make_unique<ModuleClassesOnCore>(client().Core(), std::vector<KWClassTable>{WindowWebpageClasses()});
-    ASSERT_EQ(Util::PW::CreateObject(KW_IID(IKWCollectionWebView), &view_), S_OK);
-    window_->AddChild(view_.As<IPWFrame>());
-  }
-  void TearDown() override {
-    view_ = nullptr;
-    more_.reset();
-    ListWindowFixture::TearDown();
-  }
   CKWComPtr<IPWFrame> Web() {
     CKWComPtr<IPWElement> web;
     EXPECT_EQ(view_->GetWebWindow(&web), S_OK);
     return web.As<IPWFrame>();
   }
-
-  std::unique_ptr<ModuleClassesOnCore> more_;
-  CKWComPtr<IKWCollectionWebView> view_;
 };
 
 TEST_F(WebPageViewSetupTest, TheViewBuildsItsWebViewWithTheFrameworksSetupUnderItself) {
