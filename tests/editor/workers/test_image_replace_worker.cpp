@@ -279,8 +279,9 @@ TEST_F(ImageReplaceWorkerTest, CancelWhileTheStepsRunOnTheLogicThreadLeavesNoFil
   page_->PostCallToModule(u"NotifyBkgHandImages", {PWVariant::String(CKWStringW::FromUtf8(List(pictures)).str())});
   client().MainLoop().RunUntilIdle();
   ASSERT_EQ(12u, client().LogicLoop().PendingCount());
+  // The answers come back through the UI loop, which is not run before the cancel: however far
+  // the steps have got, the task is still running when the user cancels it.
   std::thread logic([this] { client().LogicLoop().RunUntilIdle(); });
-  client().MainLoop().RunUntilIdle();
   CKWHtmlBkgViewMgr::GetInstance()->Cancel();
   logic.join();
   client().RunLoopsUntilIdle();
