@@ -184,14 +184,7 @@ HRESULT CKWCollectDataCenter::AddItemToDc(DWORD dwItemType, IKWData* record, BOO
   }
   AddLidToFolders(lid, folderId, bCountTotals);
   record->SetDWord(ItemKey::dwId, lid);
-  // A burst of adds (the plug-in's links, a pull) neither waits for the periodic flush on disk
-  // nor piles up decoded in the cache: the rows go out together, then clean entries are let go.
-  // A file that refuses the write now is not asked again before as many adds more.
-  if (++m_unwrittenAdds >= kUnwrittenAddLimit) {
-    m_unwrittenAdds = 0;
-    if (m_engine.EnsureStoreOpenForWrite()) m_engine.FlushItemRows(nullptr);
-    m_engine.TrimCleanEntries(CKWStoreEngine::kCleanEntryLimit);
-  }
+  m_engine.NoteItemAdded();
   return S_OK;
 }
 
@@ -314,7 +307,6 @@ bool CKWCollectDataCenter::FlushDataCenter() {
   // The pull's start times pass records only once their rows are committed; an open write batch
   // commits later.
   if (!m_engine.InWriteBatch()) m_settings.SettleStartTimes(stored);
-  if (stored) m_unwrittenAdds = 0;
   // What the flush wrote is clean now: the cache keeps only the most recently used of it.
   m_engine.TrimCleanEntries(CKWStoreEngine::kCleanEntryLimit);
   return stored;

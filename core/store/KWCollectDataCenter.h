@@ -129,9 +129,6 @@ class CKWCollectDataCenter final : private IStoreEngineOwner, private IStorePage
   void ClearCache(BOOL bAll);
   // True when every change is on disk.
   bool FlushDataCenter();
-  // Items added and not written yet, past which the next add writes the rows of every change
-  // in one transaction before the periodic flush: the cache holds each decoded until it is.
-  static constexpr size_t kUnwrittenAddLimit = 256;
   void InitNextLid() { m_engine.InitNextLid(); }
   // The deferred row deletes (a task on the UI loop).
   void WritePendingRowDeletes();
@@ -292,7 +289,6 @@ class CKWCollectDataCenter final : private IStoreEngineOwner, private IStorePage
   std::map<DWORD, CKWStringW> m_htmlFiles;
   std::vector<CKWStringW> m_filesToDelete;
   DWORD m_dwGuidePending = 0;
-  size_t m_unwrittenAdds = 0;
 
   CKWComPtr<CKWTimerDelegate<CKWCollectDataCenter>> m_timerDelegate;
   CKWWeakRefOwner<CKWCollectDataCenter> m_weakOwner{this};

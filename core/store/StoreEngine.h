@@ -255,6 +255,12 @@ class CKWStoreEngine {
   // Drops the least recently used clean entries beyond `keep`: none that is in the ordered id
   // list, whose tree someone besides the cache holds, or whose upload is under way.
   void TrimCleanEntries(size_t keep);
+  // Counts an added item. A burst of adds (the plug-in's links, a pull) neither waits for the
+  // periodic flush on disk nor piles up decoded in the cache: past this many adds not written,
+  // the rows of every change go out in one transaction, then clean entries are let go. A file
+  // that refuses the write is not asked again before as many adds more.
+  static constexpr size_t kUnwrittenAddLimit = 256;
+  void NoteItemAdded();
 
   // The cache's map of server ids, kept in step with every entry's cid (callers hold the cache
   // lock). The smallest cached lid with that id, or 0.
@@ -362,6 +368,7 @@ class CKWStoreEngine {
   std::set<std::string> m_schemaNames;
   std::map<std::string, DWORD> m_schemaVersions;
   int m_batchDepth = 0;
+  size_t m_unwrittenAdds = 0;       // items added since the rows were last all written
   bool m_batchOpen = false;         // the batch's BEGIN succeeded
   std::vector<DWORD> m_batchWritten;  // rows a flush wrote in the open batch
   int m_lastRowError = SQLITE_OK;  // of the last row write that failed in SQLite

@@ -400,6 +400,7 @@ bool CKWStoreEngine::FlushItemRows(const std::function<void()>& extraWrites) {
   if (changed.empty() && m_pendingRowDeletes.empty()) {
     if (extraWrites) extraWrites();
     ForgetUnsharedCandidates();
+    m_unwrittenAdds = 0;
     return true;
   }
   if (!m_batchOpen && !Exec("BEGIN TRANSACTION;")) return false;
@@ -434,7 +435,18 @@ bool CKWStoreEngine::FlushItemRows(const std::function<void()>& extraWrites) {
     if (it != m_items.end()) it->second->dirty = 0;
   }
   ForgetUnsharedCandidates();
+  if (complete) m_unwrittenAdds = 0;
   return complete;
+}
+
+void CKWStoreEngine::NoteItemAdded() {
+  {
+    Relay::AutoLock lock(m_cacheLock);
+    if (++m_unwrittenAdds < kUnwrittenAddLimit) return;
+    m_unwrittenAdds = 0;
+  }
+  if (EnsureStoreOpenForWrite()) FlushItemRows(nullptr);
+  TrimCleanEntries(kCleanEntryLimit);
 }
 
 void CKWStoreEngine::QueueRowDelete(DWORD lid) {

@@ -43,17 +43,20 @@ HRESULT CGroupDataCenter::AddItemToDc(DWORD dwItemType, IKWData* item) {
     return E_FAIL;
   }
   const DWORD lid = m_engine.NewLocalId(dwItemType);
-  Relay::AutoLock lock(m_engine.CacheLock());
-  if (StoreItemEntry* entry = m_engine.FindEntry(lid)) {
-    m_engine.SetEntryCid(entry, item->GetString(ItemKey::uuidId));
-    entry->bid = item->GetDWord(ItemKey::dwBid, 1);
-    entry->localTime = item->GetTime64(ItemKey::u64LocalTime, CKWStoreEngine::kNeverSynced);
-    entry->serverTime = item->GetTime64(ItemKey::u64ServerTime, CKWStoreEngine::kNeverSynced);
-    entry->dirty = 1;
-    entry->tree = item;
-    m_engine.NoteTreeInUse(entry);
+  {
+    Relay::AutoLock lock(m_engine.CacheLock());
+    if (StoreItemEntry* entry = m_engine.FindEntry(lid)) {
+      m_engine.SetEntryCid(entry, item->GetString(ItemKey::uuidId));
+      entry->bid = item->GetDWord(ItemKey::dwBid, 1);
+      entry->localTime = item->GetTime64(ItemKey::u64LocalTime, CKWStoreEngine::kNeverSynced);
+      entry->serverTime = item->GetTime64(ItemKey::u64ServerTime, CKWStoreEngine::kNeverSynced);
+      entry->dirty = 1;
+      entry->tree = item;
+      m_engine.NoteTreeInUse(entry);
+    }
   }
   item->SetDWord(ItemKey::dwId, lid);
+  m_engine.NoteItemAdded();
   return S_OK;
 }
 

@@ -283,7 +283,7 @@ TEST_F(StoreCacheScaleTest, BurstOfAddsIsWrittenPastTheUnwrittenBoundAndTheCache
   ASSERT_TRUE(store_->FlushDataCenter());
   CppSQLite3DB other;
   ASSERT_EQ(SQLITE_OK, other.open(StoreFile(client().DataFolder()).c_str()));
-  const size_t bound = CKWCollectDataCenter::kUnwrittenAddLimit;
+  const size_t bound = CKWStoreEngine::kUnwrittenAddLimit;
   const auto cid = [](size_t i) { return CKWStringW::Formatted(u"srv-%u", static_cast<DWORD>(i)); };
   for (size_t i = 0; i + 1 < bound; ++i) Add(cid(i).c_str(), 5000 + i);
   EXPECT_EQ(0, RowCount(other));
