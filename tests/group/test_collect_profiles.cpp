@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "client/granite/CppSQLite3.h"
 #include "core/codes/ItemForms.h"
 #include "core/records/ItemFilterBits.h"
 #include "core/records/ItemRecord.h"
 #include "core/protocol/ServerRecordMap.h"
+#include "core/store/StoreEngine.h"
 #include "testing/client/SqliteWriteFaults.h"
 #include "testing/module/CountingLogicHelpers.h"
 #include "testing/server/KWRefusingPort.h"
@@ -294,6 +296,23 @@ TEST_P(CollectProfilesTest, StoreThatCannotBeWrittenLosesNoPulledItem) {
   RestartStores();
   for (const std::string& cid : late) EXPECT_NE(0u, Lid(cid)) << cid;
   EXPECT_EQ(items_.NewestTime(), Times().first);
+}
+
+// A burst of adds into either store goes to the file once the bound of adds not written is
+// reached, before any flush.
+TEST_P(CollectProfilesTest, BurstOfAddsReachesTheFileAtTheUnwrittenBound) {
+  ASSERT_TRUE(Flush());
+  const std::string file = client().DataFolder() + (Group() ? "/Users/10001/GroupCollection/gc3.db"
+                                                              : "/Users/10001/Trovary/ty3.db");
+  const char* count = Group() ? "SELECT COUNT(*) FROM GroupCollectionCid2DataTable;" : "SELECT COUNT(*) FROM Cid2DataTable;";
+  CppSQLite3DB other;
+  ASSERT_EQ(SQLITE_OK, other.open(file.c_str()));
+  const long long before = other.execScalar64(count, -1);
+  const size_t bound = CKWStoreEngine::kUnwrittenAddLimit;
+  for (size_t i = 0; i + 1 < bound; ++i) AddStored(ItemType_Text, 1000 + i, 1000 + i, u"burst", false);
+  EXPECT_EQ(before, other.execScalar64(count, -1));
+  AddStored(ItemType_Text, 1000 + bound, 1000 + bound, u"burst", false);
+  EXPECT_EQ(before + static_cast<long long>(bound), other.execScalar64(count, -1));
 }
 
 // A keyword pull filters its pages on the logic loop; with no loop to take them it ends at once
