@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -291,7 +292,8 @@ TEST_F(HostProgram, UnreadableStoreFileIsReportedInWordsAndFailsTheRun) {
        at += 8)
     ++texts;
   EXPECT_EQ(3u, texts) << ok;
-  EXPECT_NE(std::string::npos, ok.find("       4                  note      status 3")) << ok;
+  // The guide note's local id is 1 or 4: its 100 ms timer may run before or after the pull is stored.
+  EXPECT_TRUE(std::regex_search(ok, std::regex("\n       [14]                  note      status 3"))) << ok;
 }
 
 TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloadsClean) {
@@ -308,18 +310,18 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
   ASSERT_NE(std::string::npos, window) << out;
   const size_t end = out.find("store: ", window);
   ASSERT_NE(std::string::npos, end) << out;
-  const std::string shown = out.substr(window, end - window);
   // The new store's guide note is in before the window opens (the host waits for it), so the one
   // page holds it too, the oldest, below the pulled texts; none of them carries a status mark.
-  EXPECT_NE(std::string::npos, out.find("list pull: done, 3 new or changed items, the server has no more\n"
-                                        "new store: its guide note is in (local id 4, never sent)\n"
-                                        "collection window: 4 rows shown\n"
-                                        "  text      item 2 | synced\n"
-                                        "  text      item 1 | synced\n"
-                                        "  text      item 0 | synced\n"
-                                        "  note       | synced\n"
-                                        "profile of the chosen row: "))
-      << shown;
+  // Its local id depends on whether its 100 ms timer ran before the pulled items were stored.
+  EXPECT_TRUE(std::regex_search(out, std::regex("list pull: done, 3 new or changed items, the server has no more\n"
+                                                "new store: its guide note is in \\(local id [14], never sent\\)\n"
+                                                "collection window: 4 rows shown\n"
+                                                "  text      item 2 \\| synced\n"
+                                                "  text      item 1 \\| synced\n"
+                                                "  text      item 0 \\| synced\n"
+                                                "  note       \\| synced\n"
+                                                "profile of the chosen row: ")))
+      << out;
   // The server's own address is allowed the key with https only: its http page is refused, the
   // https one at the same host and port gets it (the module read the setting), and the key itself
   // is never printed.
