@@ -125,6 +125,9 @@ struct http_server {
   bool ran = false;
   bool closed = false;
   std::atomic<bool> stop_requested{false};
+  // Every read lands here: its bytes are dealt with (or copied) before the next read.
+  std::unique_ptr<char[]> read_buffer;
+  size_t read_buffer_size = 0;
 };
 
 namespace {
@@ -226,12 +229,17 @@ bool KeepsAlive(Connection* c, unsigned status) {
 }
 
 std::string HeadOf(const http_response& resp, uint64_t body_len, bool keep_alive) {
-  std::string head = "HTTP/" + std::to_string(resp.http_major) + "." + std::to_string(resp.http_minor) + " " +
-                     std::to_string(resp.status_code) + " " + resp.status_text + "\r\n";
-  if (!resp.content_type.empty()) head += "Content-Type: " + resp.content_type + "\r\n";
-  head += "Content-Length: " + std::to_string(body_len) + "\r\n";
-  for (const std::string& line : resp.header_lines) head += line;
-  head += keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+  // Built in place: this runs for every reply.
+  size_t size = 96 + resp.status_text.size() + resp.content_type.size();
+  for (const std::string& line : resp.header_lines) size += line.size();
+  std::string head;
+  head.reserve(size);
+  head.append("HTTP/").append(std::to_string(resp.http_major)).append(".").append(std::to_string(resp.http_minor));
+  head.append(" ").append(std::to_string(resp.status_code)).append(" ").append(resp.status_text).append("\r\n");
+  if (!resp.content_type.empty()) head.append("Content-Type: ").append(resp.content_type).append("\r\n");
+  head.append("Content-Length: ").append(std::to_string(body_len)).append("\r\n");
+  for (const std::string& line : resp.header_lines) head.append(line);
+  head.append(keep_alive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n");
   return head;
 }
 
@@ -404,9 +412,14 @@ const http_parser_settings kSettings = [] {
   return s;
 }();
 
-void OnAlloc(uv_handle_t*, size_t suggested, uv_buf_t* buf) {
-  buf->base = new char[suggested];
-  buf->len = suggested;
+void OnAlloc(uv_handle_t* handle, size_t suggested, uv_buf_t* buf) {
+  http_server* s = static_cast<Connection*>(handle->data)->server;
+  if (s->read_buffer_size < suggested) {
+    s->read_buffer.reset(new char[suggested]);
+    s->read_buffer_size = suggested;
+  }
+  buf->base = s->read_buffer.get();
+  buf->len = s->read_buffer_size;
 }
 
 // Parses bytes of the connection's requests, keeping what follows a request that waits.
@@ -427,7 +440,6 @@ void Feed(Connection* c, const char* data, size_t len) {
 }
 
 void OnRead(uv_stream_t* stream, ssize_t nread, const uv_buf_t* buf) {
-  std::unique_ptr<char[]> owned(buf->base);
   auto* c = static_cast<Connection*>(stream->data);
   if (c->closing) return;
   if (nread < 0) {
