@@ -10,6 +10,7 @@
 #include "core/records/CodeTables.h"
 #include "core/records/FileNames.h"
 #include "core/records/ItemRecord.h"
+#include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/async/KWLoops.h"
 #include "core/text/UrlQuery.h"
@@ -36,7 +37,9 @@ constexpr size_t kItemsPerTask = 16;
 // The link bodies are small; their inflated form may be somewhat larger.
 constexpr uint64_t kLinkInflateFactor = 8;
 
-CUrlQuery QueryOf(const HttpRequestRecord& record) { return CUrlQuery(CKWStringW::FromUtf8(record.url)); }
+std::shared_ptr<const CUrlQuery> QueryOf(const HttpRequestRecord& record) {
+  return record.query ? record.query : std::make_shared<const CUrlQuery>(CKWStringW::FromUtf8(record.url));
+}
 
 CKWStringW QueryText(const CUrlQuery& query, const char16_t* name, bool* found = nullptr) {
   CKWStringW value;
@@ -128,7 +131,8 @@ int CHttpCollectHandler::OnRequest(CTrovaryHttpServer* server, const HttpRequest
   // A web page may not use the service: only the plug-in, this machine and the collector page.
   if (!PluginOrigin::IsAllowed(record.origin))
     return AnswerStatus(server, record, HttpService::kStatusForbidden, "Forbidden");
-  const CUrlQuery query = QueryOf(record);
+  const std::shared_ptr<const CUrlQuery> held = QueryOf(record);
+  const CUrlQuery& query = *held;
   DWORD cmd = 0;
   if (!ReadCmd(query, &cmd)) return -1;
   // Every command has an effect: a GET (an <img> of any page, without Origin) takes none.
@@ -178,7 +182,8 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
     if (status == kHttpRecvFailed) AnswerStatus(server, record, HttpService::kStatusServerError, "Internal Server Error");
     return 0;
   }
-  const CUrlQuery query = QueryOf(record);
+  const std::shared_ptr<const CUrlQuery> held = QueryOf(record);
+  const CUrlQuery& query = *held;
   DWORD cmd = 0;
   if (!ReadCmd(query, &cmd)) return 0;
   if (cmd == HttpService::kCmdPicFile) {
@@ -200,14 +205,14 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
   if (cmd != HttpService::kCmdAddPage && cmd != HttpService::kCmdAddLink) return 0;
 
   const bool isPage = cmd == HttpService::kCmdAddPage;
-  CKWComPtr<IKWData> item;
-  DWORD ret = ReadCommandBody(record, query, cmd, static_cast<CHttpRecvBufInfo*>(receiver)->Bytes(), item);
+  QueuedCollect entry;
+  entry.function = isPage ? &CHttpCollectHandler::OpenBPEditWndTask : &CHttpCollectHandler::CollectLinkTask;
+  DWORD ret = ReadCommandBody(record, query, cmd, static_cast<CHttpRecvBufInfo*>(receiver)->Bytes(), entry.item,
+                              isPage ? nullptr : &entry.link);
   // The task goes first, so that whoever reads the answer finds the item on its way.
-  if (ret == HttpService::kRetOk && item) {
-    if (isPage) item->SetDWord(PluginItemKey::dwAttachmnetNumber, QueryNumber(query, u"AttachMentNumber"));
-    if (!PostCollectTask(isPage ? &CHttpCollectHandler::OpenBPEditWndTask : &CHttpCollectHandler::CollectLinkTask,
-                         item.get()))
-      ret = HttpService::kRetBusy;
+  if (ret == HttpService::kRetOk && (entry.item || !isPage)) {
+    if (isPage) entry.item->SetDWord(PluginItemKey::dwAttachmnetNumber, QueryNumber(query, u"AttachMentNumber"));
+    if (!PostCollectTask(std::move(entry))) ret = HttpService::kRetBusy;
   }
   server->WriteResponse(record, MakeReply(record, query, ret));
   return 0;
@@ -215,17 +220,17 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
 
 DWORD CHttpCollectHandler::ReadCommandBody(const HttpRequestRecord& record, DWORD cmd, const std::string& bytes,
                                            CKWComPtr<IKWData>& item) {
-  return ReadCommandBody(record, QueryOf(record), cmd, bytes, item);
+  return ReadCommandBody(record, *QueryOf(record), cmd, bytes, item);
 }
 
 DWORD CHttpCollectHandler::ReadCommandBody(const HttpRequestRecord& record, const CUrlQuery& query, DWORD cmd,
-                                           const std::string& bytes, CKWComPtr<IKWData>& item) {
+                                           const std::string& bytes, CKWComPtr<IKWData>& item, LinkFields* link) {
   item = nullptr;
   const std::string body = DecodeBodyText(bytes, record.contentType);
   const DWORD appId = QueryNumber(query, u"appid");
   const bool isPage = cmd == HttpService::kCmdAddPage;
   auto read = [&](const std::string& json) {
-    if (!isPage) return ReadLinkBody(json, appId, item);
+    if (!isPage) return link ? ReadLinkFields(json, appId, *link) : ReadLinkBody(json, appId, item);
     // Only a page keeps where it came from and how it was clipped.
     const DWORD browser = BrowserCodeFromName(QueryText(query, u"BrowserType"));
     const DWORD kind = ClipKindFromName(QueryText(query, u"SaveType"));
@@ -280,33 +285,45 @@ bool CHttpCollectHandler::UnpackGzipBody(const std::string& text, uint64_t limit
 }
 
 DWORD CHttpCollectHandler::ReadLinkBody(const std::string& body, DWORD appId, CKWComPtr<IKWData>& item) {
+  item = nullptr;
+  LinkFields link;
+  const DWORD ret = ReadLinkFields(body, appId, link);
+  if (ret != HttpService::kRetOk) return ret;
+  return FAILED(MakeLinkItem(link, item)) ? HttpService::kRetReadFailed : HttpService::kRetOk;
+}
+
+DWORD CHttpCollectHandler::ReadLinkFields(const std::string& body, DWORD appId, LinkFields& link) {
   Json::Value root;
   if (!ParseBody(body, root)) return HttpService::kRetBadJson;
   try {
     const Json::Value& req = Object(Object(root, "ReqMsg_body"), "nimbra.AddLinkCollectionMsgReq_body");
     const Json::Value& comm = Object(req, "comm_info");
-    const int64_t category = Integer(comm, "category");
+    link.category = Integer(comm, "category");
     const Json::Value& author = Object(comm, "author");
-    const int64_t numId = Integer(author, "num_id");
-    const int64_t type = Integer(author, "type");
-    const CKWStringW uri = Text(Object(req, "link_summary"), "uri");
-
-    CKWComPtr<IKWData> content, link;
-    if (FAILED(Util::Data::CreateKWData(&content)) || FAILED(Util::Data::CreateKWData(&link)))
-      return HttpService::kRetReadFailed;
-    content->SetString(ItemKey::strUrl, uri);
-    link->SetData(ItemKey::Content, content.get());
-    link->SetInt(ItemKey::nChatType, static_cast<int32_t>(type));
-    link->SetDWord(ItemKey::dwChatFrameId, static_cast<DWORD>(numId));
-    link->SetDWord(ItemKey::dwAuthorUin, static_cast<DWORD>(numId));
-    link->SetDWord(ItemKey::dwCategory, static_cast<DWORD>(category));
-    link->SetDWord(ItemKey::dwAppId, appId);
-    item = link;
+    link.numId = Integer(author, "num_id");
+    link.type = Integer(author, "type");
+    const Json::Value& uri = Member(Object(req, "link_summary"), "uri");
+    link.uri = uri.isString() ? uri.asString() : std::string();
+    link.appId = appId;
   } catch (const std::exception&) {
-    item = nullptr;
     return HttpService::kRetReadFailed;
   }
   return HttpService::kRetOk;
+}
+
+HRESULT CHttpCollectHandler::MakeLinkItem(const LinkFields& link, CKWComPtr<IKWData>& item) {
+  item = nullptr;
+  CKWComPtr<IKWData> content, made;
+  if (FAILED(Util::Data::CreateKWData(&content)) || FAILED(Util::Data::CreateKWData(&made))) return E_OUTOFMEMORY;
+  content->SetString(ItemKey::strUrl, CKWStringW::FromUtf8(link.uri));
+  made->SetData(ItemKey::Content, content.get());
+  made->SetInt(ItemKey::nChatType, static_cast<int32_t>(link.type));
+  made->SetDWord(ItemKey::dwChatFrameId, static_cast<DWORD>(link.numId));
+  made->SetDWord(ItemKey::dwAuthorUin, static_cast<DWORD>(link.numId));
+  made->SetDWord(ItemKey::dwCategory, static_cast<DWORD>(link.category));
+  made->SetDWord(ItemKey::dwAppId, link.appId);
+  item = made;
+  return S_OK;
 }
 
 DWORD CHttpCollectHandler::ReadRichMediaBody(const std::string& body, DWORD appId, DWORD browser, DWORD kind,
@@ -378,7 +395,7 @@ void CHttpCollectHandler::AddOriginHeaders(const HttpRequestRecord& record, std:
 }
 
 HttpResponseRecord* CHttpCollectHandler::MakeReply(const HttpRequestRecord& record, DWORD ret) {
-  return MakeReply(record, QueryOf(record), ret);
+  return MakeReply(record, *QueryOf(record), ret);
 }
 
 HttpResponseRecord* CHttpCollectHandler::MakeReply(const HttpRequestRecord& record, const CUrlQuery& query,
@@ -408,13 +425,13 @@ size_t CHttpCollectHandler::QueuedItems() const {
   return m_queue->items.size();
 }
 
-bool CHttpCollectHandler::PostCollectTask(CollectFunction function, IKWData* item) {
+bool CHttpCollectHandler::PostCollectTask(QueuedCollect entry) {
   // The UI thread takes items at its own pace; what it has not taken yet is held in memory.
   Relay::Task* task = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_queue->lock);
     if (m_queue->items.size() >= HttpService::kMaxQueuedItems) return false;
-    m_queue->items.emplace_back(item, function);
+    m_queue->items.push_back(std::move(entry));
     if (!m_queue->taskPosted) task = MakeTakeTaskLocked();
   }
   // Posted outside the lock: a loop that drops the task ends its ticket, which takes the lock.
@@ -437,7 +454,7 @@ Relay::Task* CHttpCollectHandler::MakeTakeTaskLocked() {
 }
 
 void CHttpCollectHandler::TakeQueuedItems(QueueTicket ticket) {
-  std::vector<std::pair<CKWComPtr<IKWData>, CollectFunction>> taken;
+  std::vector<QueuedCollect> taken;
   Relay::Task* next = nullptr;
   {
     std::lock_guard<std::mutex> lock(m_queue->lock);
@@ -452,7 +469,13 @@ void CHttpCollectHandler::TakeQueuedItems(QueueTicket ticket) {
   }
   if (next) PostMainTask(next);
   ticket.reset();
-  for (auto& [item, function] : taken) (this->*function)(item.get());
+  for (QueuedCollect& entry : taken) {
+    if (!entry.item && FAILED(MakeLinkItem(entry.link, entry.item))) {
+      TROVARY_LOG(kLogDetail, u"CHttpCollectHandler::TakeQueuedItems!link item not made");
+      continue;
+    }
+    (this->*entry.function)(entry.item.get());
+  }
 }
 
 void CHttpCollectHandler::OpenBPEditWndTask(IKWData* item) {

@@ -44,6 +44,16 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   // Base64 text of gzip data, inflated up to `limit`; false when either step fails.
   static bool UnpackGzipBody(const std::string& text, uint64_t limit, std::string& out);
   static DWORD ReadLinkBody(const std::string& body, DWORD appId, CKWComPtr<IKWData>& item);
+  // What a link body says, read on the server thread; the item is made from it on the UI thread.
+  struct LinkFields {
+    int64_t category = 0;
+    int64_t numId = 0;
+    int64_t type = 0;
+    std::string uri;
+    DWORD appId = 0;
+  };
+  static DWORD ReadLinkFields(const std::string& body, DWORD appId, LinkFields& link);
+  static HRESULT MakeLinkItem(const LinkFields& link, CKWComPtr<IKWData>& item);
   static DWORD ReadRichMediaBody(const std::string& body, DWORD appId, DWORD browser, DWORD kind,
                                  CKWComPtr<IKWData>& item);
   static void PrepareRichMediaPage(int encoding, const std::string& raw, IKWArray* entries, CKWStringW& pagePath,
@@ -64,9 +74,15 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   using CollectFunction = void (CHttpCollectHandler::*)(IKWData*);
   // The items on their way, in order. One task on the UI loop at a time takes a few of them, so
   // that a stream of requests does not wake the UI thread once an item.
+  // A page comes as its item; a link as its fields, made into an item when the UI thread takes it.
+  struct QueuedCollect {
+    CKWComPtr<IKWData> item;
+    LinkFields link;
+    CollectFunction function = nullptr;
+  };
   struct CollectQueue {
     mutable std::mutex lock;
-    std::deque<std::pair<CKWComPtr<IKWData>, CollectFunction>> items;
+    std::deque<QueuedCollect> items;
     bool taskPosted = false;
     uint64_t ticket = 0;  // the posted task's: a task dropped unrun empties only its own queue
   };
@@ -74,13 +90,14 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   using QueueTicket = std::shared_ptr<void>;
 
   // False when the queue is at its bound: nothing is queued.
-  bool PostCollectTask(CollectFunction function, IKWData* item);
+  bool PostCollectTask(QueuedCollect entry);
   // The task that takes the queue's next items, marked posted (the queue's lock held).
   Relay::Task* MakeTakeTaskLocked();
   void TakeQueuedItems(QueueTicket ticket);
   // The same, with the request's query read once for the whole request.
+  // With `link`, a link body is read into it and `item` stays empty.
   static DWORD ReadCommandBody(const HttpRequestRecord& record, const CUrlQuery& query, DWORD cmd,
-                               const std::string& bytes, CKWComPtr<IKWData>& item);
+                               const std::string& bytes, CKWComPtr<IKWData>& item, LinkFields* link = nullptr);
   static HttpResponseRecord* MakeReply(const HttpRequestRecord& record, const CUrlQuery& query, DWORD ret);
   int AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status, const char* text);
   // OPTIONS: the browser's preflight (and its local-network one); it changes nothing.

@@ -3,6 +3,7 @@
 #include "client/basalt/KWClock.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWModuleObjects.h"
+#include "core/text/UrlQuery.h"
 #include "integration/HttpCollectHandler.h"
 #include "integration/HttpRecvInfo.h"
 #include "integration/HttpServiceCodes.h"
@@ -28,6 +29,7 @@ HttpRequestRecord RecordOf(http_server* instance, http_request* request) {
   record.url = http_request_url(request);
   record.contentType = http_request_header(request, "Content-Type");
   record.origin = http_request_header(request, "Origin");
+  record.query = std::make_shared<const CUrlQuery>(CKWStringW::FromUtf8(record.url));
   return record;
 }
 

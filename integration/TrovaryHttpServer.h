@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 
 class CHttpCollectHandler;
 class CHttpRecvInfo;
+class CUrlQuery;
 
 // One request as the handler sees it: the library instance and request it came on, its method,
 // URL, content type and Origin.
@@ -29,6 +31,8 @@ struct HttpRequestRecord {
   std::string url;
   std::string contentType;
   std::string origin;
+  // The url's query, split once when the server read the head (empty for a record made by hand).
+  std::shared_ptr<const CUrlQuery> query;
 };
 
 // One reply: owned by the server from WriteResponse until the library has written it.
