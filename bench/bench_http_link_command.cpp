@@ -4,8 +4,9 @@
 // waits), both on 127.0.0.1 in the same run, driven by the same clients: 1, 16 and 128 at once,
 // each with its connection kept or a new one a request, for a short reply (the preflight of the
 // plug-in's origin; the bare server answers 204) and for the link command (parsed, read into a
-// link item, answered, posted to the UI loop, which the benchmark's own thread runs meanwhile;
-// the bare server answers {"ret":0}).
+// link item, answered, posted to the UI loop, which the benchmark's own thread runs meanwhile,
+// looking for work between tasks as the bare server's waiting thread does; the bare server
+// answers {"ret":0}).
 //
 //   bench_http_link_command --benchmark_repetitions=3
 //
@@ -33,7 +34,6 @@
 #include "integration/TrovaryHttpServer.h"
 #include "testing/client/KWClientFixture.h"
 #include "testing/module/RecordingTrovaryMgr.h"
-#include "testing/server/KWWaitableMainLoop.h"
 
 namespace {
 
@@ -45,12 +45,6 @@ std::string LinkBody() {
          R"("author":{"num_id":10001,"type":1}},"link_summary":{"uri":"http://b.example/)" + std::string(64, 'u') +
          R"("}}}})";
 }
-
-// Wakes the UI loop's wait when a client ends.
-class WakeTask final : public Relay::Task {
- public:
-  void Run() override {}
-};
 
 // The baseline: parse each request, answer a fixed reply, with the service's connection policy.
 class BareServer {
@@ -170,10 +164,9 @@ class BareServer {
 };
 
 // Every client does its share of the requests at once; the failed and refused ones are counted.
-// `wait` returns once `done` holds (the service's waits on its UI loop, running what comes);
-// `clientDone` runs on a client's thread as it ends.
+// `wait` returns once `done` holds (the service's runs its UI loop meanwhile).
 using WaitFor = std::function<void(const std::function<bool()>& done)>;
-void RunClients(benchmark::State& state, uint16_t port, const WaitFor& wait, const std::function<void()>& clientDone) {
+void RunClients(benchmark::State& state, uint16_t port, const WaitFor& wait) {
   const int clients = static_cast<int>(state.range(0));
   const bool keepAlive = state.range(1) != 0;
   const bool link = state.range(2) != 0;
@@ -194,7 +187,6 @@ void RunClients(benchmark::State& state, uint16_t port, const WaitFor& wait, con
           if (result == BenchHttpClient::Result::Refused) refused.fetch_add(1);
         }
         running.fetch_sub(1);
-        clientDone();
       });
     wait([&] { return running.load() == 0; });
     for (std::thread& t : threads) t.join();
@@ -212,8 +204,7 @@ void BM_Bare(benchmark::State& state) {
       state, server.Port(),
       [](const std::function<bool()>& done) {
         while (!done()) std::this_thread::yield();
-      },
-      [] {});
+      });
 }
 
 void BM_Service(benchmark::State& state) {
@@ -226,18 +217,20 @@ void BM_Service(benchmark::State& state) {
       state.SkipWithError("the service did not start");
       return;
     }
-    // The UI loop takes the links as the client's would.
-    // The UI loop takes the links as the client's would, waiting for them in between; the
-    // recorder's calls are dropped as they come.
-    KWWaitableMainLoop loop(client.MainLoop(), [&] {
-      const size_t ran = client.RunLoopsUntilIdle();
-      if (ran) mgr.Clear();
-      return ran;
-    });
+    // The UI loop takes the links as the client's would, looking for them in between the way
+    // the bare server's waiter does, so that both figures leave out how a sleeping thread is
+    // woken; the recorder's calls are dropped as they come.
     RunClients(
         state, service.GetPort(),
-        [&](const std::function<bool()>& done) { loop.PumpUntil(done, std::chrono::minutes(5)); },
-        [] { PostMainTask(new WakeTask); });
+        [&](const std::function<bool()>& done) {
+          while (!done()) {
+            if (client.RunLoopsUntilIdle())
+              mgr.Clear();
+            else
+              std::this_thread::yield();
+          }
+          if (client.RunLoopsUntilIdle()) mgr.Clear();
+        });
     service.Stop();
     client.RunLoopsUntilIdle();
   }
