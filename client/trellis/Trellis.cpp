@@ -103,6 +103,7 @@ struct Connection {
   http_write_done_cb write_done = nullptr;
   void* write_ctx = nullptr;
   bool write_pending = false;
+  bool written_at_once = false;  // its reply is out; its end waits in the server's list
 };
 
 struct http_server {
@@ -125,6 +126,9 @@ struct http_server {
   bool ran = false;
   bool closed = false;
   std::atomic<bool> stop_requested{false};
+  // Connections whose reply went out at once, their ends run after the round's callbacks.
+  uv_check_t write_ends{};
+  std::vector<Connection*> written;
   // Every read lands here: its bytes are dealt with (or copied) before the next read.
   std::unique_ptr<char[]> read_buffer;
   size_t read_buffer_size = 0;
@@ -148,7 +152,30 @@ void FinishRecv(Connection* c, int status) {
   if (r.on_done) r.on_done(&r, r.recv_ctx, status);
 }
 
-void OnHandleClosed(uv_handle_t* h) { delete static_cast<Connection*>(h->data); }
+void OnWritten(uv_write_t* req, int status);
+
+void OnHandleClosed(uv_handle_t* h) {
+  auto* c = static_cast<Connection*>(h->data);
+  // A reply's end still waiting is run now, as libuv runs a cancelled write's.
+  if (c->written_at_once) {
+    std::vector<Connection*>& written = c->server->written;
+    written.erase(std::remove(written.begin(), written.end(), c), written.end());
+    c->written_at_once = false;
+    OnWritten(&c->write_req, UV_ECANCELED);
+  }
+  delete c;
+}
+
+void OnWriteEnds(uv_check_t* check) {
+  auto* s = static_cast<http_server*>(check->data);
+  std::vector<Connection*> ends;
+  ends.swap(s->written);
+  for (Connection* c : ends) {
+    c->written_at_once = false;
+    OnWritten(&c->write_req, c->closing ? UV_ECANCELED : 0);
+  }
+  if (s->written.empty()) uv_check_stop(check);
+}
 
 // A connection stops counting against the cap: one waiting in the backlog may come in.
 void ReleaseSlot(http_server* s) {
@@ -196,8 +223,6 @@ void ResetRequest(Connection* c) {
   c->keep_alive = false;
 }
 
-void OnWritten(uv_write_t* req, int status);
-
 int SendOut(Connection* c, http_write_done_cb done, void* ctx) {
   c->write_done = done;
   c->write_ctx = ctx;
@@ -206,7 +231,22 @@ int SendOut(Connection* c, http_write_done_cb done, void* ctx) {
   Enter(c, Phase::Replying);
   uv_buf_t buf = uv_buf_init(c->request.out.data(), static_cast<unsigned>(c->request.out.size()));
   c->write_req.data = c;
-  const int rc = uv_write(&c->write_req, reinterpret_cast<uv_stream_t*>(&c->tcp), &buf, 1, OnWritten);
+  auto* stream = reinterpret_cast<uv_stream_t*>(&c->tcp);
+  http_server* s = c->server;
+  // A reply that fits the socket's buffer goes out at once, without a write request and the
+  // watch for writability it takes; its end runs after this round of callbacks, as libuv's would.
+  int rc = s->closed ? UV_EAGAIN : uv_try_write(stream, &buf, 1);
+  if (rc == static_cast<int>(buf.len)) {
+    c->written_at_once = true;
+    if (s->written.empty()) uv_check_start(&s->write_ends, OnWriteEnds);
+    s->written.push_back(c);
+    return 0;
+  }
+  if (rc > 0) {
+    buf.base += rc;
+    buf.len -= static_cast<unsigned>(rc);
+  }
+  rc = rc >= 0 || rc == UV_EAGAIN ? uv_write(&c->write_req, stream, &buf, 1, OnWritten) : rc;
   if (rc != 0) {
     c->write_pending = false;
     c->write_done = nullptr;
@@ -576,6 +616,8 @@ void CloseAll(http_server* s) {
   uv_close(reinterpret_cast<uv_handle_t*>(&s->listener), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&s->stop_async), nullptr);
   uv_close(reinterpret_cast<uv_handle_t*>(&s->sweep), nullptr);
+  // The connections' own close callbacks run the ends still listed.
+  uv_close(reinterpret_cast<uv_handle_t*>(&s->write_ends), nullptr);
 }
 
 void OnStopAsync(uv_async_t* a) { CloseAll(static_cast<http_server*>(a->data)); }
@@ -607,6 +649,8 @@ http_server* http_server_init(const char* /*address*/, uint16_t first_port, uint
       s->stop_async.data = s.get();
       uv_timer_init(&s->loop, &s->sweep);
       s->sweep.data = s.get();
+      uv_check_init(&s->loop, &s->write_ends);
+      s->write_ends.data = s.get();
       if (out_port) *out_port = s->port;
       return s.release();
     }

@@ -87,7 +87,8 @@ class TrellisServer : public ::testing::Test {
         [](http_request* r, void* c) {
           auto* s = static_cast<TrellisServer*>(c);
           std::lock_guard<std::mutex> lock(s->received_.mutex);
-          return http_continue_write_buf(s->server_, r, {s->received_.body.size(), s->received_.body.data()});
+          const std::string& body = s->largeReply_.empty() ? s->received_.body : s->largeReply_;
+          return http_continue_write_buf(s->server_, r, {body.size(), body.data()});
         },
         nullptr, self);
   }
@@ -108,6 +109,7 @@ class TrellisServer : public ::testing::Test {
   std::thread thread_;
   Mode mode_ = Mode::Echo;
   Received received_;
+  std::string largeReply_;  // when set, the reply's body instead of the echo (under received_.mutex)
 };
 
 TEST_F(TrellisServer, EchoesAStreamedChunkedBodyAndKeepsTheConnectionForTheNext) {
@@ -198,6 +200,31 @@ TEST_F(TrellisServer, AHeadSplitAcrossReadsSurvivesAnotherConnectionsReadsInBetw
   EXPECT_EQ(fromA.body, "bbaa");
   LoopbackHttp::Close(a);
   LoopbackHttp::Close(b);
+}
+
+// A reply larger than the socket takes at once goes out whole while the peer reads slowly, and
+// the connection carries the next request after it.
+TEST_F(TrellisServer, AReplyLargerThanTheSocketBufferArrivesWholeAndTheConnectionGoesOn) {
+  std::string large(4u << 20, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 23);
+  largeReply_ = large;
+  Start(Mode::Echo);
+  const int fd = LoopbackHttp::OpenConnection(port_);
+  ASSERT_GE(fd, 0);
+  LoopbackHttp::SendAll(fd, Head(Host()) + "Content-Length: 1\r\n\r\nx");
+  const LoopbackHttpReply first = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(fd));
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.Header("Connection"), "keep-alive");
+  EXPECT_TRUE(first.body == large) << first.body.size();
+  {
+    std::lock_guard<std::mutex> lock(received_.mutex);
+    largeReply_ = "small";
+  }
+  LoopbackHttp::SendAll(fd, Head(Host()) + "Connection: close\r\nContent-Length: 1\r\n\r\ny");
+  const LoopbackHttpReply second = LoopbackHttp::ParseReply(LoopbackHttp::ReadToEnd(fd));
+  EXPECT_EQ(second.status, 200);
+  EXPECT_EQ(second.body, "small");
+  LoopbackHttp::Close(fd);
 }
 
 TEST_F(TrellisServer, AnswersItsOwnRefusalsWithoutTheCallbackReplying) {
