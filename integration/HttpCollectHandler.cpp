@@ -405,6 +405,7 @@ HttpResponseRecord* CHttpCollectHandler::MakeReply(const HttpRequestRecord& reco
   reply->statusText = "Ok";
   reply->contentType = "text/html";
   reply->body = MakeReplyBody(QueryValue(query, u"redirection"), record.contentType, ret);
+  reply->headerLines.reserve(4);
   reply->headerLines.push_back("Cache-control:no-cache\r\n");
   reply->headerLines.push_back("Pragma:no-cache\r\n");
   AddOriginHeaders(record, reply->headerLines);

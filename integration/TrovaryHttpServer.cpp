@@ -160,7 +160,8 @@ int CTrovaryHttpServer::WriteResponse(const HttpRequestRecord& record, HttpRespo
   out->content_length = response->body.size();
   out->content_type = response->contentType;
   out->status_code = response->statusCode;
-  out->header_lines = response->headerLines;
+  // The reply's lines are needed only for its head, which the library builds from `out`.
+  out->header_lines = std::move(response->headerLines);
   response->instance = record.server;
   return http_start_write_response(record.server, record.request, out, WriteBody, OnWritten, response);
 }
