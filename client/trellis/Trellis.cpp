@@ -126,8 +126,9 @@ struct http_server {
   bool ran = false;
   bool closed = false;
   std::atomic<bool> stop_requested{false};
-  // Connections whose reply went out at once, their ends run after the round's callbacks.
-  uv_check_t write_ends{};
+  // Connections whose reply went out at once; their ends run in the loop's next round, which
+  // does not wait for I/O while any is listed.
+  uv_idle_t write_ends{};
   std::vector<Connection*> written;
   // Every read lands here: its bytes are dealt with (or copied) before the next read.
   std::unique_ptr<char[]> read_buffer;
@@ -166,15 +167,15 @@ void OnHandleClosed(uv_handle_t* h) {
   delete c;
 }
 
-void OnWriteEnds(uv_check_t* check) {
-  auto* s = static_cast<http_server*>(check->data);
+void OnWriteEnds(uv_idle_t* idle) {
+  auto* s = static_cast<http_server*>(idle->data);
   std::vector<Connection*> ends;
   ends.swap(s->written);
   for (Connection* c : ends) {
     c->written_at_once = false;
     OnWritten(&c->write_req, c->closing ? UV_ECANCELED : 0);
   }
-  if (s->written.empty()) uv_check_stop(check);
+  if (s->written.empty()) uv_idle_stop(idle);
 }
 
 // A connection stops counting against the cap: one waiting in the backlog may come in.
@@ -234,11 +235,11 @@ int SendOut(Connection* c, http_write_done_cb done, void* ctx) {
   auto* stream = reinterpret_cast<uv_stream_t*>(&c->tcp);
   http_server* s = c->server;
   // A reply that fits the socket's buffer goes out at once, without a write request and the
-  // watch for writability it takes; its end runs after this round of callbacks, as libuv's would.
+  // watch for writability it takes; its end runs in the loop's next round, as libuv's would.
   int rc = s->closed ? UV_EAGAIN : uv_try_write(stream, &buf, 1);
   if (rc == static_cast<int>(buf.len)) {
     c->written_at_once = true;
-    if (s->written.empty()) uv_check_start(&s->write_ends, OnWriteEnds);
+    if (s->written.empty()) uv_idle_start(&s->write_ends, OnWriteEnds);
     s->written.push_back(c);
     return 0;
   }
@@ -649,7 +650,7 @@ http_server* http_server_init(const char* /*address*/, uint16_t first_port, uint
       s->stop_async.data = s.get();
       uv_timer_init(&s->loop, &s->sweep);
       s->sweep.data = s.get();
-      uv_check_init(&s->loop, &s->write_ends);
+      uv_idle_init(&s->loop, &s->write_ends);
       s->write_ends.data = s.get();
       if (out_port) *out_port = s->port;
       return s.release();

@@ -2,8 +2,10 @@
 // cap), streamed bodies, kept connections, the limits of slow and idle peers on the test clock,
 // and the connection cap.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -224,6 +226,31 @@ TEST_F(TrellisServer, AReplyLargerThanTheSocketBufferArrivesWholeAndTheConnectio
   const LoopbackHttpReply second = LoopbackHttp::ParseReply(LoopbackHttp::ReadToEnd(fd));
   EXPECT_EQ(second.status, 200);
   EXPECT_EQ(second.body, "small");
+  LoopbackHttp::Close(fd);
+}
+
+// Requests sent together are answered one after the other, each reply's end (the next request,
+// the close) at once: nothing waits for the periodic look at the limits.
+TEST_F(TrellisServer, PipelinedRequestsAreAnsweredAndClosedWithoutWaitingForTheLimitsSweep) {
+  http_server_options options;
+  options.sweep_interval_ms = 3600u * 1000u;
+  Start(Mode::Echo, options);
+  const int fd = LoopbackHttp::OpenConnection(port_);
+  ASSERT_GE(fd, 0);
+  const std::string post = "Content-Length: 1\r\n\r\n";
+  LoopbackHttp::SendAll(fd, Head(Host()) + post + "a" + Head(Host()) + post + "b" + Head(Host()) +
+                                "Connection: close\r\n" + post + "c");
+  // Read to the server's close: a close held back until the sweep ends in the read's time-out.
+  std::string all;
+  char buf[4096];
+  ssize_t n = 0;
+  while ((n = ::recv(fd, buf, sizeof(buf), 0)) > 0) all.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(n, 0) << "no close, errno " << errno;
+  EXPECT_NE(all.find("\r\n\r\nabc"), std::string::npos) << all;
+  size_t replies = 0;
+  for (size_t at = all.find("HTTP/1.1 200 OK"); at != std::string::npos; at = all.find("HTTP/1.1 200 OK", at + 1))
+    ++replies;
+  EXPECT_EQ(replies, 3u) << all;
   LoopbackHttp::Close(fd);
 }
 
