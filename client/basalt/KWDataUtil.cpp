@@ -284,14 +284,7 @@ namespace {
 
 bool EqualArrays(IKWArray* a, IKWArray* b);
 
-bool SameObject(IUnknown* a, IUnknown* b) {
-  if (a == b) return true;
-  if (!a || !b) return false;
-  CKWComPtr<IUnknown> ia, ib;
-  a->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&ia));
-  b->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&ib));
-  return ia && ia.get() == ib.get();
-}
+bool SameObject(IUnknown* a, IUnknown* b) { return a == b || KWIsSameObject(a, b); }
 
 bool EqualBuffers(IKWBuffer* a, IKWBuffer* b) {
   if (a == b) return true;

@@ -109,6 +109,17 @@ class CKWComPtr {
   T* p_ = nullptr;
 };
 
+// Whether two interface pointers stand for one object (their IUnknown is the same); false when
+// either is null.
+inline bool KWIsSameObject(IUnknown* a, IUnknown* b) {
+  if (!a || !b) return false;
+  if (a == b) return true;
+  CKWComPtr<IUnknown> ia, ib;
+  a->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&ia));
+  b->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&ib));
+  return ia && ia.get() == ib.get();
+}
+
 // Live-object counters. Every object made with CKWObject counts in one of them, so that a test
 // can see that nothing leaked and DllCanUnloadNow can see that nothing is still in use.
 struct KWObjectCounter {

@@ -8,6 +8,7 @@
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
 #include "core/codes/ItemStatuses.h"
+#include "core/codes/ItemTypes.h"
 #include "core/codes/LogLevels.h"
 #include "core/records/ItemRecord.h"
 #include "core/reports/DataReport.h"
@@ -29,8 +30,6 @@ constexpr DWORD kRowDraft = 5;
 // A new note stays on top of the list until it is committed.
 constexpr UINT64 kTopLocalTime = 0x7FFFFFFFFFFFFFFFull;
 constexpr DWORD kUiEventSelectDraft = 3;
-// The rich-text logic's type code for its own drafts.
-constexpr DWORD kRichTextDraftsType = 5;
 constexpr DWORD kNewNoteCategory = 2;
 // The collection window's closing notice among the ITrovaryEvents slots.
 constexpr size_t kCloseTrovaryWndSlot = 8;
@@ -436,7 +435,7 @@ HRESULT CKWAppHtmlDraftsMgr::CreateNewDraft() {
   data->SetInterface("infCB", newDraftId_.get());
   CKWComPtr<IKWData> drafts;
   data->GetOrCreateData(ItemKey::Drafts, &drafts);
-  mgr->OnDraftsHandled(kRichTextDraftsType, data.get(), newDraftCreated_.get());
+  mgr->OnDraftsHandled(ItemType_RichText, data.get(), newDraftCreated_.get());
   return S_OK;
 }
 

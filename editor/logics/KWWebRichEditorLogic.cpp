@@ -6,16 +6,6 @@
 #include "items/base/UiTimerIds.h"
 #include "public/ITrovaryMgr.h"
 
-namespace {
-
-CKWComPtr<IUnknown> Identity(IUnknown* p) {
-  CKWComPtr<IUnknown> id;
-  if (p) p->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&id));
-  return id;
-}
-
-}  // namespace
-
 CKWWebRichEditorLogic::CKWWebRichEditorLogic() {
   KWCreateDelegate(editorEvents_, this);
   ConnectHandler(editorEvents_, &CKWWebRichEditorLogic::OnStartEditContent);
@@ -70,7 +60,7 @@ HRESULT CKWWebRichEditorLogic::ReportCommit(BOOL hasTitle) {
 
 bool CKWWebRichEditorLogic::IsOwnEditor(IBaseRichEditor* editor) {
   CKWComPtr<IBaseRichEditor> own = Editor();
-  return editor && own && Identity(editor) == Identity(own);
+  return KWIsSameObject(editor, own);
 }
 
 void CKWWebRichEditorLogic::StartLocalSaveTimer() {

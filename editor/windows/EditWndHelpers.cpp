@@ -26,12 +26,6 @@ class CDestroyWindowTask final : public Relay::Task {
   CKWComPtr<IPWFrame> window_;
 };
 
-CKWComPtr<IUnknown> Identity(IUnknown* p) {
-  CKWComPtr<IUnknown> id;
-  if (p) p->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&id));
-  return id;
-}
-
 }  // namespace
 
 CKWStringW EditWndTitleCut(const CKWStringW& text) {
@@ -54,7 +48,7 @@ HRESULT InitWithEditorPage(IKWRichEditWnd* window, IKWRichEditorLogic* logic) {
   return window->Init(address.c_str(), logic);
 }
 
-bool IsSameEditWnd(IUnknown* a, IUnknown* b) { return a && b && Identity(a) == Identity(b); }
+bool IsSameEditWnd(IUnknown* a, IUnknown* b) { return KWIsSameObject(a, b); }
 
 void DestroyEditWndLater(IPWElement* window) {
   if (window) PostMainTask(new CDestroyWindowTask(window));

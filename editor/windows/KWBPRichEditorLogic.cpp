@@ -4,6 +4,7 @@
 #include "client/granite/KWContact.h"
 #include "core/base/KWCoreLog.h"
 #include "core/codes/CallbackKinds.h"
+#include "core/codes/ItemTypes.h"
 #include "core/records/ItemRecord.h"
 #include "core/reports/DataReport.h"
 #include "core/text/TempFolders.h"
@@ -15,14 +16,6 @@
 namespace {
 
 constexpr char16_t kLocalFileUrl[] = u"vela://kwfile/";
-// The content type under which the collection manager stores a note's draft.
-constexpr DWORD kRichTextDraftsType = 5;
-
-CKWComPtr<IUnknown> Identity(IUnknown* p) {
-  CKWComPtr<IUnknown> id;
-  if (p) p->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&id));
-  return id;
-}
 
 }  // namespace
 
@@ -115,7 +108,7 @@ HRESULT CKWBPRichEditorLogic::MakeCommitData(const char16_t* title, const char16
 
 HRESULT CKWBPRichEditorLogic::HandDataDone(IKWData* record, const Json::Value&) {
   CKWComPtr<ITrovaryMgr> mgr;
-  if (GetTrovaryMgr(&mgr) && mgr) mgr->OnDraftsHandled(kRichTextDraftsType, record, commitAnswer_.get());
+  if (GetTrovaryMgr(&mgr) && mgr) mgr->OnDraftsHandled(ItemType_RichText, record, commitAnswer_.get());
   CKWComPtr<IBaseRichEditor> editor = Editor();
   if (!editor) return E_FAIL;
   PWRect rc{};
@@ -146,7 +139,7 @@ HRESULT CKWBPRichEditorLogic::DiscardReplacePics() {
 
 HRESULT CKWBPRichEditorLogic::OnStartEditContent(IBaseRichEditor* editor, BOOL firstEdit) {
   CKWComPtr<IBaseRichEditor> own = Editor();
-  if (!editor || !own || Identity(editor) != Identity(own) || !record_ || !firstEdit) return S_OK;
+  if (!KWIsSameObject(editor, own) || !record_ || !firstEdit) return S_OK;
   CKWDataReport::GetInstance()->ReportBPCollectType(record_->GetInt(ItemKey::nBPCollectType, 0));
   return S_OK;
 }

@@ -9,12 +9,6 @@ namespace {
 constexpr char16_t kPart[] = u"Misc\\Trovary.xml|RichEditWnd";
 constexpr char16_t kEditorName[] = u"WebRichViewHost";
 
-CKWComPtr<IUnknown> Identity(IUnknown* p) {
-  CKWComPtr<IUnknown> id;
-  if (p) p->QueryInterface(KW_IID(IUnknown), reinterpret_cast<void**>(&id));
-  return id;
-}
-
 }  // namespace
 
 template <class TMain>
@@ -115,7 +109,7 @@ CKWComPtr<IKWWebRichEditor> CKWBaseRichEditWndT<TMain>::OwnEditor() {
 template <class TMain>
 HRESULT CKWBaseRichEditWndT<TMain>::OnEditorExceedLimitLenText(IBaseRichEditor* editor, int exceedLen) {
   CKWComPtr<IKWWebRichEditor> own = OwnEditor();
-  if (!editor || !own || Identity(editor) != Identity(own)) return S_OK;
+  if (!KWIsSameObject(editor, own)) return S_OK;
   exceeded_ = exceedLen > 0;
   return this->OnExceedLimitLenText(exceedLen);
 }
@@ -123,7 +117,7 @@ HRESULT CKWBaseRichEditWndT<TMain>::OnEditorExceedLimitLenText(IBaseRichEditor* 
 template <class TMain>
 HRESULT CKWBaseRichEditWndT<TMain>::OnEditorHasEditContentChange(IBaseRichEditor* editor, BOOL hasContent) {
   CKWComPtr<IKWWebRichEditor> own = OwnEditor();
-  if (!editor || !own || Identity(editor) != Identity(own)) return S_OK;
+  if (!KWIsSameObject(editor, own)) return S_OK;
   hasContent_ = hasContent;
   return this->OnHasEditContentChange(hasContent);
 }
