@@ -237,8 +237,8 @@ void BM_Service(benchmark::State& state) {
   client.TearDown();
 }
 
-// The link command's own work on the server thread (query, body layers, JSON, the link item)
-// beside the JSON parse alone.
+// Reading a link command's body whole (query, body layers, JSON, its fields and the link item;
+// the service makes the item later, on the UI thread) beside the JSON parse alone.
 void BM_ReadLinkCommandBody(benchmark::State& state) {
   HttpRequestRecord record;
   record.method = "POST";

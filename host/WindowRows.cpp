@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "client/pw/IPWWidgets.h"
@@ -62,10 +61,7 @@ std::string StatusShown(IPWFrame* row) {
     return "synced";
   CKWStringW picture;
   if (CKWComPtr<IPWImage> image = icon.As<IPWImage>()) image->GetImage(&picture);
-  const std::u16string& path = picture.str();
-  static constexpr std::u16string_view kFailPicture = u"Fail.png";
-  if (path.size() < kFailPicture.size() || path.compare(path.size() - kFailPicture.size(), kFailPicture.size(), kFailPicture) != 0)
-    return "sending";
+  if (!picture.EndsWith(u"Fail.png")) return "sending";
   CKWStringW tip;
   icon->GetText(&tip);
   return tip.IsEmpty() ? "failed" : "failed: " + tip.ToUtf8();

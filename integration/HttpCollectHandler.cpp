@@ -206,9 +206,8 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
 
   const bool isPage = cmd == HttpService::kCmdAddPage;
   QueuedCollect entry;
-  entry.function = isPage ? &CHttpCollectHandler::OpenBPEditWndTask : &CHttpCollectHandler::CollectLinkTask;
-  DWORD ret = ReadCommandBody(record, query, cmd, static_cast<CHttpRecvBufInfo*>(receiver)->Bytes(), entry.item,
-                              isPage ? nullptr : &entry.link);
+  DWORD ret =
+      ReadCommandBody(record, query, cmd, static_cast<CHttpRecvBufInfo*>(receiver)->Bytes(), entry.item, entry.link);
   // The task goes first, so that whoever reads the answer finds the item on its way.
   if (ret == HttpService::kRetOk && (entry.item || !isPage)) {
     if (isPage) entry.item->SetDWord(PluginItemKey::dwAttachmnetNumber, QueryNumber(query, u"AttachMentNumber"));
@@ -220,17 +219,21 @@ int CHttpCollectHandler::OnBodyReceived(CTrovaryHttpServer* server, const HttpRe
 
 DWORD CHttpCollectHandler::ReadCommandBody(const HttpRequestRecord& record, DWORD cmd, const std::string& bytes,
                                            CKWComPtr<IKWData>& item) {
-  return ReadCommandBody(record, *QueryOf(record), cmd, bytes, item);
+  LinkFields link;
+  DWORD ret = ReadCommandBody(record, *QueryOf(record), cmd, bytes, item, link);
+  if (ret == HttpService::kRetOk && cmd != HttpService::kCmdAddPage && FAILED(MakeLinkItem(link, item)))
+    ret = HttpService::kRetReadFailed;
+  return ret;
 }
 
 DWORD CHttpCollectHandler::ReadCommandBody(const HttpRequestRecord& record, const CUrlQuery& query, DWORD cmd,
-                                           const std::string& bytes, CKWComPtr<IKWData>& item, LinkFields* link) {
+                                           const std::string& bytes, CKWComPtr<IKWData>& item, LinkFields& link) {
   item = nullptr;
   const std::string body = DecodeBodyText(bytes, record.contentType);
   const DWORD appId = QueryNumber(query, u"appid");
   const bool isPage = cmd == HttpService::kCmdAddPage;
   auto read = [&](const std::string& json) {
-    if (!isPage) return link ? ReadLinkFields(json, appId, *link) : ReadLinkBody(json, appId, item);
+    if (!isPage) return ReadLinkFields(json, appId, link);
     // Only a page keeps where it came from and how it was clipped.
     const DWORD browser = BrowserCodeFromName(QueryText(query, u"BrowserType"));
     const DWORD kind = ClipKindFromName(QueryText(query, u"SaveType"));
@@ -282,14 +285,6 @@ bool CHttpCollectHandler::UnpackGzipBody(const std::string& text, uint64_t limit
   if (!unzip.Unzip(zipped.data(), zipped.size())) return false;
   out.assign(reinterpret_cast<const char*>(unzip.GetData()), unzip.GetSize());
   return true;
-}
-
-DWORD CHttpCollectHandler::ReadLinkBody(const std::string& body, DWORD appId, CKWComPtr<IKWData>& item) {
-  item = nullptr;
-  LinkFields link;
-  const DWORD ret = ReadLinkFields(body, appId, link);
-  if (ret != HttpService::kRetOk) return ret;
-  return FAILED(MakeLinkItem(link, item)) ? HttpService::kRetReadFailed : HttpService::kRetOk;
 }
 
 DWORD CHttpCollectHandler::ReadLinkFields(const std::string& body, DWORD appId, LinkFields& link) {
@@ -394,10 +389,6 @@ void CHttpCollectHandler::AddOriginHeaders(const HttpRequestRecord& record, std:
   lines.push_back("Vary:Origin\r\n");
 }
 
-HttpResponseRecord* CHttpCollectHandler::MakeReply(const HttpRequestRecord& record, DWORD ret) {
-  return MakeReply(record, *QueryOf(record), ret);
-}
-
 HttpResponseRecord* CHttpCollectHandler::MakeReply(const HttpRequestRecord& record, const CUrlQuery& query,
                                                    DWORD ret) {
   auto* reply = new HttpResponseRecord;
@@ -471,11 +462,13 @@ void CHttpCollectHandler::TakeQueuedItems(QueueTicket ticket) {
   if (next) PostMainTask(next);
   ticket.reset();
   for (QueuedCollect& entry : taken) {
-    if (!entry.item && FAILED(MakeLinkItem(entry.link, entry.item))) {
+    if (entry.item) {
+      OpenBPEditWndTask(entry.item.get());
+    } else if (SUCCEEDED(MakeLinkItem(entry.link, entry.item))) {
+      CollectLinkTask(entry.item.get());
+    } else {
       TROVARY_LOG(kLogDetail, u"CHttpCollectHandler::TakeQueuedItems!link item not made");
-      continue;
     }
-    (this->*entry.function)(entry.item.get());
   }
 }
 

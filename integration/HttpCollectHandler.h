@@ -43,7 +43,6 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   static std::string DecodeBodyText(const std::string& bytes, const std::string& contentType);
   // Base64 text of gzip data, inflated up to `limit`; false when either step fails.
   static bool UnpackGzipBody(const std::string& text, uint64_t limit, std::string& out);
-  static DWORD ReadLinkBody(const std::string& body, DWORD appId, CKWComPtr<IKWData>& item);
   // What a link body says, read on the server thread; the item is made from it on the UI thread.
   struct LinkFields {
     int64_t category = 0;
@@ -58,7 +57,6 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
                                  CKWComPtr<IKWData>& item);
   static void PrepareRichMediaPage(int encoding, const std::string& raw, IKWArray* entries, CKWStringW& pagePath,
                                    CKWComPtr<IKWArray>& pictures);
-  static HttpResponseRecord* MakeReply(const HttpRequestRecord& record, DWORD ret);
   static std::string MakeReplyBody(const std::string& name, const std::string& contentType, DWORD ret);
   // "Access-Control-Allow-Origin" for the request's Origin ("*" without one), with "Vary".
   static void AddOriginHeaders(const HttpRequestRecord& record, std::vector<std::string>& lines);
@@ -71,14 +69,12 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   size_t QueuedItems() const;
 
  private:
-  using CollectFunction = void (CHttpCollectHandler::*)(IKWData*);
   // The items on their way, in order. One task on the UI loop at a time takes a few of them, so
   // that a stream of requests does not wake the UI thread once an item.
   // A page comes as its item; a link as its fields, made into an item when the UI thread takes it.
   struct QueuedCollect {
     CKWComPtr<IKWData> item;
     LinkFields link;
-    CollectFunction function = nullptr;
   };
   struct CollectQueue {
     mutable std::mutex lock;
@@ -94,10 +90,10 @@ class CHttpCollectHandler : public IUnknown, public CKWObjectRoot {
   // The task that takes the queue's next items, marked posted (the queue's lock held).
   Relay::Task* MakeTakeTaskLocked();
   void TakeQueuedItems(QueueTicket ticket);
-  // The same, with the request's query read once for the whole request.
-  // With `link`, a link body is read into it and `item` stays empty.
+  // The same, with the request's query read once for the whole request: a page's item goes to
+  // `item`, a link's body is read into `link` (its item is made later).
   static DWORD ReadCommandBody(const HttpRequestRecord& record, const CUrlQuery& query, DWORD cmd,
-                               const std::string& bytes, CKWComPtr<IKWData>& item, LinkFields* link = nullptr);
+                               const std::string& bytes, CKWComPtr<IKWData>& item, LinkFields& link);
   static HttpResponseRecord* MakeReply(const HttpRequestRecord& record, const CUrlQuery& query, DWORD ret);
   int AnswerStatus(CTrovaryHttpServer* server, const HttpRequestRecord& record, unsigned status, const char* text);
   // OPTIONS: the browser's preflight (and its local-network one); it changes nothing.

@@ -2,9 +2,9 @@
 
 namespace {
 
-bool PostTo(Relay::MessageLoop* (*getLoop)(), bool (*post)(Relay::Task*), Relay::Task* task) {
+bool PostTo(bool (*post)(Relay::Task*), Relay::Task* task) {
   if (!task) return false;
-  if (Util::Misc::IsInitAsyncMsgLoop() && getLoop()) {
+  if (Util::Misc::IsInitAsyncMsgLoop()) {
     post(task);  // a loop owns it now, posted or refused
     return true;
   }
@@ -17,9 +17,9 @@ bool PostTo(Relay::MessageLoop* (*getLoop)(), bool (*post)(Relay::Task*), Relay:
 }  // namespace
 
 bool PostLogicTask(Relay::Task* task) {
-  return PostTo(&Util::Misc::GetLogicThreadLoop, &Util::Misc::PostToLogicThreadLoop, task);
+  return PostTo(&Util::Misc::PostToLogicThreadLoop, task);
 }
 
 bool PostMainTask(Relay::Task* task) {
-  return PostTo(&Util::Misc::GetMainThreadLoop, &Util::Misc::PostToMainThreadLoop, task);
+  return PostTo(&Util::Misc::PostToMainThreadLoop, task);
 }
