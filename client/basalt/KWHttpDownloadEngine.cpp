@@ -441,7 +441,7 @@ std::string OriginOf(const std::string& url, const std::string& base) {
 
 void Post(const std::shared_ptr<KWHttpTransfer>& transfer, KWHttpNotice notice, DWORD a, DWORD b,
           std::u16string text) {
-  if (!Util::Misc::GetMainThreadLoop()) return;
+  // Without a main loop the notice is dropped.
   Util::Misc::PostToMainThreadLoop(new NoticeTask(transfer, notice, a, b, std::move(text)));
 }
 

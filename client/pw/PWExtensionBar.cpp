@@ -65,10 +65,8 @@ void CPWExtensionBar::Fill() {
       continue;
     const CKWComPtr<IKWExtensionRegistration> registration = entry.As<IKWExtensionRegistration>();
     const DWORD id = registration ? registration->GetRegistrationId() : 0;
-    IKWData* given = nullptr;
-    callback->QueryItem(id, 0, item_, &given);
     CKWComPtr<IKWData> attributes;
-    attributes.Attach(given);
+    callback->QueryItem(id, 0, item_, &attributes);
     if (!attributes) continue;
     CKWComPtr<IPWFrame> button;
     if (FAILED(PWCreateElementOfKind(kPWKindButton, &button)) || !button) continue;

@@ -22,11 +22,7 @@ class CPWPanel : public CPWElement, public IPWPanel {
     texture_ = texture;
     return S_OK;
   }
-  HRESULT GetTexture(IPWTexture** texture) override {
-    if (!texture) return E_POINTER;
-    *texture = CKWComPtr<IPWTexture>(texture_).Detach();
-    return S_OK;
-  }
+  HRESULT GetTexture(IPWTexture** texture) override { return texture_.CopyTo(texture); }
   HRESULT SetDisplayValue(DWORD value) override {
     display_ = value;
     return S_OK;
