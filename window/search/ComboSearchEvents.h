@@ -2,6 +2,7 @@
 #pragma once
 
 #include "client/com/KWTypes.h"
+#include "client/pw/PWTypes.h"
 
 enum KWComboSearchEventId : DWORD {
   kComboSearchTextChanged = 0x10100,  // the edit text changed; no data
@@ -39,3 +40,9 @@ enum KWComboSearchStyle : DWORD {
 // The box's flags: whether it was visible when its edit was last made anew (a change to the
 // search or the full style makes it anew; the inset style keeps it).
 inline constexpr DWORD kComboFlagVisibleAtEdit = 1u << 28;
+
+// The keys the box's edit leaves to the box (and the box to its message sinks); every other key
+// stays with the edit.
+inline bool IsComboBoxKey(DWORD key) {
+  return key == kPWKeyUp || key == kPWKeyDown || key == kPWKeyReturn || key == kPWKeyEscape;
+}

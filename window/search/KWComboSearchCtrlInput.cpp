@@ -3,13 +3,6 @@
 #include "client/pw/PWEventIds.h"
 #include "window/search/KWComboSearchCtrl.h"
 
-namespace {
-
-// The keys the edit leaves to the box; every other key stays with the edit.
-bool IsBoxKey(DWORD key) { return key == kPWKeyUp || key == kPWKeyDown || key == kPWKeyReturn || key == kPWKeyEscape; }
-
-}  // namespace
-
 HRESULT CKWComboSearchCtrl::OnEvent(IPWElement* sender, PWEventArgs* args) {
   if (!args) return E_POINTER;
   CKWComPtr<IUnknown> keep(static_cast<IKWComboSearchCtrl*>(this));
@@ -30,7 +23,7 @@ bool CKWComboSearchCtrl::OnKeyMessage(IPWElement* sender, PWEventArgs* args) {
   if (edit && sender == edit.get()) {
     // The release of a key passes on untouched: the sinks of the box take Enter's as the
     // confirmation of a search.
-    if (!IsBoxKey(args->key)) {
+    if (!IsComboBoxKey(args->key)) {
       // A key the edit left unhandled (Tab among them) is the box's own to its message sinks,
       // so a logic that steers the box from the keyboard sees it; the box itself does nothing.
       CKWComPtr<IPWElement> me(Me());

@@ -68,7 +68,7 @@ HRESULT CKWBaseSubToolbarLogic::OnComboMessage(DWORD elementId, PWEventArgs* mes
     return S_OK;
   const DWORD key = message->key;
   // The combo leaves these to the navigation here.
-  if (key == kPWKeyUp || key == kPWKeyDown || key == kPWKeyReturn || key == kPWKeyEscape) message->handled = TRUE;
+  if (IsComboBoxKey(key)) message->handled = TRUE;
   BOOL open = FALSE;
   combo_->IsDroppedDown(&open);
   switch (key) {
