@@ -16,9 +16,9 @@ CKWStringW Text(const char16_t* key) { return KWLoadString(key, GetPlatformModul
 
 const char16_t* PromptKeyOf(DWORD kind) {
   switch (kind) {
-    case 3:
+    case kBPCollectKindPlugin:
       return u"Trovary_BPCollection_Prompt";
-    case 5:
+    case kBPCollectKindPhone:
       return u"Trovary_OLCollection_Prompt";
     default:
       return u"Trovary_NewCollection_Prompt";
@@ -122,7 +122,7 @@ void CKWBPRichEditWnd::ReportClose() {
   switch (closeMode_) {
     case kCloseComplete:
       report->ReportBPEditWndClose0();
-      if (collectKind_ == 5) report->ReportBPEditWndCloseType5();
+      if (collectKind_ == kBPCollectKindPhone) report->ReportBPEditWndCloseType5();
       break;
     case kCloseCancel:
       report->ReportBPEditWndClose1();

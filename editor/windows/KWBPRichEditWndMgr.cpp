@@ -19,9 +19,6 @@ namespace {
 
 CKWStringW Text(const char16_t* key) { return KWLoadString(key, GetPlatformModuleName().c_str()); }
 
-// The plug-in's kind of a page collected on a phone: a caption of its own, pictures scaled.
-constexpr DWORD kPhoneCollectKind = 5;
-
 }  // namespace
 
 CKWBPRichEditWndMgr* CKWBPRichEditWndMgr::GetInstance() {
@@ -92,7 +89,7 @@ CKWComPtr<IKWBPRichEditWnd> CKWBPRichEditWndMgr::CreateBPEditWnd(IKWData* record
   const DWORD kind = record->GetDWord(ItemKey::dwCategory, 0);
   window->SetCollectType(kind);
   const char16_t* captionKey = u"Trovary_BPCollection_Title";
-  if (kind == kPhoneCollectKind) {
+  if (kind == kBPCollectKindPhone) {
     captionKey = u"Trovary_MPCollection_Title";
     editor->SetAutoScaleImage(TRUE);
     CKWDataReport::GetInstance()->ReportBPEditWndOpen();
