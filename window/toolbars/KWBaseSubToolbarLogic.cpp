@@ -1,6 +1,7 @@
 #include "window/toolbars/KWBaseSubToolbarLogic.h"
 
 #include "client/pw/PWEventIds.h"
+#include "core/codes/ItemTypes.h"
 #include "items/base/KWControlHelpers.h"
 #include "items/base/UiEventIds.h"
 #include "window/search/ComboSearchEvents.h"
@@ -8,7 +9,6 @@
 namespace {
 
 // The filter of the rich-text items of category 2 shows every category: the combo follows.
-constexpr DWORD kRichTextItemType = 5;
 constexpr DWORD kRichTextAllCategory = 2;
 
 }  // namespace
@@ -55,7 +55,7 @@ HRESULT CKWBaseSubToolbarLogic::GetCtrl(IPWFrame** frame) {
 
 HRESULT CKWBaseSubToolbarLogic::OnEvent(DWORD eventId, DWORD, const char16_t*, IKWData* data) {
   if (eventId != kUiFilterChanged || !combo_ || !data) return S_OK;
-  if (data->GetDWord("dwItemType") == kRichTextItemType && data->GetDWord("dwCategory") == kRichTextAllCategory)
+  if (data->GetDWord("dwItemType") == ItemType_RichText && data->GetDWord("dwCategory") == kRichTextAllCategory)
     combo_->SelectByIndex(0);
   return S_OK;
 }

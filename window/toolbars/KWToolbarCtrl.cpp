@@ -8,12 +8,12 @@
 namespace {
 
 const KWToolbarCtrlProfile& CollectionProfile() {
-  static const KWToolbarCtrlProfile profile{u"CollectionToolbar", {u"NewItemBtn", u"SyncDataBtn", u"WebAssistBtn"}, {}};
+  static const KWToolbarCtrlProfile profile{u"CollectionToolbar", {u"NewItemBtn", u"SyncDataBtn", u"WebAssistBtn"}};
   return profile;
 }
 
 const KWToolbarCtrlProfile& GroupProfile() {
-  static const KWToolbarCtrlProfile profile{u"GroupCollectToolbar", {u"SyncDataBtn", u"WebAssistBtn"}, {u"SubToolbarArea"}};
+  static const KWToolbarCtrlProfile profile{u"GroupCollectToolbar", {u"SyncDataBtn", u"WebAssistBtn"}};
   return profile;
 }
 
@@ -43,16 +43,9 @@ HRESULT CKWToolbarCtrl::Create(IPWFrame* pParent, IKWData*) {
   CKWComPtr<IPWElement> part = part_.As<IPWElement>();
   edit_ = nullptr;
   FindChildFrame(part, u"edit", &edit_);
-  buttons_.clear();
-  for (const char16_t* name : profile_.buttons) {
-    CKWComPtr<IPWElement> button;
-    if (FindChildElement(part, name, &button)) buttons_.push_back(button);
-  }
-  areas_.clear();
-  for (const char16_t* name : profile_.areas) {
-    CKWComPtr<IPWFrame> area;
-    if (FindChildFrame(part, name, &area)) areas_.push_back(area);
-  }
+  firstButton_ = nullptr;
+  for (const char16_t* name : profile_.buttons)
+    if (FindChildElement(part, name, &firstButton_)) break;
   // Tab enters the toolbar at the search edit, then its first button.
   Util::PW::SetTabGroup(this, TRUE);
   if (!focusOrder_) {
@@ -86,7 +79,7 @@ HRESULT CKWToolbarCtrl::GetFocusEdit(IPWFrame* frame, DWORD selector, IPWElement
 }
 
 HRESULT CKWToolbarCtrl::GetFocusButton(IPWFrame* frame, DWORD selector, IPWElement** out) {
-  return Give(frame, selector, buttons_.empty() ? nullptr : buttons_.front().get(), out);
+  return Give(frame, selector, firstButton_.get(), out);
 }
 
 HRESULT CKWToolbarCtrl::FinalDestroy() {
@@ -96,8 +89,7 @@ HRESULT CKWToolbarCtrl::FinalDestroy() {
     focusOrder_ = nullptr;
   }
   edit_ = nullptr;
-  buttons_.clear();
-  areas_.clear();
+  firstButton_ = nullptr;
   part_ = nullptr;
   return CKWControlBase::FinalDestroy();
 }

@@ -1,5 +1,5 @@
 // The one engine of both windows' toolbar controls: a control over an inner frame that builds its
-// window's skin part inside itself, keeps the part's search edit and its buttons and areas, and
+// window's skin part inside itself, keeps the part's search edit and its first button, and
 // answers which of them takes the keyboard first. The two windows' controls differ only in their
 // profile (`KWToolbarCtrlProfile`).
 #pragma once
@@ -15,8 +15,6 @@ struct KWToolbarCtrlProfile {
   const char16_t* part;
   // The part's buttons, the first of them the one the keyboard reaches after the search edit.
   std::vector<const char16_t*> buttons;
-  // Areas of the part that other logics fill (the group window's "SubToolbarArea").
-  std::vector<const char16_t*> areas;
 };
 
 class CKWToolbarCtrl : public CKWControlBase<IKWToolbarCtrl, IPWFrame> {
@@ -53,9 +51,8 @@ class CKWToolbarCtrl : public CKWControlBase<IKWToolbarCtrl, IPWFrame> {
   CKWComPtr<CKWObject<CFocusOrder>> focusOrder_;
   CKWComPtr<IPWFrame> part_;
   CKWComPtr<IPWFrame> edit_;
-  // The profile's buttons, then its areas, in order; a child the part lacks is left out.
-  std::vector<CKWComPtr<IPWElement>> buttons_;
-  std::vector<CKWComPtr<IPWFrame>> areas_;
+  // The first of the profile's buttons the part has.
+  CKWComPtr<IPWElement> firstButton_;
 };
 
 // The personal window's toolbar: the search box, NewItemBtn, SyncDataBtn and WebAssistBtn.
