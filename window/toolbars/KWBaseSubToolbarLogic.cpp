@@ -20,19 +20,10 @@ CKWComPtr<IKWComboSearchCtrl> FindCategoryCombo(IPWFrame* frame) {
   return combo.As<IKWComboSearchCtrl>();
 }
 
-CKWBaseSubToolbarLogic::CKWBaseSubToolbarLogic() {
-  if (SUCCEEDED(KWCreateDelegate(keySink_, this))) ConnectHandler(keySink_, &CKWBaseSubToolbarLogic::OnComboMessage);
-}
-
-CKWBaseSubToolbarLogic::~CKWBaseSubToolbarLogic() {
-  Detach();
-  DisconnectHandlers1(keySink_);
-  ReleaseDelegate(keySink_);
-}
+CKWBaseSubToolbarLogic::~CKWBaseSubToolbarLogic() { Detach(); }
 
 void CKWBaseSubToolbarLogic::Detach() {
-  if (CKWComPtr<IPWEventSource> source = combo_.As<IPWEventSource>(); source && keySink_)
-    source->UnadviseMessageSink(keySink_.get());
+  keys_.DetachAll();
   combo_ = nullptr;
   remembered_ = nullptr;
 }
@@ -41,8 +32,9 @@ HRESULT CKWBaseSubToolbarLogic::Init(IPWFrame* frame, IKWData*) {
   Detach();
   frame_ = frame;
   combo_ = FindCategoryCombo(frame);
-  if (CKWComPtr<IPWEventSource> source = combo_.As<IPWEventSource>(); source && keySink_)
-    source->AdviseMessageSink(keySink_.get());
+  DWORD comboId = 0;
+  if (combo_ && SUCCEEDED(combo_->GetElementId(&comboId)) && SUCCEEDED(keys_.Attach(combo_.As<IPWElement>())))
+    keys_.AddHandler2(comboId, kPWEventKeyDown, &CKWBaseSubToolbarLogic::OnComboMessage);
   return S_OK;
 }
 
@@ -61,11 +53,8 @@ HRESULT CKWBaseSubToolbarLogic::OnEvent(DWORD eventId, DWORD, const char16_t*, I
 }
 
 // ---- the keyboard ----
-HRESULT CKWBaseSubToolbarLogic::OnComboMessage(DWORD elementId, PWEventArgs* message, DWORD, DWORD, DWORD) {
-  DWORD comboId = 0;
-  if (!combo_ || !message || message->id != kPWEventKeyDown || FAILED(combo_->GetElementId(&comboId)) ||
-      elementId != comboId)
-    return S_OK;
+HRESULT CKWBaseSubToolbarLogic::OnComboMessage(DWORD, PWEventArgs* message, DWORD, DWORD, DWORD) {
+  if (!combo_ || !message) return S_OK;
   const DWORD key = message->key;
   // The combo leaves these to the navigation here.
   if (IsComboBoxKey(key)) message->handled = TRUE;

@@ -4,10 +4,9 @@
 // category 2. The window's sub-toolbar logics wrap it.
 #pragma once
 
-#include "core/async/KWDelegate.h"
 #include "core/base/KWForwardingLogic.h"
 #include "items/base/IKWEventHandler.h"
-#include "items/base/KWElementEventDelegates.h"
+#include "items/base/KWElementEventMap.h"
 #include "window/search/IKWComboSearchCtrl.h"
 #include "window/toolbars/IKWSubToolbarLogic.h"
 
@@ -22,7 +21,6 @@ class CKWBaseSubToolbarLogic : public CKWForwardingLogic<IKWSubToolbarLogic, IKW
     KW_INTERFACE_ENTRY(IKWEventHandler)
   KW_END_INTERFACE_MAP()
 
-  CKWBaseSubToolbarLogic();
   ~CKWBaseSubToolbarLogic() override;
 
   HRESULT Init(IPWFrame* frame, IKWData* data) override;
@@ -31,7 +29,7 @@ class CKWBaseSubToolbarLogic : public CKWForwardingLogic<IKWSubToolbarLogic, IKW
   HRESULT GetGroupID(DWORD*) override { return E_NOTIMPL; }
   HRESULT OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) override;
 
-  // The combo's key messages.
+  // The combo's key presses, through `keys_`.
   HRESULT OnComboMessage(DWORD elementId, PWEventArgs* message, DWORD p1, DWORD p2, DWORD p3);
 
  private:
@@ -44,7 +42,7 @@ class CKWBaseSubToolbarLogic : public CKWForwardingLogic<IKWSubToolbarLogic, IKW
   CKWComPtr<IKWComboSearchCtrl> combo_;
   // The entry the keyboard highlights, from the first Up or Down to the next Tab, Enter or Esc.
   CKWComPtr<IKWData> remembered_;
-  CKWComPtr<CKWMessageSinkDelegate<CKWBaseSubToolbarLogic>> keySink_;
+  CKWElementEventMapEx<CKWBaseSubToolbarLogic> keys_{this};
 };
 
 // The sub-toolbar's category combo below a frame, or null.
