@@ -16,6 +16,7 @@ PWSize CKWComboSearchButton::NaturalSize() const {
   return size;
 }
 
-void CKWComboSearchButton::Draw(IPWCanvas* canvas, PWRect rc) const {
-  if (const CKWComPtr<IPWDrawObject>& draw = draws_[mode_][state_]) draw->Draw(canvas, rc);
+void CKWComboSearchButton::Draw(IPWCanvas* canvas, PWRect rc, DWORD state) const {
+  if (state >= kComboStateCount) state = kComboStateNormal;
+  if (const CKWComPtr<IPWDrawObject>& draw = draws_[mode_][state]) draw->Draw(canvas, rc);
 }

@@ -1,5 +1,5 @@
 // The search box's button: an image per mode (the drop-down arrow, the eraser) and state, of
-// which it draws the one of its current mode and state.
+// which it draws the one of its current mode and the box's state.
 #pragma once
 
 #include <array>
@@ -11,15 +11,13 @@ class CKWComboSearchButton {
  public:
   void SetMode(DWORD mode) { mode_ = mode == kComboButtonErase ? kComboButtonErase : kComboButtonDropDown; }
   DWORD Mode() const { return mode_; }
-  void SetState(DWORD state) { state_ = state < kComboStateCount ? state : kComboStateNormal; }
   HRESULT SetDraw(DWORD mode, DWORD state, IPWDrawObject* draw);
   // The size of the first image its mode has (normal, else highlight, else pushed); 0 x 0 without.
   PWSize NaturalSize() const;
   // A missing image draws nothing.
-  void Draw(IPWCanvas* canvas, PWRect rc) const;
+  void Draw(IPWCanvas* canvas, PWRect rc, DWORD state) const;
 
  private:
   DWORD mode_ = kComboButtonDropDown;
-  DWORD state_ = kComboStateNormal;
   std::array<std::array<CKWComPtr<IPWDrawObject>, kComboStateCount>, 2> draws_;
 };

@@ -181,7 +181,6 @@ HRESULT CKWComboSearchCtrl::SetState(DWORD state) {
   if (state == state_) return S_OK;
   states_->SetCurrentState(state);
   state_ = state;
-  buttonLook_.SetState(state);
   return S_OK;
 }
 HRESULT CKWComboSearchCtrl::GetState(DWORD* state) {
@@ -197,7 +196,6 @@ bool CKWComboSearchCtrl::Input(DWORD message) {
   states_->GetCurrentState(&now);
   if (now == state_) return false;
   state_ = now;
-  buttonLook_.SetState(now);
   return true;
 }
 
@@ -405,7 +403,7 @@ HRESULT CKWComboSearchCtrl::Paint(IPWCanvas* canvas) {
   HRESULT hr = CKWFrameForwarder::Paint(canvas);
   if (hr != S_OK) return hr;
   canvas->SetCurrentElement(u"SearchButton");
-  buttonLook_.Draw(canvas, ToWindow(buttonRect_));
+  buttonLook_.Draw(canvas, ToWindow(buttonRect_), state_);
   if (!defaultText_.IsEmpty() && IsEmptyText()) {
     canvas->SetCurrentElement(u"edit");
     canvas->DrawText(ToWindow(editRect_), defaultText_.c_str(), kDefaultTextColor);
