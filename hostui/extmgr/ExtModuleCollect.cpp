@@ -155,14 +155,16 @@ HRESULT CTrovaryExtMgr::CollectContentImages(IKWData* data) {
   return S_OK;
 }
 
-HRESULT CTrovaryExtMgr::OnGetRedPoint(DWORD* show, DWORD* id, DWORD* reserved) {
+HRESULT CTrovaryExtMgr::OnGetRedPoint(DWORD* show, DWORD* id, BSTR* text) {
   DWORD s = 0, i = 0;
-  CKWStringW text;
-  if (IExtServerConfig* config = ExtServerConfig()) config->GetRedPoint(&s, &i, &text);
+  CKWStringW pushed;
+  if (IExtServerConfig* config = ExtServerConfig()) config->GetRedPoint(&s, &i, &pushed);
+  if (text) {
+    *text = SysAllocString(pushed.c_str());
+    if (!*text) return E_OUTOFMEMORY;
+  }
   if (show) *show = s;
   if (id) *id = i;
-  // The event interface carries no text; its third value stays 0.
-  if (reserved) *reserved = 0;
   return S_OK;
 }
 
