@@ -141,7 +141,8 @@ HRESULT CTrovaryExtMgr::CollectContentImages(IKWData* data) {
     if (Tips::ShowMultiPicTooBigMsgBox(tooLarge, frame) != 1) return S_OK;
   }
   if (pics->GetCount() == 0) {
-    Tips::ShowPicTooBigTip(at.x, at.y);
+    // With no picture at all there is nothing to collect and nothing was too big.
+    if (tooLarge) Tips::ShowPicTooBigTip(at.x, at.y);
     return S_OK;
   }
   CKWComPtr<IKWData> item = ExtCollect::NewOwnItem();

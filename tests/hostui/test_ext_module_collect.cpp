@@ -118,6 +118,21 @@ TEST_F(ExtModuleCollectTest, ModuleRequestsBecomeTheirItems) {
          EXPECT_EQ(2u, pics->GetCount());
        },
        {}, {"ShowFirstUseTips"}},
+      {"no content images: nothing collected and no tip",
+       [&](ExtModuleCollectTest&, ITrovaryEvents* e, IKWData* d) {
+         CKWComPtr<IKWArray> images;
+         d->GetOrCreateArray("arrayImage", &images);
+         e->CollectFrameImages(d);
+       },
+       0, nullptr, {}, {}},
+      {"content images all too large, confirmed: the too-big tip",
+       [&](ExtModuleCollectTest&, ITrovaryEvents* e, IKWData* d) {
+         CKWComPtr<IKWArray> images;
+         d->GetOrCreateArray("arrayImage", &images);
+         images->AddString(big.c_str());
+         e->CollectFrameImages(d);
+       },
+       0, nullptr, {u"0x8004005"}, {"ShowMultiPicTooBigMsgBox", "ShowPicTooBigTip"}},
       {"eleven content images: the number limit",
        [&](ExtModuleCollectTest&, ITrovaryEvents* e, IKWData* d) {
          CKWComPtr<IKWArray> images;
