@@ -167,6 +167,27 @@ TEST_F(TipsMgrTest, TheCapacityPromptShowsOnlyWhileTheWindowIsOpenAndOnce) {
   EXPECT_EQ(Boxes(u"msgbox").size(), 1u);
 }
 
+TEST_F(TipsMgrTest, ARequestWhileTheCapacityPromptIsOpenChangesItsTextsAndPlacesItAgain) {
+  client().SetText(u"Trovary_CapacityExceed_Prompt2", u"Full: $TOTAL$");
+  client().SetText(u"Trovary_CapacityExceed_Prompt3", u"$NUMBER$ $UNIT$");
+  CKWComPtr<IPWWindow> parent = BuildWindow(u"platformxtml:Misc\\Trovary.xml|ProgressWnd");
+  ASSERT_TRUE(parent);
+  parent->Show();
+  mgr_->SetMainWndShown(true);
+  // The user leaves the box open for two seconds; a second request comes a second in.
+  Util::PW::PushMsgBoxAnswerAfter(kPWAnswerOk, 2000);
+  tips_->ShowCapacityExceedTip(parent, 0, 1024);
+  After(1000, [&] { tips_->ShowCapacityExceedTip(parent, 0, 2048); });
+  client().Advance(300);
+  std::vector<PWBoxCall> boxes = Boxes(u"msgbox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Full: 2.00 k");
+  EXPECT_EQ(boxes[0].placedAgain, 1);
+  EXPECT_EQ(boxes[0].shownAgain, 1);
+  client().Advance(1000);
+  EXPECT_EQ(Boxes(u"msgbox").size(), 1u);
+}
+
 TEST_F(TipsMgrTest, ACapacityPromptWhoseParentIsGoneShowsNothing) {
   mgr_->SetMainWndShown(true);
   CKWComPtr<IPWWindow> parent = BuildWindow(u"platformxtml:Misc\\Trovary.xml|ProgressWnd");
