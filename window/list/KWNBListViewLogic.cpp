@@ -101,6 +101,12 @@ DWORD CKWNBListViewLogic::Queued() {
   return total;
 }
 
+bool CKWNBListViewLogic::IsShown(DWORD dwId) {
+  BOOL shown = FALSE;
+  ContainsItem(dwId, &shown);
+  return shown != FALSE;
+}
+
 bool CKWNBListViewLogic::HasRows() {
   BOOL has = FALSE;
   GetFirstId(nullptr, &has);
@@ -159,6 +165,8 @@ HRESULT CKWNBListViewLogic::ShowNext(DWORD dwCount) {
 HRESULT CKWNBListViewLogic::AddItem(DWORD dwId, IKWData* pItem) {
   if (CKWComPtr<IKWDataFilterChain> chain = ProviderChain())
     if (FAILED(chain->MatchAll(pItem, filterSink_))) return E_FAIL;
+  // A shown item keeps its row: queued as well, a later removal would take only the queued copy.
+  if (IsShown(dwId)) return S_OK;
   const bool emptyBefore = !HasRows();
   if (firstPagePending_ && provider_) {
     provider_->InsertId(dwId, pItem);
@@ -194,6 +202,7 @@ HRESULT CKWNBListViewLogic::AddItems(IKWArray* pItems) {
   for (size_t i = 0, n = filtered->GetCount(); i < n; ++i) {
     CKWComPtr<IKWData> item;
     if (FAILED(filtered->GetData(i, &item)) || !item) continue;
+    if (IsShown(item->GetDWord(ItemKey::dwId, 0))) continue;
     if (!firstPagePending_ && (!bottom || !provider_ || CollectOrderBefore(MakeCollectOrderRecord(item), bottomRecord)))
       shown->AddData(item);
     else

@@ -94,6 +94,7 @@ class CKWNBListViewLogic : public CKWListLogicForwarder<IKWListViewLogic, IKWBas
   IKWDataLoadCallback* CurrentCallback() const;
   DWORD Queued();
   bool HasRows();
+  bool IsShown(DWORD dwId);
   // The outer's data of the bottom row, or null.
   CKWComPtr<IKWData> BottomRowData();
   // Tells the outer that rows were added: {itemDataList, bEmptyBeforeAdd}.
