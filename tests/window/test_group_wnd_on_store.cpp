@@ -108,4 +108,27 @@ TEST_F(GroupWndOnStoreTest, AShownItemAddedAgainKeepsOneRowThatItsRemovalTakes) 
   EXPECT_EQ(Shown({bottom, middle, top}), std::vector<DWORD>({middle, top}));
 }
 
+TEST_F(GroupWndOnStoreTest, AfterAGroupSwitchTheBoxTheSearchAndTheListHoldNoKeywordAndRetypingFilters) {
+  const DWORD fooA = StoreLink(kGroupA, 1001, u"foo in a");
+  const DWORD barA = StoreLink(kGroupA, 1002, u"bar in a");
+  const DWORD fooB = StoreLink(kGroupB, 1003, u"foo in b");
+  const DWORD bazB = StoreLink(kGroupB, 1004, u"baz in b");
+  Open(kGroupA);
+  TypeInSearchBox(u"foo");
+  EXPECT_EQ(ListKeyword(), u"foo");
+  EXPECT_EQ(Shown({fooA, barA}), std::vector<DWORD>({fooA}));
+
+  Open(kGroupB);
+  client().Advance(1000);
+  client().RunLoopsUntilIdle();
+  EXPECT_EQ(SearchBoxText(), u"");
+  EXPECT_EQ(ListKeyword(), u"");
+  EXPECT_EQ(Shown({fooB, bazB}), std::vector<DWORD>({fooB, bazB}));
+
+  TypeInSearchBox(u"foo");
+  EXPECT_EQ(SearchBoxText(), u"foo");
+  EXPECT_EQ(ListKeyword(), u"foo");
+  EXPECT_EQ(Shown({fooB, bazB}), std::vector<DWORD>({fooB}));
+}
+
 }  // namespace
