@@ -131,4 +131,26 @@ TEST_F(GroupWndOnStoreTest, AfterAGroupSwitchTheBoxTheSearchAndTheListHoldNoKeyw
   EXPECT_EQ(Shown({fooB, bazB}), std::vector<DWORD>({fooB}));
 }
 
+TEST_F(GroupWndOnStoreTest, ALocalLoadTheManagerCouldNotStartIsAskedForAgain) {
+  const DWORD a = StoreLink(kGroupA, 1001, u"first");
+  const DWORD b = StoreLink(kGroupA, 1002, u"second");
+  Open(kGroupA);
+  ASSERT_EQ(Shown({a, b}), std::vector<DWORD>({a, b}));
+  // The manager cannot be reached while the user picks the links.
+  WithdrawManager();
+  CKWComPtr<IKWData> change;
+  Util::Data::CreateKWData(&change);
+  change->SetDWord("dwSelCategory", kLinkCategory);
+  CKWEventCenter::GetInstance()->Fire(Hwnd(), kUiCategoryChanged, 0, u"", change);
+  client().RunLoopsUntilIdle();
+  EXPECT_TRUE(Shown({a, b}).empty());
+
+  PublishManager();
+  CKWComPtr<IKWListDataLoader> loader = ListLogic().As<IKWListDataLoader>();
+  ASSERT_TRUE(loader);
+  EXPECT_EQ(S_OK, loader->LoadLocal());
+  client().RunLoopsUntilIdle();
+  EXPECT_EQ(Shown({a, b}), std::vector<DWORD>({a, b}));
+}
+
 }  // namespace

@@ -305,15 +305,17 @@ HRESULT CKWNBListViewLogic::LoadLocal() {
   CKWComPtr<IKWDataLoader> loader = ProviderLoader();
   if (!loader) return E_FAIL;
   const HRESULT hr = loader->LoadLocal(folderId_, category_, keyword_.c_str(), CurrentCallback());
-  // The provider starts a load only for a filter other than its last one.
-  const bool sameFilter = loadRequested_ && requestedFolder_ == folderId_ && requestedCategory_ == category_ &&
-                          requestedKeyword_ == keyword_;
-  if (!sameFilter) {
+  // The provider starts a load only for a filter other than its last one, or when its last
+  // load for this one failed.
+  const bool inFlight = loadRequested_ && !requestFailed_ && requestedFolder_ == folderId_ &&
+                        requestedCategory_ == category_ && requestedKeyword_ == keyword_;
+  if (!inFlight) {
     // The provider takes the filter even when the store refuses the load.
     requestedFolder_ = folderId_;
     requestedCategory_ = category_;
     requestedKeyword_ = keyword_;
     loadRequested_ = true;
+    requestFailed_ = FAILED(hr);
     firstPagePending_ = SUCCEEDED(hr);
   }
   return hr;

@@ -114,6 +114,7 @@ class CKWNBListViewLogic : public CKWListLogicForwarder<IKWListViewLogic, IKWBas
   DWORD requestedCategory_ = 0;
   CKWStringW requestedKeyword_;
   bool loadRequested_ = false;
+  bool requestFailed_ = false;
   bool firstPagePending_ = false;
   CKWComPtr<CKWDataLoadCallbackDelegate<CKWNBListViewLogic>> defaultCallback_;
   CKWComPtr<CKWDataLoadCallbackDelegate<CKWNBListViewLogic>> searchCallback_;
