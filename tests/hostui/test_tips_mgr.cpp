@@ -34,6 +34,14 @@ class TipsMgrTest : public HostUiFixture {
       window->GetPlacement(&seen->placement);
     });
   }
+  // The capacity texts and a shown window for the prompt to run over.
+  CKWComPtr<IPWWindow> CapacityPromptParent() {
+    client().SetText(u"Trovary_CapacityExceed_Prompt2", u"Full: $TOTAL$");
+    client().SetText(u"Trovary_CapacityExceed_Prompt3", u"$NUMBER$ $UNIT$");
+    CKWComPtr<IPWWindow> parent = BuildWindow(u"platformxtml:Misc\\Trovary.xml|ProgressWnd");
+    if (parent) parent->Show();
+    return parent;
+  }
   std::vector<PWBoxCall> Boxes(const std::u16string& kind) {
     std::vector<PWBoxCall> out;
     for (const PWBoxCall& b : Util::PW::GetBoxLog())
@@ -141,11 +149,8 @@ TEST_F(TipsMgrTest, CapacityTextsCountKibMibAndGib) {
 }
 
 TEST_F(TipsMgrTest, TheCapacityPromptShowsOnlyWhileTheWindowIsOpenAndOnce) {
-  client().SetText(u"Trovary_CapacityExceed_Prompt2", u"Full: $TOTAL$");
-  client().SetText(u"Trovary_CapacityExceed_Prompt3", u"$NUMBER$ $UNIT$");
-  CKWComPtr<IPWWindow> parent = BuildWindow(u"platformxtml:Misc\\Trovary.xml|ProgressWnd");
+  CKWComPtr<IPWWindow> parent = CapacityPromptParent();
   ASSERT_TRUE(parent);
-  parent->Show();
 
   mgr_->SetMainWndShown(false);
   tips_->ShowCapacityExceedTip(parent, 0, 1024);
@@ -168,11 +173,8 @@ TEST_F(TipsMgrTest, TheCapacityPromptShowsOnlyWhileTheWindowIsOpenAndOnce) {
 }
 
 TEST_F(TipsMgrTest, ARequestWhileTheCapacityPromptIsOpenChangesItsTextsAndPlacesItAgain) {
-  client().SetText(u"Trovary_CapacityExceed_Prompt2", u"Full: $TOTAL$");
-  client().SetText(u"Trovary_CapacityExceed_Prompt3", u"$NUMBER$ $UNIT$");
-  CKWComPtr<IPWWindow> parent = BuildWindow(u"platformxtml:Misc\\Trovary.xml|ProgressWnd");
+  CKWComPtr<IPWWindow> parent = CapacityPromptParent();
   ASSERT_TRUE(parent);
-  parent->Show();
   mgr_->SetMainWndShown(true);
   // The user leaves the box open for two seconds; a second request comes a second in.
   Util::PW::PushMsgBoxAnswerAfter(kPWAnswerOk, 2000);
