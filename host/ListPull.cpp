@@ -65,7 +65,7 @@ class CPullListener final : public CHostObject<ITrovaryEvents> {
   HRESULT CollectText(IKWData*) override { return S_OK; }
   HRESULT CollectFrameImages(IKWData*) override { return S_OK; }
   HRESULT ReservedEvent(DWORD) override { return S_OK; }
-  HRESULT QueryServerConfig(DWORD*, DWORD*, DWORD*) override { return S_OK; }
+  HRESULT QueryServerConfig(DWORD*, DWORD*, BSTR*) override { return S_OK; }
   HRESULT IncClickedCount(DWORD) override { return S_OK; }
   HRESULT IncShowedCount(DWORD) override { return S_OK; }
   HRESULT OnUITaskQueEvent(int, IKWData*) override { return S_OK; }

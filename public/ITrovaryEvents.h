@@ -5,6 +5,7 @@
 #pragma once
 
 #include "client/basalt/KWData.h"
+#include "client/com/KWBstr.h"
 #include "client/com/KWUnknown.h"
 
 namespace TROVARY {
@@ -47,8 +48,9 @@ struct ITrovaryEvents : IUnknown {
   virtual HRESULT CollectText(IKWData* pData) = 0;
   virtual HRESULT CollectFrameImages(IKWData* pData) = 0;
   virtual HRESULT ReservedEvent(DWORD dwParam) = 0;
-  // Three values of the pushed configuration, written through the out pointers.
-  virtual HRESULT QueryServerConfig(DWORD* pValue1, DWORD* pValue2, DWORD* pValue3) = 0;
+  // The red point of the pushed configuration: whether it shows, its id and its text, a new
+  // string that the caller frees (SysFreeString).
+  virtual HRESULT QueryServerConfig(DWORD* pdwShow, DWORD* pdwId, BSTR* pbstrText) = 0;
   virtual HRESULT IncClickedCount(DWORD dwTipId) = 0;
   virtual HRESULT IncShowedCount(DWORD dwTipId) = 0;
   // eType: EUITaskQueEvent.

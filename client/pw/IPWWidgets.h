@@ -241,6 +241,10 @@ struct IPWMsgBox : IUnknown {
   virtual HRESULT SetMessage(const char16_t* text) = 0;
   virtual HRESULT SetBoxStyle(DWORD style) = 0;
   virtual HRESULT DoModal(DWORD ownerHwnd, int32_t* answer) = 0;
+  // While the box runs: centres it on its owner again (after its texts changed) and brings it
+  // up; S_FALSE when it is not open.
+  virtual HRESULT CenterWindow(DWORD ownerHwnd) = 0;
+  virtual HRESULT Show() = 0;
 
  protected:
   ~IPWMsgBox() = default;

@@ -4,11 +4,15 @@
 
 #include <atomic>
 
+#include "client/basalt/KWClock.h"
+#include "client/basalt/KWTimerQueue.h"
+
 #include "client/pw/PWEventIds.h"
 #include "client/pw/PWFramework.h"
 #include "client/pw/PWKinds.h"
 #include "client/pw/PWScript.h"
 #include "client/pw/PWTypes.h"
+#include "client/pw/PWWindow.h"
 
 namespace {
 std::atomic<DWORD> g_nextMenuId{0x40000000u};
@@ -52,7 +56,21 @@ HRESULT CPWMsgBox::GetInputText(CKWStringW* text) {
   return PWGive(text, input_text_);
 }
 HRESULT CPWMsgBox::DoModal(DWORD ownerHwnd, int32_t* answer) {
+  // A box scripted to stay open runs on the test clock meanwhile, as a modal window does.
+  const DWORD openMs = Util::PW::NextBoxOpenMs();
+  if (openMs && KWClock::IsVirtual()) {
+    CKWComPtr<IUnknown> keep(static_cast<IPWMsgBox*>(this));
+    open_ = true;
+    const uint64_t until = KWClock::TickCount64() + openMs;
+    while (KWClock::TickCount64() < until) {
+      if (PWPumpManualLoops() > 0) continue;
+      if (!KWTimerQueue::FireNextVirtual(until)) KWClockInternal::MoveVirtualTickTo(until);
+    }
+    open_ = false;
+  }
   PWBoxCall call;
+  call.placedAgain = placedAgain_;
+  call.shownAgain = shownAgain_;
   call.kind = input_ ? u"inputbox" : u"msgbox";
   call.caption = caption_;
   call.text = text_;
@@ -62,6 +80,17 @@ HRESULT CPWMsgBox::DoModal(DWORD ownerHwnd, int32_t* answer) {
   int32_t a = Util::PW::TakeBoxAnswer(call, input_ ? &typed : nullptr);
   if (input_ && a == kPWAnswerOk) input_text_ = typed;
   if (answer) *answer = a;
+  return S_OK;
+}
+
+HRESULT CPWMsgBox::CenterWindow(DWORD /*ownerHwnd*/) {
+  if (!open_) return S_FALSE;
+  ++placedAgain_;
+  return S_OK;
+}
+HRESULT CPWMsgBox::Show() {
+  if (!open_) return S_FALSE;
+  ++shownAgain_;
   return S_OK;
 }
 

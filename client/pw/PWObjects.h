@@ -18,11 +18,16 @@ class CPWMsgBox : public IPWMsgBox, public IPWInputBox, public CKWObjectRoot {
   HRESULT SetInputText(const char16_t* text) override;
   HRESULT GetInputText(CKWStringW* text) override;
   HRESULT DoModal(DWORD ownerHwnd, int32_t* answer) override;
+  HRESULT CenterWindow(DWORD ownerHwnd) override;
+  HRESULT Show() override;
 
  private:
   bool input_;
   std::u16string caption_, text_, input_text_;
   DWORD style_ = 0;
+  bool open_ = false;
+  int placedAgain_ = 0;
+  int shownAgain_ = 0;
 };
 
 class CPWPopupMenu : public IPWPopupMenu, public IPWElement, public CKWObjectRoot {

@@ -12,6 +12,7 @@ struct Answer {
   int32_t answer;
   std::u16string text;
   bool checked;
+  DWORD openMs = 0;
 };
 struct Script {
   std::mutex mutex;
@@ -29,6 +30,14 @@ namespace PW {
 void PushMsgBoxAnswer(int32_t answer) {
   std::lock_guard<std::mutex> lock(TheScript().mutex);
   TheScript().answers.push_back(Answer{answer, u"", false});
+}
+void PushMsgBoxAnswerAfter(int32_t answer, DWORD openMs) {
+  std::lock_guard<std::mutex> lock(TheScript().mutex);
+  TheScript().answers.push_back(Answer{answer, u"", false, openMs});
+}
+DWORD NextBoxOpenMs() {
+  std::lock_guard<std::mutex> lock(TheScript().mutex);
+  return TheScript().answers.empty() ? 0 : TheScript().answers.front().openMs;
 }
 void PushInputBoxAnswer(int32_t answer, const std::u16string& text) {
   std::lock_guard<std::mutex> lock(TheScript().mutex);

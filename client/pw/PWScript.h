@@ -17,6 +17,9 @@ struct PWBoxCall {
   int32_t answer = 0;
   // A box with a check box: its state when the box closed.
   bool checked = false;
+  // How often the box was centred again and brought up while it was open.
+  int placedAgain = 0;
+  int shownAgain = 0;
   // The extended box's named buttons ("buttonText_1", "buttonText_2") and its check box's text,
   // as the caller gave them.
   std::u16string button1, button2, checkText;
@@ -25,6 +28,8 @@ struct PWBoxCall {
 namespace Util {
 namespace PW {
 void PushMsgBoxAnswer(int32_t answer);
+// The next box stays open `openMs` of the test clock (timers fire meanwhile), then answers.
+void PushMsgBoxAnswerAfter(int32_t answer, DWORD openMs);
 // An input box's answer and the text it hands back.
 void PushInputBoxAnswer(int32_t answer, const std::u16string& text);
 // A box with a check box: its answer and whether the user ticked the box.
@@ -32,6 +37,8 @@ void PushCheckBoxAnswer(int32_t answer, bool checked);
 std::vector<PWBoxCall> GetBoxLog();
 void ResetScript();
 
+// Used by the boxes: how long the next answer keeps its box open (0: it answers at once).
+DWORD NextBoxOpenMs();
 // Used by the boxes: the next answer, or the default of the style; logged.
 int32_t TakeBoxAnswer(PWBoxCall call, std::u16string* inputText, bool* checked = nullptr);
 }  // namespace PW

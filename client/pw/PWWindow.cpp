@@ -14,15 +14,6 @@ namespace {
 // A modal run under the test clock gives up when this much virtual time passes without the
 // window closing: an interval timer that never closes it would otherwise spin for ever.
 constexpr uint64_t kModalClockLimitMs = 24ull * 3600 * 1000;
-
-size_t PumpManualLoops() {
-  size_t ran = 0;
-  if (auto* logic = dynamic_cast<Relay::ManualMessageLoop*>(Util::Misc::GetLogicThreadLoop()))
-    ran += logic->RunUntilIdle();
-  if (auto* main = dynamic_cast<Relay::ManualMessageLoop*>(Util::Misc::GetMainThreadLoop()))
-    ran += main->RunUntilIdle();
-  return ran;
-}
 }  // namespace
 
 namespace {
@@ -218,7 +209,7 @@ HRESULT CPWWindow::RunModal(DWORD ownerHwnd, DWORD /*flags*/) {
   }
   const uint64_t limit = KWClock::TickCount64() + kModalClockLimitMs;
   while (!modalEnded_) {
-    if (PumpManualLoops() > 0) continue;
+    if (PWPumpManualLoops() > 0) continue;
     if (modalEnded_) break;
     if (!KWTimerQueue::FireNextVirtual(limit)) {
       hr = E_FAIL;  // nothing is left that could close the window
@@ -234,4 +225,13 @@ HRESULT CPWWindow::EndModal(DWORD code) {
 }
 HRESULT CPWWindow::IsModal(BOOL* modal) {
   return PWGive(modal, modalDepth_ > 0 ? TRUE : FALSE);
+}
+
+size_t PWPumpManualLoops() {
+  size_t ran = 0;
+  if (auto* logic = dynamic_cast<Relay::ManualMessageLoop*>(Util::Misc::GetLogicThreadLoop()))
+    ran += logic->RunUntilIdle();
+  if (auto* main = dynamic_cast<Relay::ManualMessageLoop*>(Util::Misc::GetMainThreadLoop()))
+    ran += main->RunUntilIdle();
+  return ran;
 }

@@ -4,6 +4,9 @@
 
 #include "client/pw/PWElementImpl.h"
 
+// Runs what waits on the manual loops (the test's logic and UI loops); the number of tasks run.
+size_t PWPumpManualLoops();
+
 class CPWWindow : public CPWElement, public IPWWindowExt {
  public:
   explicit CPWWindow(DWORD kind);

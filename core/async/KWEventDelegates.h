@@ -59,7 +59,7 @@ class CKWDelegate27 final : public CKWDelegate<ITrovaryEvents, KWTrovaryEventSlo
   HRESULT CollectText(IKWData* p) override { return this->template Call<4>(p); }
   HRESULT CollectFrameImages(IKWData* p) override { return this->template Call<5>(p); }
   HRESULT ReservedEvent(DWORD v) override { return this->template Call<16>(v); }
-  HRESULT QueryServerConfig(DWORD* a, DWORD* b, DWORD* c) override {
+  HRESULT QueryServerConfig(DWORD* a, DWORD* b, BSTR* c) override {
     return this->template Call<17>(a, b, c);
   }
   HRESULT IncClickedCount(DWORD id) override { return this->template Call<18>(id); }

@@ -141,7 +141,8 @@ HRESULT CTrovaryExtMgr::CollectContentImages(IKWData* data) {
     if (Tips::ShowMultiPicTooBigMsgBox(tooLarge, frame) != 1) return S_OK;
   }
   if (pics->GetCount() == 0) {
-    Tips::ShowPicTooBigTip(at.x, at.y);
+    // With no picture at all there is nothing to collect and nothing was too big.
+    if (tooLarge) Tips::ShowPicTooBigTip(at.x, at.y);
     return S_OK;
   }
   CKWComPtr<IKWData> item = ExtCollect::NewOwnItem();
@@ -155,14 +156,16 @@ HRESULT CTrovaryExtMgr::CollectContentImages(IKWData* data) {
   return S_OK;
 }
 
-HRESULT CTrovaryExtMgr::OnGetRedPoint(DWORD* show, DWORD* id, DWORD* reserved) {
+HRESULT CTrovaryExtMgr::OnGetRedPoint(DWORD* show, DWORD* id, BSTR* text) {
   DWORD s = 0, i = 0;
-  CKWStringW text;
-  if (IExtServerConfig* config = ExtServerConfig()) config->GetRedPoint(&s, &i, &text);
+  CKWStringW pushed;
+  if (IExtServerConfig* config = ExtServerConfig()) config->GetRedPoint(&s, &i, &pushed);
+  if (text) {
+    *text = SysAllocString(pushed.c_str());
+    if (!*text) return E_OUTOFMEMORY;
+  }
   if (show) *show = s;
   if (id) *id = i;
-  // The event interface carries no text; its third value stays 0.
-  if (reserved) *reserved = 0;
   return S_OK;
 }
 

@@ -73,7 +73,7 @@ class CTrovaryExtMgr : public IKWExtension, public IKWModuleObject, public CKWOb
   HRESULT CollectText(IKWData* data);
   HRESULT CollectContentImages(IKWData* data);
   HRESULT OnCollectChatLink(IKWData* data);
-  HRESULT OnGetRedPoint(DWORD* show, DWORD* id, DWORD* reserved);
+  HRESULT OnGetRedPoint(DWORD* show, DWORD* id, BSTR* text);
   HRESULT OnRedPointClicked(DWORD id);
   HRESULT OnRedPointShown(DWORD id);
 

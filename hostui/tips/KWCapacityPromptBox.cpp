@@ -28,8 +28,11 @@ void CKWCapacityPromptBox::Request(IUnknown* parent, const CKWStringW& text, con
 HRESULT CKWCapacityPromptBox::OnTimer(DWORD timerId) {
   if (timerId != kUiTimerCapacityPrompt) return S_OK;
   if (box_) {
+    // The open box takes the new texts and is laid out and brought up again for them.
     box_->SetMessage(text_);
     box_->SetCaption(caption_);
+    box_->CenterWindow(boxOwner_);
+    box_->Show();
     return S_OK;
   }
   DWORD ownerHwnd = 0;
@@ -38,6 +41,7 @@ HRESULT CKWCapacityPromptBox::OnTimer(DWORD timerId) {
     parent_ = nullptr;
     return S_OK;
   }
+  boxOwner_ = ownerHwnd;
   CKWComPtr<IPWMsgBox> box;
   if (!CreateMsgBoxEx(&box) || !box) return S_OK;
   box->SetCaption(caption_);

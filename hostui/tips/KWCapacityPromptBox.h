@@ -28,6 +28,7 @@ class CKWCapacityPromptBox {
   CKWCapacityPromptBox& operator=(const CKWCapacityPromptBox&) = delete;
 
   CKWComPtr<IPWMsgBox> box_;
+  DWORD boxOwner_ = 0;  // the window the open box runs over
   CKWComPtr<IPWFrame> parent_;
   CKWStringW text_;
   CKWStringW caption_;

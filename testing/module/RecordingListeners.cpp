@@ -96,6 +96,13 @@ class OutArg {
     a.pointer = out;
     return a;
   }
+  // A text out value is recorded and left as the raiser set it.
+  KWRecordedArg operator()(BSTR* out) const {
+    KWRecordedArg a;
+    a.kind = KWRecordedArg::Kind::Pointer;
+    a.pointer = out;
+    return a;
+  }
 
  private:
   const KWEventJournal& journal_;
@@ -152,7 +159,7 @@ class CKWRecordingTrovaryEvents : public ITrovaryEvents, public CKWRecordingBase
   KW_REC(CollectText, (IKWData * p), Arg(p))
   KW_REC(CollectFrameImages, (IKWData * p), Arg(p))
   KW_REC(ReservedEvent, (DWORD v), Arg(v))
-  KW_REC_OUT(QueryServerConfig, (DWORD * a, DWORD* b, DWORD* c), out(a), out(b), out(c))
+  KW_REC_OUT(QueryServerConfig, (DWORD * a, DWORD* b, BSTR* c), out(a), out(b), out(c))
   KW_REC(IncClickedCount, (DWORD id), Arg(id))
   KW_REC(IncShowedCount, (DWORD id), Arg(id))
   KW_REC(OnUITaskQueEvent, (int e, IKWData* p), Arg(e), Arg(p))

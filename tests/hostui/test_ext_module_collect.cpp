@@ -1,6 +1,7 @@
 // Other modules' collect requests, the chat link, the red point, single-item actions and the
 // link route, through the delegates the client holds.
 #include "client/granite/KWOpenUrl.h"
+#include "client/services/IKWServerConfigService.h"
 #include "core/base/ConfigAccess.h"
 #include "core/base/KWCoreServices.h"
 #include "tests/hostui/ext_mgr_fixture.h"
@@ -117,6 +118,21 @@ TEST_F(ExtModuleCollectTest, ModuleRequestsBecomeTheirItems) {
          EXPECT_EQ(2u, pics->GetCount());
        },
        {}, {"ShowFirstUseTips"}},
+      {"no content images: nothing collected and no tip",
+       [&](ExtModuleCollectTest&, ITrovaryEvents* e, IKWData* d) {
+         CKWComPtr<IKWArray> images;
+         d->GetOrCreateArray("arrayImage", &images);
+         e->CollectFrameImages(d);
+       },
+       0, nullptr, {}, {}},
+      {"content images all too large, confirmed: the too-big tip",
+       [&](ExtModuleCollectTest&, ITrovaryEvents* e, IKWData* d) {
+         CKWComPtr<IKWArray> images;
+         d->GetOrCreateArray("arrayImage", &images);
+         images->AddString(big.c_str());
+         e->CollectFrameImages(d);
+       },
+       0, nullptr, {u"0x8004005"}, {"ShowMultiPicTooBigMsgBox", "ShowPicTooBigTip"}},
       {"eleven content images: the number limit",
        [&](ExtModuleCollectTest&, ITrovaryEvents* e, IKWData* d) {
          CKWComPtr<IKWArray> images;
@@ -183,15 +199,19 @@ TEST_F(ExtModuleCollectTest, AChatLinkIsALinkOfOnlyItsUrl) {
 }
 
 TEST_F(ExtModuleCollectTest, TheRedPointAnswersFromThePushedConfiguration) {
-  DWORD show = 9, id = 9, third = 9;
-  EXPECT_EQ(S_OK, Events()->QueryServerConfig(&show, &id, &third));
+  DWORD show = 9, id = 9;
+  CKWBSTR text(u"stale");
+  EXPECT_EQ(S_OK, Events()->QueryServerConfig(&show, &id, text.Out()));
   EXPECT_EQ(0u, show);
   EXPECT_EQ(0u, id);
+  ASSERT_NE(nullptr, text.get());
+  EXPECT_EQ(u"", text.str());
   config_.hasRedPoint = true;
   config_.redPointId = 12;
-  EXPECT_EQ(S_OK, Events()->QueryServerConfig(&show, &id, &third));
+  EXPECT_EQ(S_OK, Events()->QueryServerConfig(&show, &id, text.Out()));
   EXPECT_EQ(1u, show);
   EXPECT_EQ(12u, id);
+  EXPECT_EQ(u"new", text.str());
   EXPECT_EQ(S_OK, Events()->IncClickedCount(12));
   EXPECT_EQ(S_OK, Events()->IncShowedCount(13));
   EXPECT_EQ(std::vector<DWORD>{12}, config_.clicked);
@@ -280,6 +300,41 @@ TEST_F(ExtModuleCollectTest, PanelCommandsOpenTheWindowOrStartANote) {
   EXPECT_EQ(S_OK, panel->OnPanelCommand(&KWPanelCmd::Third));
   EXPECT_EQ(S_OK, panel->OnPanelCommand(&KWExtPoint::WebClip));
   EXPECT_EQ((std::vector<std::u16string>{u"0x8003EBD", u"0x8003EC4"}), Reports());
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration the server pushed, read through the client's service by the module's own
+// pushed-configuration reader, reaches a client module that asks for the red point.
+class ExtRedPointPushedTest : public ExtMgrTest {
+ protected:
+  void SetUp() override {
+    ExtMgrTest::SetUp();
+    CKWModuleContext::Withdraw<IExtServerConfig>(&config_);
+    ASSERT_EQ(S_OK, KWCreateServerConfigService(&serverConfig_));
+    client().Core()->RegisterService(SID_KWServerConfigService, serverConfig_);
+  }
+  void TearDown() override {
+    client().Core()->UnregisterService(SID_KWServerConfigService);
+    serverConfig_ = nullptr;
+    ExtMgrTest::TearDown();
+  }
+  CKWComPtr<IKWServerConfigService> serverConfig_;
+};
+
+TEST_F(ExtRedPointPushedTest, ThePushedRedPointsTextReachesTheCaller) {
+  serverConfig_.As<IKWServerConfigSetup>()->SetCommonServerConfigXml(CKWStringW(
+      u"<CommonServerConfig><MainPanel><RedPoint id=\"22\" canclickcount=\"3\" canshowcount=\"3\""
+      u" text=\"Folders are here\"/></MainPanel></CommonServerConfig>"));
+  DWORD show = 0, id = 0;
+  CKWBSTR text;
+  ASSERT_EQ(S_OK, Events()->QueryServerConfig(&show, &id, text.Out()));
+  EXPECT_EQ(1u, show);
+  EXPECT_EQ(22u, id);
+  EXPECT_EQ(u"Folders are here", text.str());
+  EXPECT_EQ(16u, text.Length());
 }
 
 }  // namespace

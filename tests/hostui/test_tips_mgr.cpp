@@ -34,6 +34,14 @@ class TipsMgrTest : public HostUiFixture {
       window->GetPlacement(&seen->placement);
     });
   }
+  // The capacity texts and a shown window for the prompt to run over.
+  CKWComPtr<IPWWindow> CapacityPromptParent() {
+    client().SetText(u"Trovary_CapacityExceed_Prompt2", u"Full: $TOTAL$");
+    client().SetText(u"Trovary_CapacityExceed_Prompt3", u"$NUMBER$ $UNIT$");
+    CKWComPtr<IPWWindow> parent = BuildWindow(u"platformxtml:Misc\\Trovary.xml|ProgressWnd");
+    if (parent) parent->Show();
+    return parent;
+  }
   std::vector<PWBoxCall> Boxes(const std::u16string& kind) {
     std::vector<PWBoxCall> out;
     for (const PWBoxCall& b : Util::PW::GetBoxLog())
@@ -141,11 +149,8 @@ TEST_F(TipsMgrTest, CapacityTextsCountKibMibAndGib) {
 }
 
 TEST_F(TipsMgrTest, TheCapacityPromptShowsOnlyWhileTheWindowIsOpenAndOnce) {
-  client().SetText(u"Trovary_CapacityExceed_Prompt2", u"Full: $TOTAL$");
-  client().SetText(u"Trovary_CapacityExceed_Prompt3", u"$NUMBER$ $UNIT$");
-  CKWComPtr<IPWWindow> parent = BuildWindow(u"platformxtml:Misc\\Trovary.xml|ProgressWnd");
+  CKWComPtr<IPWWindow> parent = CapacityPromptParent();
   ASSERT_TRUE(parent);
-  parent->Show();
 
   mgr_->SetMainWndShown(false);
   tips_->ShowCapacityExceedTip(parent, 0, 1024);
@@ -163,6 +168,24 @@ TEST_F(TipsMgrTest, TheCapacityPromptShowsOnlyWhileTheWindowIsOpenAndOnce) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, u"Full: 2.00 k");
   EXPECT_EQ(boxes[0].style, kCapacityPromptStyle);
+  client().Advance(1000);
+  EXPECT_EQ(Boxes(u"msgbox").size(), 1u);
+}
+
+TEST_F(TipsMgrTest, ARequestWhileTheCapacityPromptIsOpenChangesItsTextsAndPlacesItAgain) {
+  CKWComPtr<IPWWindow> parent = CapacityPromptParent();
+  ASSERT_TRUE(parent);
+  mgr_->SetMainWndShown(true);
+  // The user leaves the box open for two seconds; a second request comes a second in.
+  Util::PW::PushMsgBoxAnswerAfter(kPWAnswerOk, 2000);
+  tips_->ShowCapacityExceedTip(parent, 0, 1024);
+  After(1000, [&] { tips_->ShowCapacityExceedTip(parent, 0, 2048); });
+  client().Advance(300);
+  std::vector<PWBoxCall> boxes = Boxes(u"msgbox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, u"Full: 2.00 k");
+  EXPECT_EQ(boxes[0].placedAgain, 1);
+  EXPECT_EQ(boxes[0].shownAgain, 1);
   client().Advance(1000);
   EXPECT_EQ(Boxes(u"msgbox").size(), 1u);
 }

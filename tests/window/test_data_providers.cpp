@@ -205,6 +205,17 @@ TEST_F(DataProviderTest, TheSameFilterAgainKeepsTheQueueAndTheEarlierCallback) {
   EXPECT_EQ(loader_->LoadLocal(0, 0, u"", nullptr), E_FAIL);
 }
 
+TEST_F(DataProviderTest, ALoadTheManagerRefusedIsAskedForAgainButOneUnderWayIsNot) {
+  mgr_.reset();  // no manager to take the load
+  EXPECT_EQ(loader_->LoadLocal(0, 0, u"", logRef_), E_FAIL);
+  mgr_ = std::make_unique<RecordingTrovaryMgr>();
+  mgr_->SetReadStore(false);
+  EXPECT_EQ(loader_->LoadLocal(0, 0, u"", logRef_), S_OK);
+  EXPECT_EQ(mgr_->Count("LoadData"), 1u);
+  EXPECT_EQ(loader_->LoadLocal(0, 0, u"", logRef_), S_OK);
+  EXPECT_EQ(mgr_->Count("LoadData"), 1u);
+}
+
 TEST_F(DataProviderTest, PagesOfAnotherFilterAreDroppedAndRepeatedIdsKeepTheirRecord) {
   GiveNewestFirst(4);
   ASSERT_EQ(loader_->LoadLocal(3, 0, u"", logRef_), S_OK);

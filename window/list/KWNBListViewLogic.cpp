@@ -101,6 +101,12 @@ DWORD CKWNBListViewLogic::Queued() {
   return total;
 }
 
+bool CKWNBListViewLogic::IsShown(DWORD dwId) {
+  BOOL shown = FALSE;
+  ContainsItem(dwId, &shown);
+  return shown != FALSE;
+}
+
 bool CKWNBListViewLogic::HasRows() {
   BOOL has = FALSE;
   GetFirstId(nullptr, &has);
@@ -159,6 +165,8 @@ HRESULT CKWNBListViewLogic::ShowNext(DWORD dwCount) {
 HRESULT CKWNBListViewLogic::AddItem(DWORD dwId, IKWData* pItem) {
   if (CKWComPtr<IKWDataFilterChain> chain = ProviderChain())
     if (FAILED(chain->MatchAll(pItem, filterSink_))) return E_FAIL;
+  // A shown item keeps its row: queued as well, a later removal would take only the queued copy.
+  if (IsShown(dwId)) return S_OK;
   const bool emptyBefore = !HasRows();
   if (firstPagePending_ && provider_) {
     provider_->InsertId(dwId, pItem);
@@ -194,6 +202,7 @@ HRESULT CKWNBListViewLogic::AddItems(IKWArray* pItems) {
   for (size_t i = 0, n = filtered->GetCount(); i < n; ++i) {
     CKWComPtr<IKWData> item;
     if (FAILED(filtered->GetData(i, &item)) || !item) continue;
+    if (IsShown(item->GetDWord(ItemKey::dwId, 0))) continue;
     if (!firstPagePending_ && (!bottom || !provider_ || CollectOrderBefore(MakeCollectOrderRecord(item), bottomRecord)))
       shown->AddData(item);
     else
@@ -296,15 +305,17 @@ HRESULT CKWNBListViewLogic::LoadLocal() {
   CKWComPtr<IKWDataLoader> loader = ProviderLoader();
   if (!loader) return E_FAIL;
   const HRESULT hr = loader->LoadLocal(folderId_, category_, keyword_.c_str(), CurrentCallback());
-  // The provider starts a load only for a filter other than its last one.
-  const bool sameFilter = loadRequested_ && requestedFolder_ == folderId_ && requestedCategory_ == category_ &&
-                          requestedKeyword_ == keyword_;
-  if (!sameFilter) {
+  // The provider starts a load only for a filter other than its last one, or when its last
+  // load for this one failed.
+  const bool inFlight = loadRequested_ && !requestFailed_ && requestedFolder_ == folderId_ &&
+                        requestedCategory_ == category_ && requestedKeyword_ == keyword_;
+  if (!inFlight) {
     // The provider takes the filter even when the store refuses the load.
     requestedFolder_ = folderId_;
     requestedCategory_ = category_;
     requestedKeyword_ = keyword_;
     loadRequested_ = true;
+    requestFailed_ = FAILED(hr);
     firstPagePending_ = SUCCEEDED(hr);
   }
   return hr;

@@ -94,6 +94,7 @@ class CKWNBListViewLogic : public CKWListLogicForwarder<IKWListViewLogic, IKWBas
   IKWDataLoadCallback* CurrentCallback() const;
   DWORD Queued();
   bool HasRows();
+  bool IsShown(DWORD dwId);
   // The outer's data of the bottom row, or null.
   CKWComPtr<IKWData> BottomRowData();
   // Tells the outer that rows were added: {itemDataList, bEmptyBeforeAdd}.
@@ -113,6 +114,7 @@ class CKWNBListViewLogic : public CKWListLogicForwarder<IKWListViewLogic, IKWBas
   DWORD requestedCategory_ = 0;
   CKWStringW requestedKeyword_;
   bool loadRequested_ = false;
+  bool requestFailed_ = false;
   bool firstPagePending_ = false;
   CKWComPtr<CKWDataLoadCallbackDelegate<CKWNBListViewLogic>> defaultCallback_;
   CKWComPtr<CKWDataLoadCallbackDelegate<CKWNBListViewLogic>> searchCallback_;

@@ -187,10 +187,12 @@ HRESULT CKWDataProviderBase::LoadLocal(DWORD dwFolderId, DWORD dwBit, const char
                                        IKWDataLoadCallback* pCallback) {
   if (!pCallback) return E_FAIL;
   const CKWStringW keyword(pszKeyword ? pszKeyword : u"");
-  if (SameFilter(dwFolderId, dwBit, keyword)) return S_OK;
+  // A load in flight for this filter stands; one the manager refused is asked for again.
+  if (SameFilter(dwFolderId, dwBit, keyword) && !localLoadFailed_) return S_OK;
   TakeFilter(dwFolderId, dwBit, keyword);
   queue_.clear();
   const HRESULT hr = ManagerLoadData(dwFolderId, dwBit | ItemFilter::kKeywordSearch, keyword);
+  localLoadFailed_ = FAILED(hr);
   if (SUCCEEDED(hr)) {
     localCallback_ = pCallback;
     LogLoadLocal();

@@ -87,6 +87,8 @@ class CKWDataProviderBase : public IKWDataProvider, public IKWDataLoader, public
   DWORD folderId_ = 0;
   DWORD bits_ = 0xFFFFFFFFu;
   CKWStringW keyword_;
+  // The manager refused the last local load: the same filter loads again.
+  bool localLoadFailed_ = false;
   CKWComPtr<IKWDataLoadCallback> localCallback_;
   CKWComPtr<IKWDataLoadCallback> srvCallback_;
 };

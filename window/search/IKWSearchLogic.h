@@ -12,6 +12,9 @@ struct IKWSearchLogic : IUnknown {
   // How many records are saved; the drop-down shows one fewer beside its clear entry.
   virtual HRESULT SetMaxRecords(DWORD count) = 0;
   virtual HRESULT GetMaxRecords(DWORD* count) = 0;
+  // Empties the box and the keyword without announcing it, for a list that has already dropped
+  // its keyword (another group shown); a pending announcement is cancelled.
+  virtual HRESULT ClearKeyword() = 0;
 
  protected:
   ~IKWSearchLogic() = default;

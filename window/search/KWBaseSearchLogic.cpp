@@ -99,6 +99,14 @@ HRESULT CKWBaseSearchLogic::GetMaxRecords(DWORD* count) {
 }
 
 // ---- the keyword ----
+HRESULT CKWBaseSearchLogic::ClearKeyword() {
+  // The keyword goes first: the box's own text change then finds nothing new to announce.
+  keyword_.Empty();
+  KWTimer::EraseTimerCallback(timer_.get(), kUiTimerSearchDelay);
+  if (ctrl_) ctrl_->SetText(u"");
+  return S_OK;
+}
+
 HRESULT CKWBaseSearchLogic::OnTextChanged(PWEventArgs*) {
   if (!ctrl_) return S_OK;
   CKWStringW text;

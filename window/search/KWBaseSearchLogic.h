@@ -28,6 +28,7 @@ class CKWBaseSearchLogic : public IKWSearchLogic, public CKWObjectRoot {
   HRESULT GetSearchCtrl(IKWComboSearchCtrl** ctrl) override;
   HRESULT SetMaxRecords(DWORD count) override;
   HRESULT GetMaxRecords(DWORD* count) override;
+  HRESULT ClearKeyword() override;
 
   // ---- handlers ----
   HRESULT OnTextChanged(PWEventArgs* args);

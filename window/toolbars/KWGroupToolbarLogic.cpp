@@ -106,6 +106,8 @@ bool CKWGroupToolbarLogic::OnOwnEvent(DWORD eventId, IKWData* data) {
     case kUiGroupChanged:
       if (data && data->GetDWord("dwNewGroupID") != groupId_) {
         SetGroupID(data->GetDWord("dwNewGroupID"));
+        // The list shows the new group without a keyword.
+        ClearSearch();
         FetchUserInfo();
       }
       return true;

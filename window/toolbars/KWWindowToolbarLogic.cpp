@@ -44,6 +44,10 @@ BOOL CKWWindowToolbarLogic::Syncing() {
   return syncing;
 }
 
+void CKWWindowToolbarLogic::ClearSearch() {
+  if (search_) search_->ClearKeyword();
+}
+
 void CKWWindowToolbarLogic::Fire(DWORD eventId, IKWData* data) {
   // The event centre's key is the control's window: without a control nothing is announced.
   CKWComPtr<IPWFrame> ctrl = Ctrl();

@@ -37,6 +37,8 @@ class CKWWindowToolbarLogic : public CKWForwardingLogic<IKWToolbarLogic>, public
   // A pull from the server starts a sync when it asks for the newer items.
   void OnServerSync(IKWData* data);
   BOOL Syncing();
+  // The list dropped its keyword: the search box and its logic drop it too.
+  void ClearSearch();
   CKWComPtr<IPWFrame> Ctrl();
 
  private:

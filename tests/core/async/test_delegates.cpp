@@ -175,7 +175,8 @@ class DelegateTest : public KWClientFixture {
   static constexpr const char16_t* kTipText = u"tip";
   CKWComPtr<IKWData> tree_;
   CKWComPtr<IKWArray> array_;
-  DWORD o1_ = 0, o2_ = 0, o3_ = 0;
+  DWORD o1_ = 0, o2_ = 0;
+  BSTR o3_ = nullptr;
   BOOL b1_ = 0, b2_ = 0, b3_ = 0;
 };
 
