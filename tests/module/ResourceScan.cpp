@@ -196,6 +196,7 @@ void ScanFile(const Source& s, Asked& asked) {
   static const std::string skinFile = "Trovary.xml|";
   for (size_t n = 0; n < s.literals.size(); ++n) {
     const std::string& literal = s.literals[n];
+    if (IsName(literal)) asked.names.insert(literal);
     if (IsKey(literal)) Note(asked.stringKeys, literal, s, s.literalAt[n]);
     const size_t bar = literal.rfind(skinFile);
     if (bar == std::string::npos) continue;
@@ -263,6 +264,29 @@ std::set<std::string> TableKeys(const std::string& file) {
     if (!k.empty()) keys.insert(k);
   }
   return keys;
+}
+
+std::map<std::string, std::set<std::string>> TableFields(const std::string& file) {
+  std::map<std::string, std::set<std::string>> fields;
+  std::istringstream lines(ReadFile(file));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t eq = line.find('=');
+    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+    const std::string key = Trimmed(line.substr(0, eq));
+    const std::string text = line.substr(eq + 1);
+    for (size_t open = text.find('$'); open != std::string::npos;) {
+      const size_t close = text.find('$', open + 1);
+      if (close == std::string::npos) break;
+      const std::string field = text.substr(open + 1, close - open - 1);
+      if (IsName(field)) {
+        fields[key].insert(field);
+        open = text.find('$', close + 1);
+      } else {
+        open = close;
+      }
+    }
+  }
+  return fields;
 }
 
 SkinNames ScanSkin(const std::string& folder) {

@@ -20,6 +20,8 @@ struct Asked {
   Uses skinClasses;
   // Files that join "Trovary.xml|" with a name the scan cannot read (a builder it does not know).
   std::set<std::string> unknownBuilders;
+  // Every literal that is a plain name: the fields the code fills in formatted texts among them.
+  std::set<std::string> names;
 };
 
 // The module's source folders below the source root.
@@ -30,6 +32,8 @@ Asked ScanSources(const std::string& root, const std::vector<std::string>& folde
 
 // The keys of a "key=value" string table file.
 std::set<std::string> TableKeys(const std::string& file);
+// The named fields ("$NAME$") of each text of a string table file that has any.
+std::map<std::string, std::set<std::string>> TableFields(const std::string& file);
 
 struct SkinNames {
   std::set<std::string> parts;

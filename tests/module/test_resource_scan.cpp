@@ -42,6 +42,14 @@ TEST_F(ResourceScanTest, EveryStringKeyTheModuleLoadsHasATextInTheStringTable) {
       << "string keys that resources/strings/Trovary.txt lacks";
 }
 
+TEST_F(ResourceScanTest, EveryFieldOfAFormattedTextIsANameTheSourcesFillIn) {
+  std::string unknown;
+  for (const auto& [key, fields] : TableFields(ResourcesStrings()))
+    for (const std::string& field : fields)
+      if (!asked_->names.count(field)) unknown += "  " + key + ": $" + field + "$\n";
+  EXPECT_EQ(unknown, "") << "fields that no source names, so they would show as written";
+}
+
 TEST_F(ResourceScanTest, EverySkinPartTheModuleBuildsStandsInTheSkin) {
   EXPECT_EQ(Missing(asked_->skinParts, skin_->parts), "") << "skin parts that resources/skin lacks";
   EXPECT_TRUE(asked_->unknownBuilders.empty())
@@ -91,6 +99,11 @@ void F() {
   EXPECT_EQ(names(asked.skinClasses), (std::set<std::string>{"TreeLook"}));
   EXPECT_EQ(asked.stringKeys.at("Trovary_Called"), (std::set<std::string>{"items/Sample.cpp:7"}));
   EXPECT_EQ(Missing(asked.skinParts, {"WholePart"}), "  ItemPart (items/Sample.cpp:9)\n");
+
+  std::ofstream(root / "table.txt") << "# $NOTE$ in a comment\nMove= Moving $CUR$ of $TOTAL$ items, $5 each\nPlain=text\n";
+  const std::map<std::string, std::set<std::string>> fields = TableFields((root / "table.txt").string());
+  EXPECT_EQ(fields, (std::map<std::string, std::set<std::string>>{{"Move", {"CUR", "TOTAL"}}}));
+  EXPECT_EQ(TableKeys((root / "table.txt").string()), (std::set<std::string>{"Move", "Plain"}));
 }
 
 }  // namespace
