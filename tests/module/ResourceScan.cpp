@@ -252,28 +252,27 @@ Asked ScanSources(const std::string& root, const std::vector<std::string>& folde
   return asked;
 }
 
-std::set<std::string> TableKeys(const std::string& file) {
-  std::set<std::string> keys;
-  std::istringstream lines(ReadFile(file));
-  for (std::string line; std::getline(lines, line);) {
-    const size_t eq = line.find('=');
-    if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
-    std::string k = line.substr(0, eq);
-    k.erase(0, k.find_first_not_of(" \t"));
-    k.erase(k.find_last_not_of(" \t") + 1);
-    if (!k.empty()) keys.insert(k);
-  }
-  return keys;
-}
-
-std::map<std::string, std::set<std::string>> TableFields(const std::string& file) {
-  std::map<std::string, std::set<std::string>> fields;
+// Each "key=value" entry of a string table file, its key trimmed, as the table reads it.
+template <class F>
+void ForEachEntry(const std::string& file, F&& entry) {
   std::istringstream lines(ReadFile(file));
   for (std::string line; std::getline(lines, line);) {
     const size_t eq = line.find('=');
     if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
     const std::string key = Trimmed(line.substr(0, eq));
-    const std::string text = line.substr(eq + 1);
+    if (!key.empty()) entry(key, line.substr(eq + 1));
+  }
+}
+
+std::set<std::string> TableKeys(const std::string& file) {
+  std::set<std::string> keys;
+  ForEachEntry(file, [&](const std::string& key, const std::string&) { keys.insert(key); });
+  return keys;
+}
+
+std::map<std::string, std::set<std::string>> TableFields(const std::string& file) {
+  std::map<std::string, std::set<std::string>> fields;
+  ForEachEntry(file, [&](const std::string& key, const std::string& text) {
     for (size_t open = text.find('$'); open != std::string::npos;) {
       const size_t close = text.find('$', open + 1);
       if (close == std::string::npos) break;
@@ -285,7 +284,7 @@ std::map<std::string, std::set<std::string>> TableFields(const std::string& file
         open = close;
       }
     }
-  }
+  });
   return fields;
 }
 
