@@ -43,12 +43,23 @@ struct IPWImage : IUnknown {
   ~IPWImage() = default;
 };
 
+enum PWButtonState : DWORD {
+  kPWButtonNormal = 0,
+  kPWButtonHover = 1,
+  kPWButtonPressed = 2,
+};
+
 struct IPWButton : IUnknown {
   KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50023");
   virtual HRESULT SetCaption(const char16_t* text) = 0;
   virtual HRESULT GetCaption(CKWStringW* text) = 0;
   virtual HRESULT SetChecked(BOOL checked) = 0;
   virtual HRESULT GetChecked(BOOL* checked) = 0;
+  // The picture drawn while the mouse leaves the button alone, hovers over it or holds it
+  // pressed (PWButtonState); a state without one draws the normal picture. Null clears it.
+  virtual HRESULT SetStateTexture(DWORD state, IPWTexture* texture) = 0;
+  // Counted, or null when the state has none of its own.
+  virtual HRESULT GetStateTexture(DWORD state, IPWTexture** texture) = 0;
 
  protected:
   ~IPWButton() = default;

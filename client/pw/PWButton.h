@@ -22,6 +22,8 @@ class CPWButton : public CPWElement, public IPWButton {
   }
   HRESULT GetChecked(BOOL* checked) override { return PWGive(checked, checked_); }
   void OnGroupSelected(bool selected) override { checked_ = selected ? TRUE : FALSE; }
+  HRESULT SetStateTexture(DWORD state, IPWTexture* texture) override;
+  HRESULT GetStateTexture(DWORD state, IPWTexture** texture) override;
 
  protected:
   bool ApplyKindAttribute(const std::string& key, const std::u16string& value) override {
@@ -30,7 +32,13 @@ class CPWButton : public CPWElement, public IPWButton {
     return true;
   }
   void DefaultAction(PWEventArgs* args) override;
+  // The mouse state follows the events before any handler sees them, handled or not.
+  void PrepareEvent(PWEventArgs* args) override;
+  void PaintContent(IPWCanvas* canvas, PWRect rc) override;
 
  private:
+  static constexpr DWORD kStates = 3;
   BOOL checked_ = FALSE;
+  DWORD mouseState_ = kPWButtonNormal;
+  CKWComPtr<IPWTexture> stateTextures_[kStates];
 };

@@ -5,6 +5,7 @@
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWDragDrop.h"
 #include "client/pw/PWFocusOrder.h"
+#include "client/pw/PWFramework.h"
 #include "client/pw/PWGive.h"
 #include "client/pw/PWEventIds.h"
 
@@ -219,6 +220,7 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
   if (!attributes) return E_INVALIDARG;
   // Made with the first attributes: most elements (a list's rows) are never given any.
   if (!attributes_ && (FAILED(Util::Data::CreateKWData(&attributes_)) || !attributes_)) return E_OUTOFMEMORY;
+  ApplyNamedStyles(attributes);
   for (size_t i = 0; i < attributes->GetCount(); ++i) {
     std::string key = attributes->GetKeyAt(i);
     CKWStringW value = attributes->GetString(key.c_str());
@@ -229,6 +231,27 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
   OnAttributesApplied();
   RequestLayout();
   return S_OK;
+}
+
+void CPWElement::ApplyNamedStyles(IKWData* attributes) {
+  for (const char* key : {"style", "skinstyle"}) {
+    if (!attributes->HasField(key)) continue;
+    const CKWStringW name = attributes->GetString(key);
+    int32_t number = 0;
+    CKWComPtr<IKWData> style;
+    // A number is the element's own style bits, not a skin style.
+    if (name.IsEmpty() || PWParseInts(name.str(), &number, 1) || FAILED(Util::PW::FindSkinStyle(name.c_str(), &style)) ||
+        !style)
+      continue;
+    for (size_t i = 0; i < style->GetCount(); ++i) {
+      const std::string styleKey = style->GetKeyAt(i);
+      // What the element is given itself wins over its style.
+      if (attributes->HasField(styleKey.c_str()) || styleKey == "style" || styleKey == "skinstyle") continue;
+      const CKWStringW value = style->GetString(styleKey.c_str());
+      attributes_->SetString(styleKey.c_str(), value);
+      ApplyAttribute(styleKey, value.str());
+    }
+  }
 }
 
 HRESULT CPWElement::GetAttribute(const char* key, CKWStringW* value) {

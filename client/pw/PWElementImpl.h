@@ -227,6 +227,9 @@ class CPWElement : public IPWWindow,
   void RaiseClickOnPanels(PWPoint pt);
   void NotifyGone();
   void ApplyAttribute(const std::string& key, const std::u16string& value);
+  // The attributes of the skin styles the given ones name ("style", "skinstyle"), where the
+  // given ones do not set them too.
+  void ApplyNamedStyles(IKWData* attributes);
 
   DWORD id_;
   DWORD kind_;

@@ -19,6 +19,9 @@ struct IPWSkinRoot : IUnknown {
   virtual HRESULT ResolveSkinFile(const char16_t* skinPath, std::string* file) = 0;
   // Adds a folder searched after the ones before it.
   virtual HRESULT AddSkinFolder(const char* folder) = 0;
+  // The attributes of a named style (a <style name="..."> of any skin file of the folders, the
+  // first folder's first); E_FAIL when no file has it.
+  virtual HRESULT FindStyle(const char16_t* name, IKWData** attributes) = 0;
 
  protected:
   ~IPWSkinRoot() = default;
@@ -58,6 +61,8 @@ HRESULT UnregisterSkinKind(const char* kind);
 HRESULT CreateSkinRoot(const char* folder, IPWSkinRoot** out);
 // The skin root the platform core serves (the process's core when null).
 HRESULT GetSkinRoot(IKWCore* core, IPWSkinRoot** out);
+// A style of the process's skin root (IPWSkinRoot::FindStyle).
+HRESULT FindSkinStyle(const char16_t* name, IKWData** attributes);
 
 // Builds a skin part, named "<module>xtml:<skin path>|<part>" (the module name is any prefix
 // ending in "xtml:"), as a new element under `parent` (none: a top element).

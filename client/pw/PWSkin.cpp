@@ -1,9 +1,12 @@
 // Skin parts from XML files. A skin file holds <part name="..."> elements; each part is one
 // element (its kind in the "kind" attribute, "frame" by default) whose child nodes are child
 // elements named by their kind ("static", "button", ...) or by a kind that a module registered.
-// Every attribute is handed to the element as text.
+// Every attribute is handed to the element as text. A file may also hold <style name="...">
+// elements: attributes that an element named to that style in its "style" or "skinstyle"
+// attribute takes before its own.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -35,6 +38,21 @@ class CPWSkinRoot : public IPWSkinRoot, public CKWObjectRoot {
     if (!folder || !*folder) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(mutex_);
     folders_.emplace_back(folder);
+    stylesRead_ = false;
+    return S_OK;
+  }
+
+  HRESULT FindStyle(const char16_t* name, IKWData** attributes) override {
+    if (!name || !attributes) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stylesRead_) ReadStyles();
+    auto it = styles_.find(name);
+    if (it == styles_.end()) return E_FAIL;
+    CKWComPtr<IKWData> made;
+    HRESULT hr = Util::Data::CreateKWData(&made);
+    if (FAILED(hr)) return hr;
+    for (const auto& [key, value] : it->second) made->SetString(key.c_str(), CKWStringW(value));
+    *attributes = made.Detach();
     return S_OK;
   }
 
@@ -61,8 +79,37 @@ class CPWSkinRoot : public IPWSkinRoot, public CKWObjectRoot {
   }
 
  private:
+  using Style = std::vector<std::pair<std::string, std::u16string>>;
+
+  // Every skin file's styles, read once (again after a folder is added); rows ask on each build.
+  void ReadStyles() {
+    styles_.clear();
+    for (const std::string& folder : folders_) {
+      std::error_code ec;
+      std::vector<std::filesystem::path> files;
+      for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+           !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".xml") files.push_back(it->path());
+      std::sort(files.begin(), files.end());
+      for (const std::filesystem::path& file : files) {
+        pugi::xml_document doc;
+        if (!doc.load_file(file.c_str())) continue;
+        for (const pugi::xml_node& node : doc.child("skin").children("style")) {
+          std::u16string name = CKWStringW::FromUtf8(node.attribute("name").value()).str();
+          if (name.empty() || styles_.count(name)) continue;
+          Style& style = styles_[name];
+          for (const pugi::xml_attribute& a : node.attributes())
+            if (std::string(a.name()) != "name") style.emplace_back(a.name(), CKWStringW::FromUtf8(a.value()).str());
+        }
+      }
+    }
+    stylesRead_ = true;
+  }
+
   std::mutex mutex_;
   std::vector<std::string> folders_;
+  bool stylesRead_ = false;
+  std::map<std::u16string, Style> styles_;
 };
 
 HRESULT MakeAttributes(const pugi::xml_node& node, IKWData** out) {
@@ -189,6 +236,13 @@ HRESULT GetSkinRoot(IKWCore* core, IPWSkinRoot** out) {
   if (!c && FAILED(Util::Core::GetPlatformCore(&c))) return E_FAIL;
   if (!c) return E_FAIL;
   return c->GetService(SID_PWSkinRoot, KW_IID(IPWSkinRoot), reinterpret_cast<void**>(out));
+}
+
+HRESULT FindSkinStyle(const char16_t* name, IKWData** attributes) {
+  if (!name || !*name || !attributes) return E_INVALIDARG;
+  CKWComPtr<IPWSkinRoot> root;
+  if (FAILED(GetSkinRoot(nullptr, &root)) || !root) return E_FAIL;
+  return root->FindStyle(name, attributes);
 }
 
 HRESULT RawCreatePWElementByXtml(const char16_t* reference, IPWElement** out, IPWElement* parent,

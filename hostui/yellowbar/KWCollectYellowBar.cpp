@@ -38,8 +38,9 @@ HRESULT CKWCollectYellowBar::Create(IPWElement* parent, IKWData* init) {
     CKWComPtr<IPWTexture> pressed;
     if (CreateTextureObject(&normal)) normal->LoadFromFile(MiscPicture(u"Trovary\\bubbleTip_close.png"));
     if (CreateTextureObject(&pressed)) pressed->LoadFromFile(MiscPicture(u"Trovary\\bubbleTip_close_d.png"));
-    CKWComPtr<IPWFrame> button = close_.As<IPWFrame>();
-    if (button) button->SetBackground(MiscPicture(u"Trovary\\bubbleTip_close.png"));
+    close_->SetStateTexture(kPWButtonNormal, normal);
+    close_->SetStateTexture(kPWButtonHover, normal);
+    close_->SetStateTexture(kPWButtonPressed, pressed);
     CKWComPtr<IPWElement> element = close_.As<IPWElement>();
     if (element) events_.Advise(element, kPWEventClick, &CKWCollectYellowBar::OnCloseClick);
   }

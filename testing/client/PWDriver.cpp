@@ -56,12 +56,18 @@ PWEventArgs Input(DWORD id, DWORD modifiers) {
 }  // namespace
 
 bool PWDriver::Click(const std::u16string& path, DWORD modifiers) {
-  PWEventArgs down = Input(kPWEventMouseDown, modifiers);
-  if (!Raise(path, &down)) return false;
-  PWEventArgs up = Input(kPWEventMouseUp, modifiers);
-  Raise(path, &up);
+  if (!MouseDown(path, modifiers)) return false;
+  MouseUp(path, modifiers);
   PWEventArgs click = Input(kPWEventClick, modifiers);
   return Raise(path, &click);
+}
+bool PWDriver::MouseDown(const std::u16string& path, DWORD modifiers) {
+  PWEventArgs down = Input(kPWEventMouseDown, modifiers);
+  return Raise(path, &down);
+}
+bool PWDriver::MouseUp(const std::u16string& path, DWORD modifiers) {
+  PWEventArgs up = Input(kPWEventMouseUp, modifiers);
+  return Raise(path, &up);
 }
 bool PWDriver::RightClick(const std::u16string& path, DWORD modifiers) {
   PWEventArgs a = Input(kPWEventRightClick, modifiers);

@@ -36,6 +36,10 @@ class PWDriver {
   // element there gets a mouse-move event.
   bool MoveMouseTo(PWPoint pt);
   bool Hover(const std::u16string& path);
+  // The left button pressed on the element and held there, and its release (Click does both
+  // and the click).
+  bool MouseDown(const std::u16string& path, DWORD modifiers = 0);
+  bool MouseUp(const std::u16string& path, DWORD modifiers = 0);
   bool Key(const std::u16string& path, DWORD key, DWORD modifiers = 0);
   // The key's release; Press is a key pressed and released, as a user types it.
   bool KeyUp(const std::u16string& path, DWORD key, DWORD modifiers = 0);

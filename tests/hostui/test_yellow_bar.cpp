@@ -101,6 +101,28 @@ TEST_F(YellowBarTest, ACloseClickReportsTheUserAndNothingAfter) {
   EXPECT_FALSE(valid);
 }
 
+TEST_F(YellowBarTest, TheCloseButtonShowsItsPressedPictureOnlyWhileTheMouseHoldsIt) {
+  MakeBar(0);
+  PWDriver driver(static_cast<IPWElement*>(owner_.get()));
+  // The picture the close button draws of its own, in the state the mouse left it in.
+  const auto closePicture = [&driver]() {
+    std::u16string picture;
+    for (const PWDrawCall& call : driver.Paint())
+      if (call.element == u"close" && call.kind == kPWDrawPicture) picture = call.text;
+    return picture;
+  };
+  const std::u16string normal = u"platformres:Misc\\Trovary\\bubbleTip_close.png";
+  const std::u16string pressed = u"platformres:Misc\\Trovary\\bubbleTip_close_d.png";
+  EXPECT_EQ(closePicture(), normal);
+  ASSERT_TRUE(driver.Hover(u"close"));
+  EXPECT_EQ(closePicture(), normal);
+  ASSERT_TRUE(driver.MouseDown(u"close"));
+  EXPECT_EQ(closePicture(), pressed);
+  ASSERT_TRUE(driver.MouseUp(u"close"));
+  EXPECT_EQ(closePicture(), normal);
+  EXPECT_TRUE(owner_->closes.empty());
+}
+
 TEST_F(YellowBarTest, AClosedRollingBarLeavesNoTimerBehind) {
   MakeBar(1);
   bar_->SetCloseButtonState(1);

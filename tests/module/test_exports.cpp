@@ -319,7 +319,8 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
                                                 "  text      item 2 \\| synced\n"
                                                 "  text      item 1 \\| synced\n"
                                                 "  text      item 0 \\| synced\n"
-                                                "  note       \\| synced\n"
+                                                "  note      Keep chats, links, pictures, files and notes in your "
+                                                "collection and find them again anywhere\\. \\| synced\n"
                                                 "profile of the chosen row: ")))
       << out;
   // The server's own address is allowed the key with https only: its http page is refused, the

@@ -324,6 +324,19 @@ TEST_F(FolderLogicTest, TheMenuRenamesAndDeletesAFolderOnlyOnceTheUserConfirms) 
   EXPECT_EQ(box.style, 0x41u);
 }
 
+TEST_F(FolderLogicTest, TheDeletePromptShowsAMarkupNameEscapedAndStillDeletesTheFolder) {
+  store_->AddOrUpdateFolder(7, u"<R&D \"x\">", 100, 200, 0);
+  Build();
+  Mouse(kPWEventRightClick, Entry(u"<R&D \"x\">"));
+  Util::PW::PushMsgBoxAnswer(kPWAnswerOk);
+  ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Delete folder"), S_OK);
+  const PWBoxCall box = Util::PW::GetBoxLog().back();
+  EXPECT_NE(box.text.find(u"&lt;R&amp;D &quot;x&quot;&gt;"), std::u16string::npos) << std::string(box.text.begin(), box.text.end());
+  EXPECT_EQ(box.text.find(u"<R&D"), std::u16string::npos);
+  ASSERT_EQ(mgr_->Count("DelFolder"), 1u);
+  EXPECT_EQ(IdsOf(mgr_->Named("DelFolder")[0].Array()), std::vector<DWORD>{7});
+}
+
 TEST_F(FolderLogicTest, DeletingTheFolderShownSelectsDefaultAndAFailedDeleteKeepsTheEntry) {
   store_->AddOrUpdateFolder(7, u"Work", 100, 200, 0);
   store_->AddOrUpdateFolder(9, u"Trips", 100, 200, 0);

@@ -8,6 +8,7 @@
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWResources.h"
 #include "core/reports/DataReport.h"
+#include "core/text/TextUtils.h"
 #include "core/text/Utf8Cut.h"
 #include "items/base/KWControlHelpers.h"
 #include "items/base/UiEventIds.h"
@@ -170,8 +171,11 @@ void CKWCollectionFolderLogic::Delete(DWORD entry) {
   DWORD folderId = 0;
   CKWStringW name;
   if (!FolderAndText(entry, &folderId, &name)) return;
+  // The box reads its text as markup: a name with < & or " must show as typed.
+  CKWStringW escaped;
+  EscapeXml(name, escaped);
   CFmtString fmt;
-  fmt.PropertyString(u"FOLDER", name.c_str());
+  fmt.PropertyString(u"FOLDER", escaped.c_str());
   CKWComPtr<IPWMsgBox> box;
   if (!CreateMsgBoxEx(&box) || !box) return;
   box->SetCaption(Text(u"Trovary_Folder_DelFolder").c_str());

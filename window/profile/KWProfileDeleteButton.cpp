@@ -13,7 +13,8 @@ CKWComPtr<IPWFrame> KWMakeProfileDeleteButton(IPWFrame* area) {
   button->OnCreate(nullptr, nullptr);
   button->SetName(u"CollectionBtn");
   area->AddChild(button);
-  button->SetAnchor(u"right|top");
+  // Centred on the header line at the right end of the bar.
+  button->SetAnchor(u"right|vcenter");
   button->SetSize(26, 22);
   button->SetMargins({13, 0, 0, 0});
   const CKWStringW tip = KWLoadString(u"Trovary_Del", GetPlatformModuleName().c_str());

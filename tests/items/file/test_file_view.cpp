@@ -3,6 +3,8 @@
 // its open and open-folder links, the reports of the three links and the closing question.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "client/basalt/KWFileUtil.h"
 #include "client/granite/KWContact.h"
 #include "client/pw/IPWWidgets.h"
@@ -128,6 +130,16 @@ TEST_F(FileViewTest, TheDownloadStoresThePathAndAsksTheFileLogicForTheFile) {
   EXPECT_EQ(lid, mgr_->Named("InitDownLoadFile")[0].lid);
   EXPECT_EQ(0u, mgr_->Named("InitDownLoadFile")[0].kind) << "the file itself";
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(FileViewTest, TheDownloadLinkIsPaintedInTheLinkStyleAndTheNameInBlack) {
+  auto view = MakeView(StoreFile(u"report.pdf", 4096));
+  ASSERT_TRUE(view);
+  std::map<std::u16string, DWORD> colours;
+  for (const PWDrawCall& call : PWDriver(host_.As<IPWElement>()).Paint())
+    if (call.kind == kPWDrawText) colours[call.element] = call.argb;
+  EXPECT_EQ(colours[u"DownLoadButton"], 0xFF2786E4u);
+  EXPECT_EQ(colours[u"FileName"], 0xFF000000u);
 }
 
 TEST_F(FileViewTest, TheFileEventsShowWaitingTheBarAndTheDownloadedTip) {
