@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench/BenchHttpClient.h"
+#include "bench/BenchService.h"
 #include "client/basalt/KWClock.h"
-#include "client/basalt/KWStringTable.h"
 #include "integration/HttpServiceCodes.h"
 #include "integration/TrovaryHttpServer.h"
 #include "testing/client/KWClientFixture.h"
@@ -129,13 +129,9 @@ void BM_LinkBesideACrowd(benchmark::State& state) {
   // The head limit and the grace at the cap are read on the client's clock: here the real one.
   KWClock::UseRealClock();
   {
-    KWStringTable::Set(u"URL_Trovary_PluginHost", u"collector.test:8080");
     RecordingTrovaryMgr mgr;
     CTrovaryHttpServer service;
-    if (!service.Start()) {
-      state.SkipWithError("the service did not start");
-      return;
-    }
+    if (!StartBenchService(state, service)) return;
     const uint16_t port = service.GetPort();
     std::vector<double> answers;
     int answered = 0;
