@@ -1,6 +1,7 @@
 // The server list pull, one collaborator of a conversation: pages of the list command asked one
 // after another in each direction, each record applied to the profile's store, until enough ids
-// were collected for the window's query or the server said the list ended; then the profile's
+// were collected for the window's query, the server said the list ended, or a page brought
+// nothing new (a failure: such a server would be asked without end); then the profile's
 // update-list hook. The start times live where the profile keeps them. A keyword pull has its
 // page's items filtered on the logic loop through the owner's hop (PostFilter), which comes back
 // with OnBatchStored. The personal logic base holds one pull; the group network one per group.
