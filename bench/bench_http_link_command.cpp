@@ -1,7 +1,7 @@
 // Requests per second of the local service against a bare libuv + http-parser server with the
-// same connection policy (HTTP/1.1 kept between requests up to 100 a connection, at most 64
-// connections, the rest waiting in the backlog, a connection closed after its reply when one
-// waits), both on 127.0.0.1 in the same run, driven by the same clients: 1, 16 and 128 at once,
+// same connection policy (HTTP/1.1 kept between requests up to 100 a connection, at most as many
+// connections as the service serves at once, the rest waiting in the backlog, a connection closed
+// after its reply when one waits), both on 127.0.0.1 in the same run, driven by the same clients: 1, 16 and 128 at once,
 // each with its connection kept or a new one a request, for a short reply (the preflight of the
 // plug-in's origin; the bare server answers 204) and for the link command (parsed, read into a
 // link item, answered, posted to the UI loop, which the benchmark's own thread runs meanwhile,
@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "bench/BenchHttpClient.h"
+#include "bench/BenchService.h"
 #include "client/basalt/KWJson.h"
-#include "client/basalt/KWStringTable.h"
 #include "integration/HttpCollectHandler.h"
 #include "core/async/KWLoops.h"
 #include "integration/TrovaryHttpServer.h"
@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr size_t kMaxConnections = 64;
+const size_t kMaxConnections = CTrovaryHttpServer::ConnectionCap();
 constexpr size_t kMaxRequestsPerConnection = 100;
 
 std::string LinkBody() {
@@ -210,13 +210,9 @@ void BM_Bare(benchmark::State& state) {
 void BM_Service(benchmark::State& state) {
   KWTestClient client;
   {
-    KWStringTable::Set(u"URL_Trovary_PluginHost", u"collector.test:8080");
     RecordingTrovaryMgr mgr;
     CTrovaryHttpServer service;
-    if (!service.Start()) {
-      state.SkipWithError("the service did not start");
-      return;
-    }
+    if (!StartBenchService(state, service)) return;
     // The UI loop takes the links as the client's would, looking for them in between the way
     // the bare server's waiter does, so that both figures leave out how a sleeping thread is
     // woken; the recorder's calls are dropped as they come.

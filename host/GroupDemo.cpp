@@ -185,7 +185,7 @@ bool PrintGroup(IGroupCollectionMgr* manager, CGroupListener* listener, const De
     item->GetData("Summary", &summary);
     const CKWStringW title = summary ? summary->GetString("strTitle") : item->GetString("strTitle");
     printf("  %u  %-14s  %-6s  status %u  %s\n", lid, item->GetString("uuidId").ToUtf8().c_str(),
-           HostTypeName(item->GetDWord("dwItemType")), StatusOf(item), title.ToUtf8().c_str());
+           HostTypeName(item->GetDWord("dwItemType")), StatusOf(item), OneLine(title).c_str());
   }
   return true;
 }

@@ -1,9 +1,11 @@
 // What the host's own objects share: a counted object of one interface, as every object handed
-// to the platform core is, and the names of the content types it prints.
+// to the platform core is, the names of the content types it prints and the form of its rows.
 #pragma once
 
 #include <atomic>
+#include <string>
 
+#include "client/basalt/KWString.h"
 #include "client/com/KWUnknown.h"
 
 template <class Base>
@@ -33,4 +35,12 @@ inline const char* HostTypeName(DWORD type) {
   static const char* const kNames[] = {"unknown", "text", "link", "picture", "file",
                                        "note", "voice", "hq voice", "location"};
   return type < sizeof(kNames) / sizeof(kNames[0]) ? kNames[type] : "?";
+}
+
+// A text as one printed row: a title of several lines would put its lines before the table.
+inline std::string OneLine(const CKWStringW& text) {
+  std::string line = text.ToUtf8();
+  for (char& c : line)
+    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+  return line;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,9 @@
 #include "client/basalt/KWTimer.h"
 #include "client/granite/KWContact.h"
 #include "client/relay/Relay.h"
-#include "public/ITrovaryEvents.h"
 #include "public/ITrovaryFileEvents.h"
 #include "testing/demo/DemoChatFile.h"
-#include "host/HostObject.h"
+#include "host/HostEvents.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ class CFunctionTask final : public Relay::Task {
 };
 
 // Hears the end of the pull and ends the wait of the main loop.
-class CPullListener final : public CHostObject<ITrovaryEvents> {
+class CPullListener final : public CHostTrovaryEvents {
  public:
   explicit CPullListener(Relay::ThreadMessageLoop& loop) : loop_(loop) {}
 
@@ -53,41 +53,15 @@ class CPullListener final : public CHostObject<ITrovaryEvents> {
     return S_OK;
   }
 
-  HRESULT UpdateCollectionImages(DWORD, IKWArray*) override { return S_OK; }
-  HRESULT UploadFinish(DWORD) override { return S_OK; }
-  HRESULT CollectLocation(IKWData*) override { return S_OK; }
-  HRESULT NoDraftsTaskWhenCloseWnd() override { return S_OK; }
-  HRESULT OpenTrovaryWnd() override { return S_OK; }
-  HRESULT CloseTrovaryWnd() override { return S_OK; }
-  HRESULT DestroyTrovaryWnd() override { return S_OK; }
-  HRESULT CollectLink(IKWData*) override { return S_OK; }
-  HRESULT CollectPath(IKWData*) override { return S_OK; }
-  HRESULT CollectText(IKWData*) override { return S_OK; }
-  HRESULT CollectFrameImages(IKWData*) override { return S_OK; }
-  HRESULT ReservedEvent(DWORD) override { return S_OK; }
-  HRESULT QueryServerConfig(DWORD*, DWORD*, BSTR*) override { return S_OK; }
-  HRESULT IncClickedCount(DWORD) override { return S_OK; }
-  HRESULT IncShowedCount(DWORD) override { return S_OK; }
-  HRESULT OnUITaskQueEvent(int, IKWData*) override { return S_OK; }
-  HRESULT OnLoadDataEvent(int, IKWData*) override { return S_OK; }
-  HRESULT OnDelCollectionResultEvent(int, IKWData*) override { return S_OK; }
-  HRESULT OnRefleshFolder(DWORD) override { return S_OK; }
-  HRESULT OnRefleshFoldersInfo(int, IKWArray*) override { return S_OK; }
-  HRESULT OnAddFolder(int, IKWData*) override { return S_OK; }
-  HRESULT OnModifyFolder(int, IKWData*) override { return S_OK; }
-  HRESULT OnDelFolder(int, IKWData*) override { return S_OK; }
-  HRESULT OnMoveToFolder(int, IKWData*) override { return S_OK; }
-  HRESULT OnMovements(IKWArray*) override { return S_OK; }
-  HRESULT SelectCollectionCategory(DWORD) override { return S_OK; }
-
  private:
   Relay::ThreadMessageLoop& loop_;
 };
 
-// The wait's bound (timer 1) and, when given, the check of its end (timer 2, every 200 ms).
+// The wait's bound (timer 1) and, when asked for, a look at its end every so often (timer 2) for
+// an end that no task of the loop brings (a signal).
 class CWaitTimers final : public CHostObject<IKWTimerCallback> {
  public:
-  CWaitTimers(Relay::ThreadMessageLoop& loop, std::function<bool()> done) : loop_(loop), done_(std::move(done)) {}
+  CWaitTimers(Relay::ThreadMessageLoop& loop, const std::function<bool()>& done) : loop_(loop), done_(done) {}
   bool timedOut = false;
   HRESULT OnTimer(DWORD id) override {
     if (id == 1) {
@@ -103,25 +77,52 @@ class CWaitTimers final : public CHostObject<IKWTimerCallback> {
 
  private:
   Relay::ThreadMessageLoop& loop_;
+  const std::function<bool()>& done_;
+};
+
+// The UI loop as the module sees it: every task posted to it (the module's replies, timers and
+// posted work, each a notice that something may have changed) is followed by a look at the
+// wait's end, so the wait ends with the task that brings it.
+class CCheckedLoop final : public Relay::MessageLoop {
+ public:
+  CCheckedLoop(Relay::ThreadMessageLoop& loop, std::function<bool()> done) : loop_(loop), done_(std::move(done)) {}
+  bool PostTask(Relay::Task* task) override { return loop_.PostTask(new CCheckedTask(*this, task)); }
+  bool IsCurrentThread() const override { return loop_.IsCurrentThread(); }
+  const std::function<bool()>& Done() const { return done_; }
+
+ private:
+  class CCheckedTask final : public Relay::Task {
+   public:
+    CCheckedTask(CCheckedLoop& owner, Relay::Task* task) : owner_(owner), task_(task) {}
+    ~CCheckedTask() override { delete task_; }
+    void Run() override {
+      task_->Run();
+      if (owner_.done_ && owner_.done_()) owner_.loop_.Quit();
+    }
+    void Clear() override { task_->Clear(); }
+
+   private:
+    CCheckedLoop& owner_;
+    Relay::Task* task_;
+  };
+
+  Relay::ThreadMessageLoop& loop_;
   std::function<bool()> done_;
 };
 
-
 }  // namespace
 
-// The host thread becomes the UI thread for one piece of work: the client's loops are installed,
-// `start` runs as the first task and the main loop runs until it is quit (by the work's end, by
-// `done` answering true, or by the bound). False when the bound ran out.
 bool RunOnUiThread(const std::function<void(Relay::ThreadMessageLoop&)>& start, std::function<bool()> done,
-                   DWORD boundMs) {
+                   DWORD boundMs, DWORD pollMs) {
   Relay::ThreadMessageLoop mainLoop;
   Relay::ThreadMessageLoop logicLoop;
+  CCheckedLoop checked(mainLoop, std::move(done));
   logicLoop.Start();
-  Util::Misc::SetAsyncMsgLoops(&mainLoop, &logicLoop);
-  CKWComPtr<CWaitTimers> timers(new CWaitTimers(mainLoop, std::move(done)));
+  Util::Misc::SetAsyncMsgLoops(&checked, &logicLoop);
+  CKWComPtr<CWaitTimers> timers(new CWaitTimers(mainLoop, checked.Done()));
   if (boundMs) KWTimer::SetTimeout(boundMs, timers, 1);
-  KWTimer::SetInterval(200, timers, 2);
-  mainLoop.PostTask(new CFunctionTask([&start, &mainLoop] { start(mainLoop); }));
+  if (pollMs) KWTimer::SetInterval(pollMs, timers, 2);
+  checked.PostTask(new CFunctionTask([&start, &mainLoop] { start(mainLoop); }));
   mainLoop.RunOnCurrentThread();
   KWTimer::EraseTimerCallback(timers, 1);
   KWTimer::EraseTimerCallback(timers, 2);
@@ -164,19 +165,28 @@ DWORD StatusOf(IKWData* item) {
   return item && SUCCEEDED(item->GetData("Status", &status)) && status ? status->GetDWord("dwStatus") : 0;
 }
 
-// The newest cached item of the type with a local id above `after`, or null.
-CKWComPtr<IKWData> NewItemOfType(ITrovaryMgr* manager, DWORD type, DWORD after) {
-  CKWComPtr<IKWArray> items;
-  CKWComPtr<IKWData> found;
-  if (FAILED(manager->GetAllItems(&items)) || !items) return found;
-  for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
-    CKWComPtr<IKWData> item;
-    if (FAILED(items->GetData(i, &item)) || !item || item->GetDWord("dwItemType") != type) continue;
-    const DWORD lid = item->GetDWord("dwId");
-    if (lid > after && (!found || lid > found->GetDWord("dwId"))) found = item;
+// The items the store adds from a point on, found without listing the store each time: local
+// ids only grow, so the ids past the last one seen are looked up, a few ahead, since an item
+// added and deleted meanwhile leaves its id unused.
+class CNewItems {
+ public:
+  CNewItems(ITrovaryMgr* manager, DWORD after) : mgr_(manager), next_(after + 1) {}
+  // Hands each item added since the last call to `seen`, oldest first.
+  void ForEachNew(const std::function<void(IKWData*)>& seen) {
+    for (DWORD ahead = 0; ahead < kIdsAhead; ++ahead) {
+      CKWComPtr<IKWData> item;
+      if (FAILED(mgr_->GetItem(next_ + ahead, &item)) || !item) continue;
+      next_ += ahead + 1;
+      ahead = static_cast<DWORD>(-1);
+      seen(item);
+    }
   }
-  return found;
-}
+
+ private:
+  static constexpr DWORD kIdsAhead = 16;
+  CKWComPtr<ITrovaryMgr> mgr_;
+  DWORD next_;
+};
 
 DWORD HighestLocalId(ITrovaryMgr* manager) {
   CKWComPtr<IKWArray> items;
@@ -190,14 +200,14 @@ DWORD HighestLocalId(ITrovaryMgr* manager) {
 }
 
 // The store's own guide note: the one note that was never sent.
+bool IsGuideNote(IKWData* item) { return item->GetDWord("dwItemType") == 5 && item->GetString("uuidId").IsEmpty(); }
+
 CKWComPtr<IKWData> GuideNote(ITrovaryMgr* manager) {
   CKWComPtr<IKWArray> items;
   if (FAILED(manager->GetAllItems(&items)) || !items) return nullptr;
   for (size_t i = 0, n = items->GetCount(); i < n; ++i) {
     CKWComPtr<IKWData> item;
-    if (SUCCEEDED(items->GetData(i, &item)) && item && item->GetDWord("dwItemType") == 5 &&
-        item->GetString("uuidId").IsEmpty())
-      return item;
+    if (SUCCEEDED(items->GetData(i, &item)) && item && IsGuideNote(item)) return item;
   }
   return nullptr;
 }
@@ -237,7 +247,20 @@ bool StoreFileMissing() {
 bool WaitForGuideNote(ITrovaryMgr* manager) {
   CKWComPtr<ITrovaryMgr> mgr(manager);
   CKWComPtr<IKWData> guide;
-  RunOnUiThread([](Relay::ThreadMessageLoop&) {}, [&] { return (guide = GuideNote(mgr)) != nullptr; });
+  std::unique_ptr<CNewItems> added;
+  // The store is listed once; then only the items it adds are looked at, as its tasks run.
+  RunOnUiThread(
+      [&](Relay::ThreadMessageLoop&) {
+        guide = GuideNote(mgr);
+        if (!guide) added = std::make_unique<CNewItems>(mgr, HighestLocalId(mgr));
+      },
+      [&] {
+        if (!guide && added)
+          added->ForEachNew([&](IKWData* item) {
+            if (IsGuideNote(item)) guide = item;
+          });
+        return guide != nullptr;
+      });
   if (!guide) {
     printf("new store: its guide note did not come\n");
     return false;
@@ -261,21 +284,31 @@ bool CollectAndWait(ITrovaryMgr* manager, DWORD type, const std::function<bool()
                     DWORD* lid) {
   CKWComPtr<ITrovaryMgr> mgr(manager);
   CKWComPtr<IKWData> item;
-  DWORD before = 0;
+  DWORD found = 0;
+  std::unique_ptr<CNewItems> added;
   bool handed = true;
+  // The newest item of the type added since the start.
+  auto lookAtNew = [&] {
+    if (added)
+      added->ForEachNew([&](IKWData* fresh) {
+        if (fresh->GetDWord("dwItemType") == type) found = fresh->GetDWord("dwId");
+      });
+    item = nullptr;
+    if (found) mgr->GetItem(found, &item);
+  };
   const bool ended = RunOnUiThread(
       [&](Relay::ThreadMessageLoop& loop) {
-        before = HighestLocalId(mgr);
+        added = std::make_unique<CNewItems>(mgr, HighestLocalId(mgr));
         handed = collect();
         if (!handed) loop.Quit();
       },
       [&] {
         // Sending (1) ends on the server (3) or failed (4, 8, 9).
-        item = NewItemOfType(mgr, type, before);
+        lookAtNew();
         const DWORD status = StatusOf(item);
         return status != 0 && status != 1;
       });
-  item = NewItemOfType(mgr, type, before);
+  lookAtNew();
   if (!handed) {
     printf("collect %s: not handed over\n", what.c_str());
     return false;
@@ -499,7 +532,7 @@ void PrintStoredItems(ITrovaryMgr* manager) {
       snprintf(head, sizeof(head), "  %6u  %-14s  %-8s  status %u  ", item->GetDWord("dwId"),
                item->GetString("uuidId").ToUtf8().c_str(), HostTypeName(item->GetDWord("dwItemType")),
                status ? status->GetDWord("dwStatus") : 0);
-      rows.push_back(head + text.ToUtf8());
+      rows.push_back(head + OneLine(text));
     }
     page.Release();
     hr = manager->LoadMoreSync(&page);

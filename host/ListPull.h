@@ -14,9 +14,11 @@ inline constexpr DWORD kUiWorkBoundMs = 60000;
 
 // The host thread becomes the UI thread for one piece of work: the client's loops are installed,
 // `start` runs as the first task and the main loop runs until it is quit (by the work's end, by
-// `done` answering true, or by the bound; 0: no bound). False when the bound ran out.
+// `done` answering true, or by the bound; 0: no bound). `done` is asked after every task of the
+// main loop, since the module's notices all come as its tasks; an end that no task brings (a
+// signal) is looked for every `pollMs` (0: never). False when the bound ran out.
 bool RunOnUiThread(const std::function<void(Relay::ThreadMessageLoop&)>& start, std::function<bool()> done,
-                   DWORD boundMs = kUiWorkBoundMs);
+                   DWORD boundMs = kUiWorkBoundMs, DWORD pollMs = 0);
 
 // Pulls the server's list into the store (newer items when the store has seen some, else the
 // newest page) and waits for the end; false when it failed or did not end within the bound.

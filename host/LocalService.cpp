@@ -15,6 +15,8 @@ constexpr char16_t kCollectorHostKey[] = u"URL_Trovary_PluginHost";
 constexpr long kRequestTimeoutMs = 10000;
 
 volatile std::sig_atomic_t g_interrupted = 0;
+// A signal brings no task to the UI loop: the run looks for it this often.
+constexpr DWORD kSignalPollMs = 200;
 
 void OnSignal(int) { g_interrupted = 1; }
 
@@ -101,7 +103,7 @@ bool RunLocalService(ITrovaryMgr* manager) {
         printf("local service: running until interrupted (Ctrl-C)\n");
         fflush(stdout);
       },
-      [] { return g_interrupted != 0; }, 0);
+      [] { return g_interrupted != 0; }, 0, kSignalPollMs);
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
   if (started) printf("local service: interrupted, stopping\n");

@@ -7,7 +7,7 @@
 #include "client/pw/IPWWidgets.h"
 #include "client/pw/IPWWindow.h"
 #include "client/pw/PWFramework.h"
-#include "host/HostObject.h"
+#include "host/HostEvents.h"
 #include "host/ListPull.h"
 #include "public/IKWCollectionItem.h"
 
@@ -83,7 +83,7 @@ void CollectRows(IPWFrame* frame, std::vector<std::string>& rows) {
     row->GetItemType(&type);
     char head[64];
     snprintf(head, sizeof(head), "  %-8s  ", HostTypeName(type));
-    rows.push_back(head + CKWStringW(ShownText(child)).ToUtf8() + " | " + StatusShown(child));
+    rows.push_back(head + OneLine(CKWStringW(ShownText(child))) + " | " + StatusShown(child));
   }
 }
 
@@ -110,31 +110,38 @@ std::vector<std::string> RowsOf(IPWElement* list) {
   return rows;
 }
 
+// Hears the store's pages for the window: its list holds their rows once such a task is done.
+class CPageListener final : public CHostTrovaryEvents {
+ public:
+  size_t loads = 0;
+  HRESULT OnLoadDataEvent(int, IKWData*) override {
+    ++loads;
+    return S_OK;
+  }
+};
+
 }  // namespace
 
-bool PrintWindowRows(ITrovaryMgr* manager) {
+bool PrintWindowRows(IKWCore* core, ITrovaryMgr* manager) {
   CKWComPtr<ITrovaryMgr> mgr(manager);
   CKWComPtr<IPWWindow> window;
+  CKWComPtr<CPageListener> pages(new CPageListener);
   std::vector<std::string> rows;
   std::string profile;
-  size_t lastCount = static_cast<size_t>(-1);
-  int polls = 0;
+  core->RegisterExtension(KW_IID(ITrovaryEvents), GUID_NULL, 0, static_cast<ITrovaryEvents*>(pages.get()));
   const bool settled = RunOnUiThread([&](Relay::ThreadMessageLoop&) { mgr->ShowMainWnd(); },
                                      [&] {
+                                       // The window asks the store for its first page when it opens.
+                                       if (pages->loads == 0) return false;
                                        CKWComPtr<IPWElement> list = FindListOfOpenWindow(window);
                                        if (!list) return false;
                                        rows = RowsOf(list);
-                                       // Done once the list kept its rows over two polls; an empty
-                                       // list is given a few more for the store's first page.
-                                       const bool stable = ++polls > 2 && rows.size() == lastCount &&
-                                                           (!rows.empty() || polls > 10);
-                                       lastCount = rows.size();
-                                       if (!stable) return false;
                                        profile = ProfileOf(window);
                                        window->Close(0);
                                        window.As<IPWFrame>()->Destroy();
                                        return true;
                                      });
+  core->UnregisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(pages.get()));
   if (!settled || !window) {
     printf("collection window: did not open\n");
     return false;

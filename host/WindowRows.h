@@ -3,7 +3,10 @@
 // window is closed.
 #pragma once
 
+#include "client/basalt/KWCore.h"
 #include "public/ITrovaryMgr.h"
 
-// False when the window did not open or its list did not settle within the bound.
-bool PrintWindowRows(ITrovaryMgr* manager);
+// The rows are read once the window's first page from the store is in (the module's load event,
+// heard through `core`). False when the window did not open or its page did not come within the
+// bound.
+bool PrintWindowRows(IKWCore* core, ITrovaryMgr* manager);

@@ -228,15 +228,13 @@ bool SameRegistrations(const std::vector<KWClassRegistration>& a, const std::vec
   return true;
 }
 
+// A count, not a list: a newcomer reads how many, and which ones failed where it matters.
 void PrintClasses(const char* title, const std::vector<KWClassRegistration>& classes) {
   if (classes.empty()) {
     printf("%s: no classes registered\n", title);
     return;
   }
   printf("%s: %zu\n", title, classes.size());
-  for (const KWClassRegistration& c : classes)
-    printf("  %s  %s  %s  \"%s\"\n", KWGuidToStringA(c.clsid).c_str(), c.progId.c_str(),
-           c.versionIndependentProgId.c_str(), c.description.c_str());
 }
 
 std::string RealPath(const std::string& path) {
@@ -278,15 +276,19 @@ bool RegisterTwice(CModuleLibrary& module) {
 bool GetClassObjects(CModuleLibrary& module, const std::string& modulePath) {
   const std::vector<KWClassRegistration> classes = ModuleClasses(modulePath);
   if (classes.empty()) printf("DllGetClassObject: the module registered no class to ask for\n");
-  bool ok = true;
+  size_t failed = 0;
   for (const KWClassRegistration& c : classes) {
     CKWComPtr<IClassFactory> factory;
     HRESULT hr = module.getClassObject(c.clsid, KW_IID(IClassFactory), reinterpret_cast<void**>(&factory));
+    if (SUCCEEDED(hr) && factory) continue;
     printf("DllGetClassObject %s: %s\n", c.progId.c_str(), HrText(hr).c_str());
-    if (FAILED(hr) || !factory) ok = false;
+    ++failed;
   }
-  if (!ok) Fail("a registered class has no class object");
-  return ok;
+  if (!classes.empty())
+    printf("DllGetClassObject: %zu of %zu registered classes give their class object\n", classes.size() - failed,
+           classes.size());
+  if (failed) Fail("a registered class has no class object");
+  return failed == 0;
 }
 
 bool Unregister(CModuleLibrary& module, const std::string& modulePath) {
@@ -375,7 +377,7 @@ bool RunCollection(CHostClient& client, CModuleLibrary& module, const std::strin
       PrintDraftsService(client.Core());
       ok = !pull || PullServerList(client.Core(), session.Manager());
       if (ok && pull && newStore) ok = WaitForGuideNote(session.Manager());
-      if (ok && pull) ok = PrintWindowRows(session.Manager());
+      if (ok && pull) ok = PrintWindowRows(client.Core(), session.Manager());
       if (ok && pull && !options.serverBase.empty()) ok = AskClientKeyAsPages(client.Core(), options.serverBase);
       if (ok && !options.collectLink.empty()) ok = CollectLink(session.Manager(), options.collectLink);
       if (ok && options.collectVoice) ok = CollectVoiceClip(session.Manager(), options.dataFolder);

@@ -31,6 +31,15 @@ inline constexpr DWORD kIdleTimerId = 1;
 inline constexpr DWORD kIdleCheckIntervalMs = 600000;
 inline constexpr uint32_t kIdleLimitSec = 600;
 
+// Connections served at once: well above what plug-ins use, since one waiting for its head costs
+// little; at the cap the one waiting longest without a whole head makes room. Never more than
+// this share of the process's open files (the client needs its own).
+inline constexpr size_t kMaxConnections = 512;
+inline constexpr size_t kOpenFilesShare = 2;  // at most 1/kOpenFilesShare of the limit
+inline constexpr size_t kMinConnections = 16;
+// A request's head arrives within this from its connection's start.
+inline constexpr uint64_t kHeadTimeoutMs = 5000;
+
 // Links and pages handed to the UI thread and not yet taken; past it a command answers kRetBusy.
 inline constexpr size_t kMaxQueuedItems = 256;
 

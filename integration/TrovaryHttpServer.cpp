@@ -1,5 +1,9 @@
 #include "integration/TrovaryHttpServer.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
+
 #include "client/basalt/KWClock.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWModuleObjects.h"
@@ -86,6 +90,10 @@ bool CTrovaryHttpServer::Start() {
   http_server* instance = http_server_init(kLoopbackAddress, HttpService::kFirstPort, HttpService::kLastPort,
                                            HttpService::kListenBacklog, &port);
   if (!instance) return false;
+  http_server_options options;
+  options.max_connections = ConnectionCap();
+  options.head_timeout_ms = HttpService::kHeadTimeoutMs;
+  http_server_set_options(instance, options);
   http_server_set_user(instance, this);
   m_server = instance;
   if (uv_thread_create(&m_thread, &CTrovaryHttpServer::ServerProc, instance) != 0) {
@@ -110,6 +118,13 @@ void CTrovaryHttpServer::Stop() {
     m_server = nullptr;
   }
   if (m_idleTimer) KWTimer::EraseTimerCallback(m_idleTimer.get(), HttpService::kIdleTimerId);
+}
+
+size_t CTrovaryHttpServer::ConnectionCap() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return HttpService::kMaxConnections;
+  const size_t share = static_cast<size_t>(files.rlim_cur) / HttpService::kOpenFilesShare;
+  return std::clamp(share, HttpService::kMinConnections, HttpService::kMaxConnections);
 }
 
 bool CTrovaryHttpServer::IsRunning() {

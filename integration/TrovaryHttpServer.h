@@ -60,6 +60,8 @@ class CTrovaryHttpServer {
   bool IsRunning();
   // What the running library instance has done (all zero when none runs).
   http_server_stats GetStats();
+  // The connections a started instance serves at once, under the process's open-file limit.
+  static size_t ConnectionCap();
 
   // Server thread.
   int OnRequest(http_server* server, http_request* request);

@@ -23,8 +23,9 @@ constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 constexpr uint64_t kMaxDrainBytes = 1 << 20;
 // Bytes of a next request kept while the current one waits for its reply; reading pauses past it.
 constexpr size_t kMaxPendingBytes = 64 * 1024;
-// A connection with no request under way is not dropped for a newcomer before this.
-constexpr uint64_t kNewConnectionGraceMs = 1000;
+// A connection still without a whole head is not dropped for a newcomer before this: under load
+// its bytes may be on their way. Short beside the head limit, so a newcomer waits little.
+constexpr uint64_t kNewConnectionGraceMs = 250;
 
 bool EqualsNoCase(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
@@ -345,7 +346,12 @@ bool AddHeaderBytes(Connection* c, size_t n) {
 
 int OnMessageBegin(http_parser* p) {
   Connection* c = ConnOf(p);
-  if (c->phase == Phase::Idle) Enter(c, Phase::Head);
+  if (c->phase != Phase::Idle) return 0;
+  // A new connection's head limit counts from its start: a first byte late buys no more time.
+  if (c->served == 0)
+    c->phase = Phase::Head;
+  else
+    Enter(c, Phase::Head);
   return 0;
 }
 
@@ -517,15 +523,16 @@ void StartReading(Connection* c) {
   uv_read_start(reinterpret_cast<uv_stream_t*>(&c->tcp), OnAlloc, OnRead);
 }
 
-// At the cap, the connection idle longest makes room; false when every one has a request under way.
-// An idle one gets a moment first: under load its next bytes are on their way.
-bool DropLongestIdle(http_server* s) {
+// At the cap, the connection that has waited longest without a whole head (none yet, or one
+// still arriving) makes room; false when every one has a request under way or has only just
+// begun. Idle and slow peers so never keep a newcomer in the backlog for long.
+bool DropLongestWaiting(http_server* s) {
   const uint64_t now = Now();
   const uint64_t grace = std::min<uint64_t>(kNewConnectionGraceMs, s->options.head_timeout_ms);
   Connection* oldest = nullptr;
   for (Connection* c : s->connections) {
-    // A kept connection's next request may be on its way too.
-    if (c->phase != Phase::Idle || c->write_pending || now < c->since + grace) continue;
+    const bool waiting = c->phase == Phase::Idle || c->phase == Phase::Head;
+    if (!waiting || c->write_pending || now < c->since + grace) continue;
     if (!oldest || c->since < oldest->since) oldest = c;
   }
   if (!oldest) return false;
@@ -560,7 +567,7 @@ void OnConnection(uv_stream_t* listener, int status) {
   auto* s = static_cast<http_server*>(listener->data);
   if (status < 0 || s->closed) return;
   // Left unaccepted, the connection waits in the backlog and libuv accepts no other meanwhile.
-  if (s->active >= s->options.max_connections && !DropLongestIdle(s)) {
+  if (s->active >= s->options.max_connections && !DropLongestWaiting(s)) {
     s->accept_paused = true;
     return;
   }
@@ -604,8 +611,8 @@ void OnSweep(uv_timer_t* t) {
   std::vector<Connection*> open(s->connections.begin(), s->connections.end());
   for (Connection* c : open)
     if (s->connections.count(c)) CheckLimits(c, now);
-  // A connection kept open gives way to one waiting in the backlog.
-  if (s->accept_paused) DropLongestIdle(s);
+  // A connection without a whole head gives way to one waiting in the backlog.
+  if (s->accept_paused) DropLongestWaiting(s);
 }
 
 void CloseAll(http_server* s) {

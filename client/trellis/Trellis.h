@@ -10,8 +10,9 @@
 // a connection); a request asking for close, an HTTP/1.0 one, or any reply of status 400 and up
 // ends its connection. Every limit is read on the client's clock (KWClock::TickCount64), so a
 // test moves them with the virtual clock: a request's head must arrive within a deadline, its
-// body at a minimum pace. At the connection cap new connections wait in the listen backlog; the
-// connection idle longest (no request under way) makes room for one of them.
+// body at a minimum pace (a new connection's head deadline counts from its accept). At the
+// connection cap a new connection waits in the listen backlog only until the connection that has
+// waited longest without a whole head (after a moment's grace) is closed to make room for it.
 //
 // The library answers on its own when the module does not: 400 for a request that a callback
 // refused (or left without a reply), 408 for a head or body too slow, 413 for a body over the

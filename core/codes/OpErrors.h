@@ -19,6 +19,7 @@ inline constexpr DWORD kOpErrPictureMissing = 500002;    // the local file of a 
 inline constexpr DWORD kOpErrItemChanged = 500003;       // the item left or changed while uploading
 inline constexpr DWORD kOpErrStorageFull = 500004;       // fast upload refused: server storage full
 inline constexpr DWORD kOpErrNotAllAccepted = 500005;    // return code 0 but not every entry taken
+inline constexpr DWORD kOpErrListStalled = 500006;       // a list page, not the last, brought nothing new
 
 // Failure codes of a picture upload below the module's own codes.
 inline constexpr DWORD kPicUploadRefused = 1;         // the server refused the upload

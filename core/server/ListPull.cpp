@@ -77,6 +77,7 @@ void ListPullState::Reset(BOOL bAsc) {
   bRunning = 0;
   pRequest = nullptr;
   dwEndMark = 0;
+  bStalled = FALSE;
   arrResults = nullptr;
 }
 
@@ -113,7 +114,7 @@ void ListPullState::AddMatchingItems(const ICollectStore& store, IKWArray* cids)
 
 BOOL ListPullState::NeedMore() const {
   const size_t collected = arrResults ? arrResults->GetCount() : 0;
-  return dwEndMark == 0 && collected < dwWantedCount;
+  return dwEndMark == 0 && !bStalled && collected < dwWantedCount;
 }
 
 void ListPullState::ForgetResult(DWORD lid) {
@@ -172,6 +173,7 @@ HRESULT CKWListPull::Start(DWORD bAsc, DWORD dwWantedCount, DWORD dwFolderId, DW
   state.u64StartTime = asc ? ascStart : descStart;
   state.pRequest = nullptr;
   state.dwEndMark = 0;
+  state.bStalled = FALSE;
   state.arrResults = nullptr;
   TROVARY_LOG(kLogProgress, u"%s拉列表启动时间为:%I64d", DirectionText(asc), state.u64StartTime);
 
@@ -230,13 +232,13 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
     return;
   }
   state.dwEndMark = page->GetDWord(kResult, 0xFFFFFFFFu);
-  ReportResult(state.IsOk() ? kReportOk : kReportServerFailure);
 
   const size_t count = records->GetCount();
   TROVARY_LOG(kLogProgress, u"列表%s拉取成功 总共 = %u条,拉取采用的时间为=%I64d", DirectionText(asc), static_cast<DWORD>(count),
               state.u64StartTime);
   CKWComPtr<IKWArray> batch;
   Util::Data::CreateKWArray(&batch);
+  const UINT64 startBefore = state.u64StartTime;
   UINT64 batchMin = ~UINT64(0);
   UINT64 batchMax = 0;
   // Start times move only on a page the server accepted, and never past a day ahead of the
@@ -273,6 +275,15 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
     ApplyRecord(record, batch);
   }
   store.EndWriteBatch();
+  // Only a page that says more follows can stall; the end of the list, or a refusal, ends anyway.
+  state.bStalled = state.dwEndMark == 0 && (!batch || batch->GetCount() == 0) && state.u64StartTime == startBefore;
+  ReportResult(state.IsOk() && !state.bStalled ? kReportOk : kReportServerFailure);
+  if (state.bStalled) {
+    TROVARY_LOG(kLogDetail, u"CKWCollectLogicBase::OnListReply!page brought nothing new, %s pull ends[time=%I64d]",
+                DirectionText(asc), state.u64StartTime);
+    m_net.Profile().ReportOpError(m_net.Profile().Command(CollectCommand::List).opType, kErrTypeServer,
+                                  kOpErrListStalled, CKWStringW());
+  }
 
   UINT64 storedAsc = 0;
   UINT64 storedDesc = ~UINT64(0);
@@ -378,6 +389,12 @@ void CKWListPull::Continue(BOOL bAsc) {
       return;
     }
     ReportNotSent();
+    state.bRunning = 0;
+    RaiseUpdateListEvent(2, bAsc);
+    return;
+  }
+  // A stalled pull ends as a failed page does: its start time stays where the stored one is.
+  if (state.bStalled) {
     state.bRunning = 0;
     RaiseUpdateListEvent(2, bAsc);
     return;

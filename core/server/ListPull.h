@@ -1,6 +1,7 @@
 // The server list pull, one collaborator of a conversation: pages of the list command asked one
 // after another in each direction, each record applied to the profile's store, until enough ids
-// were collected for the window's query or the server said the list ended; then the profile's
+// were collected for the window's query, the server said the list ended, or a page brought
+// nothing new (a failure: such a server would be asked without end); then the profile's
 // update-list hook. The start times live where the profile keeps them. A keyword pull has its
 // page's items filtered on the logic loop through the owner's hop (PostFilter), which comes back
 // with OnBatchStored. The personal logic base holds one pull; the group network one per group.
@@ -27,6 +28,9 @@ struct ListPullState {
   DWORD bRunning = 0;
   CKWHttpDownload* pRequest = nullptr;  // the page in flight
   DWORD dwEndMark = 0;
+  // The last page stored nothing and left the start time where it was: asked again, a server
+  // that has not said the list ended would answer the same page for ever.
+  BOOL bStalled = FALSE;
   CKWComPtr<IKWArray> arrResults;
   // The ids of arrResults, so that a long pull tests membership in constant time.
   std::unordered_set<DWORD> resultSet;
@@ -42,9 +46,9 @@ struct ListPullState {
   BOOL AddBatch(DWORD folderId, DWORD bit, const CKWStringW& keyword, IKWArray* lids);
   // Appends the local ids of the stored items of these server ids that pass the pull's filter.
   void AddMatchingItems(const ICollectStore& store, IKWArray* cids);
-  // Another page is worth asking for: the server has not said the list ended and fewer ids than
-  // wanted were collected. (A folder total would be no guide: it arrives with a reply that may
-  // come after the first page.)
+  // Another page is worth asking for: the server has not said the list ended, the last page
+  // moved the pull on, and fewer ids than wanted were collected. (A folder total would be no
+  // guide: it arrives with a reply that may come after the first page.)
   BOOL NeedMore() const;
   // Takes an item that left the store out of the results.
   void ForgetResult(DWORD lid);

@@ -96,6 +96,12 @@ uint64_t KWServerItems::OldestTime() const {
 
 KWCommandReply KWServerItems::Answer(const KWDecodedCommand& request) const { return AnswerFrom(*state_, request); }
 
+void KWServerItems::SetListMode(ListMode mode) {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  state_->mode = mode;
+  state_->repeated.clear();
+}
+
 void KWServerItems::ServeOn(KWCollectionProtocol& protocol) const {
   // The script keeps the records alive for a request still being answered.
   std::shared_ptr<State> state = state_;
@@ -128,6 +134,27 @@ KWCommandReply KWServerItems::AnswerGroupDelete(State& state, const KWDecodedCom
 }
 
 KWCommandReply KWServerItems::AnswerFrom(const State& state, const KWDecodedCommand& request) {
+  const uint32_t cmd = request.head.cmd();
+  const uint32_t groupCode = cmd == kGroupListCmd ? static_cast<uint32_t>(request.head.group_code()) : 0;
+  KWCommandReply reply = PageFrom(state, request);
+  std::lock_guard<std::mutex> lock(state.mutex);
+  if (state.mode == ListMode::kSound) return reply;
+  if (state.mode == ListMode::kSamePage) {
+    // The first answer stays the answer, whatever start time is asked for.
+    reply = state.repeated.emplace(std::make_pair(cmd, groupCode), reply).first->second;
+  } else if (cmd == kGroupListCmd) {
+    reply.body.mutable_group_getcollectionlistmsgrsp_body()->mutable_collection_list()->clear_item();
+  } else {
+    reply.body.mutable_getcollectionlistmsgrsp_body()->mutable_collection_list()->clear_item();
+  }
+  if (cmd == kGroupListCmd)
+    reply.body.mutable_group_getcollectionlistmsgrsp_body()->set_result(0);
+  else
+    reply.body.mutable_getcollectionlistmsgrsp_body()->set_result(0);
+  return reply;
+}
+
+KWCommandReply KWServerItems::PageFrom(const State& state, const KWDecodedCommand& request) {
   // The group list asks with the same fields under its own name, for the head's group.
   const bool group = request.head.cmd() == kGroupListCmd;
   const nimbra::ReqMsg_body& envelope = request.body.reqmsg_body();

@@ -12,10 +12,14 @@
 // the group list command (20100) pages through the records of the head's group_code in the same
 // way, and the group delete (20102) marks the records of the group deleted and answers 0 for each
 // (an unknown server id gets kUnknownItem).
+//
+// A faulty server that never says its list ended can be played too (SetListMode): every page
+// empty, or the first page asked again and again, each with "result" 0.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,6 +57,13 @@ class KWServerItems {
   static constexpr uint32_t kMaxPageSize = 50;
   static constexpr uint32_t kUnknownItem = 215016;
 
+  // How list pages are answered.
+  enum class ListMode {
+    kSound,       // as the collection server does
+    kEmptyPages,  // every page empty, "result" 0
+    kSamePage,    // every page of a list the one its first request got in this mode, "result" 0
+  };
+
   // Modification times start after `firstTime` and grow by `step` per change.
   explicit KWServerItems(uint64_t firstTime = 1700000000000ull, uint64_t step = 1000);
 
@@ -65,6 +76,7 @@ class KWServerItems {
   bool Change(const std::string& cid, const std::string& brief);
   // The record is deleted on the server (status 3, a new time). False for an unknown cid.
   bool Delete(const std::string& cid);
+  void SetListMode(ListMode mode);
 
   std::optional<KWServerRecord> Find(const std::string& cid) const;
   size_t Size() const;
@@ -87,7 +99,11 @@ class KWServerItems {
     std::vector<KWServerRecord> records;
     uint64_t clock = 0;
     uint64_t step = 0;
+    ListMode mode = ListMode::kSound;
+    // kSamePage: the page answered again, by list command and group code.
+    mutable std::map<std::pair<uint32_t, uint32_t>, KWCommandReply> repeated;
   };
+  static KWCommandReply PageFrom(const State& state, const KWDecodedCommand& request);
   static KWCommandReply AnswerFrom(const State& state, const KWDecodedCommand& request);
   static KWCommandReply AnswerGroupDelete(State& state, const KWDecodedCommand& request);
 

@@ -1,6 +1,6 @@
 // The small HTTP server on real sockets: its own answers (Host, head cap, refused requests, body
 // cap), streamed bodies, kept connections, the limits of slow and idle peers on the test clock,
-// and the connection cap.
+// and the connection cap with the room it makes for newcomers.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
@@ -390,6 +390,86 @@ TEST_F(TrellisServer, AtTheCapConnectionsIdleLongestMakeRoomAfterAMoment) {
   EXPECT_EQ(LoopbackHttp::ReadToEnd(idle.front()), "");
   for (int fd : idle) LoopbackHttp::Close(fd);
   LoopbackHttp::Close(asking);
+}
+
+// What the peer did: true when it closed the connection, false when nothing came in time.
+bool PeerClosed(int fd) {
+  char buf[256];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+    if (n == 0) return true;
+    if (n < 0) return false;
+  }
+}
+
+// Idle and slow peers hold no newcomer in the backlog: at the cap the connection that has waited
+// longest without a whole head goes, whether it sent nothing, part of a head, or was kept after a
+// reply, and the others stay.
+TEST_F(TrellisServer, AtTheCapTheConnectionWaitingLongestWithoutAWholeHeadMakesRoom) {
+  struct Case {
+    const char* name;
+    std::string sent;  // what the oldest connection sent
+    bool answered;     // it was a whole request, answered and kept
+  };
+  const std::string whole = Head("{host}") + "Content-Length: 1\r\n\r\nx";
+  const Case cases[] = {
+      {"nothing yet", "", false},
+      {"part of a head", "POST /x HTTP/1.1\r\nHo", false},
+      {"kept after a reply", whole, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http_server_options options;
+    options.max_connections = 2;
+    Start(Mode::Echo, options);
+    const int oldest = LoopbackHttp::OpenConnection(port_);
+    ASSERT_GE(oldest, 0);
+    const std::string sent = WithHost(c.sent);
+    if (!sent.empty()) LoopbackHttp::SendAll(oldest, sent);
+    if (c.answered) {
+      EXPECT_EQ(LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(oldest)).status, 200);
+    }
+    WaitFor([&] { return http_server_get_stats(server_).bytes_read == sent.size(); });
+    KWClock::Advance(100);
+    const int younger = LoopbackHttp::OpenConnection(port_);
+    ASSERT_GE(younger, 0);
+    WaitFor([&] { return http_server_get_stats(server_).accepted == 2; });
+    // Both are past the moment a new connection is given.
+    KWClock::Advance(1000);
+    const int newcomer = LoopbackHttp::OpenConnection(port_);
+    ASSERT_GE(newcomer, 0);
+    LoopbackHttp::SendAll(newcomer, WithHost(whole));
+    EXPECT_EQ(LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(newcomer)).status, 200);
+    EXPECT_TRUE(PeerClosed(oldest));
+    LoopbackHttp::SendAll(younger, WithHost(whole));
+    EXPECT_EQ(LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(younger)).status, 200);
+    EXPECT_EQ(http_server_get_stats(server_).accepted, 3u);
+    for (int fd : {oldest, younger, newcomer}) LoopbackHttp::Close(fd);
+    StopServer();
+    received_.body.clear();
+  }
+}
+
+// A head sent a byte a second gets its 408 at the head limit counted from the connection's
+// start: a late first byte buys no more time.
+TEST_F(TrellisServer, AHeadTrickledAByteASecondIsAnsweredAtTheLimitFromTheConnectionsStart) {
+  Start(Mode::Echo);
+  const int fd = LoopbackHttp::OpenConnection(port_);
+  ASSERT_GE(fd, 0);
+  WaitFor([&] { return http_server_get_stats(server_).accepted == 1; });
+  const std::string head = Head(Host());
+  const uint64_t limit = http_server_options{}.head_timeout_ms;
+  size_t sent = 0;
+  for (uint64_t at = 1000; at < limit; at += 1000) {
+    KWClock::Advance(1000);
+    LoopbackHttp::SendAll(fd, head.substr(sent++, 1));
+    WaitFor([&] { return http_server_get_stats(server_).bytes_read == sent; });
+  }
+  KWClock::Advance(1000);
+  const LoopbackHttpReply reply = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(fd));
+  EXPECT_EQ(reply.status, 408);
+  EXPECT_EQ(reply.Header("Connection"), "close");
+  LoopbackHttp::Close(fd);
 }
 
 TEST_F(TrellisServer, ListensOnLoopbackOnlyAndWithinItsRange) {

@@ -8,6 +8,8 @@
 
 #include "client/granite/CppSQLite3.h"
 #include "core/codes/ItemForms.h"
+#include "core/codes/OpErrors.h"
+#include "core/codes/OpTypes.h"
 #include "core/records/ItemFilterBits.h"
 #include "core/records/ItemRecord.h"
 #include "core/protocol/ServerRecordMap.h"
@@ -331,6 +333,61 @@ TEST_P(CollectProfilesTest, KeywordPullWithoutALogicLoopEndsEmpty) {
   EXPECT_TRUE(UpdateLids(0).empty());
   EXPECT_EQ(S_OK, Pull(1, 10));
   ASSERT_TRUE(WaitForUpdates(2));
+}
+
+// A server that never says its list ended, answering empty pages or the same page again, has the
+// pull end at the first page that brings nothing new: no further request, the list times where
+// the pages before left them, the pull reported failed; a pull against a sound server completes.
+TEST_P(CollectProfilesTest, PullAgainstAListThatNeverEndsStopsAtThePageThatBringsNothing) {
+  using Mode = KWServerItems::ListMode;
+  const struct {
+    const char* name;
+    Mode mode;
+    DWORD asc;
+    const char16_t* keyword;
+    size_t requests;        // the page that brings nothing is the last one asked
+    bool firstPageApplied;  // the first page brought the five records
+  } kCases[] = {
+      {"empty pages", Mode::kEmptyPages, 1, u"", 1, false},
+      {"the same page again", Mode::kSamePage, 1, u"", 2, true},
+      {"the same page again, keyword", Mode::kSamePage, 1, u"item", 2, true},
+      {"the same page again, descending", Mode::kSamePage, 0, u"", 2, true},
+  };
+  const uint32_t listCmd = Group() ? 20100u : static_cast<uint32_t>(TrovaryCmd::GetCollectionList);
+  const DWORD opType = Group() ? kOpGroupPullList : kOpPullList;
+  size_t updates = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const UINT64 start = items_.NewestTime() + 1;  // an ascending time of 0 would run descending
+    const std::vector<std::string> cids = items_.AddTexts(5, std::string(c.name) + "-", GroupCode());
+    const std::pair<UINT64, UINT64> before = {start, c.asc ? start : items_.NewestTime() + 1};
+    SetTimes(before.first, before.second);
+    items_.SetListMode(c.mode);
+    protocol_.ClearCommands();
+    const size_t opReports = OpReports().size();
+
+    ASSERT_EQ(S_OK, Pull(c.asc, 0xFFFFFFFFu, c.keyword[0] ? ItemFilter::kKeywordSearch : 0, c.keyword));
+    ASSERT_TRUE(WaitForUpdates(++updates));
+    client().RunLoopsUntilIdle();
+    EXPECT_EQ(c.requests, CommandsOf(listCmd).size());
+    EXPECT_EQ(2, UpdateKind(updates - 1));
+    const std::pair<UINT64, UINT64> moved = {items_.NewestTime(), c.asc ? before.second : items_.OldestTime()};
+    EXPECT_EQ(c.firstPageApplied ? moved : before, Times());
+    for (const std::string& cid : cids) EXPECT_EQ(c.firstPageApplied, Lid(cid) != 0) << cid;
+    const std::vector<KWOpReportRecord> reports = OpReports();
+    ASSERT_EQ(opReports + 1, reports.size());
+    ASSERT_TRUE(reports.back().decoded);
+    EXPECT_EQ(opType, reports.back().decoded->GetByte("cOpType"));
+    EXPECT_EQ(0u, reports.back().decoded->GetByte("cErrType"));
+    EXPECT_EQ(kOpErrListStalled, reports.back().decoded->GetDWord("dwErrCode"));
+
+    items_.SetListMode(Mode::kSound);
+    ASSERT_EQ(S_OK, Pull(c.asc, 0xFFFFFFFFu, c.keyword[0] ? ItemFilter::kKeywordSearch : 0, c.keyword));
+    ASSERT_TRUE(WaitForUpdates(++updates));
+    EXPECT_EQ(1, UpdateKind(updates - 1));
+    for (const std::string& cid : cids) EXPECT_NE(0u, Lid(cid)) << cid;
+    EXPECT_EQ(moved, Times());
+  }
 }
 
 // Pages read by the whole order key lose no row of equal server times across a page border, and

@@ -3,6 +3,7 @@
 // thread takes. The service answers each, keeps nothing it should not, and collects the next
 // valid link.
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <functional>
@@ -102,38 +103,51 @@ TEST_F(HttpHostileRequests, CommandsByGetDoNothingAndOptionsIsOnlyAPreflight) {
   ExpectALinkIsStillCollected();
 }
 
-TEST_F(HttpHostileRequests, AThousandIdleConnectionsLeaveRoomForALink) {
+// A thousand idle connections, past the service's cap, keep a link waiting no more than a second
+// of the clock: those waiting longest without a head give way to the ones in the backlog, the
+// service never holds more than its cap, and at the head limit every idle one is closed.
+TEST_F(HttpHostileRequests, AThousandIdleConnectionsKeepALinkWaitingNoMoreThanASecond) {
   constexpr size_t kIdle = 1000;
+  const size_t cap = CTrovaryHttpServer::ConnectionCap();
+  ASSERT_GT(cap, 64u);
+  ASSERT_LT(cap, kIdle);
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
-  if (files.rlim_cur < kIdle + 512) {
-    files.rlim_cur = std::min<rlim_t>(files.rlim_max, kIdle + 512);
+  if (files.rlim_cur < kIdle + cap + 64) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, kIdle + cap + 64);
     setrlimit(RLIMIT_NOFILE, &files);
   }
-  if (files.rlim_cur < kIdle + 512) GTEST_SKIP() << "too few file descriptors";
+  if (files.rlim_cur < kIdle + cap + 64) GTEST_SKIP() << "too few file descriptors";
   std::vector<int> idle;
   for (size_t i = 0; i < kIdle; ++i) idle.push_back(LoopbackHttp::OpenConnection(port_));
   ASSERT_EQ(std::count(idle.begin(), idle.end(), -1), 0);
+  // Just opened, none gives way yet: the rest wait in the backlog.
+  WaitFor([&] { return server_->GetStats().accepted == cap; });
   const int link = LoopbackHttp::OpenConnection(port_);
   const std::string body = LinkBody("http://after.example/");
   LoopbackHttp::SendAll(link, "POST /?cmd=20004 HTTP/1.1\r\nHost: " + Host() + "\r\nContent-Length: " +
                                   std::to_string(body.size()) + "\r\n\r\n" + body);
-  // Each second the connections idle longest give way to those waiting in the backlog; none is
-  // accepted and closed unseen, and the service never holds more than its cap.
-  for (uint64_t round = 1; round <= kIdle / 64 + 1; ++round) {
-    WaitFor([&] { return server_->GetStats().accepted == std::min<uint64_t>(kIdle + 1, 64 * round); });
-    EXPECT_LE(server_->GetStats().connections, 64u);
-    KWClock::Advance(1000);
-  }
+  KWClock::Advance(1000);
   EXPECT_EQ(LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(link)).body, R"({"ret":0})");
+  EXPECT_EQ(server_->GetStats().accepted, kIdle + 1);
+  EXPECT_LE(server_->GetStats().connections, cap);
   EXPECT_EQ(Delivered("CollectItem").size(), 1u);
+  KWClock::Advance(HttpService::kHeadTimeoutMs);
+  size_t closed = 0;
+  for (int fd : idle) {
+    char byte = 0;
+    if (::recv(fd, &byte, 1, 0) == 0) ++closed;
+    LoopbackHttp::Close(fd);
+  }
+  EXPECT_EQ(closed, kIdle);
   ExpectALinkIsStillCollected(1);
-  for (int fd : idle) LoopbackHttp::Close(fd);
   LoopbackHttp::Close(link);
 }
 
-TEST_F(HttpHostileRequests, SixtyFourOneByteASecondSendersDoNotLockALinkOut) {
-  constexpr size_t kSlow = 64;
+// Two hundred connections sending their heads a byte a second take slots of their own: a link
+// is answered at once, and each sender gets its 408 at the head limit from its start.
+TEST_F(HttpHostileRequests, TwoHundredOneByteASecondSendersLeaveALinkAnsweredAtOnce) {
+  constexpr size_t kSlow = 200;
   const std::string head = "POST /?cmd=20004 HTTP/1.1\r\n" "Host: " + Host() + "\r\n";
   std::vector<int> slow;
   for (size_t i = 0; i < kSlow; ++i) slow.push_back(LoopbackHttp::OpenConnection(port_));
@@ -145,16 +159,14 @@ TEST_F(HttpHostileRequests, SixtyFourOneByteASecondSendersDoNotLockALinkOut) {
     WaitFor([&] { return server_->GetStats().bytes_read == sent; });
   };
   oneByteEach(0);
-  // Every slot holds a request under way: the link waits in the backlog, not refused.
-  LoopbackHttpReply link;
-  std::thread poster([&] { link = Post("cmd=20004", "text/plain", LinkBody("http://patient.example/")); });
-  WaitFor([&] { return server_->GetStats().accepted == kSlow; });
-  for (size_t second = 1; second <= 5; ++second) {
+  EXPECT_EQ(Post("cmd=20004", "text/plain", LinkBody("http://patient.example/")).body, R"({"ret":0})");
+  const uint64_t afterLink = server_->GetStats().bytes_read;
+  sent = afterLink;
+  for (size_t second = 1; second < HttpService::kHeadTimeoutMs / 1000; ++second) {
     KWClock::Advance(1000);
     oneByteEach(second);
   }
-  poster.join();
-  EXPECT_EQ(link.body, R"({"ret":0})");
+  KWClock::Advance(1000);
   for (int fd : slow) {
     const LoopbackHttpReply reply = LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(fd));
     EXPECT_EQ(reply.status, 408);

@@ -183,9 +183,14 @@ TEST_F(HostProgram, WalksTheModuleThroughRegistrationAndUnloading) {
       "module unloaded",
   };
   ExpectInOrder(out, steps);
+  // The classes are counted, not listed: no line names one of them.
+  const std::string n = std::to_string(count);
+  EXPECT_NE(std::string::npos, out.find("registered classes: " + n + "\n")) << out;
+  EXPECT_NE(std::string::npos, out.find("DllGetClassObject: " + n + " of " + n + " registered classes give their class object\n"))
+      << out;
   for (size_t i = 0; i < count; ++i) {
     const std::string progId = BuildClassRegistration(map[i].className, *map[i].clsid, "").progId;
-    EXPECT_NE(std::string::npos, out.find(progId)) << progId;
+    EXPECT_EQ(std::string::npos, out.find(progId)) << progId;
   }
 }
 
@@ -334,6 +339,35 @@ TEST_F(HostProgram, ThePulledItemsShowAsRowsOfTheOpenedWindowAndTheModuleUnloads
       << out;
   EXPECT_NE(std::string::npos, out.find("page " + origin + "/trovary/page asks for the client key: given\n")) << out;
   EXPECT_EQ(std::string::npos, out.find("demo-value-added-sign")) << out;
+}
+
+// A title of several lines is printed as one row, in the window's rows and in the store's listing.
+TEST_F(HostProgram, ATitleOfSeveralLinesIsOneRowOfTheWindowAndOfTheStore) {
+  KWTextsServer served(0);
+  KWServerRecord record;
+  record.cid = "cid-lines";
+  record.brief = "first line\nsecond line\r\nthird\tline";
+  served.items.Put(record);
+  int rc = 0;
+  const std::string out = RunCommand(Quote(TROVARY_HOST_PATH) + " --data " + Quote(client().PathIn("lines")) +
+                                         " --server " + Quote(served.server.BaseUrl()) + " --pull",
+                                     &rc);
+  EXPECT_EQ(0, rc) << out;
+  const struct {
+    const char* section;
+    std::regex row;
+  } kCases[] = {
+      {"collection window: ", std::regex("\n  text      first line second line  third line \\| synced\n")},
+      {"\nstore: ", std::regex("\n +[0-9]+  cid-lines +text +status 3  first line second line  third line\n")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.section);
+    const size_t at = out.find(c.section);
+    ASSERT_NE(std::string::npos, at) << out;
+    EXPECT_TRUE(std::regex_search(out.substr(at), c.row)) << out;
+  }
+  EXPECT_EQ(std::string::npos, out.find("\nsecond line")) << out;
+  EXPECT_EQ(std::string::npos, out.find("\nthird")) << out;
 }
 
 TEST_F(HostProgram, ALinkTheServerRefusedShowsItsFailureInTheWindowsStatusColumn) {
