@@ -9,6 +9,7 @@
 #include "editor/windows/IKWBPRichEditWnd.h"
 #include "editor/windows/KWBaseRichEditWnd.h"
 #include "items/base/KWElementEventMap.h"
+#include "public/IKWBPRichEditWndCloseRequest.h"
 
 using KWBPCloseRequestSlots = KWDelegateSlots<&IKWBPRichEditWndCloseRequest::OnForceClose>;
 

@@ -8,6 +8,7 @@
 #include "core/codes/CallbackKinds.h"
 #include "editor/logics/KWBaseRichEditorLogic.h"
 #include "editor/windows/KWBPRichEditorLogic.h"
+#include "public/IKWBPRichEditWndCloseRequest.h"
 #include "tests/editor/bp_edit_wnd_fixture.h"
 
 namespace bpwndtest {
