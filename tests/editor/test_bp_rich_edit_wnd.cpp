@@ -248,6 +248,55 @@ TEST_F(BPEditWndTest, ASaveTheLogicRefusesForItsLengthKeepsTheWindowAndItsPageFi
   EXPECT_FALSE(Exists(file));
 }
 
+// Whether the manager answers the draft with a refusal or has no logic to take it, the page is
+// not lost: the window stays with its page, the page file stays on disk, and the user is told.
+TEST_F(BPEditWndTest, APageTheCollectionManagerDoesNotTakeStaysInItsWindowAndOnDiskAndTheUserIsTold) {
+  client().SetText(u"Trovary_BPCollection_SaveFailed", u"not saved");
+  struct Case {
+    const char* name;
+    HRESULT handled;
+    int answer;  // 0: none
+  };
+  const Case cases[] = {
+      {"refused by the answer", S_OK, kCallbackDropped},
+      {"no logic for notes", S_FALSE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Util::PW::ResetScript();
+    mgr_->SetDraftsHandledHook([c](DWORD, IKWData*, IKWCallback* callback) {
+      if (c.answer && callback) callback->Invoke(c.answer, nullptr);
+      return c.handled;
+    });
+    const std::string file = WriteFile(pages_, "kept.html", "<p>kept</p>");
+    CKWComPtr<IKWBPRichEditWnd> window = Open(PageRecord(u"T", u"TrovaryTempPath:kept.html"));
+    ASSERT_TRUE(window);
+    HasContent(PageOf(pages_model_.size() - 1), true, u"body");
+    EXPECT_TRUE(Click(window, u"CompleteBtn"));
+    EXPECT_TRUE(IsOpen(window)) << "the collected page is not lost";
+    EXPECT_EQ(Mgr().Count(), 1u);
+    const auto boxes = Util::PW::GetBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(U8(boxes[0].text), "not saved");
+    EXPECT_EQ(U8(boxes[0].caption), "Collection");
+    EXPECT_EQ(boxes[0].style, CKWBPRichEditorLogic::kRefusedPromptStyle);
+    DWORD hwnd = 0;
+    window->GetHWND(&hwnd);
+    EXPECT_EQ(boxes[0].ownerHwnd, hwnd);
+    client().RunLoopsUntilIdle();
+    EXPECT_TRUE(Exists(file));
+    EXPECT_EQ(drafts_->Ops(), std::vector<std::string>{}) << "nothing to send";
+
+    // Taken the next time, the window goes and its page file with it.
+    mgr_->SetDraftsHandledHook(nullptr);
+    EXPECT_TRUE(Click(window, u"CompleteBtn"));
+    EXPECT_FALSE(IsOpen(window));
+    window = nullptr;
+    Settle();
+    EXPECT_FALSE(Exists(file));
+  }
+}
+
 TEST_F(BPEditWndTest, ACompletedPageIsCommittedAsANewNoteWithItsSourceAndSentAtOnce) {
   mgr_->SetDraftsHandledHook([](DWORD, IKWData* data, IKWCallback* callback) {
     CKWComPtr<IKWData> answer = NewData();
