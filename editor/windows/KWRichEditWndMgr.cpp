@@ -60,13 +60,11 @@ CKWComPtr<IKWData> CKWRichEditWndMgr::SaveEdits(DWORD dwLocalID, IKWRichEditWnd*
   CKWComPtr<IKWDraftLocalSave> save = logic.As<IKWDraftLocalSave>();
   if (!save || save->SaveEditsLocally() != S_OK) return CKWComPtr<IKWData>(item);
   TROVARY_LOG(kLogDetail, u"CKWRichEditWndMgr::SaveEdits!重新加载前保存草稿[dwLocalID=%d]", dwLocalID);
-  // The item handed in was read before the save; a collected page is shown from its page file,
-  // which follows the draft only when it is written again.
+  // The item handed in was read before the save.
   CKWComPtr<ITrovaryMgr> mgr;
   CKWComPtr<IKWData> saved;
-  if (!GetTrovaryMgr(&mgr) || !mgr) return CKWComPtr<IKWData>(item);
-  mgr->RefreshItemHtmlFile(dwLocalID, 0);
-  if (FAILED(mgr->GetItem(dwLocalID, &saved)) || !saved) return CKWComPtr<IKWData>(item);
+  if (!GetTrovaryMgr(&mgr) || !mgr || FAILED(mgr->GetItem(dwLocalID, &saved)) || !saved)
+    return CKWComPtr<IKWData>(item);
   return saved;
 }
 

@@ -103,8 +103,8 @@ class DraftCommitChainFixture : public WorkersFixture {
   }
 
   // An HTML note that is on the server as `cid`; its local id.
-  static DWORD NoteOnServer(const char16_t* cid) {
-    CKWComPtr<IKWData> item = richtextnotes::HtmlNote(u"<p>before</p>");
+  static DWORD NoteOnServer(const char16_t* cid, DWORD category = ItemRecord::kCategoryChat) {
+    CKWComPtr<IKWData> item = richtextnotes::HtmlNote(u"<p>before</p>", category);
     EXPECT_EQ(S_OK, GetCollectDataCenter()->AddItemToDc(ItemType_RichText, item, FALSE));
     const DWORD lid = item->GetDWord(ItemKey::dwId);
     EXPECT_EQ(S_OK, GetCollectDataCenter()->UpdateItemState(lid, cid, kServerTime, ItemStatus_Synced));

@@ -63,6 +63,22 @@ class EditWindowDraftsTest : public DraftCommitChainFixture {
     return drafts->GetString(ItemKey::strHtml).ToUtf8();
   }
 
+  // What the window's page shows: the HTML it was given, or the body of the file it was pointed at.
+  std::u16string Shown() const {
+    const auto loads = windowPage_->CallsOf(u"VLoadHTMLDataByURL");
+    if (windowPage_->CallsOf(u"VLoadHTMLData").size() > 0 || loads.empty()) return windowPage_->Document().html;
+    const std::u16string url = loads.back().args[1].bstrVal.str();
+    const CKWStringW file = FS::ConvertToPureFile(CKWStringW(url.substr(std::u16string(u"vela://kwfile/").size())).c_str());
+    const std::vector<uint8_t> bytes = ReadBytes(file.ToUtf8());
+    // The store wraps a page's HTML in a document of its own: what shows is its body.
+    const std::string page(bytes.begin(), bytes.end());
+    const size_t body = page.find("<body");
+    const size_t open = body == std::string::npos ? body : page.find('>', body);
+    const size_t close = page.find("</body>");
+    if (open == std::string::npos || close == std::string::npos || close < open) return CKWStringW::FromUtf8(page).str();
+    return CKWStringW::FromUtf8(page.substr(open + 1, close - open - 1)).str();
+  }
+
   PWPageModelPtr windowPage_;
 };
 
@@ -70,16 +86,19 @@ TEST_F(EditWindowDraftsTest, TextTypedInAWindowSurvivesADoubleClickOfItsRowAndAR
   struct Case {
     const char* name;
     DWORD event;
+    DWORD category;
   };
   const Case cases[] = {
-      {"the row double-clicked again", kUiRowDoubleClicked},
-      {"the item refreshed", kUiItemRequestKind3},
+      {"the row double-clicked again", kUiRowDoubleClicked, ItemRecord::kCategoryChat},
+      {"the item refreshed", kUiItemRequestKind3, ItemRecord::kCategoryChat},
+      {"a collected page's row double-clicked again", kUiRowDoubleClicked, ItemRecord::kCategoryZippedNote},
+      {"a collected page refreshed", kUiItemRequestKind3, ItemRecord::kCategoryZippedNote},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const DWORD lid = NoteOnServer(u"srv-typed");
+    const DWORD lid = NoteOnServer(u"srv-typed", c.category);
     ASSERT_NO_FATAL_FAILURE(OpenWindowOf(lid));
-    EXPECT_EQ(windowPage_->Document().html, u"<p>before</p>");
+    EXPECT_EQ(Shown(), u"<p>before</p>");
     // The first edit forces a draft of what the page held then; the rest is typed after it.
     windowPage_->Type(u"<p>first</p>", u"first");
     client().RunLoopsUntilIdle();
@@ -89,7 +108,7 @@ TEST_F(EditWindowDraftsTest, TextTypedInAWindowSurvivesADoubleClickOfItsRowAndAR
 
     Fire(c.event, lid);
     EXPECT_EQ(CKWRichEditWndMgr::GetInstance()->Count(), 1u);
-    EXPECT_EQ(windowPage_->Document().html, u"<p>first, then more</p>") << "in the page";
+    EXPECT_EQ(Shown(), u"<p>first, then more</p>") << "in the page";
     EXPECT_EQ(StoredDraftHtml(lid), "<p>first, then more</p>") << "and in the store";
     EXPECT_EQ(Status(lid), DWORD(ItemStatus_DraftSaved));
 
