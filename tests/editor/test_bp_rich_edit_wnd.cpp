@@ -193,16 +193,10 @@ TEST_F(BPEditWndTest, TheClosePromptSavesDiscardsOrKeepsTheWindowOpen) {
     } else {
       window->Close(0);
     }
-    const auto boxes = Util::PW::GetBoxLog();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(U8(boxes[0].caption), "Collection");
-    EXPECT_EQ(U8(boxes[0].text), c.text);
-    EXPECT_EQ(U8(boxes[0].button1), "Save");
-    EXPECT_EQ(U8(boxes[0].button2), "Don't save");
-    EXPECT_EQ(boxes[0].style, CKWBPRichEditWnd::kSavePromptStyle);
-    DWORD hwnd = 0;
-    window->GetHWND(&hwnd);
-    EXPECT_EQ(boxes[0].ownerHwnd, hwnd);
+    PWBoxCall box;
+    ASSERT_NO_FATAL_FAILURE(ExpectOneBox(window, "Collection", c.text, CKWBPRichEditWnd::kSavePromptStyle, &box));
+    EXPECT_EQ(U8(box.button1), "Save");
+    EXPECT_EQ(U8(box.button2), "Don't save");
     EXPECT_EQ(mgr_->Count("OnDraftsHandled"), c.committed ? 1u : 0u);
     EXPECT_EQ(CWebRichEditorGC::GetInstance()->RuntimeCount(), queued + (c.discarded ? 1 : 0));
     EXPECT_EQ(IsOpen(window), c.open);
@@ -275,14 +269,7 @@ TEST_F(BPEditWndTest, APageTheCollectionManagerDoesNotTakeStaysInItsWindowAndOnD
     EXPECT_TRUE(Click(window, u"CompleteBtn"));
     EXPECT_TRUE(IsOpen(window)) << "the collected page is not lost";
     EXPECT_EQ(Mgr().Count(), 1u);
-    const auto boxes = Util::PW::GetBoxLog();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(U8(boxes[0].text), "not saved");
-    EXPECT_EQ(U8(boxes[0].caption), "Collection");
-    EXPECT_EQ(boxes[0].style, CKWBPRichEditorLogic::kRefusedPromptStyle);
-    DWORD hwnd = 0;
-    window->GetHWND(&hwnd);
-    EXPECT_EQ(boxes[0].ownerHwnd, hwnd);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneBox(window, "Collection", "not saved", CKWBPRichEditorLogic::kRefusedPromptStyle));
     client().RunLoopsUntilIdle();
     EXPECT_TRUE(Exists(file));
     EXPECT_EQ(drafts_->Ops(), std::vector<std::string>{}) << "nothing to send";
