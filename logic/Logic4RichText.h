@@ -196,7 +196,7 @@ class CLogic4RichText : public CKWLogicClass<CLogic4RichText, 5> {
   BOOL HandNewImages(IKWData* pDrafts, StoredPictures* pNew);
   // For every image of the page in order, the stored picture it is: `pMerged` (X) gets their
   // records once each; pictures moved here because no list knew them go to `pNew` when it is
-  // made, else to `pMadeHere` (Y, Z).
+  // made, else to `pMadeHere` (Y, Z). The drafts get kDraftPicNames.
   void MergeDraftImages(IKWData* pDrafts, StoredPictures* pNew, IKWArray* pMerged, StoredPictures* pMadeHere);
   void UpdateDraftSummary(IKWData* pDrafts, IKWArray* pMerged);
   // `pPlain` is the plain form of the drafts' HTML (TakeHtmlContent).
@@ -230,6 +230,9 @@ namespace logic4richtext {
 using namespace RichTextParts::keys;
 // The custom data of an upload: the note has local drafts.
 constexpr char kHasDraft[] = "bHasDraft";
+// In the task's own copy of a draft, beside allImgList: {PicName, PicRealPath} of each stored
+// picture of the edit, PicName the name the page's image had in the draft.
+constexpr char kDraftPicNames[] = "arrDraftPicNames";
 
 using ItemTrees::EntryAt;
 using ItemTrees::NewArray;

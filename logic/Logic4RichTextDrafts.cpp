@@ -88,8 +88,18 @@ void CLogic4RichText::MergeDraftImages(IKWData* pDrafts, StoredPictures* pNew, I
   CKWComPtr<IKWArray> old = ArrayCopy(SubArray(SubTree(original, ItemKey::Content), ItemKey::PicInfos));
   CKWComPtr<IKWArray> unused = ArrayCopy(SubArray(original, ItemKey::RelatedFiles));
   CKWComPtr<IKWArray> paths = NewArray();
+  CKWComPtr<IKWArray> names = NewArray();
   CKWComPtr<IKWArray> images = SubArray(pDrafts, ItemKey::allImgList);
-  if (!old || !unused || !paths) return;
+  if (!old || !unused || !paths || !names) return;
+  // A stored picture taken for the image the draft named `name`.
+  auto take = [&](IKWData* pic, const CKWStringW& path, const CKWStringW& name) {
+    pMerged->AddData(CopyOf(pic));
+    paths->AddString(path);
+    CKWComPtr<IKWData> named;
+    if (FAILED(names->AddNewData(&named)) || !named) return;
+    named->SetString(ItemKey::PicName, name);
+    named->SetString(ItemKey::PicRealPath, path);
+  };
   // Plain paths of the stored pictures taken so far and of the images they were found for: an
   // image that names one of them again shows the same picture, which is neither listed twice
   // nor moved away from under the first.
@@ -107,8 +117,7 @@ void CLogic4RichText::MergeDraftImages(IKWData* pDrafts, StoredPictures* pNew, I
       CKWComPtr<IKWData> pic = EntryAt(old, j);
       const CKWStringW path = pic ? pic->GetString(ItemKey::PicRealPath) : CKWStringW();
       if (!pic || Plain(path) != plainName) continue;
-      pMerged->AddData(CopyOf(pic));
-      paths->AddString(path);
+      take(pic, path, name);
       old->RemoveAt(j);
       RemoveStringFromArray(unused, path);
       taken.insert(plainName.str());
@@ -118,8 +127,7 @@ void CLogic4RichText::MergeDraftImages(IKWData* pDrafts, StoredPictures* pNew, I
     for (size_t j = 0; !found && pNew && j < pNew->Count(); ++j) {
       if (pNew->sources[j] != name) continue;
       const CKWStringW path = pNew->paths->GetString(j);
-      pMerged->AddData(CopyOf(EntryAt(pNew->pics, j)));
-      paths->AddString(path);
+      take(EntryAt(pNew->pics, j), path, name);
       taken.insert(name.str());
       taken.insert(Plain(path).str());
       found = true;
@@ -132,12 +140,12 @@ void CLogic4RichText::MergeDraftImages(IKWData* pDrafts, StoredPictures* pNew, I
       TROVARY_LOG(kLogProgress, u"ModifyHandData:页面图片无法存入,已略过");
       continue;
     }
-    pMerged->AddData(CopyOf(pic));
-    paths->AddString(path);
+    take(pic, path, name);
     (pNew ? pNew : pMadeHere)->Add(pic, path, name);
     taken.insert(name.str());
     taken.insert(Plain(path).str());
   }
+  pDrafts->SetArray(kDraftPicNames, names);
   original->SetArray(ItemKey::ModifeNoReuseFiles, unused);
   original->SetArray(ItemKey::RelatedFiles, paths);
   original->SetArray(ItemKey::ToDownFiles, NewArray());

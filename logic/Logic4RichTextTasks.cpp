@@ -39,8 +39,20 @@ void DeletePaths(IKWArray* paths) {
     if (paths->GetKind(i) == KWDataKind::String && !paths->GetString(i).IsEmpty()) FS::DeleteFileW(paths->GetString(i));
 }
 
+// The name the draft gave the image that the stored picture at `path` was taken for; empty when
+// no image of the draft named it.
+CKWStringW DraftNameOf(IKWArray* draftNames, const CKWStringW& path) {
+  for (size_t i = 0, n = draftNames ? draftNames->GetCount() : 0; i < n; ++i) {
+    CKWComPtr<IKWData> named = EntryAt(draftNames, i);
+    if (named && named->GetString(ItemKey::PicRealPath) == path) return named->GetString(ItemKey::PicName);
+  }
+  return CKWStringW();
+}
+
 // The answer of a draft that became the stored note: its pictures, or null when it has none.
-void AnswerStored(IKWCallback* callback, DWORD lid) {
+// Each picture carries the name the draft's image had (the task and the editors know the image
+// by it, not by the store's name), and the stored file as its PicRealPath.
+void AnswerStored(IKWCallback* callback, DWORD lid, IKWArray* draftNames) {
   if (!callback) return;
   CKWComPtr<ITrovaryMgr> mgr;
   CKWComPtr<IKWData> item;
@@ -48,8 +60,14 @@ void AnswerStored(IKWCallback* callback, DWORD lid) {
   CKWComPtr<IKWArray> pics = SubArray(SubTree(item, ItemKey::Content), ItemKey::PicInfos);
   CKWComPtr<IKWArray> copy;
   CKWComPtr<IKWData> answer;
-  if (pics && pics->GetCount() > 0 && SUCCEEDED(pics->Clone(&copy)) && copy && (answer = ReasonTree(kDropReasonNone)))
+  if (pics && pics->GetCount() > 0 && SUCCEEDED(pics->Clone(&copy)) && copy && (answer = ReasonTree(kDropReasonNone))) {
+    for (size_t i = 0; i < copy->GetCount(); ++i) {
+      CKWComPtr<IKWData> pic = EntryAt(copy, i);
+      const CKWStringW name = pic ? DraftNameOf(draftNames, pic->GetString(ItemKey::PicRealPath)) : CKWStringW();
+      if (!name.IsEmpty()) pic->SetString(ItemKey::PicName, name);
+    }
     answer->SetArray(ItemKey::PicInfos, copy);
+  }
   callback->Invoke(kCallbackStored, answer);
 }
 
@@ -135,7 +153,7 @@ void CLogic4RichText::AfterModifyHandData(HRESULT hr, IKWData* pTaskData, IKWCal
   }
   GetCollectDataCenter()->SetItemData(lid, stored);
 
-  AnswerStored(pCallback, lid);
+  AnswerStored(pCallback, lid, SubArray(SubTree(pTaskData, ItemKey::Drafts), kDraftPicNames));
   StartUpload(lid, true);
   if (original->GetDWord(ItemKey::dwCategory, 0) == ItemRecord::kCategoryZippedNote && mgr)
     mgr->RefreshItemHtmlFile(lid, 0);

@@ -21,8 +21,18 @@ struct IKWContentShown : IUnknown {
   ~IKWContentShown() = default;
 };
 
+// Saves at once what the editor holds since its last save as the note's local draft: before
+// anything loads the note into the editor again. S_FALSE when nothing was edited.
+struct IKWDraftLocalSave : IUnknown {
+  KW_DECLARE_IID("5C2B8E47-1D93-4A6F-B0E2-8F31C7A4D926");
+  virtual HRESULT SaveEditsLocally() = 0;
+
+ protected:
+  ~IKWDraftLocalSave() = default;
+};
+
 template <class I, DWORD kCommitFrm>
-class CKWDraftEditorLogic : public CKWRichEditorLogicWrapper<I>, public IKWContentShown {
+class CKWDraftEditorLogic : public CKWRichEditorLogicWrapper<I>, public IKWContentShown, public IKWDraftLocalSave {
   using Base = CKWRichEditorLogicWrapper<I>;
 
  public:
@@ -45,6 +55,20 @@ class CKWDraftEditorLogic : public CKWRichEditorLogicWrapper<I>, public IKWConte
     if (FAILED(hr) || !data) return FAILED(hr) ? hr : E_FAIL;
     SetFlags(data, true);
     *record = data.Detach();
+    return S_OK;
+  }
+
+  HRESULT SaveEditsLocally() override {
+    CKWComPtr<IBaseRichEditor> editor = this->Editor();
+    BOOL edited = FALSE;
+    if (!editor || FAILED(editor->IsContentEdited(&edited)) || !edited) return S_FALSE;
+    const DWORD lid = this->LocalId();
+    CKWComPtr<IKWDraftsCommitService> service;
+    // The edited mark is cleared only with a save to go to.
+    if (lid == 0 || !GetDraftsCommitService(&service)) return E_FAIL;
+    CKWComPtr<IKWData> record;
+    if (FAILED(GetCommitData(&record, TRUE)) || !record) return E_FAIL;
+    service->SaveDrafts(lid, record);
     return S_OK;
   }
 

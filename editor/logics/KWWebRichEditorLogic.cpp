@@ -92,15 +92,8 @@ void CKWWebRichEditorLogic::CommitDraftsWhenNoDrafts() {
 
 HRESULT CKWWebRichEditorLogic::OnTimer(DWORD timerId) {
   if (timerId != kUiTimerEditorLocalSave) return S_OK;
-  CKWComPtr<IBaseRichEditor> editor = Editor();
-  BOOL edited = FALSE;
-  if (!editor || FAILED(editor->IsContentEdited(&edited)) || !edited) return S_OK;
-  CKWComPtr<IKWData> record;
-  CKWComPtr<IKWDraftsCommitService> service;
-  if (FAILED(GetCommitData(&record, TRUE)) || !record || !GetDraftsCommitService(&service)) return S_OK;
-  const DWORD lid = LocalId();
-  service->SaveDrafts(lid, record);
-  TROVARY_LOG(kLogDetail, u"CKWWebRichEditorLogic::OnTimer!定时保存本地[dwLocalID=%d]", lid);
+  if (SaveEditsLocally() == S_OK)
+    TROVARY_LOG(kLogDetail, u"CKWWebRichEditorLogic::OnTimer!定时保存本地[dwLocalID=%d]", LocalId());
   return S_OK;
 }
 

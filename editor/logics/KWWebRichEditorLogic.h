@@ -18,6 +18,7 @@ class CKWWebRichEditorLogic : public CKWDraftEditorLogic<IKWWebRichEditorLogic, 
     KW_INTERFACE_ENTRY(IKWWebRichEditorLogic)
     KW_INTERFACE_ENTRY(IKWRichEditorLogic)
     KW_INTERFACE_ENTRY(IKWContentShown)
+    KW_INTERFACE_ENTRY(IKWDraftLocalSave)
     KW_INTERFACE_ENTRY(IKWEntityLogic)
     KW_INTERFACE_ENTRY(IKWLogic)
   KW_END_INTERFACE_MAP()

@@ -183,7 +183,9 @@ HRESULT CKWHtmlUITask::OnFinishLogicProcess(int code, IKWData* data) {
     if (list) {
       FireTrovaryEvent(u"UpdateCollectionImages(dwItemID, pImageListOut)",
                        [lid, &list](ITrovaryEvents* l) { l->UpdateCollectionImages(lid, list.get()); });
-      DeleteTempImages(replaced.get());
+      // Only the pictures the editors were just told the replacement of: one that no stored
+      // picture replaced may still be what an editor shows.
+      DeleteTempImages(list.get());
     }
   } else if (code == kAnswerCancelled && data) {
     const DWORD reason = data->GetDWord("dwReasonCode");

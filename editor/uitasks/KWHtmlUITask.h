@@ -28,7 +28,8 @@ class CKWHtmlUITask : public CKWUITaskOver, public CKWObjectRoot {
   HRESULT OnFinishLogicProcess(int code, IKWData* data);
 
   // The pairs {strSrcPath, strDstPath} of the pictures stored: each page picture that a stored
-  // one replaced, or the stored one's own name when none did. Null without stored pictures.
+  // one replaced (matched by the name the draft gave it), or that name itself when none did.
+  // Null without stored pictures.
   static CKWComPtr<IKWArray> BuildImageList(IKWArray* repImgList, IKWArray* picInfos);
   // Deletes each strSrcPath that lies inside the temporary image folder.
   static void DeleteTempImages(IKWArray* repImgList);

@@ -1,5 +1,5 @@
-// The editor window of a page collected by the browser plug-in, its logic, and the request by
-// which another part of the client closes every such window without asking the user.
+// The editor window of a page collected by the browser plug-in and its logic. The request that
+// closes every such window without asking is public (public/IKWBPRichEditWndCloseRequest.h).
 #pragma once
 
 #include "editor/windows/IKWRichEditWnd.h"
@@ -26,13 +26,4 @@ struct IKWBPRichEditorLogic : IKWRichEditorLogic {
 
  protected:
   ~IKWBPRichEditorLogic() = default;
-};
-
-// Listened to by every plug-in editor window (an extension of the platform core under this id).
-struct IKWBPRichEditWndCloseRequest : IUnknown {
-  KW_DECLARE_IID("3F6B2A10-7C4D-4E8A-9B21-5D0C8E7F4A05");
-  virtual HRESULT OnForceClose() = 0;
-
- protected:
-  ~IKWBPRichEditWndCloseRequest() = default;
 };

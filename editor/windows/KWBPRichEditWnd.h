@@ -1,14 +1,15 @@
 // The editor window of a page from the browser plug-in: the editor window with a complete and a
 // cancel button. Complete commits the page; any other way out asks whether to save it first
-// (with the kind's text), and a commit the logic refuses (too long a text) or a prompt closed
-// without a choice keeps the window open. Complete is enabled only while the editor holds
-// content within the length limit.
+// (with the kind's text), and a commit the logic refuses (too long a text, or a note the
+// collection manager did not take) or a prompt closed without a choice keeps the window open.
+// Complete is enabled only while the editor holds content within the length limit.
 #pragma once
 
 #include "core/async/KWDelegate.h"
 #include "editor/windows/IKWBPRichEditWnd.h"
 #include "editor/windows/KWBaseRichEditWnd.h"
 #include "items/base/KWElementEventMap.h"
+#include "public/IKWBPRichEditWndCloseRequest.h"
 
 using KWBPCloseRequestSlots = KWDelegateSlots<&IKWBPRichEditWndCloseRequest::OnForceClose>;
 

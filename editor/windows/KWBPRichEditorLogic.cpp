@@ -1,8 +1,11 @@
 #include "editor/windows/KWBPRichEditorLogic.h"
 
 #include "client/basalt/KWFileSystem.h"
+#include "client/basalt/KWStringTable.h"
 #include "client/granite/KWContact.h"
+#include "client/pw/PWMessageBox.h"
 #include "core/base/KWCoreLog.h"
+#include "core/base/KWResources.h"
 #include "core/codes/CallbackKinds.h"
 #include "core/codes/ItemTypes.h"
 #include "core/records/ItemRecord.h"
@@ -106,10 +109,32 @@ HRESULT CKWBPRichEditorLogic::MakeCommitData(const char16_t* title, const char16
   return S_OK;
 }
 
+HRESULT CKWBPRichEditorLogic::HandEditData() {
+  refused_ = false;
+  const HRESULT hr = CKWRichEditorLogicWrapper::HandEditData();
+  // The base commits whatever HandDataDone made of the record; a refused note is no commit.
+  return FAILED(hr) ? hr : (refused_ ? E_FAIL : S_OK);
+}
+
 HRESULT CKWBPRichEditorLogic::HandDataDone(IKWData* record, const Json::Value&) {
   CKWComPtr<ITrovaryMgr> mgr;
-  if (GetTrovaryMgr(&mgr) && mgr) mgr->OnDraftsHandled(ItemType_RichText, record, commitAnswer_.get());
+  // S_FALSE: no logic took the note, and no answer will come.
+  const HRESULT handled =
+      GetTrovaryMgr(&mgr) && mgr ? mgr->OnDraftsHandled(ItemType_RichText, record, commitAnswer_.get()) : E_FAIL;
+  if (handled != S_OK) refused_ = true;
   CKWComPtr<IBaseRichEditor> editor = Editor();
+  if (refused_) {
+    // The window stays open with its page (and the page file with this logic): the user may try
+    // again, and learns why the window did not close.
+    TROVARY_LOG(kLogProgress, u"CKWBPRichEditorLogic::HandDataDone!草稿未被收下, 窗口保持打开[hr=%d]", handled);
+    DWORD hwnd = 0;
+    if (editor) editor->GetHWND(&hwnd);
+    const CKWStringW module = GetPlatformModuleName();
+    Util::Misc::MessageBoxEx2(hwnd, KWLoadString(u"Trovary_BPCollection_SaveFailed", module.c_str()).c_str(),
+                              KWLoadString(u"Trovary_Collection_Tips", module.c_str()).c_str(), kRefusedPromptStyle,
+                              nullptr, nullptr);
+    return E_FAIL;
+  }
   if (!editor) return E_FAIL;
   PWRect rc{};
   editor->GetScreenRect(&rc);
@@ -118,6 +143,7 @@ HRESULT CKWBPRichEditorLogic::HandDataDone(IKWData* record, const Json::Value&) 
 }
 
 HRESULT CKWBPRichEditorLogic::OnCommitAnswer(int code, IKWData* data) {
+  if (code == kCallbackDropped) refused_ = true;
   if (code != kCallbackStored || !data) return S_OK;
   CKWComPtr<IKWData> drafts;
   data->GetData(ItemKey::Drafts, &drafts);

@@ -1,6 +1,7 @@
 // The logic of the plug-in editor window: shows the page file the plug-in's page was written to,
 // commits the edited page as a new note with the page's source fields (stored, then sent to the
-// server at once), and leaves the page's files to the clean-up. The page file and the pictures
+// server at once; a note the collection manager does not take fails the commit, and the user is
+// told), and leaves the page's files to the clean-up. The page file and the pictures
 // arrive through a public entry point, so only files inside the module's temporary folders are
 // shown or deleted.
 #pragma once
@@ -22,10 +23,15 @@ class CKWBPRichEditorLogic : public CKWRichEditorLogicWrapper<IKWBPRichEditorLog
     KW_INTERFACE_ENTRY(IKWLogic)
   KW_END_INTERFACE_MAP()
 
+  // The host message box's style of the notice that the note was not taken (warning, OK).
+  static constexpr DWORD kRefusedPromptStyle = 0x30;
+
   CKWBPRichEditorLogic();
   ~CKWBPRichEditorLogic() override;
 
   HRESULT LoadData(IKWData* item) override;
+  // Fails also when the collection manager did not take the note.
+  HRESULT HandEditData() override;
   HRESULT MakeCommitData(const char16_t* title, const char16_t* text, const char16_t* html, IKWArray* images,
                          IKWData** record) override;
   HRESULT HandDataDone(IKWData* record, const Json::Value& images) override;
@@ -47,4 +53,6 @@ class CKWBPRichEditorLogic : public CKWRichEditorLogicWrapper<IKWBPRichEditorLog
   CKWComPtr<IKWData> record_;
   // The page file, once it is known to lie in a temporary folder; deleted with the logic.
   CKWStringW pageFile_;
+  // The collection manager did not take the note of the last commit.
+  bool refused_ = false;
 };

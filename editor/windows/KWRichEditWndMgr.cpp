@@ -5,13 +5,16 @@
 #include "client/pw/PWFramework.h"
 #include "core/base/ConfigAccess.h"
 #include "core/base/KWCoreServices.h"
+#include "core/base/KWCoreLog.h"
 #include "core/base/KWModuleContext.h"
 #include "core/base/KWResources.h"
 #include "core/records/ItemRecord.h"
 #include "core/reports/DataReport.h"
+#include "editor/logics/KWDraftEditorLogic.h"
 #include "editor/windows/EditWndHelpers.h"
 #include "editor/windows/EditWndPlacement.h"
 #include "public/IKWEditorViews.h"
+#include "public/ITrovaryMgr.h"
 
 namespace {
 
@@ -51,9 +54,23 @@ CKWComPtr<IKWRichEditWnd> CKWRichEditWndMgr::Find(DWORD dwLocalID) const {
 
 BOOL CKWRichEditWndMgr::Exists(DWORD dwLocalID) const { return windows_.count(dwLocalID) ? TRUE : FALSE; }
 
+CKWComPtr<IKWData> CKWRichEditWndMgr::SaveEdits(DWORD dwLocalID, IKWRichEditWnd* window, IKWData* item) {
+  CKWComPtr<IKWRichEditorLogic> logic;
+  if (FAILED(window->GetLogic(&logic)) || !logic) return CKWComPtr<IKWData>(item);
+  CKWComPtr<IKWDraftLocalSave> save = logic.As<IKWDraftLocalSave>();
+  if (!save || save->SaveEditsLocally() != S_OK) return CKWComPtr<IKWData>(item);
+  TROVARY_LOG(kLogDetail, u"CKWRichEditWndMgr::SaveEdits!重新加载前保存草稿[dwLocalID=%d]", dwLocalID);
+  // The item handed in was read before the save.
+  CKWComPtr<ITrovaryMgr> mgr;
+  CKWComPtr<IKWData> saved;
+  if (!GetTrovaryMgr(&mgr) || !mgr || FAILED(mgr->GetItem(dwLocalID, &saved)) || !saved)
+    return CKWComPtr<IKWData>(item);
+  return saved;
+}
+
 void CKWRichEditWndMgr::OpenOrActivate(DWORD dwLocalID, IKWData* item) {
   if (CKWComPtr<IKWRichEditWnd> window = Find(dwLocalID)) {
-    window->LoadData(item);
+    window->LoadData(SaveEdits(dwLocalID, window, item));
     ShowEditWndWithPlacement(window);
     return;
   }
@@ -65,7 +82,7 @@ void CKWRichEditWndMgr::OpenOrActivate(DWORD dwLocalID, IKWData* item) {
 }
 
 void CKWRichEditWndMgr::UpdateItem(DWORD dwLocalID, IKWData* item) {
-  if (CKWComPtr<IKWRichEditWnd> window = Find(dwLocalID)) window->LoadData(item);
+  if (CKWComPtr<IKWRichEditWnd> window = Find(dwLocalID)) window->LoadData(SaveEdits(dwLocalID, window, item));
 }
 
 void CKWRichEditWndMgr::Close(DWORD dwLocalID) {

@@ -14,10 +14,11 @@ class CKWRichEditWndMgr final : public IKWRichEditWndService {
  public:
   static CKWRichEditWndMgr* GetInstance();
 
-  // Shows the note's window (reloaded when it was open), or makes one.
+  // Shows the note's window (reloaded when it was open), or makes one. A window reloaded keeps
+  // what was typed into it: its edits are saved as the note's draft first, and shown again.
   void OpenOrActivate(DWORD dwLocalID, IKWData* item) override;
   BOOL Exists(DWORD dwLocalID) const override;
-  // Reloads the note's window without bringing it forward.
+  // Reloads the note's window without bringing it forward, its edits saved first as above.
   void UpdateItem(DWORD dwLocalID, IKWData* item) override;
   void Close(DWORD dwLocalID) override;
   size_t Count() const { return windows_.size(); }
@@ -35,6 +36,9 @@ class CKWRichEditWndMgr final : public IKWRichEditWndService {
   CKWRichEditWndMgr& operator=(const CKWRichEditWndMgr&) = delete;
 
   CKWComPtr<IKWRichEditWnd> CreateEditWnd(IKWData* item);
+  // Saves the window's edits as the note's draft; the note to load then: as the store has it
+  // after a save, else `item`.
+  static CKWComPtr<IKWData> SaveEdits(DWORD dwLocalID, IKWRichEditWnd* window, IKWData* item);
   HRESULT OnWndEvent(DWORD eventId, IPWElement* sender, PWEventArgs* args);
 
   std::map<DWORD, CKWComPtr<IKWRichEditWnd>> windows_;

@@ -133,6 +133,19 @@ class BPEditWndTest : public EditorWindowsFixture {
     PWDriver driver(Element(window));
     return driver.Click(button);
   }
+  // The one box shown so far: owned by the window, with that caption, text and style.
+  static void ExpectOneBox(IKWBPRichEditWnd* window, const std::string& caption, const std::string& text, DWORD style,
+                           PWBoxCall* shown = nullptr) {
+    const auto boxes = Util::PW::GetBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(U8(boxes[0].caption), caption);
+    EXPECT_EQ(U8(boxes[0].text), text);
+    EXPECT_EQ(boxes[0].style, style);
+    DWORD hwnd = 0;
+    window->GetHWND(&hwnd);
+    EXPECT_EQ(boxes[0].ownerHwnd, hwnd);
+    if (shown) *shown = boxes[0];
+  }
   std::vector<std::string> Reports() {
     std::vector<std::string> out;
     for (const auto& e : listeners_->Named("OnReport")) out.push_back(U8(e.Text(0)));

@@ -28,6 +28,10 @@ class BPPageEndToEndTest : public DraftCommitChainFixture {
     recordWindow_ = false;
     moreClasses_ = {EditorLogicsClasses(), EditorWindowsClasses(), WindowMainClasses()};
   }
+  void SetUp() override {
+    DraftCommitChainFixture::SetUp();
+    client().SetText(u"Trovary_BPCollection_SaveFailed", u"not saved");
+  }
   void TearDown() override {
     editorPage_ = nullptr;
     DraftCommitChainFixture::TearDown();
@@ -46,6 +50,49 @@ class BPPageEndToEndTest : public DraftCommitChainFixture {
     return out;
   }
 
+  // Posts the page as the plug-in does and shows the window it opens in; the page file that
+  // window shows.
+  void PostPage(CKWComPtr<IKWBPRichEditWnd>& window, CKWStringW& pageFile) {
+    DWORD port = 0;
+    ASSERT_EQ(S_OK, mgr_->StartHttpServer(&port));
+    // "<p>hi</p>" as the plug-in sends it (Base64), from a page with two attachments.
+    const std::string page =
+        R"({"ReqMsg_body":{"nimbra.AddRichMediaCollectionMsgReq_body":{"comm_info":{"category":3},)"
+        R"("summary":{"title":"Collected page","sub_title":"a sub-title","publisher":"Example",)"
+        R"("original_uri":"https://example.org/a","content_type":1,"pic_list":[]},)"
+        R"("content":{"raw_data":"PHA+aGk8L3A+"}}}})";
+    const LoopbackHttpReply reply = LoopbackHttp::Post(static_cast<uint16_t>(port), "/?cmd=20009&AttachMentNumber=2",
+                                                       "application/json", page);
+    EXPECT_EQ(reply.body, R"({"ret":0})");
+    client().RunLoopsUntilIdle();
+
+    CKWBPRichEditWndMgr* windows = CKWBPRichEditWndMgr::GetInstance();
+    ASSERT_EQ(windows->Count(), 1u) << "opened through ITrovaryMgr::OpenEditWnd and the window logic";
+    window = windows->Window(0);
+    CKWComPtr<IPWElement> host;
+    ASSERT_TRUE(FindChildElement(window.As<IPWElement>(), u"WebRichViewHost", &host));
+    editorPage_ = CPWPageModel::ShowIn(editortest::WebViewOf(host.As<IBaseRichEditor>()));
+    editortest::ReportPageLoaded(editorPage_.get(), client().MainLoop());
+    const auto loads = editorPage_->CallsOf(u"VLoadHTMLDataByURL");
+    ASSERT_EQ(loads.size(), 1u);
+    const std::u16string url = loads[0].args[1].bstrVal.str();
+    ASSERT_EQ(url.substr(0, kFileUrl.size()), kFileUrl);
+    pageFile = CKWStringW(url.substr(kFileUrl.size()));
+    EXPECT_TRUE(IsPathInsideFolder(pageFile, kTempAlias)) << "the page file the service wrote, resolved";
+    EXPECT_TRUE(FS::IsFileExist(pageFile));
+  }
+  // The user edits the page and completes it.
+  void EditAndComplete(const CKWComPtr<IKWBPRichEditWnd>& window) {
+    editorPage_->Document().title = u"Collected page";
+    editorPage_->Document().html = u"<p>hi, edited</p>";
+    editorPage_->Document().text = u"hi, edited";
+    editorPage_->CallModule(u"NotifyHasEditContentChange", {PWVariant::Bool(true)});
+    PWDriver driver(CKWComPtr<IPWElement>(window.As<IPWElement>()));
+    ASSERT_TRUE(driver.Click(u"CompleteBtn"));
+  }
+
+  static inline const std::u16string kFileUrl = u"vela://kwfile/";
+
   PWPageModelPtr editorPage_;
 };
 
@@ -54,36 +101,10 @@ TEST_F(BPPageEndToEndTest, APageFromTheLocalServiceOpensInThePlugInEditorAndComp
   accepted.body.mutable_addrichmediacollectionmsgrsp_body()->set_cid("srv-page-1");
   accepted.body.mutable_addrichmediacollectionmsgrsp_body()->set_collect_time(1767225700000ull);
   protocol_.QueueReply(TrovaryCmd::AddRichMedia, accepted);
-  DWORD port = 0;
-  ASSERT_EQ(S_OK, mgr_->StartHttpServer(&port));
-  // "<p>hi</p>" as the plug-in sends it (Base64), from a page with two attachments.
-  const std::string page =
-      R"({"ReqMsg_body":{"nimbra.AddRichMediaCollectionMsgReq_body":{"comm_info":{"category":3},)"
-      R"("summary":{"title":"Collected page","sub_title":"a sub-title","publisher":"Example",)"
-      R"("original_uri":"https://example.org/a","content_type":1,"pic_list":[]},)"
-      R"("content":{"raw_data":"PHA+aGk8L3A+"}}}})";
-  const LoopbackHttpReply reply = LoopbackHttp::Post(static_cast<uint16_t>(port), "/?cmd=20009&AttachMentNumber=2",
-                                                     "application/json", page);
-  EXPECT_EQ(reply.body, R"({"ret":0})");
-  client().RunLoopsUntilIdle();
-
+  CKWComPtr<IKWBPRichEditWnd> window;
+  CKWStringW pageFile;
+  ASSERT_NO_FATAL_FAILURE(PostPage(window, pageFile));
   CKWBPRichEditWndMgr* windows = CKWBPRichEditWndMgr::GetInstance();
-  ASSERT_EQ(windows->Count(), 1u) << "opened through ITrovaryMgr::OpenEditWnd and the window logic";
-  CKWComPtr<IKWBPRichEditWnd> window = windows->Window(0);
-  CKWComPtr<IPWElement> element = window.As<IPWElement>();
-  CKWComPtr<IPWElement> host;
-  ASSERT_TRUE(FindChildElement(element, u"WebRichViewHost", &host));
-  CKWComPtr<IBaseRichEditor> editor = host.As<IBaseRichEditor>();
-  editorPage_ = CPWPageModel::ShowIn(editortest::WebViewOf(editor));
-  editortest::ReportPageLoaded(editorPage_.get(), client().MainLoop());
-  const auto loads = editorPage_->CallsOf(u"VLoadHTMLDataByURL");
-  ASSERT_EQ(loads.size(), 1u);
-  const std::u16string url = loads[0].args[1].bstrVal.str();
-  const std::u16string prefix = u"vela://kwfile/";
-  ASSERT_EQ(url.substr(0, prefix.size()), prefix);
-  const CKWStringW pageFile(url.substr(prefix.size()));
-  EXPECT_TRUE(IsPathInsideFolder(pageFile, kTempAlias)) << "the page file the service wrote, resolved";
-  EXPECT_TRUE(FS::IsFileExist(pageFile));
   // The page's attachments are not collected, and the window says so.
   client().Advance(CKWBPRichEditWndMgr::kAttachmentPromptDelayMs);
   const auto boxes = Util::PW::GetBoxLog();
@@ -92,13 +113,7 @@ TEST_F(BPPageEndToEndTest, APageFromTheLocalServiceOpensInThePlugInEditorAndComp
   window->GetHWND(&hwnd);
   EXPECT_EQ(boxes[0].ownerHwnd, hwnd);
 
-  // The user edits the page and completes it.
-  editorPage_->Document().title = u"Collected page";
-  editorPage_->Document().html = u"<p>hi, edited</p>";
-  editorPage_->Document().text = u"hi, edited";
-  editorPage_->CallModule(u"NotifyHasEditContentChange", {PWVariant::Bool(true)});
-  PWDriver driver(element);
-  ASSERT_TRUE(driver.Click(u"CompleteBtn"));
+  ASSERT_NO_FATAL_FAILURE(EditAndComplete(window));
   BOOL closed = FALSE;
   window->IsClosed(&closed);
   EXPECT_TRUE(closed);
@@ -115,8 +130,8 @@ TEST_F(BPPageEndToEndTest, APageFromTheLocalServiceOpensInThePlugInEditorAndComp
   const auto bkgLoads = page_->CallsOf(u"VLoadBkgHTMLDataByURL");
   ASSERT_EQ(1u, bkgLoads.size());
   const std::u16string bkgUrl = bkgLoads[0].args[0].bstrVal.str();
-  ASSERT_EQ(bkgUrl.substr(0, prefix.size()), prefix);
-  const CKWStringW storedFile = FS::ConvertToPureFile(CKWStringW(bkgUrl.substr(prefix.size())).c_str());
+  ASSERT_EQ(bkgUrl.substr(0, kFileUrl.size()), kFileUrl);
+  const CKWStringW storedFile = FS::ConvertToPureFile(CKWStringW(bkgUrl.substr(kFileUrl.size())).c_str());
   const std::vector<uint8_t> storedBytes = ReadBytes(storedFile.ToUtf8());
   EXPECT_NE(std::string(storedBytes.begin(), storedBytes.end()).find("<p>hi, edited</p>"), std::string::npos);
   PageFinalHtml("<p>hi, edited</p>", "[]");
@@ -146,12 +161,49 @@ TEST_F(BPPageEndToEndTest, APageFromTheLocalServiceOpensInThePlugInEditorAndComp
   // The window and its logic go; the page file goes with them.
   editorPage_ = nullptr;
   window = nullptr;
-  element = nullptr;
-  host = nullptr;
-  editor = nullptr;
   client().RunLoopsUntilIdle();
   EXPECT_EQ(windows->Count(), 0u);
   EXPECT_FALSE(FS::IsFileExist(pageFile));
+}
+
+// A collection manager that cannot take the note (here: without a logic for notes) leaves the
+// completed page in its window and its page file on disk, and the user is told.
+class BPPageNotTakenEndToEndTest : public BPPageEndToEndTest {
+ protected:
+  BPPageNotTakenEndToEndTest() { richTextLogic_ = false; }
+};
+
+TEST_F(BPPageNotTakenEndToEndTest, ACompletedPageTheManagerDoesNotTakeStaysInItsWindowAndOnDisk) {
+  CKWComPtr<IKWBPRichEditWnd> window;
+  CKWStringW pageFile;
+  ASSERT_NO_FATAL_FAILURE(PostPage(window, pageFile));
+  client().Advance(CKWBPRichEditWndMgr::kAttachmentPromptDelayMs);
+  Util::PW::ResetScript();
+
+  ASSERT_NO_FATAL_FAILURE(EditAndComplete(window));
+  BOOL closed = TRUE;
+  window->IsClosed(&closed);
+  EXPECT_FALSE(closed) << "the window keeps the page";
+  EXPECT_EQ(editorPage_->Document().html, u"<p>hi, edited</p>");
+  const auto boxes = Util::PW::GetBoxLog();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(CKWStringW(boxes[0].text.c_str()).ToUtf8(), "not saved");
+  EXPECT_TRUE(StoredTitled("Collected page").empty());
+  client().Advance(1000);
+  client().RunLoopsUntilIdle();
+  EXPECT_TRUE(FS::IsFileExist(pageFile));
+  EXPECT_EQ(CKWBPRichEditWndMgr::GetInstance()->Count(), 1u);
+  EXPECT_TRUE(Sent(TrovaryCmd::AddRichMedia).empty());
+
+  // The user gives up on the page: emptied, the window closes without asking.
+  editorPage_->CallModule(u"NotifyHasEditContentChange", {PWVariant::Bool(false)});
+  window->Close(0);
+  window->IsClosed(&closed);
+  EXPECT_TRUE(closed);
+  editorPage_ = nullptr;
+  window = nullptr;
+  client().RunLoopsUntilIdle();
+  EXPECT_EQ(CKWBPRichEditWndMgr::GetInstance()->Count(), 0u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/codes/CallbackKinds.h"
 #include "editor/logics/KWBaseRichEditorLogic.h"
 #include "editor/windows/KWBPRichEditorLogic.h"
+#include "public/IKWBPRichEditWndCloseRequest.h"
 #include "tests/editor/bp_edit_wnd_fixture.h"
 
 namespace bpwndtest {
@@ -192,16 +193,10 @@ TEST_F(BPEditWndTest, TheClosePromptSavesDiscardsOrKeepsTheWindowOpen) {
     } else {
       window->Close(0);
     }
-    const auto boxes = Util::PW::GetBoxLog();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(U8(boxes[0].caption), "Collection");
-    EXPECT_EQ(U8(boxes[0].text), c.text);
-    EXPECT_EQ(U8(boxes[0].button1), "Save");
-    EXPECT_EQ(U8(boxes[0].button2), "Don't save");
-    EXPECT_EQ(boxes[0].style, CKWBPRichEditWnd::kSavePromptStyle);
-    DWORD hwnd = 0;
-    window->GetHWND(&hwnd);
-    EXPECT_EQ(boxes[0].ownerHwnd, hwnd);
+    PWBoxCall box;
+    ASSERT_NO_FATAL_FAILURE(ExpectOneBox(window, "Collection", c.text, CKWBPRichEditWnd::kSavePromptStyle, &box));
+    EXPECT_EQ(U8(box.button1), "Save");
+    EXPECT_EQ(U8(box.button2), "Don't save");
     EXPECT_EQ(mgr_->Count("OnDraftsHandled"), c.committed ? 1u : 0u);
     EXPECT_EQ(CWebRichEditorGC::GetInstance()->RuntimeCount(), queued + (c.discarded ? 1 : 0));
     EXPECT_EQ(IsOpen(window), c.open);
@@ -245,6 +240,48 @@ TEST_F(BPEditWndTest, ASaveTheLogicRefusesForItsLengthKeepsTheWindowAndItsPageFi
   window = nullptr;
   Settle();
   EXPECT_FALSE(Exists(file));
+}
+
+// Whether the manager answers the draft with a refusal or has no logic to take it, the page is
+// not lost: the window stays with its page, the page file stays on disk, and the user is told.
+TEST_F(BPEditWndTest, APageTheCollectionManagerDoesNotTakeStaysInItsWindowAndOnDiskAndTheUserIsTold) {
+  client().SetText(u"Trovary_BPCollection_SaveFailed", u"not saved");
+  struct Case {
+    const char* name;
+    HRESULT handled;
+    int answer;  // 0: none
+  };
+  const Case cases[] = {
+      {"refused by the answer", S_OK, kCallbackDropped},
+      {"no logic for notes", S_FALSE, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Util::PW::ResetScript();
+    mgr_->SetDraftsHandledHook([c](DWORD, IKWData*, IKWCallback* callback) {
+      if (c.answer && callback) callback->Invoke(c.answer, nullptr);
+      return c.handled;
+    });
+    const std::string file = WriteFile(pages_, "kept.html", "<p>kept</p>");
+    CKWComPtr<IKWBPRichEditWnd> window = Open(PageRecord(u"T", u"TrovaryTempPath:kept.html"));
+    ASSERT_TRUE(window);
+    HasContent(PageOf(pages_model_.size() - 1), true, u"body");
+    EXPECT_TRUE(Click(window, u"CompleteBtn"));
+    EXPECT_TRUE(IsOpen(window)) << "the collected page is not lost";
+    EXPECT_EQ(Mgr().Count(), 1u);
+    ASSERT_NO_FATAL_FAILURE(ExpectOneBox(window, "Collection", "not saved", CKWBPRichEditorLogic::kRefusedPromptStyle));
+    client().RunLoopsUntilIdle();
+    EXPECT_TRUE(Exists(file));
+    EXPECT_EQ(drafts_->Ops(), std::vector<std::string>{}) << "nothing to send";
+
+    // Taken the next time, the window goes and its page file with it.
+    mgr_->SetDraftsHandledHook(nullptr);
+    EXPECT_TRUE(Click(window, u"CompleteBtn"));
+    EXPECT_FALSE(IsOpen(window));
+    window = nullptr;
+    Settle();
+    EXPECT_FALSE(Exists(file));
+  }
 }
 
 TEST_F(BPEditWndTest, ACompletedPageIsCommittedAsANewNoteWithItsSourceAndSentAtOnce) {

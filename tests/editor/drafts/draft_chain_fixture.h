@@ -59,9 +59,11 @@ class DraftCommitChainFixture : public WorkersFixture {
     std::vector<KWClassTable> tables{LogicClasses(), EditorConvertClasses(), EditorUitasksClasses()};
     tables.insert(tables.end(), moreClasses_.begin(), moreClasses_.end());
     classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), tables);
-    ASSERT_TRUE(CoreCreateObject(CLogic4RichText::kCLSID, &logic_));
-    ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
-    ASSERT_TRUE(CoreRegisterExtension(KW_IID(ITrovaryLogicProvider), logic_));
+    if (richTextLogic_) {
+      ASSERT_TRUE(CoreCreateObject(CLogic4RichText::kCLSID, &logic_));
+      ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
+      ASSERT_TRUE(CoreRegisterExtension(KW_IID(ITrovaryLogicProvider), logic_));
+    }
     if (recordWindow_) window_ = std::make_unique<RecordingMainWndLogic>();
     ASSERT_EQ(S_OK, (CKWObject<CTrovaryMgr, KWModuleCounterTag>::CreateInstance(KW_IID(ITrovaryMgr),
                                                                                 reinterpret_cast<void**>(&mgr_))));
@@ -101,8 +103,8 @@ class DraftCommitChainFixture : public WorkersFixture {
   }
 
   // An HTML note that is on the server as `cid`; its local id.
-  static DWORD NoteOnServer(const char16_t* cid) {
-    CKWComPtr<IKWData> item = richtextnotes::HtmlNote(u"<p>before</p>");
+  static DWORD NoteOnServer(const char16_t* cid, DWORD category = ItemRecord::kCategoryChat) {
+    CKWComPtr<IKWData> item = richtextnotes::HtmlNote(u"<p>before</p>", category);
     EXPECT_EQ(S_OK, GetCollectDataCenter()->AddItemToDc(ItemType_RichText, item, FALSE));
     const DWORD lid = item->GetDWord(ItemKey::dwId);
     EXPECT_EQ(S_OK, GetCollectDataCenter()->UpdateItemState(lid, cid, kServerTime, ItemStatus_Synced));
@@ -123,6 +125,8 @@ class DraftCommitChainFixture : public WorkersFixture {
   // Set by a test's constructor: false has the collection manager make the real window logic of
   // the classes on the core, among them those of `moreClasses_`.
   bool recordWindow_ = true;
+  // Set by a test's constructor: false leaves the collection manager without a logic for notes.
+  bool richTextLogic_ = true;
   std::vector<KWClassTable> moreClasses_;
   KWLoopbackServer server_;
   KWCollectionProtocol protocol_{server_};

@@ -251,6 +251,25 @@ TEST_F(HtmlUiTaskTest, OnlyFilesInsideTheTemporaryImageFolderAreDeleted) {
   EXPECT_TRUE(fs::is_directory(ImageDir()));
 }
 
+TEST_F(HtmlUiTaskTest, AfterTheUploadOnlyThePicturesWhoseReplacementTheEditorsHeardAreDeleted) {
+  const std::string replaced = TempFile("temp/Image/replaced.png");
+  const std::string unstored = TempFile("temp/Image/unstored.png");
+  CKWComPtr<IKWData> item = DraftItem(2);
+  item->SetArray("repImgList",
+                 PairArray({{replaced, "/t/copy-a.png"}, {unstored, "/t/copy-b.png"}}, "strSrcPath", "strDstPath").get());
+  CKWComPtr<IKWUITask> task = NewHtmlTask(item.get());
+  ASSERT_EQ(S_OK, task->DoTask(probe_.callback));
+  // The store took only the first copy.
+  static_cast<CKWHtmlUITask*>(task.get())->OnFinishLogicProcess(-2, Stored({{"/t/copy-a.png", "/store/a.png"}}).get());
+  const auto images = listeners_->Named("UpdateCollectionImages");
+  ASSERT_EQ(1u, images.size());
+  EXPECT_EQ((Pairs{{replaced, "/store/a.png"}}), PairsOf(images[0].Array(1), "strSrcPath", "strDstPath"));
+  EXPECT_FALSE(fs::exists(replaced));
+  EXPECT_TRUE(fs::exists(unstored)) << "an editor may still show it";
+  EXPECT_EQ(std::vector<int>{-2}, probe_.Codes());
+  CKWHtmlBkgViewMgr::GetInstance()->Cancel();
+}
+
 TEST_F(HtmlUiTaskTest, AFailedUploadDeletesTheTemporaryPicturesOnlyWhenTheyAreNotNeeded) {
   for (DWORD reason : {1u, 2u, 3u}) {
     SCOPED_TRACE(reason);
