@@ -44,7 +44,7 @@ CKWAppTaskMgr::CKWAppTaskMgr() : queue_(std::make_unique<CKWUITaskQue>()) {
   if (events_) CoreRegisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(events_.get()));
   CreateTimerDelegate(timer_, this);
   ConnectHandler(timer_, &CKWAppTaskMgr::OnTimer);
-  // The toolbars, ranked below this room, reach the manager through the module context.
+  // Handed down for whoever asks next (the toolbar's sync and the window's opening).
   CKWModuleContext::Provide<IKWAppTaskMgr>(this);
 }
 
