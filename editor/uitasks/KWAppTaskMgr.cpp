@@ -50,6 +50,8 @@ CKWAppTaskMgr::CKWAppTaskMgr() : queue_(std::make_unique<CKWUITaskQue>()) {
 
 CKWAppTaskMgr::~CKWAppTaskMgr() {
   CKWModuleContext::Withdraw<IKWAppTaskMgr>(this);
+  // A pending check would keep the timer's delegate, and with it the module, alive.
+  if (timer_) KWTimer::EraseTimerCallback(timer_.get(), kUiTimerTaskMgrCheck);
   DisconnectHandlers(timer_);
   ReleaseDelegate(timer_);
   DisconnectHandlers(events_);

@@ -14,6 +14,8 @@ CKWUITaskQue::CKWUITaskQue() {
 
 CKWUITaskQue::~CKWUITaskQue() {
   // A running task is neither cancelled nor waited for: its late finish reaches a cleared sink.
+  // A pending start would keep the timer's delegate, and with it the module, alive.
+  if (timer_) KWTimer::EraseTimerCallback(timer_.get(), kUiTimerTaskQueueNext);
   DisconnectHandlers(timer_);
   ReleaseDelegate(timer_);
   DisconnectSafeHandler(finish_);
