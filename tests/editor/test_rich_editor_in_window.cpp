@@ -30,12 +30,7 @@ class RichEditorInWindowTest : public BPEditWndTest {
   CKWComPtr<IPWWindow> Window() { return Element(window_).As<IPWWindow>(); }
   // The page's calls since the last look, by name and arguments.
   std::vector<std::string> Called() {
-    std::vector<std::string> out;
-    for (const auto& c : page_->Calls()) {
-      std::string line = U8(c.function) + "(";
-      for (size_t i = 0; i < c.args.size(); ++i) line += (i ? "|" : "") + c.args[i].bstrVal.ToUtf8();
-      out.push_back(line + ")");
-    }
+    std::vector<std::string> out = editortest::CallLines(*page_);
     page_->ClearCalls();
     return out;
   }

@@ -85,6 +85,13 @@ class ImageReplaceWorkerTest : public WorkersFixture {
     ASSERT_EQ(S_OK, bkg->ProcessHtml(html, probe_.callback));
     ShowBkgPage();
   }
+  // A case of a table: a fresh task for the item, on the page shown by the first case.
+  void NextTask(const char16_t* html) {
+    probe_.Clear();
+    CKWHtmlBkgViewMgr::GetInstance()->SetItem(kLocalId, u"");
+    ASSERT_EQ(S_OK, CKWHtmlBkgViewMgr::GetInstance()->ProcessHtml(html, probe_.callback));
+    if (!page_) ShowBkgPage();
+  }
   CKWComPtr<IKWData> Result() { return probe_.Calls().empty() ? nullptr : probe_.Calls().back().data; }
   Json::Value ReplacementJson() {
     const auto calls = page_->CallsOf(u"VReplaceBkgHTMLImgTag");
@@ -316,10 +323,7 @@ TEST_F(ImageReplaceWorkerTest, ListsWithNothingToTakeEndAtOnce) {
                          {"only unknown types", List({Picture("u", "ftp", "ftp://x")})}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    probe_.Clear();
-    CKWHtmlBkgViewMgr::GetInstance()->SetItem(kLocalId, u"");
-    ASSERT_EQ(S_OK, CKWHtmlBkgViewMgr::GetInstance()->ProcessHtml(u"<p/>", probe_.callback));
-    if (!page_) ShowBkgPage();
+    NextTask(u"<p/>");
     PageHandsImages(c.json);
     EXPECT_EQ(std::vector<int>{-2}, probe_.Codes());
   }
@@ -342,10 +346,7 @@ TEST_F(ImageReplaceWorkerTest, TheFinalHtmlIsReadBackWithOrWithoutReplacementsUn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    probe_.Clear();
-    CKWHtmlBkgViewMgr::GetInstance()->SetItem(kLocalId, u"");
-    ASSERT_EQ(S_OK, CKWHtmlBkgViewMgr::GetInstance()->ProcessHtml(u"<p>draft</p>", probe_.callback));
-    if (!page_) ShowBkgPage();
+    NextTask(u"<p>draft</p>");
     page_->ClearCalls();
     if (c.textAnswer)
       PageFinalHtml("<p>final</p>", R"([{"id":"k1","rawData":"x1"}])");
