@@ -45,7 +45,8 @@ struct IPWWindow : IPWFrame {
   virtual HRESULT EndModal(DWORD code) = 0;
   virtual HRESULT IsModal(BOOL* modal) = 0;
   // Makes the window the active one: the window active before raises kPWEventDeactivated, this
-  // one kPWEventActivated. Hiding or closing the active window leaves none active.
+  // one kPWEventActivated, each after kPWEventNcActivated for its frame. Hiding or closing the
+  // active window leaves none active.
   virtual HRESULT Activate() = 0;
   virtual HRESULT IsActive(BOOL* active) = 0;
 

@@ -67,6 +67,9 @@ enum PWEventId : DWORD {
   // A press outside a shown pop-up list that is about to hide it: `data` holds the press's
   // screen point ("nX", "nY"); a handler that sets "bCancelHide" keeps the list shown.
   kPWEventPopupPressOutside = 48,
+  // A window's frame (its non-client area) was drawn active or inactive: `param` 1 or 0. It comes
+  // just before kPWEventActivated and kPWEventDeactivated.
+  kPWEventNcActivated = 49,
   // A popup menu's chosen command: the command id is in PWEventArgs::param.
   kPWEventMenuCommand = 102,
   // The mouse message of a left click (button released over the element), in the element's

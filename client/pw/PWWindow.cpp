@@ -58,9 +58,11 @@ HRESULT CPWWindow::Activate() {
   CKWComPtr<IUnknown> keep = Outer();
   if (CPWElement* old = PWWindowRegistry::Find(g_activeHwnd)) {
     g_activeHwnd = 0;
+    old->RaiseSimple(kPWEventNcActivated, 0);
     old->RaiseSimple(kPWEventDeactivated, hwnd_);
   }
   g_activeHwnd = hwnd_;
+  RaiseSimple(kPWEventNcActivated, 1);
   RaiseSimple(kPWEventActivated, 0);
   return S_OK;
 }
@@ -68,6 +70,7 @@ HRESULT CPWWindow::IsActive(BOOL* active) { return PWGive(active, g_activeHwnd =
 void CPWWindow::Deactivate() {
   if (g_activeHwnd != hwnd_) return;
   g_activeHwnd = 0;
+  RaiseSimple(kPWEventNcActivated, 0);
   RaiseSimple(kPWEventDeactivated, 0);
 }
 

@@ -1,6 +1,6 @@
 // What the toolbar needs of the UI task manager, which runs the drafts' upload tasks. The manager
 // hands itself down through the module context (CKWModuleContext::Provide<IKWAppTaskMgr>) when it
-// is made; until then the toolbar's calls go nowhere.
+// is made; the toolbar makes it when it asks first.
 #pragma once
 
 #include "client/com/KWTypes.h"

@@ -13,12 +13,12 @@
 #include "core/base/KWCoreServices.h"
 #include "core/codes/LogLevels.h"
 #include "core/reports/DataReport.h"
-#include "editor/control/KWWebWindow.h"
 #include "editor/page/KWRichEditClipFormat.h"
 #include "items/base/CollectDragBuffer.h"
+#include "items/base/KWControlHelpers.h"
 
 namespace {
-constexpr char16_t kEditorWebName[] = u"EditorWeb";
+constexpr char16_t kWebViewPart[] = u"Misc\\Trovary.xml|WebRichViewHost";
 
 bool IsOne(const PWVariant* args, DWORD count, uint16_t vt) { return count == 1 && args && args[0].vt == vt; }
 
@@ -36,13 +36,16 @@ CKWBaseRichEditor::CKWBaseRichEditor() { ResetCommStatus(); }
 
 HRESULT CKWBaseRichEditor::OnCreate(IKWData* attributes, IKWData* data) {
   CKWCollectionViewWrapper::OnCreate(attributes, data);
-  web_ = KWCreateWebWindow(this, kEditorWebName);
+  CKWComPtr<IPWElement> built;
+  if (SUCCEEDED(CreateElementByXtmlRoot2((GetXtmlPathPrefix() + kWebViewPart).c_str(), &built, this, nullptr)) && built)
+    web_ = built.As<IPWFrame>();
   CKWComPtr<IPWWebView> web = WebView();
   if (!web) return E_FAIL;
   CKWComPtr<IPWWebPage> page;
   if (SUCCEEDED(Util::PW::CreateObject(KW_IID(IPWWebPage), &page)) && page) web->SetPage(page);
   CKWComPtr<IPWFrame> root;
   if (SUCCEEDED(GetRootFrame(&root)) && root) {
+    topWndMap_.Advise(root, kPWEventNcActivated, &CKWBaseRichEditor::OnTopWndNcActivated);
     topWndMap_.Advise(root, kPWEventActivated, &CKWBaseRichEditor::OnTopWndActivated);
     topWndMap_.Advise(root, kPWEventDeactivated, &CKWBaseRichEditor::OnTopWndDeactivated);
     topWndMap_.Advise(root, kPWEventMinimized, &CKWBaseRichEditor::OnTopWndMinimized);
@@ -348,6 +351,11 @@ void CKWBaseRichEditor::SaveLocal(const char16_t* logText) {
   TROVARY_LOG(kLogProgress, logText, localId);
 }
 
+HRESULT CKWBaseRichEditor::OnTopWndNcActivated(PWEventArgs* args) {
+  const CKWStringW state(args && args->param ? u"TRUE" : u"FALSE");
+  return CallScriptNoReply(u"VTopWndNcActivate", 1, &state, nullptr);
+}
+
 HRESULT CKWBaseRichEditor::OnTopWndActivated(PWEventArgs*) {
   if (!editable_) return S_OK;
   SetFocus();
@@ -604,8 +612,10 @@ HRESULT CKWBaseRichEditor::OnMenuCommand(DWORD id, IPWElement*, PWEventArgs* arg
   if (id != kPWEventMenuCommand || !args || !args->data) return S_OK;
   const CKWStringW name = args->data->GetString("name");
   if (SameText(name.str(), u"saveas")) {
+    // The dialog belongs to the window the editor sits in, whatever frame holds the editor.
     DWORD hwnd = 0;
-    GetHWND(&hwnd);
+    CKWComPtr<IPWFrame> top;
+    if (SUCCEEDED(GetRootFrame(&top)) && top) top->GetHWND(&hwnd);
     return SUCCEEDED(Util::SysDialog::SaveImageFileEx(hwnd, saveAsPath_.c_str(), nullptr)) ? S_OK : E_FAIL;
   }
   return CallScriptNoReply(u"VExecCmdOnMenu", 1, &name, nullptr);

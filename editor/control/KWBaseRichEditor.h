@@ -89,6 +89,7 @@ class CKWBaseRichEditor : public CKWCollectionViewWrapper<IBaseRichEditor>, publ
   HRESULT OnNotifyClickEditArea(IPWWebView* view, Args args, DWORD count, PWVariant* answer);
   HRESULT OnNotifyHandForeImageSync(IPWWebView* view, Args args, DWORD count, PWVariant* answer);
   // ---- the top window's events ----
+  HRESULT OnTopWndNcActivated(PWEventArgs* args);
   HRESULT OnTopWndActivated(PWEventArgs* args);
   HRESULT OnTopWndDeactivated(PWEventArgs* args);
   HRESULT OnTopWndMinimized(PWEventArgs* args);

@@ -44,12 +44,14 @@ CKWAppTaskMgr::CKWAppTaskMgr() : queue_(std::make_unique<CKWUITaskQue>()) {
   if (events_) CoreRegisterExtension(KW_IID(ITrovaryEvents), static_cast<ITrovaryEvents*>(events_.get()));
   CreateTimerDelegate(timer_, this);
   ConnectHandler(timer_, &CKWAppTaskMgr::OnTimer);
-  // The toolbars, ranked below this room, reach the manager through the module context.
+  // Handed down for whoever asks next (the toolbar's sync and the window's opening).
   CKWModuleContext::Provide<IKWAppTaskMgr>(this);
 }
 
 CKWAppTaskMgr::~CKWAppTaskMgr() {
   CKWModuleContext::Withdraw<IKWAppTaskMgr>(this);
+  // A pending check would keep the timer's delegate, and with it the module, alive.
+  if (timer_) KWTimer::EraseTimerCallback(timer_.get(), kUiTimerTaskMgrCheck);
   DisconnectHandlers(timer_);
   ReleaseDelegate(timer_);
   DisconnectHandlers(events_);

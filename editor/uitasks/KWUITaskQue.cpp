@@ -14,6 +14,8 @@ CKWUITaskQue::CKWUITaskQue() {
 
 CKWUITaskQue::~CKWUITaskQue() {
   // A running task is neither cancelled nor waited for: its late finish reaches a cleared sink.
+  // A pending start would keep the timer's delegate, and with it the module, alive.
+  if (timer_) KWTimer::EraseTimerCallback(timer_.get(), kUiTimerTaskQueueNext);
   DisconnectHandlers(timer_);
   ReleaseDelegate(timer_);
   DisconnectSafeHandler(finish_);
@@ -81,8 +83,9 @@ void CKWUITaskQue::RunNext() {
 HRESULT CKWUITaskQue::OnTaskFinished(int code, IKWData* data) {
   (void)code;
   (void)data;
-  // A finish with no entry left (a task calling twice) changes nothing.
-  if (entries_.empty()) return S_OK;
+  // Only the running task's finish takes the first entry: a task calling twice must not take
+  // the one waiting behind it, which would then never run.
+  if (entries_.empty() || dwCurTaskId_ == kNoTask) return S_OK;
   Entry first = std::move(entries_.front());
   entries_.pop_front();
   setCancelled_.erase(first.lid);

@@ -35,9 +35,11 @@ class EventLog : public IPWMessageSink, public CKWObjectRoot {
     if (args->id != kPWEventPaint) ids.push_back(args->id);
     params.push_back(args->param);
     keys.push_back(args->key);
+    if (args->id == kPWEventNcActivated) frameStates.push_back(args->param);
     return S_OK;
   }
   std::vector<DWORD> ids;
+  std::vector<DWORD> frameStates;
   std::vector<DWORD> params;
   std::vector<DWORD> keys;
 };
@@ -207,7 +209,10 @@ TEST_F(PWKindsTest, WindowsAreActivatedOneAtATimeAndTellTheirSizeStates) {
     return ids;
   };
   std::vector<DWORD> firstIds = without(without(firstLog->ids, kPWEventShown), kPWEventSizeChanged);
-  EXPECT_EQ(firstIds, (std::vector<DWORD>{kPWEventActivated, kPWEventDeactivated}));
+  // The frame is drawn active, then inactive, each just before the window's own notice.
+  EXPECT_EQ(firstIds, (std::vector<DWORD>{kPWEventNcActivated, kPWEventActivated, kPWEventNcActivated,
+                                          kPWEventDeactivated}));
+  EXPECT_EQ(firstLog->frameStates, (std::vector<DWORD>{1, 0}));
   std::vector<DWORD> secondIds;
   for (DWORD id : secondLog->ids)
     if (id == kPWEventActivated || id == kPWEventDeactivated || id == kPWEventMinimized ||
@@ -215,6 +220,7 @@ TEST_F(PWKindsTest, WindowsAreActivatedOneAtATimeAndTellTheirSizeStates) {
       secondIds.push_back(id);
   EXPECT_EQ(secondIds, (std::vector<DWORD>{kPWEventActivated, kPWEventMinimized, kPWEventMaximized,
                                            kPWEventRestored, kPWEventDeactivated}));
+  EXPECT_EQ(secondLog->frameStates, (std::vector<DWORD>{1, 0}));
   // A plain element has no window operations.
   CKWComPtr<IPWFrame> plain;
   Util::PW::CreateObject(KW_IID(IPWFrame), &plain);

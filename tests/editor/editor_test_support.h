@@ -120,6 +120,17 @@ inline CKWComPtr<IPWWebView> WebViewOf(IBaseRichEditor* editor) {
   return web ? web.As<IPWWebView>() : nullptr;
 }
 
+// The page's calls so far, each "function(arg|arg)".
+inline std::vector<std::string> CallLines(const CPWPageModel& page) {
+  std::vector<std::string> out;
+  for (const auto& c : page.Calls()) {
+    std::string line = U8(c.function) + "(";
+    for (size_t i = 0; i < c.args.size(); ++i) line += (i ? "|" : "") + c.args[i].bstrVal.ToUtf8();
+    out.push_back(line + ")");
+  }
+  return out;
+}
+
 // The page reports loaded, posted as its script would; the loop runs it.
 inline void ReportPageLoaded(CPWPageModel* page, Relay::ManualMessageLoop& loop) {
   page->PostCallToModule(u"NotifyLoadComplete", {});
@@ -185,15 +196,7 @@ class EditorFixture : public KWUiFixture {
     page_->ClearCalls();
     logic_->calls.clear();
   }
-  std::vector<std::string> Called() {
-    std::vector<std::string> out;
-    for (const auto& c : page_->Calls()) {
-      std::string line = U8(c.function) + "(";
-      for (size_t i = 0; i < c.args.size(); ++i) line += (i ? "|" : "") + c.args[i].bstrVal.ToUtf8();
-      out.push_back(line + ")");
-    }
-    return out;
-  }
+  std::vector<std::string> Called() { return CallLines(*page_); }
 
   std::unique_ptr<ModuleClassesOnCore> classes_;
   CKWComPtr<IPWWindow> window_;

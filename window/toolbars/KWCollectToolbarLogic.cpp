@@ -13,6 +13,7 @@
 #include "core/codes/LogLevels.h"
 #include "core/reports/DataReport.h"
 #include "core/ui/IKWAppTaskMgr.h"
+#include "editor/uitasks/KWAppTaskMgr.h"
 #include "hostui/tips/KWCollectionTipsMgr.h"
 #include "items/base/KWControlHelpers.h"
 #include "items/base/UiEventIds.h"
@@ -59,7 +60,12 @@ BOOL HasFreeCapacity(ITrovaryMgr* mgr) {
   return free;
 }
 
-IKWAppTaskMgr* TaskMgr() { return CKWModuleContext::Service<IKWAppTaskMgr>(); }
+// The sync button or the window's opening may come before any draft was queued in this run:
+// whoever asks first makes the manager, which then hands itself down.
+IKWAppTaskMgr* TaskMgr() {
+  if (IKWAppTaskMgr* tasks = CKWModuleContext::Service<IKWAppTaskMgr>()) return tasks;
+  return CKWAppTaskMgr::GetInstance();
+}
 
 }  // namespace
 

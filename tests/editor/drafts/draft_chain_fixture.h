@@ -59,6 +59,11 @@ class DraftCommitChainFixture : public WorkersFixture {
     std::vector<KWClassTable> tables{LogicClasses(), EditorConvertClasses(), EditorUitasksClasses()};
     tables.insert(tables.end(), moreClasses_.begin(), moreClasses_.end());
     classes_ = std::make_unique<ModuleClassesOnCore>(client().Core(), tables);
+    StartRun();
+  }
+  // One run of the module: the logic, the collection manager and the drafts manager over the
+  // store of the test's data folder.
+  void StartRun() {
     if (richTextLogic_) {
       ASSERT_TRUE(CoreCreateObject(CLogic4RichText::kCLSID, &logic_));
       ASSERT_EQ(S_OK, logic_.As<IKWModuleObject>()->Init());
@@ -76,7 +81,8 @@ class DraftCommitChainFixture : public WorkersFixture {
     ASSERT_EQ(S_OK, client().Core()->RegisterService(KW_IID(IKWDraftsCommitService), drafts_));
     ASSERT_EQ(S_OK, GetCollectDataCenter()->SetCapacity(0, 100));
   }
-  void TearDown() override {
+  // The run ends as at the client's shutdown: the module's singletons go with their context.
+  void EndRun() {
     if (drafts_) {
       client().Core()->UnregisterService(KW_IID(IKWDraftsCommitService));
       drafts_.As<IKWModuleObject>()->Uninit();
@@ -94,6 +100,9 @@ class DraftCommitChainFixture : public WorkersFixture {
       logic_ = nullptr;
     }
     window_.reset();
+  }
+  void TearDown() override {
+    EndRun();
     classes_.reset();
     loop_.reset();
     server_.Stop();

@@ -1,7 +1,9 @@
 // The UI task manager with its real queue and re-upload tasks, the collection manager a
 // recording double: when the queue's listeners hear it start and run dry, which pending items
 // become which tasks, and how the retries of an item are counted.
+#include "client/basalt/KWTimer.h"
 #include "core/base/KWModuleContext.h"
+#include "core/base/KWModuleObjects.h"
 #include "core/base/KWNamedEvents.h"
 #include "core/codes/ItemStatuses.h"
 #include "editor/uitasks/KWAppTaskMgr.h"
@@ -200,6 +202,19 @@ TEST_F(AppTaskMgrTest, AMinimisedWindowIsOpenAndAClosedOneHearsThatNoDraftTaskIs
   EXPECT_EQ(1u, listeners_->Count("NoDraftsTaskWhenCloseWnd"));
   EXPECT_TRUE(QueEvents().empty());
   EXPECT_TRUE(client().HasLogLine("CKWAppTaskMgr::CheckTaskQueue!窗口关闭时没有任务..."));
+}
+
+TEST_F(AppTaskMgrTest, TheShutdownWithAStartAndACheckPendingLeavesNoTimerAndNoModuleObject) {
+  const size_t timers = KWTimer::GetTimerCount();
+  const auto live = KWModuleObjects().live.load();
+  TaskMgr()->AddTask(CKWAppTaskMgr::kReUploadTask, 2, u"", nullptr);
+  TaskMgr()->RemoveTask(9);
+  ASSERT_EQ(timers + 2, KWTimer::GetTimerCount()) << "the queue's start and the manager's check";
+  CKWModuleContext::Get().Empty();
+  EXPECT_EQ(timers, KWTimer::GetTimerCount());
+  EXPECT_EQ(live, KWModuleObjects().live.load()) << "else the module could not unload";
+  client().Advance(1000);
+  EXPECT_TRUE(ReUploaded().empty());
 }
 
 }  // namespace

@@ -118,8 +118,21 @@ TEST_F(UiTaskQueueTest, ATaskThatFinishesInsideItsOwnCallsLeavesTheQueueRunning)
   EXPECT_EQ("DoTask:22", Calls().back());
 }
 
-TEST_F(UiTaskQueueTest, AFinishWithNothingQueuedChangesNothing) {
-  EXPECT_EQ(S_OK, queue_->OnTaskFinished(-2, nullptr));
+TEST_F(UiTaskQueueTest, ATaskThatFinishesTwiceDropsNoTaskWaitingBehindIt) {
+  queue_->AddTask(1, NewTask(log_, 1).get());
+  queue_->AddTask(2, NewTask(log_, 2).get());
+  Advance(1000);
+  CKWComPtr<IKWCallback> finish = log_->finish;
+  FinishRunning();
+  // The same finish again, while the next task waits for its start.
+  ASSERT_TRUE(finish);
+  finish->Invoke(-2, nullptr);
+  EXPECT_EQ(1u, queue_->GetCount());
+  Advance(1000);
+  EXPECT_EQ((Heard{"DoTask:1", "Gone:1", "DoTask:2"}), Calls());
+  FinishRunning();
+  // And once the queue ran dry, a late finish leaves it empty and idle.
+  finish->Invoke(-2, nullptr);
   EXPECT_TRUE(queue_->IsEmpty());
   EXPECT_EQ(CKWUITaskQue::kNoTask, queue_->GetCurTaskId());
 }

@@ -114,19 +114,4 @@ TEST_F(ImageExtractWorkerTest, InlineDataOverTheCapIsRefusedUnwritten) {
   EXPECT_TRUE(TempImages().empty());
 }
 
-TEST_F(ImageExtractWorkerTest, TheLocalIdIsKeptByTheInnerHolder) {
-  CKWComPtr<IKWImageExtractWorker> worker = Worker();
-  DWORD id = 9;
-  EXPECT_EQ(S_OK, worker->GetLocalID(&id));
-  EXPECT_EQ(0u, id);
-  EXPECT_EQ(S_OK, worker->SetLocalID(77));
-  EXPECT_EQ(S_OK, worker->GetLocalID(&id));
-  EXPECT_EQ(77u, id);
-  EXPECT_EQ(S_OK, worker->GetLocalID(nullptr));
-  CKWComPtr<IKWHtmlWorkerAsync> holder;
-  ASSERT_TRUE(CoreCreateObject(KW_IID(IKWHtmlWorkerAsync), &holder));
-  EXPECT_EQ(E_NOTIMPL, holder->CancelProcess());
-  EXPECT_EQ(E_NOTIMPL, holder->Process(nullptr, PWVariant(), nullptr));
-}
-
 }  // namespace

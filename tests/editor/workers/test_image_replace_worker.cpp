@@ -85,6 +85,13 @@ class ImageReplaceWorkerTest : public WorkersFixture {
     ASSERT_EQ(S_OK, bkg->ProcessHtml(html, probe_.callback));
     ShowBkgPage();
   }
+  // A case of a table: a fresh task for the item, on the page shown by the first case.
+  void NextTask(const char16_t* html) {
+    probe_.Clear();
+    CKWHtmlBkgViewMgr::GetInstance()->SetItem(kLocalId, u"");
+    ASSERT_EQ(S_OK, CKWHtmlBkgViewMgr::GetInstance()->ProcessHtml(html, probe_.callback));
+    if (!page_) ShowBkgPage();
+  }
   CKWComPtr<IKWData> Result() { return probe_.Calls().empty() ? nullptr : probe_.Calls().back().data; }
   Json::Value ReplacementJson() {
     const auto calls = page_->CallsOf(u"VReplaceBkgHTMLImgTag");
@@ -316,22 +323,50 @@ TEST_F(ImageReplaceWorkerTest, ListsWithNothingToTakeEndAtOnce) {
                          {"only unknown types", List({Picture("u", "ftp", "ftp://x")})}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    probe_.Clear();
-    CKWHtmlBkgViewMgr::GetInstance()->SetItem(kLocalId, u"");
-    ASSERT_EQ(S_OK, CKWHtmlBkgViewMgr::GetInstance()->ProcessHtml(u"<p/>", probe_.callback));
-    if (!page_) ShowBkgPage();
+    NextTask(u"<p/>");
     PageHandsImages(c.json);
     EXPECT_EQ(std::vector<int>{-2}, probe_.Codes());
   }
 }
 
-TEST_F(ImageReplaceWorkerTest, TheFinalHtmlIsReadBackWithOrWithoutReplacements) {
-  StartTask();
-  page_->AnswerWrongly(u"VGetBkgHTMLData", kPWAnswerNotAString);
-  PageHandsImages(List({Picture("d1", "data", Base64Of(PngBytes(1)), "png")}));
-  ASSERT_EQ(std::vector<int>{-2}, probe_.Codes());
-  EXPECT_FALSE(Result()->HasField("strHtml"));
-  EXPECT_TRUE(Result()->HasField("newImgInfoCache"));
+TEST_F(ImageReplaceWorkerTest, TheFinalHtmlIsReadBackWithOrWithoutReplacementsUnlessThePageAnswersNoText) {
+  const std::string related = OwnFile("stored.png", PngBytes(1));
+  mgr_->AddRelatedFile(CKWStringW::FromUtf8(related).str());
+  struct Case {
+    const char* name;
+    std::string pictures;
+    bool textAnswer;
+    bool replaced;
+  };
+  // A picture the store already holds is not replaced: the worker's result has no strImgJSON.
+  const Case cases[] = {
+      {"with replacements", List({Picture("d1", "data", Base64Of(PngBytes(2)), "png")}), true, true},
+      {"without replacements", List({Picture("r1", "file", related)}), true, false},
+      {"no text from the page", List({Picture("d1", "data", Base64Of(PngBytes(2)), "png")}), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NextTask(u"<p>draft</p>");
+    page_->ClearCalls();
+    if (c.textAnswer)
+      PageFinalHtml("<p>final</p>", R"([{"id":"k1","rawData":"x1"}])");
+    else
+      page_->AnswerWrongly(u"VGetBkgHTMLData", kPWAnswerNotAString);
+    PageHandsImages(c.pictures);
+    ASSERT_EQ(std::vector<int>{-2}, probe_.Codes());
+    CKWComPtr<IKWData> result = Result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(c.replaced, result->HasField("strImgJSON"));
+    EXPECT_EQ(c.replaced ? 1u : 0u, page_->CallsOf(u"VReplaceBkgHTMLImgTag").size());
+    EXPECT_EQ(1u, page_->CallsOf(u"VGetBkgHTMLData").size()) << "read back in every case";
+    if (c.textAnswer) {
+      EXPECT_EQ(u"<p>final</p>", result->GetString("strHtml"));
+      EXPECT_EQ((std::map<std::string, std::string>{{"k1", "x1"}}), Infos(Sub(result, "allImgInfoCache")));
+    } else {
+      EXPECT_FALSE(result->HasField("strHtml"));
+      EXPECT_FALSE(result->HasField("allImgInfoCache"));
+    }
+  }
 }
 
 TEST_F(ImageReplaceWorkerTest, ClosingTheWindowWithNoDraftTaskDestroysTheBackgroundView) {

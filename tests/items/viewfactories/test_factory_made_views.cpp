@@ -292,7 +292,7 @@ TEST_F(FactoryMadeViewTest, NotesAndWebPagesShowInTheEditorAndTheWebView) {
   ASSERT_TRUE(editor);
   EXPECT_TRUE(editor.As<IKWEmbedRichEditor>());
   EXPECT_EQ(Lines("page:VLoadHTMLData"), (std::vector<std::string>{"page:VLoadHTMLData(T|<p>n</p>)"}));
-  EXPECT_TRUE(PWDriver(pane_).IsVisible(u"EmbedView/EditorWeb"));
+  EXPECT_TRUE(PWDriver(pane_).IsVisible(u"EmbedView/WebRichViewHost"));
 
   CKWComPtr<IKWData> page = Item(2, ItemType_RichText);
   page->SetDWord("dwCategory", ItemRecord::kCategoryUntitled);
