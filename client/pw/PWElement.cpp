@@ -4,6 +4,7 @@
 
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWDragDrop.h"
+#include "client/pw/PWFramework.h"
 #include "client/pw/PWFocusOrder.h"
 #include "client/pw/PWFramework.h"
 #include "client/pw/PWGive.h"
@@ -197,6 +198,8 @@ void CPWElement::ApplyAttribute(const std::string& key, const std::u16string& va
     splitMax_ = v[1];
   } else if (key == "anchor") {
     anchor_ = value;
+  } else if (key == "layout") {
+    childLayout_ = value == u"hsplit" ? ChildLayout::kSplit : value == u"fill" ? ChildLayout::kFill : ChildLayout::kAnchors;
   } else if (key == "hidden") {
     hidden_ = PWIsSet(value);
   } else if (key == "enabled") {
@@ -234,13 +237,15 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
 }
 
 void CPWElement::ApplyNamedStyles(IKWData* attributes) {
-  for (const char* key : {"style", "skinstyle"}) {
+  for (const char* key : {"class", "style", "skinstyle"}) {
     if (!attributes->HasField(key)) continue;
     const CKWStringW name = attributes->GetString(key);
+    const bool isClass = std::string(key) == "class";
     int32_t number = 0;
     CKWComPtr<IKWData> style;
     // A number is the element's own style bits, not a skin style.
-    if (name.IsEmpty() || PWParseInts(name.str(), &number, 1) || FAILED(Util::PW::FindSkinStyle(name.c_str(), &style)) ||
+    if (name.IsEmpty() || (!isClass && PWParseInts(name.str(), &number, 1)) ||
+        FAILED(isClass ? Util::PW::FindSkinClass(name.c_str(), &style) : Util::PW::FindSkinStyle(name.c_str(), &style)) ||
         !style)
       continue;
     for (size_t i = 0; i < style->GetCount(); ++i) {

@@ -212,11 +212,69 @@ void CPWElement::PlaceChild(CPWElement* child, const PWRect& client) {
   child->rect_ = {client.left + x, client.top + y, client.left + x + w, client.top + y + h};
 }
 
+// Side by side, left to right, each as high as the client area: every child keeps the width it
+// asked for (within its limits) but the last one anchored left and right, which takes the rest.
+// When the rest is less than that one's least width, the children before it that have a least
+// width of their own give up room, the nearest first, down to it.
+void CPWElement::PlaceSplitChildren(const PWRect& client) {
+  std::vector<CPWElement*> shown;
+  CPWElement* filler = nullptr;
+  for (Child& c : children_) {
+    if (c.core->hidden_) {
+      PlaceChild(c.core, client);
+      continue;
+    }
+    shown.push_back(c.core);
+    const AnchorFlags a = ParseAnchor(c.core->anchor_);
+    if (a.left && a.right) filler = c.core;
+  }
+  std::vector<int32_t> widths(shown.size(), 0);
+  int32_t rest = client.Width();
+  size_t fillerAt = shown.size();
+  for (size_t i = 0; i < shown.size(); ++i) {
+    CPWElement* c = shown[i];
+    rest -= c->margins_.left + c->margins_.right;
+    if (c == filler) {
+      fillerAt = i;
+      continue;
+    }
+    int32_t w = std::max(c->askedSize_.cx, c->splitMin_);
+    if (c->splitMax_ > 0) w = std::min(w, c->splitMax_);
+    widths[i] = w;
+    rest -= w;
+  }
+  if (filler) {
+    for (size_t i = fillerAt; rest < filler->splitMin_ && i-- > 0;) {
+      if (shown[i]->splitMin_ <= 0) continue;
+      const int32_t give = std::min(filler->splitMin_ - rest, widths[i] - shown[i]->splitMin_);
+      if (give <= 0) continue;
+      widths[i] -= give;
+      rest += give;
+    }
+    widths[fillerAt] = filler->splitMax_ > 0 ? std::min(std::max(rest, 0), filler->splitMax_) : std::max(rest, 0);
+  }
+  int32_t x = client.left;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    CPWElement* c = shown[i];
+    x += c->margins_.left;
+    c->rect_ = {x, client.top + c->margins_.top, x + widths[i],
+                std::max(client.top + c->margins_.top, client.bottom - c->margins_.bottom)};
+    x += widths[i] + c->margins_.right;
+  }
+}
+
 void CPWElement::LayoutChildren() {
   PWRect client{};
   GetClientRect(&client);
+  if (childLayout_ == ChildLayout::kSplit) PlaceSplitChildren(client);
   for (Child& c : children_) {
-    PlaceChild(c.core, client);
+    if (childLayout_ == ChildLayout::kFill) {
+      const PWRect& m = c.core->margins_;
+      c.core->rect_ = {client.left + m.left, client.top + m.top, std::max(client.left + m.left, client.right - m.right),
+                       std::max(client.top + m.top, client.bottom - m.bottom)};
+    } else if (childLayout_ == ChildLayout::kAnchors) {
+      PlaceChild(c.core, client);
+    }
     c.core->Layout();
     c.top = c.core->rect_.top;
     c.bottom = c.core->rect_.bottom;

@@ -2,8 +2,8 @@
 // element (its kind in the "kind" attribute, "frame" by default) whose child nodes are child
 // elements named by their kind ("static", "button", ...) or by a kind that a module registered.
 // Every attribute is handed to the element as text. A file may also hold <style name="...">
-// elements: attributes that an element named to that style in its "style" or "skinstyle"
-// attribute takes before its own.
+// and <class name="..."> elements: attributes that an element named to that style in its "style"
+// or "skinstyle" attribute, or to that class in its "class" attribute, takes before its own.
 #include <pugixml.hpp>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/pw/PWElementImpl.h"
@@ -38,23 +39,12 @@ class CPWSkinRoot : public IPWSkinRoot, public CKWObjectRoot {
     if (!folder || !*folder) return E_INVALIDARG;
     std::lock_guard<std::mutex> lock(mutex_);
     folders_.emplace_back(folder);
-    stylesRead_ = false;
+    indexed_ = false;
     return S_OK;
   }
 
-  HRESULT FindStyle(const char16_t* name, IKWData** attributes) override {
-    if (!name || !attributes) return E_POINTER;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!stylesRead_) ReadStyles();
-    auto it = styles_.find(name);
-    if (it == styles_.end()) return E_FAIL;
-    CKWComPtr<IKWData> made;
-    HRESULT hr = Util::Data::CreateKWData(&made);
-    if (FAILED(hr)) return hr;
-    for (const auto& [key, value] : it->second) made->SetString(key.c_str(), CKWStringW(value));
-    *attributes = made.Detach();
-    return S_OK;
-  }
+  HRESULT FindStyle(const char16_t* name, IKWData** attributes) override { return Find("style", name, attributes); }
+  HRESULT FindClass(const char16_t* name, IKWData** attributes) override { return Find("class", name, attributes); }
 
   HRESULT ResolveSkinFile(const char16_t* skinPath, std::string* file) override {
     if (!skinPath || !file) return E_POINTER;
@@ -79,14 +69,29 @@ class CPWSkinRoot : public IPWSkinRoot, public CKWObjectRoot {
   }
 
  private:
-  using Style = std::vector<std::pair<std::string, std::u16string>>;
+  HRESULT Find(const char* tag, const char16_t* name, IKWData** attributes) {
+    if (!name || !attributes) return E_POINTER;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!indexed_) Index();
+    auto it = definitions_.find({tag, CKWStringW(name).ToUtf8()});
+    if (it == definitions_.end()) return E_FAIL;
+    CKWComPtr<IKWData> attrs;
+    HRESULT hr = Util::Data::CreateKWData(&attrs);
+    if (FAILED(hr)) return hr;
+    for (const auto& [key, value] : it->second) attrs->SetString(key.c_str(), CKWStringW::FromUtf8(value));
+    *attributes = attrs.Detach();
+    return S_OK;
+  }
 
-  // Every skin file's styles, read once (again after a folder is added); rows ask on each build.
-  void ReadStyles() {
-    styles_.clear();
+  using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+  // Reads the definitions of every skin file once; the first folder (and, within one, the first
+  // file in name order) that defines a name wins.
+  void Index() {
+    definitions_.clear();
     for (const std::string& folder : folders_) {
-      std::error_code ec;
       std::vector<std::filesystem::path> files;
+      std::error_code ec;
       for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
            !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         if (it->is_regular_file(ec) && it->path().extension() == ".xml") files.push_back(it->path());
@@ -94,22 +99,23 @@ class CPWSkinRoot : public IPWSkinRoot, public CKWObjectRoot {
       for (const std::filesystem::path& file : files) {
         pugi::xml_document doc;
         if (!doc.load_file(file.c_str())) continue;
-        for (const pugi::xml_node& node : doc.child("skin").children("style")) {
-          std::u16string name = CKWStringW::FromUtf8(node.attribute("name").value()).str();
-          if (name.empty() || styles_.count(name)) continue;
-          Style& style = styles_[name];
+        for (const pugi::xml_node& node : doc.child("skin").children()) {
+          const std::string tag = node.name();
+          if ((tag != "class" && tag != "style") || !node.attribute("name")) continue;
+          Attributes attrs;
           for (const pugi::xml_attribute& a : node.attributes())
-            if (std::string(a.name()) != "name") style.emplace_back(a.name(), CKWStringW::FromUtf8(a.value()).str());
+            if (std::string(a.name()) != "name") attrs.emplace_back(a.name(), a.value());
+          definitions_.emplace(std::make_pair(tag, std::string(node.attribute("name").value())), std::move(attrs));
         }
       }
     }
-    stylesRead_ = true;
+    indexed_ = true;
   }
 
   std::mutex mutex_;
   std::vector<std::string> folders_;
-  bool stylesRead_ = false;
-  std::map<std::u16string, Style> styles_;
+  bool indexed_ = false;
+  std::map<std::pair<std::string, std::string>, Attributes> definitions_;
 };
 
 HRESULT MakeAttributes(const pugi::xml_node& node, IKWData** out) {
@@ -243,6 +249,12 @@ HRESULT FindSkinStyle(const char16_t* name, IKWData** attributes) {
   CKWComPtr<IPWSkinRoot> root;
   if (FAILED(GetSkinRoot(nullptr, &root)) || !root) return E_FAIL;
   return root->FindStyle(name, attributes);
+}
+HRESULT FindSkinClass(const char16_t* name, IKWData** attributes) {
+  if (!name || !*name || !attributes) return E_INVALIDARG;
+  CKWComPtr<IPWSkinRoot> root;
+  if (FAILED(GetSkinRoot(nullptr, &root)) || !root) return E_FAIL;
+  return root->FindClass(name, attributes);
 }
 
 HRESULT RawCreatePWElementByXtml(const char16_t* reference, IPWElement** out, IPWElement* parent,
