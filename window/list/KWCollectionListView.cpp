@@ -37,7 +37,10 @@ HRESULT CKWCollectionListView::OnCreate(IKWData* attributes, IKWData* data) {
   if (FAILED(hr) || scrollView_) return hr;
   scrollView_ = CreateListElement(KW_IID(IPWScrollView), u"ListScrollView");
   if (!scrollView_) return E_FAIL;
-  scrollView_->SetAnchor(u"fill");
+  CKWComPtr<IKWData> look;
+  if (FAILED(Util::Data::CreateKWData(&look)) || !look) return E_OUTOFMEMORY;
+  look->SetString("style", u"CollectionScrollview");
+  scrollView_->SetAttributes(look);
   AddChild(scrollView_);
   CKWComPtr<IPWScrollBar> bar;
   if (CKWComPtr<IPWScrollView> view = scrollView_.As<IPWScrollView>(); view && SUCCEEDED(view->GetScrollBar(&bar)) && bar) {
