@@ -237,25 +237,13 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
 }
 
 void CPWElement::ApplyNamedStyles(IKWData* attributes) {
-  for (const char* key : {"class", "style", "skinstyle"}) {
-    if (!attributes->HasField(key)) continue;
-    const CKWStringW name = attributes->GetString(key);
-    const bool isClass = std::string(key) == "class";
-    int32_t number = 0;
-    CKWComPtr<IKWData> style;
-    // A number is the element's own style bits, not a skin style.
-    if (name.IsEmpty() || (!isClass && PWParseInts(name.str(), &number, 1)) ||
-        FAILED(isClass ? Util::PW::FindSkinClass(name.c_str(), &style) : Util::PW::FindSkinStyle(name.c_str(), &style)) ||
-        !style)
-      continue;
-    for (size_t i = 0; i < style->GetCount(); ++i) {
-      const std::string styleKey = style->GetKeyAt(i);
-      // What the element is given itself wins over its style.
-      if (attributes->HasField(styleKey.c_str()) || styleKey == "style" || styleKey == "skinstyle") continue;
-      const CKWStringW value = style->GetString(styleKey.c_str());
-      attributes_->SetString(styleKey.c_str(), value);
-      ApplyAttribute(styleKey, value.str());
-    }
+  CKWComPtr<IKWData> named;
+  if (FAILED(PWNamedAttributes(nullptr, attributes, &named)) || !named) return;
+  for (size_t i = 0; i < named->GetCount(); ++i) {
+    const std::string key = named->GetKeyAt(i);
+    const CKWStringW value = named->GetString(key.c_str());
+    attributes_->SetString(key.c_str(), value);
+    ApplyAttribute(key, value.str());
   }
 }
 

@@ -308,6 +308,12 @@ void Set(CPWElement* element);
 void Forget(CPWElement* element);
 }  // namespace PWFocus
 
+struct IPWSkinRoot;
+// The attributes of the skin class and styles that `given` names ("class", "style", "skinstyle")
+// and does not set itself, the first definition's where two set one; none when it names none.
+// The process's skin root when `root` is null.
+HRESULT PWNamedAttributes(IPWSkinRoot* root, IKWData* given, IKWData** out);
+
 // Parses "a,b,c,d" into numbers; false when the count differs.
 bool PWParseInts(const std::u16string& text, int32_t* values, size_t count);
 // "#AARRGGBB", "0xAARRGGBB" or "#RRGGBB" (opaque).

@@ -2,6 +2,7 @@
 // recorded canvas (only what meets the viewports) and hit testing.
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "client/pw/PWElementImpl.h"
@@ -14,6 +15,8 @@ struct AnchorFlags {
   bool left = false, top = false, right = false, bottom = false, hcenter = false, vcenter = false;
 };
 
+// The skin's words ("left|top|right") and the framework's own, in any case, joined ("TOPLEFT,
+// RIGHT", "RIGHTCENTER": the right edge, centred across).
 AnchorFlags ParseAnchor(const std::u16string& text) {
   AnchorFlags f;
   size_t start = 0;
@@ -21,13 +24,45 @@ AnchorFlags ParseAnchor(const std::u16string& text) {
     size_t end = text.find_first_of(u"|, ", start);
     if (end == std::u16string::npos) end = text.size();
     std::u16string word = text.substr(start, end - start);
-    if (word == u"left") f.left = true;
-    if (word == u"top") f.top = true;
-    if (word == u"right") f.right = true;
-    if (word == u"bottom") f.bottom = true;
-    if (word == u"hcenter") f.hcenter = true;
-    if (word == u"vcenter") f.vcenter = true;
-    if (word == u"fill") f.left = f.top = f.right = f.bottom = true;
+    for (char16_t& c : word)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (word == u"fill") {
+      f.left = f.top = f.right = f.bottom = true;
+    } else if (word == u"center") {
+      f.hcenter = f.vcenter = true;
+    } else if (word == u"hcenter" || word == u"vcenter") {
+      (word == u"hcenter" ? f.hcenter : f.vcenter) = true;
+    } else {
+      // A side, or two run together; "center" after a side centres along that side.
+      struct Side {
+        const char16_t* name;
+        bool AnchorFlags::*flag;
+      };
+      static constexpr Side kSides[] = {{u"left", &AnchorFlags::left},
+                                        {u"top", &AnchorFlags::top},
+                                        {u"right", &AnchorFlags::right},
+                                        {u"bottom", &AnchorFlags::bottom}};
+      std::u16string_view rest(word);
+      bool vertical = false, horizontal = false;
+      bool known = !rest.empty();
+      while (!rest.empty() && known) {
+        known = false;
+        for (const Side& side : kSides) {
+          const std::u16string_view name(side.name);
+          if (rest.substr(0, name.size()) != name) continue;
+          f.*side.flag = true;
+          (side.flag == &AnchorFlags::left || side.flag == &AnchorFlags::right ? horizontal : vertical) = true;
+          rest.remove_prefix(name.size());
+          known = true;
+          break;
+        }
+        if (!known && rest == u"center") {
+          (horizontal ? f.vcenter : f.hcenter) = !(horizontal && vertical);
+          rest = {};
+          known = true;
+        }
+      }
+    }
     start = end + 1;
   }
   return f;

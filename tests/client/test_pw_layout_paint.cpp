@@ -192,4 +192,33 @@ TEST_F(PWLayoutTest, AnElementTakesTheAttributesOfTheClassOrStyleItNamesUnderIts
   EXPECT_EQ(color, 0xFF2A6BB5u);
 }
 
+// The framework's own anchor words, in capitals and run together, mean what the skin's do.
+TEST_F(PWLayoutTest, TheFrameworksAnchorWordsPlaceAsTheSkinsDo) {
+  struct Case {
+    const char16_t* anchor;
+    PWRect rect;  // of a 20 x 10 child with margins 1, 2, 3, 4 in the 392 x 32 client area
+  } cases[] = {
+      {u"TOPLEFT, RIGHT", {5, 6, 393, 16}},
+      {u"TOPLEFT,RIGHT", {5, 6, 393, 16}},
+      {u"RIGHTCENTER", {373, 13, 393, 23}},
+      {u"LEFTCENTER,RIGHT", {5, 13, 393, 23}},
+      {u"CENTER", {188, 13, 208, 23}},
+      {u"BOTTOMRIGHT", {373, 22, 393, 32}},
+      {u"TOPLEFT", {5, 6, 25, 16}},
+  };
+  for (const Case& c : cases) {
+    CKWComPtr<IPWFrame> child;
+    ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWPanel), KW_IID(IPWFrame), reinterpret_cast<void**>(&child)), S_OK);
+    child->SetName(u"Anchored");
+    child->SetSize(20, 10);
+    child->SetMargins({1, 2, 3, 4});
+    child->SetAnchor(c.anchor);
+    toolbar_.As<IPWFrame>()->AddChild(child);
+    PWRect rc{};
+    child->GetRect(&rc);
+    EXPECT_EQ(rc, c.rect) << CKWStringW(c.anchor).ToUtf8();
+    child->Destroy();
+  }
+}
+
 }  // namespace
