@@ -112,18 +112,23 @@ class WindowLayoutTest : public CollectMainWndTest {
     CollectMainWndTest::TearDown();
   }
 
-  // The personal window, opened and then resized by the user.
+  // The user resizes the window.
+  void Resize(IPWWindow* window, const WindowSize& size) {
+    ASSERT_TRUE(PWDriver(CKWComPtr<IPWWindow>(window).As<IPWElement>()).Resize(size.cx, size.cy));
+    client().RunLoopsUntilIdle();
+  }
+  // The window goes as the user closes it; its logic stays for the next opening.
+  void Destroy(CKWComPtr<IPWWindow>& window) {
+    if (window) window.As<IPWFrame>()->Destroy();
+    window = nullptr;
+    client().RunLoopsUntilIdle();
+  }
+  // The personal window, opened and then resized.
   void OpenAt(const WindowSize& size) {
     Open();
-    ASSERT_TRUE(PWDriver(window_.As<IPWElement>()).Resize(size.cx, size.cy));
-    client().RunLoopsUntilIdle();
+    Resize(window_, size);
   }
-  // Closed as the user closes it; the logic stays for the next opening.
-  void CloseWindow() {
-    if (window_) window_.As<IPWFrame>()->Destroy();
-    window_ = nullptr;
-    client().RunLoopsUntilIdle();
-  }
+  void CloseWindow() { Destroy(window_); }
   void OpenGroupAt(const WindowSize& size) {
     CKWComPtr<IKWData> param;
     Util::Data::CreateKWData(&param);
@@ -138,14 +143,9 @@ class WindowLayoutTest : public CollectMainWndTest {
       if (w && SUCCEEDED(w.As<IPWFrame>()->FindChild(u"CollectionListView", &list))) groupWindow_ = w;
     }
     ASSERT_TRUE(groupWindow_);
-    ASSERT_TRUE(PWDriver(groupWindow_.As<IPWElement>()).Resize(size.cx, size.cy));
-    client().RunLoopsUntilIdle();
+    Resize(groupWindow_, size);
   }
-  void CloseGroupWindow() {
-    if (groupWindow_) groupWindow_.As<IPWFrame>()->Destroy();
-    groupWindow_ = nullptr;
-    client().RunLoopsUntilIdle();
-  }
+  void CloseGroupWindow() { Destroy(groupWindow_); }
 
   // The list's rows, in order.
   static std::vector<CKWComPtr<IPWFrame>> Rows(IPWWindow* window) {
@@ -229,23 +229,6 @@ class WindowLayoutTest : public CollectMainWndTest {
       ids.push_back(id);
     }
     return ids;
-  }
-  // The texts of the open menu's entries.
-  static std::vector<std::u16string> OpenMenu() {
-    CKWComPtr<IUnknown> open;
-    if (FAILED(Util::PW::GetOpenMenu(&open)) || !open) return {};
-    CKWComPtr<IPWPopupMenu> menu = open.As<IPWPopupMenu>();
-    DWORD count = 0;
-    menu->GetItemElementCount(&count);
-    std::vector<std::u16string> texts;
-    for (DWORD i = 0; i < count; ++i) {
-      CKWComPtr<IPWFrame> item;
-      menu->GetItemElement(i, &item);
-      CKWStringW text;
-      if (item) item->GetText(&text);
-      texts.push_back(text.str());
-    }
-    return texts;
   }
 
   CKWObject<KWRecordingGroupMgr>* groupMgr_ = nullptr;
