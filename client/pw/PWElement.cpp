@@ -4,6 +4,7 @@
 
 #include "client/pw/PWElementImpl.h"
 #include "client/pw/PWDragDrop.h"
+#include "client/pw/PWFramework.h"
 #include "client/pw/PWFocusOrder.h"
 #include "client/pw/PWFramework.h"
 #include "client/pw/PWGive.h"
@@ -197,6 +198,8 @@ void CPWElement::ApplyAttribute(const std::string& key, const std::u16string& va
     splitMax_ = v[1];
   } else if (key == "anchor") {
     anchor_ = value;
+  } else if (key == "layout") {
+    childLayout_ = value == u"hsplit" ? ChildLayout::kSplit : value == u"fill" ? ChildLayout::kFill : ChildLayout::kAnchors;
   } else if (key == "hidden") {
     hidden_ = PWIsSet(value);
   } else if (key == "enabled") {
@@ -234,23 +237,13 @@ HRESULT CPWElement::SetAttributes(IKWData* attributes) {
 }
 
 void CPWElement::ApplyNamedStyles(IKWData* attributes) {
-  for (const char* key : {"style", "skinstyle"}) {
-    if (!attributes->HasField(key)) continue;
-    const CKWStringW name = attributes->GetString(key);
-    int32_t number = 0;
-    CKWComPtr<IKWData> style;
-    // A number is the element's own style bits, not a skin style.
-    if (name.IsEmpty() || PWParseInts(name.str(), &number, 1) || FAILED(Util::PW::FindSkinStyle(name.c_str(), &style)) ||
-        !style)
-      continue;
-    for (size_t i = 0; i < style->GetCount(); ++i) {
-      const std::string styleKey = style->GetKeyAt(i);
-      // What the element is given itself wins over its style.
-      if (attributes->HasField(styleKey.c_str()) || styleKey == "style" || styleKey == "skinstyle") continue;
-      const CKWStringW value = style->GetString(styleKey.c_str());
-      attributes_->SetString(styleKey.c_str(), value);
-      ApplyAttribute(styleKey, value.str());
-    }
+  CKWComPtr<IKWData> named;
+  if (FAILED(PWNamedAttributes(nullptr, attributes, &named)) || !named) return;
+  for (size_t i = 0; i < named->GetCount(); ++i) {
+    const std::string key = named->GetKeyAt(i);
+    const CKWStringW value = named->GetString(key.c_str());
+    attributes_->SetString(key.c_str(), value);
+    ApplyAttribute(key, value.str());
   }
 }
 

@@ -222,13 +222,14 @@ class CPWElement : public IPWWindow,
   // the run that meets it.
   std::pair<size_t, size_t> PaintRange();
   void PlaceChild(CPWElement* child, const PWRect& client);
+  void PlaceSplitChildren(const PWRect& client);
   void DeliverToSinks(IPWElement* sender, PWEventArgs* args, bool own);
   // As a user's click does, a left click reaches every panel that holds the clicked element.
   void RaiseClickOnPanels(PWPoint pt);
   void NotifyGone();
   void ApplyAttribute(const std::string& key, const std::u16string& value);
-  // The attributes of the skin styles the given ones name ("style", "skinstyle"), where the
-  // given ones do not set them too.
+  // The attributes of the skin class and the skin styles the given ones name ("class", "style",
+  // "skinstyle"), where the given ones do not set them too.
   void ApplyNamedStyles(IKWData* attributes);
 
   DWORD id_;
@@ -262,6 +263,10 @@ class CPWElement : public IPWWindow,
   PWRect margins_{};
   PWRect paddings_{};
   std::u16string anchor_;
+  // How the children are placed: each by its anchor, side by side ("layout" "hsplit"), or each
+  // over the whole client area ("layout" "fill", an area that holds one control).
+  enum class ChildLayout { kAnchors, kSplit, kFill };
+  ChildLayout childLayout_ = ChildLayout::kAnchors;
   int32_t splitMin_ = 0;
   int32_t splitMax_ = 0;
 
@@ -302,6 +307,12 @@ CPWElement* Get();
 void Set(CPWElement* element);
 void Forget(CPWElement* element);
 }  // namespace PWFocus
+
+struct IPWSkinRoot;
+// The attributes of the skin class and styles that `given` names ("class", "style", "skinstyle")
+// and does not set itself, the first definition's where two set one; none when it names none.
+// The process's skin root when `root` is null.
+HRESULT PWNamedAttributes(IPWSkinRoot* root, IKWData* given, IKWData** out);
 
 // Parses "a,b,c,d" into numbers; false when the count differs.
 bool PWParseInts(const std::u16string& text, int32_t* values, size_t count);

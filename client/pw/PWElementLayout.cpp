@@ -2,6 +2,7 @@
 // recorded canvas (only what meets the viewports) and hit testing.
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "client/pw/PWElementImpl.h"
@@ -14,6 +15,8 @@ struct AnchorFlags {
   bool left = false, top = false, right = false, bottom = false, hcenter = false, vcenter = false;
 };
 
+// The skin's words ("left|top|right") and the framework's own, in any case, joined ("TOPLEFT,
+// RIGHT", "RIGHTCENTER": the right edge, centred across).
 AnchorFlags ParseAnchor(const std::u16string& text) {
   AnchorFlags f;
   size_t start = 0;
@@ -21,13 +24,45 @@ AnchorFlags ParseAnchor(const std::u16string& text) {
     size_t end = text.find_first_of(u"|, ", start);
     if (end == std::u16string::npos) end = text.size();
     std::u16string word = text.substr(start, end - start);
-    if (word == u"left") f.left = true;
-    if (word == u"top") f.top = true;
-    if (word == u"right") f.right = true;
-    if (word == u"bottom") f.bottom = true;
-    if (word == u"hcenter") f.hcenter = true;
-    if (word == u"vcenter") f.vcenter = true;
-    if (word == u"fill") f.left = f.top = f.right = f.bottom = true;
+    for (char16_t& c : word)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    if (word == u"fill") {
+      f.left = f.top = f.right = f.bottom = true;
+    } else if (word == u"center") {
+      f.hcenter = f.vcenter = true;
+    } else if (word == u"hcenter" || word == u"vcenter") {
+      (word == u"hcenter" ? f.hcenter : f.vcenter) = true;
+    } else {
+      // A side, or two run together; "center" after a side centres along that side.
+      struct Side {
+        const char16_t* name;
+        bool AnchorFlags::*flag;
+      };
+      static constexpr Side kSides[] = {{u"left", &AnchorFlags::left},
+                                        {u"top", &AnchorFlags::top},
+                                        {u"right", &AnchorFlags::right},
+                                        {u"bottom", &AnchorFlags::bottom}};
+      std::u16string_view rest(word);
+      bool vertical = false, horizontal = false;
+      bool known = !rest.empty();
+      while (!rest.empty() && known) {
+        known = false;
+        for (const Side& side : kSides) {
+          const std::u16string_view name(side.name);
+          if (rest.substr(0, name.size()) != name) continue;
+          f.*side.flag = true;
+          (side.flag == &AnchorFlags::left || side.flag == &AnchorFlags::right ? horizontal : vertical) = true;
+          rest.remove_prefix(name.size());
+          known = true;
+          break;
+        }
+        if (!known && rest == u"center") {
+          (horizontal ? f.vcenter : f.hcenter) = !(horizontal && vertical);
+          rest = {};
+          known = true;
+        }
+      }
+    }
     start = end + 1;
   }
   return f;
@@ -212,11 +247,69 @@ void CPWElement::PlaceChild(CPWElement* child, const PWRect& client) {
   child->rect_ = {client.left + x, client.top + y, client.left + x + w, client.top + y + h};
 }
 
+// Side by side, left to right, each as high as the client area: every child keeps the width it
+// asked for (within its limits) but the last one anchored left and right, which takes the rest.
+// When the rest is less than that one's least width, the children before it that have a least
+// width of their own give up room, the nearest first, down to it.
+void CPWElement::PlaceSplitChildren(const PWRect& client) {
+  std::vector<CPWElement*> shown;
+  CPWElement* filler = nullptr;
+  for (Child& c : children_) {
+    if (c.core->hidden_) {
+      PlaceChild(c.core, client);
+      continue;
+    }
+    shown.push_back(c.core);
+    const AnchorFlags a = ParseAnchor(c.core->anchor_);
+    if (a.left && a.right) filler = c.core;
+  }
+  std::vector<int32_t> widths(shown.size(), 0);
+  int32_t rest = client.Width();
+  size_t fillerAt = shown.size();
+  for (size_t i = 0; i < shown.size(); ++i) {
+    CPWElement* c = shown[i];
+    rest -= c->margins_.left + c->margins_.right;
+    if (c == filler) {
+      fillerAt = i;
+      continue;
+    }
+    int32_t w = std::max(c->askedSize_.cx, c->splitMin_);
+    if (c->splitMax_ > 0) w = std::min(w, c->splitMax_);
+    widths[i] = w;
+    rest -= w;
+  }
+  if (filler) {
+    for (size_t i = fillerAt; rest < filler->splitMin_ && i-- > 0;) {
+      if (shown[i]->splitMin_ <= 0) continue;
+      const int32_t give = std::min(filler->splitMin_ - rest, widths[i] - shown[i]->splitMin_);
+      if (give <= 0) continue;
+      widths[i] -= give;
+      rest += give;
+    }
+    widths[fillerAt] = filler->splitMax_ > 0 ? std::min(std::max(rest, 0), filler->splitMax_) : std::max(rest, 0);
+  }
+  int32_t x = client.left;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    CPWElement* c = shown[i];
+    x += c->margins_.left;
+    c->rect_ = {x, client.top + c->margins_.top, x + widths[i],
+                std::max(client.top + c->margins_.top, client.bottom - c->margins_.bottom)};
+    x += widths[i] + c->margins_.right;
+  }
+}
+
 void CPWElement::LayoutChildren() {
   PWRect client{};
   GetClientRect(&client);
+  if (childLayout_ == ChildLayout::kSplit) PlaceSplitChildren(client);
   for (Child& c : children_) {
-    PlaceChild(c.core, client);
+    if (childLayout_ == ChildLayout::kFill) {
+      const PWRect& m = c.core->margins_;
+      c.core->rect_ = {client.left + m.left, client.top + m.top, std::max(client.left + m.left, client.right - m.right),
+                       std::max(client.top + m.top, client.bottom - m.bottom)};
+    } else if (childLayout_ == ChildLayout::kAnchors) {
+      PlaceChild(c.core, client);
+    }
     c.core->Layout();
     c.top = c.core->rect_.top;
     c.bottom = c.core->rect_.bottom;

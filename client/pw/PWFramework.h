@@ -22,6 +22,8 @@ struct IPWSkinRoot : IUnknown {
   // The attributes of a named style (a <style name="..."> of any skin file of the folders, the
   // first folder's first); E_FAIL when no file has it.
   virtual HRESULT FindStyle(const char16_t* name, IKWData** attributes) = 0;
+  // The attributes of a skin class (a <class name="...">), found as a style is.
+  virtual HRESULT FindClass(const char16_t* name, IKWData** attributes) = 0;
 
  protected:
   ~IPWSkinRoot() = default;
@@ -61,8 +63,9 @@ HRESULT UnregisterSkinKind(const char* kind);
 HRESULT CreateSkinRoot(const char* folder, IPWSkinRoot** out);
 // The skin root the platform core serves (the process's core when null).
 HRESULT GetSkinRoot(IKWCore* core, IPWSkinRoot** out);
-// A style of the process's skin root (IPWSkinRoot::FindStyle).
+// A style and a class of the process's skin root (IPWSkinRoot::FindStyle, FindClass).
 HRESULT FindSkinStyle(const char16_t* name, IKWData** attributes);
+HRESULT FindSkinClass(const char16_t* name, IKWData** attributes);
 
 // Builds a skin part, named "<module>xtml:<skin path>|<part>" (the module name is any prefix
 // ending in "xtml:"), as a new element under `parent` (none: a top element).

@@ -309,6 +309,19 @@ void CPWTreeCtrl::PrepareEvent(PWEventArgs* args) {
   }
 }
 
+// A left click that no handler took selects the entry clicked, or on its button folds or
+// unfolds it, as a user expects of a tree.
+void CPWTreeCtrl::DefaultAction(PWEventArgs* args) {
+  if (args->id != kPWEventClick) return;
+  DWORD flags = 0, item = 0;
+  if (HitTestTree(args->pt, &flags, &item) != S_OK || !item) return;
+  if (flags == kPWTreeHitOnButton) {
+    ExpandTreeItem(item, nodes_.at(item).expanded ? FALSE : TRUE);
+    return;
+  }
+  SelectTreeItem(item);
+}
+
 void CPWTreeCtrl::PaintContent(IPWCanvas* canvas, PWRect rc) {
   const std::vector<DWORD> visible = VisibleItems();
   CKWComPtr<IUnknown> keep = Outer();

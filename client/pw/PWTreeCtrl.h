@@ -40,6 +40,7 @@ class CPWTreeCtrl : public CPWElement, public IPWTreeCtrl {
  protected:
   bool ApplyKindAttribute(const std::string& key, const std::u16string& value) override;
   void PrepareEvent(PWEventArgs* args) override;
+  void DefaultAction(PWEventArgs* args) override;
   void PaintContent(IPWCanvas* canvas, PWRect rc) override;
 
  private:

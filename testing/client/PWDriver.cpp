@@ -79,7 +79,10 @@ bool PWDriver::DoubleClick(const std::u16string& path, DWORD modifiers) {
   return Raise(path, &a);
 }
 
-bool PWDriver::ClickAt(PWPoint pt, DWORD modifiers) {
+bool PWDriver::ClickAt(PWPoint pt, DWORD modifiers) { return RaiseAt(pt, kPWEventClick, modifiers); }
+bool PWDriver::RightClickAt(PWPoint pt, DWORD modifiers) { return RaiseAt(pt, kPWEventRightClick, modifiers); }
+
+bool PWDriver::RaiseAt(PWPoint pt, DWORD id, DWORD modifiers) {
   CKWComPtr<IPWFrame> root = root_.As<IPWFrame>();
   CKWComPtr<IPWElement> hit;
   if (!root || FAILED(root->HitTest(pt, &hit)) || !hit) return false;
@@ -93,7 +96,7 @@ bool PWDriver::ClickAt(PWPoint pt, DWORD modifiers) {
   f->GetScreenRect(&rc);
   local.x -= rc.left - rootRc.left;
   local.y -= rc.top - rootRc.top;
-  PWEventArgs a = Input(kPWEventClick, modifiers);
+  PWEventArgs a = Input(id, modifiers);
   a.pt = local;
   return SUCCEEDED(f->RaiseEvent(&a));
 }
@@ -183,6 +186,17 @@ DWORD PWDriver::RunDrag(const std::u16string& from, PWPoint toScreen, DWORD keys
   PWPoint start{};
   CKWComPtr<IPWElement> source = Find(from);
   if (!source || !CentreOnScreen(from, &start)) return kDROPEFFECT_NONE;
+  return RunDragFrom(source, start, toScreen, keys, end);
+}
+
+DWORD PWDriver::DragTo(PWPoint from, PWPoint to, DWORD keys, PWDragEnd end) {
+  CKWComPtr<IPWFrame> root = root_.As<IPWFrame>();
+  CKWComPtr<IPWElement> hit;
+  if (!root || FAILED(root->HitTest(from, &hit)) || !hit) return kDROPEFFECT_NONE;
+  return RunDragFrom(hit, RootToScreen(from), RootToScreen(to), keys, end);
+}
+
+DWORD PWDriver::RunDragFrom(IPWElement* source, PWPoint start, PWPoint toScreen, DWORD keys, PWDragEnd end) {
   const DWORD held = keys | kMK_LBUTTON;
   if (Util::PW::BeginDrag(source, start, held) != S_OK) return kDROPEFFECT_NONE;
   // Halfway, then onto the target: a target is entered before the mouse rests on it.

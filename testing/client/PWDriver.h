@@ -32,6 +32,7 @@ class PWDriver {
   bool DoubleClick(const std::u16string& path, DWORD modifiers = 0);
   // A click at a point of the root's client area, on the deepest element there.
   bool ClickAt(PWPoint pt, DWORD modifiers = 0);
+  bool RightClickAt(PWPoint pt, DWORD modifiers = 0);
   // The mouse moved to a point of the root's client area: the cursor goes there and the deepest
   // element there gets a mouse-move event.
   bool MoveMouseTo(PWPoint pt);
@@ -58,6 +59,8 @@ class PWDriver {
   DWORD DragTo(const std::u16string& from, const std::u16string& to, DWORD keys = 0,
                PWDragEnd end = kPWDragEndRelease);
   DWORD DragTo(const std::u16string& from, PWPoint to, DWORD keys = 0, PWDragEnd end = kPWDragEndRelease);
+  // The same from a point of the root's client area, on the deepest element there.
+  DWORD DragTo(PWPoint from, PWPoint to, DWORD keys = 0, PWDragEnd end = kPWDragEndRelease);
   // A key pressed with the keyboard: it goes to the element with the focus; false without one.
   bool KeyToFocus(DWORD key, DWORD modifiers = 0);
   // Tab (Shift+Tab with kPWModShift) pressed `count` times: after each, the first of the paths
@@ -83,5 +86,8 @@ class PWDriver {
   bool CentreOnScreen(const std::u16string& path, PWPoint* pt) const;
   PWPoint RootToScreen(PWPoint pt) const;
   DWORD RunDrag(const std::u16string& from, PWPoint toScreen, DWORD keys, PWDragEnd end);
+  DWORD RunDragFrom(IPWElement* source, PWPoint start, PWPoint toScreen, DWORD keys, PWDragEnd end);
+  // A mouse event at a point of the root's client area, on the deepest enabled element there.
+  bool RaiseAt(PWPoint pt, DWORD id, DWORD modifiers);
   CKWComPtr<IPWElement> root_;
 };

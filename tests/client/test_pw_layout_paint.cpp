@@ -106,4 +106,119 @@ TEST_F(PWLayoutTest, PaintRecordsVisibleElementsInTreeOrder) {
   EXPECT_EQ(driver.PaintedTexts(), (std::vector<std::u16string>{u"New", u"Toolbar"}));
 }
 
+PWRect RectIn(IPWElement* root, const std::u16string& path) {
+  PWRect rc{};
+  if (CKWComPtr<IPWFrame> frame = PWDriver(root).FindFrame(path)) frame->GetRect(&rc);
+  return rc;
+}
+
+TEST_F(PWLayoutTest, SplitPanesKeepTheirWidthsAndGiveUpRoomDownToTheirLeastForTheRest) {
+  CKWComPtr<IPWElement> row = BuildPart(u"platformxtml:Misc\\TrovaryTest.xml|SplitRow");
+  ASSERT_TRUE(row);
+  struct Case {
+    int32_t width;
+    PWRect left, bar, middle, rest;
+  } cases[] = {
+      {600, {0, 0, 150, 100}, {150, 0, 154, 100}, {154, 5, 354, 95}, {356, 0, 600, 100}},
+      // The middle pane gives up all it can above its least width, then the left one the rest.
+      {450, {0, 0, 124, 100}, {124, 0, 128, 100}, {128, 5, 248, 95}, {250, 0, 450, 100}},
+      // Below every least width the last pane gets what is left.
+      {300, {0, 0, 100, 100}, {100, 0, 104, 100}, {104, 5, 224, 95}, {226, 0, 300, 100}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    row.As<IPWFrame>()->SetSize(c.width, 100);
+    EXPECT_EQ(RectIn(row, u"Left"), c.left);
+    EXPECT_EQ(RectIn(row, u"Bar"), c.bar);
+    EXPECT_EQ(RectIn(row, u"Middle"), c.middle);
+    EXPECT_EQ(RectIn(row, u"Rest"), c.rest);
+  }
+  // A hidden pane leaves its room to the rest.
+  row.As<IPWFrame>()->SetSize(600, 100);
+  PWDriver(row).FindFrame(u"Middle")->SetHidden(TRUE);
+  EXPECT_EQ(RectIn(row, u"Rest"), (PWRect{156, 0, 600, 100}));
+}
+
+TEST_F(PWLayoutTest, AFillAreaGivesEachChildItsWholeClientArea) {
+  CKWComPtr<IPWElement> area = BuildPart(u"platformxtml:Misc\\TrovaryTest.xml|FillArea");
+  ASSERT_TRUE(area);
+  CKWComPtr<IPWFrame> child;
+  ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWPanel), KW_IID(IPWFrame), reinterpret_cast<void**>(&child)), S_OK);
+  child->SetName(u"Child");
+  child->SetRect({10, 10, 20, 20});
+  child->SetMargins({1, 1, 1, 1});
+  area.As<IPWFrame>()->AddChild(child);
+  EXPECT_EQ(RectIn(area, u"Child"), (PWRect{3, 3, 297, 47}));
+  area.As<IPWFrame>()->SetSize(400, 60);
+  EXPECT_EQ(RectIn(area, u"Child"), (PWRect{3, 3, 397, 57}));
+}
+
+// Skin classes and named styles: attribute sets from the skin file that an element names.
+TEST_F(PWLayoutTest, AnElementTakesTheAttributesOfTheClassOrStyleItNamesUnderItsOwn) {
+  CKWComPtr<IPWElement> part = BuildPart(u"platformxtml:Misc\\TrovaryTest.xml|Styled");
+  ASSERT_TRUE(part);
+  PWDriver driver(part);
+  EXPECT_EQ(RectIn(part, u"ClassText"), (PWRect{3, 3, 197, 97})) << "anchor and margins of the class";
+  CKWStringW text;
+  driver.FindFrame(u"ClassText")->GetText(&text);
+  EXPECT_EQ(text.str(), u"own text") << "the element's own attribute wins";
+  CKWStringW margin;
+  EXPECT_EQ(driver.FindFrame(u"ClassText")->GetAttribute("margin", &margin), S_OK);
+  EXPECT_EQ(margin.str(), u"3,3,3,3");
+  struct Case {
+    const char16_t* path;
+    DWORD color;
+    DWORD style;
+  } cases[] = {
+      {u"StyledText", 0xFF2A6BB5u, 0},
+      {u"NumberStyle", 0xFF000000u, 7},
+      {u"UnknownClass", 0xFF000000u, 0},
+  };
+  for (const Case& c : cases) {
+    DWORD color = 0, style = 0;
+    driver.FindFrame(c.path)->GetTextColor(&color);
+    driver.FindFrame(c.path)->GetStyle(&style);
+    EXPECT_EQ(color, c.color) << CKWStringW(c.path).ToUtf8();
+    EXPECT_EQ(style, c.style) << CKWStringW(c.path).ToUtf8();
+  }
+  EXPECT_EQ(RectIn(part, u"UnknownClass"), (PWRect{0, 40, 50, 56}));
+  // A style given later, as a control gives one to a text under the mouse.
+  CKWComPtr<IKWData> look;
+  Util::Data::CreateKWData(&look);
+  look->SetString("style", u"TestLinkStyle");
+  driver.FindFrame(u"NumberStyle")->SetAttributes(look);
+  DWORD color = 0;
+  driver.FindFrame(u"NumberStyle")->GetTextColor(&color);
+  EXPECT_EQ(color, 0xFF2A6BB5u);
+}
+
+// The framework's own anchor words, in capitals and run together, mean what the skin's do.
+TEST_F(PWLayoutTest, TheFrameworksAnchorWordsPlaceAsTheSkinsDo) {
+  struct Case {
+    const char16_t* anchor;
+    PWRect rect;  // of a 20 x 10 child with margins 1, 2, 3, 4 in the 392 x 32 client area
+  } cases[] = {
+      {u"TOPLEFT, RIGHT", {5, 6, 393, 16}},
+      {u"TOPLEFT,RIGHT", {5, 6, 393, 16}},
+      {u"RIGHTCENTER", {373, 13, 393, 23}},
+      {u"LEFTCENTER,RIGHT", {5, 13, 393, 23}},
+      {u"CENTER", {188, 13, 208, 23}},
+      {u"BOTTOMRIGHT", {373, 22, 393, 32}},
+      {u"TOPLEFT", {5, 6, 25, 16}},
+  };
+  for (const Case& c : cases) {
+    CKWComPtr<IPWFrame> child;
+    ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWPanel), KW_IID(IPWFrame), reinterpret_cast<void**>(&child)), S_OK);
+    child->SetName(u"Anchored");
+    child->SetSize(20, 10);
+    child->SetMargins({1, 2, 3, 4});
+    child->SetAnchor(c.anchor);
+    toolbar_.As<IPWFrame>()->AddChild(child);
+    PWRect rc{};
+    child->GetRect(&rc);
+    EXPECT_EQ(rc, c.rect) << CKWStringW(c.anchor).ToUtf8();
+    child->Destroy();
+  }
+}
+
 }  // namespace

@@ -229,4 +229,40 @@ TEST_F(PWTreeCtrlFixture, AClickOnTheTreeCarriesTheEntryUnderIt) {
   frame_.As<IPWElementEvents>()->UnadviseAllEvents(sink);
 }
 
+TEST_F(PWTreeCtrlFixture, ALeftClickSelectsTheEntryUnderItOrOnItsButtonFoldsIt) {
+  CKWComPtr<IPWTreeCtrl> t = Tree();
+  PWDriver driver(window_);
+  ASSERT_TRUE(driver.ClickAt({60, 50}));
+  DWORD selected = 0;
+  t->GetSelectedTreeItem(&selected);
+  EXPECT_EQ(selected, trips_);
+  // All's button: the entry folds, the selection stays.
+  ASSERT_TRUE(driver.ClickAt({2, 10}));
+  BOOL expanded = TRUE;
+  t->IsTreeItemExpanded(all_, &expanded);
+  EXPECT_FALSE(expanded);
+  t->GetSelectedTreeItem(&selected);
+  EXPECT_EQ(selected, trips_);
+  ASSERT_TRUE(driver.ClickAt({2, 10}));
+  t->IsTreeItemExpanded(all_, &expanded);
+  EXPECT_TRUE(expanded);
+  // A click its handler took selects nothing.
+  struct Take : IPWElementEventSink, CKWObjectRoot {
+    KW_BEGIN_INTERFACE_MAP()
+      KW_INTERFACE_ENTRY(IPWElementEventSink)
+    KW_END_INTERFACE_MAP()
+    HRESULT OnElementEvent(DWORD, IPWElement*, PWEventArgs* args) override {
+      args->handled = TRUE;
+      return S_OK;
+    }
+  };
+  CKWComPtr<IPWElementEventSink> sink;
+  KWCreateObject<Take>(&sink);
+  frame_.As<IPWElementEvents>()->AdviseEvent(kPWEventClick, sink);
+  ASSERT_TRUE(driver.ClickAt({60, 80}));
+  t->GetSelectedTreeItem(&selected);
+  EXPECT_EQ(selected, trips_);
+  frame_.As<IPWElementEvents>()->UnadviseAllEvents(sink);
+}
+
 }  // namespace

@@ -142,7 +142,7 @@ const std::vector<Builder>& Builders() {
       {"BuildPart", 0, false, false},         {"BuildGuide", 0, false, false},
       {"BuildPanel", 1, false, false},        {"BuildMainWndFrame", 0, false, false},
       {"CreateItemCtrl", 2, false, false},    {"Build", 0, true, false},
-      {"KWToolbarCtrlProfile", 0, false, true},
+      {"KWToolbarCtrlProfile", 0, false, true}, {"FooterPart", 0, false, false},
   };
   return builders;
 }
@@ -151,7 +151,7 @@ const std::set<std::string>& BuilderFiles() {
       "hostui/tips/KWTipWindowBase.h",      "items/link_view/KWCardViewParts.cpp",
       "items/rowkit/KWItemPanelKit.cpp",    "items/base/KWPicturePanel.h",
       "window/statusbar/KWStatusCtrlBase.h", "window/toolbars/KWToolbarCtrl.cpp",
-      "window/main/KWMainWndAreas.cpp",
+      "window/main/KWMainWndAreas.cpp",     "window/list/KWCollectionListFooter.cpp",
   };
   return files;
 }

@@ -53,11 +53,14 @@ class RecordingItemFactory : public IKWItemFactory, public CKWObjectRoot {
     row->GetItemId(&id);
     filled.push_back(id);
     lastData = itemData;
+    if (filledHeight > 0) row->SetSize(1, filledHeight);
     return S_OK;
   }
   HRESULT RefreshItemStatus(const DWORD*, IKWData*, IKWCollectionItem*) override { return S_OK; }
 
   size_t created = 0;
+  // The height a row takes once filled (its content's); 0 keeps it.
+  int32_t filledHeight = 0;
   std::vector<DWORD> filled;
   CKWComPtr<IKWData> lastData;
 };

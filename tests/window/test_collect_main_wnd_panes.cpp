@@ -86,13 +86,21 @@ TEST_F(CollectMainWndPanesTest, TheMainAndContentPanelsKeepTheirLeastWidths) {
     EXPECT_EQ(least, c.least) << KWToUtf8(c.panel);
     EXPECT_EQ(most, 0) << KWToUtf8(c.panel);
   }
-  // A pane asked to be narrower than its limit is laid out at the limit.
-  CKWComPtr<IPWFrame> content = Frame(u"ContentPanel");
-  content->SetSize(100, 496);
+  // A content pane that the list would leave narrower than its limit is laid out at the limit:
+  // the list gives up the room, and the pane stays inside the window.
+  CKWComPtr<IPWFrame> list = Frame(u"ListViewPanel");
+  PWRect listRc{};
+  list->GetRect(&listRc);
+  list->SetSize(700, listRc.Height());
   window_.As<IPWFrame>()->Layout();
-  PWRect rc{};
+  CKWComPtr<IPWFrame> content = Frame(u"ContentPanel");
+  PWRect rc{}, main{};
   content->GetRect(&rc);
+  Frame(u"MainPanel")->GetRect(&main);
   EXPECT_EQ(rc.Width(), 320);
+  EXPECT_EQ(rc.right, main.Width());
+  list->GetRect(&listRc);
+  EXPECT_EQ(listRc.right + 4, rc.left) << "the list ends at the splitter before the pane";
 }
 
 TEST_F(CollectMainWndPanesTest, TheSplitterGuideShowsASecondAfterOpeningOnlyAfterTheMultiSelectionTipAndBeforeAnyDrag) {

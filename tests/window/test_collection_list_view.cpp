@@ -247,6 +247,74 @@ TEST_F(CollectionListViewTest, FooterLoadingCyclesEightFramesEveryHundredMillise
   EXPECT_TRUE(driver_->IsVisible(u"MoreCtrl"));
 }
 
+TEST_F(CollectionListViewTest, RowsThatGrowWhenFilledPushTheRowsBelowThemDown) {
+  factory_->filledHeight = 100;
+  InsertRange(1, 3);
+  driver_->Paint();
+  struct Case {
+    DWORD id;
+    int32_t top, bottom;
+  } cases[] = {{1, 0, 100}, {2, 100, 200}, {3, 200, 300}};
+  for (const Case& c : cases) {
+    PWRect rc{};
+    driver_->FindFrame(RowPath(c.id))->GetRect(&rc);
+    EXPECT_EQ(rc.top, c.top) << c.id;
+    EXPECT_EQ(rc.bottom, c.bottom) << c.id;
+  }
+  PWRect panel{};
+  driver_->FindFrame(u"ListPanel")->GetRect(&panel);
+  EXPECT_EQ(panel.Height(), 300);
+}
+
+// Each footer state shows its part from the skin, with its look, inside the scroll panel and
+// under the rows.
+TEST_F(CollectionListViewTest, EachFooterPartComesFromTheSkinAndLiesUnderTheRowsInsideTheScrollPanel) {
+  InsertRange(1, 2);
+  struct Case {
+    DWORD state;
+    const char16_t* part;
+    const char16_t* text;  // what it shows of its own, or null
+  } cases[] = {
+      {kListFooterMore, u"MoreCtrl", u"MoreCtrl"},
+      {kListFooterLoading, u"LoadCtrl", nullptr},
+      {kListFooterSearching, u"SearchStatCtrl", nullptr},
+      {kListFooterSearchingNet, u"SearchStatCtrl", nullptr},
+      {kListFooterServerPanel, u"GoSvrPanel", u"GoSvrPanel/GoSvrCtrl"},
+      {kListFooterNoData, u"JustStatCtrl", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ASSERT_EQ(list_->SetFooterState(c.state), S_OK);
+    ASSERT_TRUE(driver_->IsVisible(c.part));
+    PWRect footer{}, scrollPanel{}, part{};
+    driver_->FindFrame(u"ListFooter")->GetRect(&footer);
+    driver_->FindFrame(u"ScrollPanel")->GetRect(&scrollPanel);
+    driver_->FindFrame(c.part)->GetRect(&part);
+    EXPECT_EQ(footer.top, 2 * RecordingItemFactory::kRowHeight);
+    EXPECT_LE(footer.bottom, scrollPanel.Height());
+    EXPECT_GT(part.Width(), 0);
+    EXPECT_GT(part.Height(), 0);
+    EXPECT_GE(part.left, 0);
+    EXPECT_GE(part.top, 0);
+    EXPECT_LE(part.right, footer.Width());
+    EXPECT_LE(part.bottom, footer.Height());
+    if (c.text) {
+      CKWStringW text;
+      ASSERT_TRUE(driver_->FindFrame(c.text));
+      driver_->FindFrame(c.text)->GetText(&text);
+      EXPECT_FALSE(text.IsEmpty()) << "the skin part's text";
+    }
+  }
+  ASSERT_EQ(list_->SetFooterState(kListFooterNone), S_OK);
+  PWRect scrollPanel{};
+  driver_->FindFrame(u"ScrollPanel")->GetRect(&scrollPanel);
+  EXPECT_EQ(scrollPanel.Height(), 2 * RecordingItemFactory::kRowHeight) << "no room is kept for a hidden footer";
+  // The scroll view takes its look from its style: it fills the list.
+  PWRect view{};
+  driver_->FindFrame(u"ListScrollView")->GetRect(&view);
+  EXPECT_EQ(view, (PWRect{0, 0, 300, 400}));
+}
+
 }  // namespace
 
 namespace {

@@ -68,7 +68,6 @@ class FolderLogicTest : public KWUiFixture {
     ASSERT_EQ(logic_->Create(panel_, nullptr), S_OK);
     ASSERT_EQ(logic_->GetTreeCtrl(&ctrl_), S_OK);
     ASSERT_TRUE(ctrl_);
-    ctrl_->SetRect({0, 0, 300, 500});
     tree_ = ctrl_.As<IPWTreeCtrl>();
     CKWEventCenter::GetInstance()->Subscribe(Hwnd(), logic_.As<IKWEventHandler>());
     KWCreateObject<WindowEventLog>(&logRef_);
@@ -198,6 +197,23 @@ class FolderLogicTest : public KWUiFixture {
   CKWComPtr<IKWEventHandler> logRef_;
   WindowEventLog* log_ = nullptr;
 };
+
+TEST_F(FolderLogicTest, TheTreeFillsThePaneItIsMadeInWithTheLookOfItsSkinClass) {
+  Build();
+  PWRect rc{};
+  ctrl_->GetRect(&rc);
+  EXPECT_EQ(rc, (PWRect{0, 0, 300, 500}));
+  CKWComPtr<IPWDrawObject> hover;
+  ctrl_->GetItemHoverBkg(&hover);
+  ASSERT_TRUE(hover);
+  DWORD color = 0;
+  EXPECT_EQ(hover->GetColor(&color), S_OK);
+  EXPECT_EQ(color, 0xFFE5F1FBu);
+  // A user resizing the pane resizes the tree.
+  panel_->SetRect({0, 0, 200, 300});
+  ctrl_->GetRect(&rc);
+  EXPECT_EQ(rc, (PWRect{0, 0, 200, 300}));
+}
 
 TEST_F(FolderLogicTest, AnEmptyStoreGivesAllWithDefaultAndTheNewFolderEntryExpandedAndSelected) {
   Build();

@@ -353,6 +353,10 @@ TEST_F(StatusBarTest, TheMouseOverTheItemTextMakesItALink) {
   CKWStringW style;
   text->GetAttribute("style", &style);
   EXPECT_EQ(style.str(), u"TextLinkStatic");
+  // The style the skin defines gives the text the link's look.
+  DWORD color = 0;
+  text->GetTextColor(&color);
+  EXPECT_EQ(color, 0xFF2786E4u);
 }
 
 // The tip's address comes from the server: a web address is opened, anything else is not; the

@@ -105,9 +105,9 @@ TEST_F(ToolbarCtrlTest, EachWindowsControlBuildsItsOwnPartAndAnswersTheKeyboards
     const char16_t* firstButton;
   };
   const Case cases[] = {
-      {"personal", CKWCollectionToolbarCtrl::kCLSID, {900, 32},
+      {"personal", CKWCollectionToolbarCtrl::kCLSID, {366, 32},
        {u"SearchCtrl", u"NewItemBtn", u"SyncDataBtn", u"WebAssistBtn"}, {u"SubToolbarArea"}, u"NewItemBtn"},
-      {"group", CKWGroupToolbarCtrl::kCLSID, {800, 60},
+      {"group", CKWGroupToolbarCtrl::kCLSID, {330, 60},
        {u"SearchCtrl", u"SyncDataBtn", u"WebAssistBtn", u"SubToolbarArea", u"CategoryCombo"}, {u"NewItemBtn"},
        u"SyncDataBtn"},
   };

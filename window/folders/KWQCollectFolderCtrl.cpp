@@ -44,7 +44,15 @@ HRESULT CKWQCollectFolderCtrl::SetAttributes(IKWData* attributes) {
   if (!attributes) return S_FALSE;
   ForwardSlot14(attributes);
   CKWComPtr<IPWDrawObject> hover;
-  if (SUCCEEDED(GetDrawAttribute(attributes, "itemHoverBkg", &hover)) && hover) hoverBackground_ = hover;
+  if (SUCCEEDED(GetDrawAttribute(attributes, "itemHoverBkg", &hover)) && hover) {
+    hoverBackground_ = hover;
+  } else if (attributes->HasField("class")) {
+    // The skin class the control was given may bring the background.
+    CKWStringW drawing;
+    if (inner_ && SUCCEEDED(inner_->GetAttribute("itemHoverBkg", &drawing)) && !drawing.IsEmpty() &&
+        SUCCEEDED(Util::PW::CreateDrawObject(drawing.c_str(), &hover)) && hover)
+      hoverBackground_ = hover;
+  }
   return S_OK;
 }
 

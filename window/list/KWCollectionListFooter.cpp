@@ -5,6 +5,7 @@
 #include "client/basalt/KWStringTable.h"
 #include "client/pw/PWFramework.h"
 #include "core/base/KWResources.h"
+#include "items/base/KWControlHelpers.h"
 #include "window/list/ListCtrlEvents.h"
 
 namespace {
@@ -14,6 +15,26 @@ constexpr DWORD kFrameCount = 8;
 
 void Show(IPWFrame* f, bool shown) {
   if (f) f->SetHidden(shown ? FALSE : TRUE);
+}
+
+// A part of the footer, built from its skin part and named by it.
+CKWComPtr<IPWFrame> FooterPart(const char16_t* part, IPWFrame* container) {
+  CKWStringW reference = GetXtmlPathPrefix();
+  reference.str() += u"Misc\\Trovary.xml|";
+  reference.str() += part;
+  CKWComPtr<IPWElement> made;
+  if (FAILED(CreateElementByXtml(reference.c_str(), &made, CKWComPtr<IPWFrame>(container).As<IPWElement>(), nullptr, 0)) ||
+      !made)
+    return nullptr;
+  CKWComPtr<IPWFrame> frame = made.As<IPWFrame>();
+  if (frame) frame->SetName(part);
+  return frame;
+}
+
+CKWComPtr<IPWFrame> PartChild(IPWFrame* part, const char16_t* name) {
+  CKWComPtr<IPWFrame> child;
+  if (part) FindChildFrame(CKWComPtr<IPWFrame>(part).As<IPWElement>(), name, &child);
+  return child;
 }
 
 }  // namespace
@@ -38,21 +59,19 @@ bool CKWCollectionListFooter::Build(IPWFrame* scrollPanel) {
   if (!container_) return false;
   container_->SetAnchor(u"left|right");
   container_->SetSize(100, kHeight);
-  more_ = CreateListElement(KW_IID(IPWButton), u"MoreCtrl", container_);
+  more_ = FooterPart(u"MoreCtrl", container_);
   loading_ = CreateListElement(KW_IID(IPWImage), u"LoadCtrl", container_);
   if (loading_) {
     loading_->SetAnchor(u"hcenter");
     loading_->SetSize(16, 16);
     loading_->SetMargins({0, 5, 0, 5});
   }
-  serverPanel_ = CreateListElement(KW_IID(IPWPanel), u"GoSvrPanel", container_);
-  serverButton_ = CreateListElement(KW_IID(IPWButton), u"GoSvrCtrl", serverPanel_);
-  searchStatus_ = CreateListElement(KW_IID(IPWPanel), u"SearchStatCtrl", container_);
-  searchPicture_ = CreateListElement(KW_IID(IPWImage), u"StatLoadCtrl", searchStatus_);
-  searchText_ = CreateListElement(KW_IID(IPWStatic), u"StatTextCtrl", searchStatus_);
-  statusText_ = CreateListElement(KW_IID(IPWStatic), u"JustStatCtrl", container_);
-  for (IPWFrame* part : {more_.get(), loading_.get(), serverPanel_.get(), searchStatus_.get(), statusText_.get()})
-    if (part) part->SetSize(100, kHeight);
+  serverPanel_ = FooterPart(u"GoSvrPanel", container_);
+  serverButton_ = PartChild(serverPanel_, u"GoSvrCtrl");
+  searchStatus_ = FooterPart(u"SearchStatCtrl", container_);
+  searchPicture_ = PartChild(searchStatus_, u"StatLoadCtrl");
+  searchText_ = PartChild(searchStatus_, u"StatTextCtrl");
+  statusText_ = FooterPart(u"JustStatCtrl", container_);
   CKWObject<CKWFooterTimerCallback>* raw = nullptr;
   if (SUCCEEDED(CKWObject<CKWFooterTimerCallback>::Create(&raw, this))) timer_.Attach(raw);
   state_ = kListFooterMore;  // so that the first switch to "nothing" hides everything

@@ -12,12 +12,25 @@ constexpr int32_t kScrollStep = 40;
 // The height of a row that cannot tell its own.
 constexpr int32_t kDefaultRowHeight = 60;
 
-int32_t HeightOf(IKWCollectionItem* row) {
+// `told` says whether the row told its height (else it is the default).
+int32_t HeightOf(IKWCollectionItem* row, bool* told = nullptr) {
   PWSize size{};
+  if (told) *told = true;
   if (CKWComPtr<IKWMeasurableItem> measurable = CKWComPtr<IKWCollectionItem>(row).As<IKWMeasurableItem>())
     if (SUCCEEDED(measurable->CalcSize(-1, -1, &size)) && size.cy > 0) return size.cy;
   if (SUCCEEDED(row->GetSize(&size)) && size.cy > 0) return size.cy;
+  if (told) *told = false;
   return kDefaultRowHeight;
+}
+
+// A row that told its height is made as high as the room the list stacks it in (its width
+// follows the panel); one that could not tell keeps its own.
+int32_t SizeToMeasure(IKWCollectionItem* row) {
+  bool told = false;
+  const int32_t height = HeightOf(row, &told);
+  PWSize now{};
+  if (told && SUCCEEDED(row->GetSize(&now)) && now.cy != height) row->SetSize(1, height);
+  return height;
 }
 
 IPWElement* IdentityOf(IUnknown* element) {
@@ -37,7 +50,10 @@ HRESULT CKWCollectionListView::OnCreate(IKWData* attributes, IKWData* data) {
   if (FAILED(hr) || scrollView_) return hr;
   scrollView_ = CreateListElement(KW_IID(IPWScrollView), u"ListScrollView");
   if (!scrollView_) return E_FAIL;
-  scrollView_->SetAnchor(u"fill");
+  CKWComPtr<IKWData> look;
+  if (FAILED(Util::Data::CreateKWData(&look)) || !look) return E_OUTOFMEMORY;
+  look->SetString("style", u"CollectionScrollview");
+  scrollView_->SetAttributes(look);
   AddChild(scrollView_);
   CKWComPtr<IPWScrollBar> bar;
   if (CKWComPtr<IPWScrollView> view = scrollView_.As<IPWScrollView>(); view && SUCCEEDED(view->GetScrollBar(&bar)) && bar) {
@@ -112,6 +128,8 @@ HRESULT CKWCollectionListView::GetOwnerFlag(DWORD* flag) {
 }
 HRESULT CKWCollectionListView::SetFooterState(DWORD state) {
   HRESULT hr = footer_.SetState(state);
+  // The scroll panel holds the footer only while it shows.
+  if (hr == S_OK) Restack(order_.size());
   return FAILED(hr) ? hr : S_OK;
 }
 HRESULT CKWCollectionListView::GetFooterState(DWORD* state) {
@@ -222,7 +240,7 @@ bool CKWCollectionListView::InsertOne(DWORD itemType, DWORD id, IKWData* data, D
   const size_t at = std::min<size_t>(index, order_.size());
   listPanel_->MoveChild(row, static_cast<DWORD>(at));
   row->SetState(kRowStateNormal);
-  r.height = HeightOf(row);
+  r.height = SizeToMeasure(row);
   order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), &r);
   tops_.insert(tops_.begin() + static_cast<std::ptrdiff_t>(at), 0);
   byElement_[IdentityOf(row)] = id;
@@ -394,6 +412,7 @@ HRESULT CKWCollectionListView::UpdateRow(DWORD id, IKWData* data) {
   if (r->pending) --pendingCount_;
   r->pending = false;
   r->data = nullptr;
+  if (Remeasure(r)) Restack(r->at);
   return S_OK;
 }
 
@@ -433,6 +452,14 @@ void CKWCollectionListView::Fill(CollectionListRow* r) {
   --pendingCount_;
 }
 
+// A row's content may change its height: the rows below it then move.
+bool CKWCollectionListView::Remeasure(CollectionListRow* r) {
+  const int32_t height = SizeToMeasure(r->row);
+  if (height == r->height) return false;
+  r->height = height;
+  return true;
+}
+
 void CKWCollectionListView::FillVisibleRows() {
   if (!layoutFlag_) return;
   layoutFlag_ = false;
@@ -441,12 +468,21 @@ void CKWCollectionListView::FillVisibleRows() {
   // The rows lie one under another: the first in view is found by its top, not by a walk.
   auto first = std::upper_bound(tops_.begin(), tops_.end(), viewTop);
   size_t at = first == tops_.begin() ? 0 : static_cast<size_t>(first - tops_.begin()) - 1;
+  std::vector<CollectionListRow*> filled;
   listPanel_->BeginUpdate();
   for (; at < order_.size() && tops_[at] < viewBottom; ++at) {
     CollectionListRow& r = *order_[at];
-    if (r.pending && tops_[at] + r.height > viewTop) Fill(&r);
+    if (r.pending && tops_[at] + r.height > viewTop) {
+      Fill(&r);
+      filled.push_back(&r);
+    }
   }
   listPanel_->EndUpdate();
+  // Filled rows are measured once laid out with their content; the rows below a changed one move.
+  size_t changed = order_.size();
+  for (CollectionListRow* r : filled)
+    if (Remeasure(r)) changed = std::min(changed, r->at);
+  if (changed < order_.size()) Restack(changed);
 }
 
 HRESULT CKWCollectionListView::OnScrolled(PWEventArgs* /*args*/) {

@@ -86,6 +86,8 @@ class CKWCollectionListView : public CKWControlBase<IKWCollectionListView, IPWFr
   int32_t ViewHeight() const;
   void FillVisibleRows();
   void Fill(CollectionListRow* row);
+  // Takes the row's height from what it now holds; true when it changed.
+  bool Remeasure(CollectionListRow* row);
   DWORD CurrentId(bool* has = nullptr) const;
   void SetCurrent(CollectionListRow* row);
   void ScrollIntoView(DWORD id);
