@@ -302,6 +302,33 @@ TEST_F(NBListLogicTest, RemovingShownRowsBringsUpQueuedOnesAtMostTwenty) {
   EXPECT_GE(outer_->removedCalls, 2u);
 }
 
+// The bottom row orders no later than itself: told of again, it must not wait in the queue too,
+// or its removal would take only the queued copy and leave the row.
+TEST_F(NBListLogicTest, TheBottomRowAddedAgainAloneOrInABatchKeepsOneRowThatItsRemovalTakes) {
+  struct Case {
+    const char* what;
+    bool batch;
+  } kCases[] = {{"alone", false}, {"in a batch", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    logicReset();
+    Open(45);
+    CKWComPtr<IKWData> bottom;
+    mgr_->Mgr()->GetItem(20, &bottom);
+    if (c.batch)
+      outerRef_->AddItems(ArrayOfItems({bottom}));
+    else
+      outerRef_->AddItem(20, bottom);
+    EXPECT_EQ(Rows(45), Range(1, 20));
+    EXPECT_EQ(Queued(), 25u);
+    ASSERT_EQ(outerRef_->RemoveItem(20), S_OK);
+    std::vector<DWORD> rows = Range(1, 19);
+    rows.push_back(21);
+    EXPECT_EQ(Rows(45), rows);
+    EXPECT_EQ(Queued(), 24u);
+  }
+}
+
 TEST_F(NBListLogicTest, ALocalPageForAnEarlierFolderIsIgnored) {
   Open(45);
   ASSERT_EQ(Event(kUiFolderCreated, "dwSrvFID", 3), S_OK);
