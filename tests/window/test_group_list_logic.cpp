@@ -16,6 +16,7 @@
 #include "items/base/UiEventIds.h"
 #include "public/IGroupCollectionEvents.h"
 #include "public/IKWGroupListViewLogic.h"
+#include "testing/client/MenuContributions.h"
 #include "testing/module/RecordingGroupMgr.h"
 #include "testing/module/RecordingListeners.h"
 #include "tests/window/BatchTestSupport.h"
@@ -165,6 +166,54 @@ TEST_F(GroupListLogicTest, TheDeleteEntryIsOfferedOnlyToTheAuthorAnAdministrator
   ASSERT_EQ(mgr_->Named("DeleteItem").size(), 1u);
   EXPECT_EQ(mgr_->Named("DeleteItem")[0].values, (std::vector<DWORD>{51, 0}));
   EXPECT_EQ(Deletes(), 1u);
+}
+
+TEST_F(GroupListLogicTest, AnotherContributionAtTheGroupPointShowsToEveryMemberAndDeleteOnlyWithTheRight) {
+  CKWObject<CRecordingMenuContribution>* raw = nullptr;
+  ASSERT_EQ(CKWObject<CRecordingMenuContribution>::Create(&raw), S_OK);
+  CKWComPtr<CKWObject<CRecordingMenuContribution>> other;
+  other.Attach(raw);
+  other->text = u"Pin in the group";
+  ASSERT_EQ(client().Core()->RegisterExtension(KWMenuPoint::GroupCollectionRowMenu, GUID_NULL, 3,
+                                               static_cast<IKWExtensionCallback*>(other.get())),
+            S_OK);
+  AddItem(51, KWTestClient::kSelfUin);
+  AddItem(52, kOtherMember);
+  Attach();
+  // The group list contributes at its own point, not at the personal list's.
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::GroupCollectionRowMenu), 2u);
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 0u);
+  InsertRows({51, 52});
+  const struct {
+    const char* name;
+    DWORD row;
+    bool admin;
+    std::vector<std::u16string> menu;
+  } kCases[] = {
+      {"own item", 51, false, {u"Pin in the group", u"Delete"}},
+      {"another's item, member", 52, false, {u"Pin in the group"}},
+      {"another's item, admin", 52, true, {u"Pin in the group", u"Delete"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SetRights(c.admin, false);
+    ASSERT_TRUE(driver_->RightClick(RowPath(c.row)));
+    EXPECT_EQ(OpenMenuEntries(), c.menu);
+    Util::PW::DismissOpenMenu();
+  }
+  SetRights(false, false);
+  ASSERT_TRUE(driver_->RightClick(RowPath(52)));
+  ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Pin in the group"), S_OK);
+  ASSERT_EQ(other->invoked.size(), 1u);
+  EXPECT_EQ(other->invoked[0].id, 3u);
+  EXPECT_EQ(other->invoked[0].itemId, 52u);
+  EXPECT_TRUE(mgr_->Named("DeleteItem").empty());
+
+  CKWEventCenter::GetInstance()->RemoveKey(Hwnd());
+  logic_ = nullptr;
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::GroupCollectionRowMenu), 1u);
+  client().Core()->UnregisterExtension(KWMenuPoint::GroupCollectionRowMenu,
+                                       static_cast<IKWExtensionCallback*>(other.get()));
 }
 
 TEST_F(GroupListLogicTest, TheDeleteCommandChecksTheRightAgainAndRefusesAMemberWhoLostIt) {
