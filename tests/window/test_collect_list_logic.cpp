@@ -339,6 +339,23 @@ TEST_F(CollectListLogicTest, TheSelectionLimitBarReplacesTheMultiSelectionBarAnd
   EXPECT_EQ(Bars(), std::vector<std::u16string>{limit});
 }
 
+TEST_F(CollectListLogicTest, TheSelectionLimitBarIsLetGoTheMomentItGoes) {
+  Attach();
+  Fire(kUiListElementEvent);
+  CKWComPtr<IKWCollectYellowBar> bar;
+  for (DWORD i = 0, count = 0; SUCCEEDED(window_->GetChildCount(&count)) && i < count && !bar; ++i) {
+    CKWComPtr<IPWFrame> child;
+    window_->GetChild(i, &child);
+    bar = child.As<IKWCollectYellowBar>();
+  }
+  ASSERT_TRUE(bar);
+  client().Advance(10000);
+  ASSERT_TRUE(Bars().empty());
+  // The bar rolled itself up: nobody but this test holds it any more.
+  bar->AddRef();
+  EXPECT_EQ(bar->Release(), 1u);
+}
+
 TEST_F(CollectListLogicTest, TheFooterAfterEachKindOfLoadFollowsQueueEndAndFolder) {
   // The server counts five items in folder 9 that the store does not hold; folder 7 is empty.
   store_->AddOrUpdateFolder(7, u"Empty", 100, 200, 0);

@@ -84,6 +84,7 @@ class CKWCollectListViewLogic : public CKWOuterListLogic<IKWListViewLogic>,
   // ---- the notification bars (KWCollectListTips.cpp) ----
   void ShowMultiSelTips();
   void ShowSelectionLimitTips();
+  HRESULT OnTipBarClosed(DWORD eventId, IPWElement* sender, PWEventArgs* args);
   void DropTipBar();
 
   DWORD CurrentFolder();
