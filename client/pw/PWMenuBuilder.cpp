@@ -1,8 +1,6 @@
 #include "client/pw/PWMenuBuilder.h"
 
-#include "client/basalt/KWCore.h"
 #include "client/pw/PWEventIds.h"
-#include "client/pw/PWGive.h"
 #include "client/pw/PWObjects.h"
 
 HRESULT CPWMenuBuilder::SetExtensionPoint(REFGUID point) {
@@ -18,30 +16,12 @@ HRESULT CPWMenuBuilder::SetContext(IKWData* context) {
 HRESULT CPWMenuBuilder::Build(IPWPopupMenu* menu, DWORD* added) {
   if (!menu) return E_INVALIDARG;
   DWORD count = 0;
-  CKWComPtr<IKWCore> core;
-  CKWComPtr<IKWExtensionPoint> point;
-  CKWComPtr<IKWArray> entries;
-  // A point nobody registered at gives no entries.
-  if (SUCCEEDED(Util::Core::GetPlatformCore(&core)) && core && SUCCEEDED(core->GetExtensionPoint(point_, &point)) &&
-      point && SUCCEEDED(point->QueryExtensions(0, nullptr, &entries)) && entries) {
-    for (size_t i = 0; i < entries->GetCount(); ++i) {
-      CKWComPtr<IKWExtension> extension;
-      CKWComPtr<IKWExtensionCallback> callback;
-      if (FAILED(entries->GetInterface(i, KW_IID(IKWExtension), reinterpret_cast<void**>(&extension))) ||
-          !extension ||
-          FAILED(extension->GetExtension(KW_IID(IKWExtensionCallback), 0, 0, reinterpret_cast<void**>(&callback))) ||
-          !callback)
-        continue;
-      const CKWComPtr<IKWExtensionRegistration> registration = extension.As<IKWExtensionRegistration>();
-      Contribution contribution;
-      contribution.id = registration ? registration->GetRegistrationId() : 0;
-      contribution.callback = callback;
-      CKWComPtr<IKWData> entry;
-      callback->QueryItem(contribution.id, 0, context_, &entry);
-      if (!entry) continue;
-      contributions_.push_back(std::move(contribution));
-      if (AddEntry(menu, entry, contributions_.size() - 1)) ++count;
-    }
+  for (PWContribution& contribution : PWContributionsAt(point_)) {
+    CKWComPtr<IKWData> entry;
+    contribution.callback->QueryItem(contribution.id, 0, context_, &entry);
+    if (!entry) continue;
+    contributions_.push_back(std::move(contribution));
+    if (AddEntry(menu, entry, contributions_.size() - 1)) ++count;
   }
   if (added) *added = count;
   return S_OK;

@@ -8,7 +8,7 @@
 
 #include "client/pw/IPWElement.h"
 #include "client/pw/IPWMenuBuilder.h"
-#include "client/services/IKWChatExtensions.h"
+#include "client/pw/PWContributions.h"
 
 class CPWMenuBuilder : public IPWMenuBuilder, public IPWElementEventSink, public CKWObjectRoot {
  public:
@@ -24,10 +24,6 @@ class CPWMenuBuilder : public IPWMenuBuilder, public IPWElementEventSink, public
   HRESULT OnElementEvent(DWORD id, IPWElement* sender, PWEventArgs* args) override;
 
  private:
-  struct Contribution {
-    DWORD id = 0;
-    CKWComPtr<IKWExtensionCallback> callback;
-  };
   // A menu item that is a command: whose contribution it reports to, under which name.
   struct Choice {
     IPWElement* item = nullptr;
@@ -41,6 +37,6 @@ class CPWMenuBuilder : public IPWMenuBuilder, public IPWElementEventSink, public
 
   GUID point_{};
   CKWComPtr<IKWData> context_;
-  std::vector<Contribution> contributions_;
+  std::vector<PWContribution> contributions_;
   std::vector<Choice> choices_;
 };

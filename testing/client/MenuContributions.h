@@ -73,6 +73,24 @@ class CRecordingMenuContribution : public IKWExtensionCallback, public CKWObject
   }
 };
 
+// A new contribution of the text, registered at the point under the id.
+inline CKWComPtr<CKWObject<CRecordingMenuContribution>> RegisterMenuContribution(REFGUID point, DWORD id,
+                                                                                const std::u16string& text) {
+  CKWObject<CRecordingMenuContribution>* raw = nullptr;
+  CKWComPtr<CKWObject<CRecordingMenuContribution>> made;
+  if (FAILED(CKWObject<CRecordingMenuContribution>::Create(&raw))) return made;
+  made.Attach(raw);
+  made->text = text;
+  CKWComPtr<IKWCore> core;
+  if (SUCCEEDED(Util::Core::GetPlatformCore(&core)) && core)
+    core->RegisterExtension(point, GUID_NULL, id, static_cast<IKWExtensionCallback*>(raw));
+  return made;
+}
+inline void UnregisterMenuContribution(REFGUID point, IKWExtensionCallback* contribution) {
+  CKWComPtr<IKWCore> core;
+  if (SUCCEEDED(Util::Core::GetPlatformCore(&core)) && core) core->UnregisterExtension(point, contribution);
+}
+
 // The entries of a menu: its text, " +" for an entry with a texture (a check mark), " -" for a
 // disabled one, " >" for one that opens a sub-menu, whose entries follow indented by two spaces.
 inline void ReadMenuEntries(IPWPopupMenu* menu, const std::u16string& indent, std::vector<std::u16string>* out) {

@@ -15,21 +15,15 @@ constexpr GUID kPoint = KWGuidLiteral("0B1C2D3E-4F50-4617-8293-A4B5C6D7E8F0");
 class PWMenuBuilderTest : public KWUiFixture {
  protected:
   void TearDown() override {
-    for (auto& c : contributions_)
-      client().Core()->UnregisterExtension(kPoint, static_cast<IKWExtensionCallback*>(c.get()));
+    for (auto& c : contributions_) UnregisterMenuContribution(kPoint, c.get());
     contributions_.clear();
     Util::PW::DismissOpenMenu();
     KWUiFixture::TearDown();
   }
   CKWObject<CRecordingMenuContribution>* Contribute(DWORD id, const std::u16string& text) {
-    CKWObject<CRecordingMenuContribution>* raw = nullptr;
-    EXPECT_EQ(CKWObject<CRecordingMenuContribution>::Create(&raw), S_OK);
-    CKWComPtr<CKWObject<CRecordingMenuContribution>> held;
-    held.Attach(raw);
-    raw->text = text;
-    EXPECT_EQ(client().Core()->RegisterExtension(kPoint, GUID_NULL, id, static_cast<IKWExtensionCallback*>(raw)), S_OK);
-    contributions_.push_back(held);
-    return raw;
+    contributions_.push_back(RegisterMenuContribution(kPoint, id, text));
+    EXPECT_TRUE(contributions_.back());
+    return contributions_.back().get();
   }
   // A menu built for the row {dwId 31, dwFolderId 5} and shown; the entries it got.
   DWORD BuildAndShow() {

@@ -231,14 +231,8 @@ TEST_F(CollectListLogicTest, ARowRightClickedByTheUserOpensTheMenuAndMovesTheSel
 
 TEST_F(CollectListLogicTest, AnotherModulesContributionShowsBesideTheRowMenusOwnEntriesAndHearsItsChoice) {
   store_->AddOrUpdateFolder(9, u"Trips", 100, 200, 0);
-  CKWObject<CRecordingMenuContribution>* raw = nullptr;
-  ASSERT_EQ(CKWObject<CRecordingMenuContribution>::Create(&raw), S_OK);
-  CKWComPtr<CKWObject<CRecordingMenuContribution>> other;
-  other.Attach(raw);
-  other->text = u"Send to phone";
-  ASSERT_EQ(client().Core()->RegisterExtension(KWMenuPoint::TrovaryRowMenu, GUID_NULL, 7,
-                                               static_cast<IKWExtensionCallback*>(other.get())),
-            S_OK);
+  auto other = RegisterMenuContribution(KWMenuPoint::TrovaryRowMenu, 7, u"Send to phone");
+  ASSERT_TRUE(other);
   Attach();
   // The two contributions of the list stand beside the other one at the point.
   EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 3u);
@@ -265,7 +259,7 @@ TEST_F(CollectListLogicTest, AnotherModulesContributionShowsBesideTheRowMenusOwn
   // The list's contributions go with it; the other one stays.
   Detach();
   EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 1u);
-  client().Core()->UnregisterExtension(KWMenuPoint::TrovaryRowMenu, static_cast<IKWExtensionCallback*>(other.get()));
+  UnregisterMenuContribution(KWMenuPoint::TrovaryRowMenu, other.get());
 }
 
 TEST_F(CollectListLogicTest, DeletingOneRowFiresTheDeleteEventAndTwoRowsAskFirst) {

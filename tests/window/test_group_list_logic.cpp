@@ -146,19 +146,29 @@ TEST_F(GroupListLogicTest, TheDeleteEntryIsOfferedOnlyToTheAuthorAnAdministrator
   const struct {
     const char* name;
     DWORD row;
-    bool admin, creator, menu;
+    bool admin, creator, deletes;
   } kCases[] = {
       {"own item", 51, false, false, true},
       {"another's item, member", 52, false, false, false},
       {"another's item, admin", 52, true, false, true},
       {"another's item, creator", 52, false, true, true},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    SetRights(c.admin, c.creator);
-    ASSERT_TRUE(driver_->RightClick(RowPath(c.row)));
-    EXPECT_EQ(MenuOpen(), c.menu);
-    Util::PW::DismissOpenMenu();
+  // Alone the list offers no menu where delete is not allowed; another module's entry, registered
+  // after the list's, follows its delete entry where that is allowed and stands alone elsewhere.
+  CKWComPtr<CKWObject<CRecordingMenuContribution>> other;
+  for (bool withOther : {false, true}) {
+    if (withOther) other = RegisterMenuContribution(KWMenuPoint::GroupCollectionRowMenu, 3, u"Pin in the group");
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (withOther ? ", another module's entry" : ""));
+      SetRights(c.admin, c.creator);
+      ASSERT_TRUE(driver_->RightClick(RowPath(c.row)));
+      std::vector<std::u16string> menu;
+      if (c.deletes) menu.push_back(u"Delete");
+      if (withOther) menu.push_back(u"Pin in the group");
+      EXPECT_EQ(MenuOpen(), !menu.empty());
+      EXPECT_EQ(OpenMenuEntries(), menu);
+      Util::PW::DismissOpenMenu();
+    }
   }
   SetRights(false, false);
   ASSERT_TRUE(driver_->RightClick(RowPath(51)));
@@ -166,42 +176,19 @@ TEST_F(GroupListLogicTest, TheDeleteEntryIsOfferedOnlyToTheAuthorAnAdministrator
   ASSERT_EQ(mgr_->Named("DeleteItem").size(), 1u);
   EXPECT_EQ(mgr_->Named("DeleteItem")[0].values, (std::vector<DWORD>{51, 0}));
   EXPECT_EQ(Deletes(), 1u);
+  EXPECT_TRUE(other->invoked.empty());
+  UnregisterMenuContribution(KWMenuPoint::GroupCollectionRowMenu, other.get());
 }
 
-TEST_F(GroupListLogicTest, AnotherContributionAtTheGroupPointShowsToEveryMemberAndDeleteOnlyWithTheRight) {
-  CKWObject<CRecordingMenuContribution>* raw = nullptr;
-  ASSERT_EQ(CKWObject<CRecordingMenuContribution>::Create(&raw), S_OK);
-  CKWComPtr<CKWObject<CRecordingMenuContribution>> other;
-  other.Attach(raw);
-  other->text = u"Pin in the group";
-  ASSERT_EQ(client().Core()->RegisterExtension(KWMenuPoint::GroupCollectionRowMenu, GUID_NULL, 3,
-                                               static_cast<IKWExtensionCallback*>(other.get())),
-            S_OK);
-  AddItem(51, KWTestClient::kSelfUin);
+TEST_F(GroupListLogicTest, AnotherModulesEntryAtTheGroupPointHearsItsChoiceAndOutlivesTheList) {
+  auto other = RegisterMenuContribution(KWMenuPoint::GroupCollectionRowMenu, 3, u"Pin in the group");
+  ASSERT_TRUE(other);
   AddItem(52, kOtherMember);
   Attach();
   // The group list contributes at its own point, not at the personal list's.
   EXPECT_EQ(ExtensionCount(KWMenuPoint::GroupCollectionRowMenu), 2u);
   EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 0u);
-  InsertRows({51, 52});
-  const struct {
-    const char* name;
-    DWORD row;
-    bool admin;
-    std::vector<std::u16string> menu;
-  } kCases[] = {
-      {"own item", 51, false, {u"Pin in the group", u"Delete"}},
-      {"another's item, member", 52, false, {u"Pin in the group"}},
-      {"another's item, admin", 52, true, {u"Pin in the group", u"Delete"}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    SetRights(c.admin, false);
-    ASSERT_TRUE(driver_->RightClick(RowPath(c.row)));
-    EXPECT_EQ(OpenMenuEntries(), c.menu);
-    Util::PW::DismissOpenMenu();
-  }
-  SetRights(false, false);
+  InsertRows({52});
   ASSERT_TRUE(driver_->RightClick(RowPath(52)));
   ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Pin in the group"), S_OK);
   ASSERT_EQ(other->invoked.size(), 1u);
@@ -212,8 +199,7 @@ TEST_F(GroupListLogicTest, AnotherContributionAtTheGroupPointShowsToEveryMemberA
   CKWEventCenter::GetInstance()->RemoveKey(Hwnd());
   logic_ = nullptr;
   EXPECT_EQ(ExtensionCount(KWMenuPoint::GroupCollectionRowMenu), 1u);
-  client().Core()->UnregisterExtension(KWMenuPoint::GroupCollectionRowMenu,
-                                       static_cast<IKWExtensionCallback*>(other.get()));
+  UnregisterMenuContribution(KWMenuPoint::GroupCollectionRowMenu, other.get());
 }
 
 TEST_F(GroupListLogicTest, TheDeleteCommandChecksTheRightAgainAndRefusesAMemberWhoLostIt) {
