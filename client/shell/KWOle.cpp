@@ -141,13 +141,10 @@ HRESULT CopyMedium(const KWStgMedium& from, DWORD format, KWStgMedium* to) {
       copy.hGlobal = Shell::Ole::DuplicateData(from.hGlobal, format);
       if (!copy.hGlobal) return E_OUTOFMEMORY;
       break;
-    case kTYMED_FILE: {
+    case kTYMED_FILE:
       if (!from.lpszFileName) return kDV_E_TYMED;
-      const size_t n = std::char_traits<char16_t>::length(from.lpszFileName);
-      copy.lpszFileName = new char16_t[n + 1];
-      std::memcpy(copy.lpszFileName, from.lpszFileName, (n + 1) * sizeof(char16_t));
+      copy.lpszFileName = Shell::Ole::CopyFileName(from.lpszFileName);
       break;
-    }
     case kTYMED_ISTREAM: {
       CKWComPtr<IKWStream> source;
       if (!from.pstm || FAILED(from.pstm->QueryInterface(KW_IID(IKWStream), reinterpret_cast<void**>(&source))))
@@ -253,6 +250,14 @@ void ReleaseStgMedium(KWStgMedium* medium) {
 }
 
 HGLOBAL DuplicateData(HGLOBAL source, DWORD /*format*/) { return Global::Duplicate(source); }
+
+char16_t* CopyFileName(const char16_t* name) {
+  if (!name) return nullptr;
+  const size_t n = std::char_traits<char16_t>::length(name);
+  char16_t* copy = new char16_t[n + 1];
+  std::memcpy(copy, name, (n + 1) * sizeof(char16_t));
+  return copy;
+}
 
 HRESULT CreateStreamOnHGlobal(HGLOBAL block, IKWStream** out) {
   if (!out) return E_POINTER;

@@ -151,6 +151,8 @@ namespace Ole {
 void ReleaseStgMedium(KWStgMedium* medium);
 // A copy of a handle medium's data: global memory, file names, handle kinds; null otherwise.
 HGLOBAL DuplicateData(HGLOBAL source, DWORD format);
+// A copy of a file medium's name, to be freed by ReleaseStgMedium; null for none.
+char16_t* CopyFileName(const char16_t* name);
 // A new in-memory stream; over a global block's bytes when one is given (copied).
 HRESULT CreateStreamOnHGlobal(HGLOBAL block, IKWStream** out);
 // A new storage. Only temporary ones are made (no name): they live in memory and go when

@@ -275,14 +275,12 @@ TEST_F(OleDataSourceTest, LookupsGoByTheClipboardFormatAndTheAskedKinds) {
   EXPECT_EQ(data_->GetData(&other, &copy), kDV_E_FORMATETC);
   EXPECT_EQ(data_->QueryGetData(&other), kDV_E_FORMATETC);
 
-  CKWComPtr<IKWEnumFormatEtc> formats;
-  ASSERT_EQ(data_->EnumFormatEtc(kDATADIR_GET, &formats), S_OK);
-  KWFormatEtc got[2];
-  ULONG fetched = 0;
-  formats->Next(2, got, &fetched);
-  ASSERT_EQ(fetched, 1u);
-  EXPECT_EQ(got[0].cfFormat, kFormat);
-  IKWEnumFormatEtc* none = reinterpret_cast<IKWEnumFormatEtc*>(&copy);
+  const std::vector<KWFormatEtc> formats = FormatsOf(data_);
+  ASSERT_EQ(formats.size(), 1u);
+  EXPECT_EQ(formats[0].cfFormat, kFormat);
+  CKWComPtr<IKWEnumFormatEtc> enumerator;
+  ASSERT_EQ(data_->EnumFormatEtc(kDATADIR_GET, &enumerator), S_OK);
+  IKWEnumFormatEtc* none = enumerator.get();
   EXPECT_EQ(data_->EnumFormatEtc(kDATADIR_SET, &none), E_NOTIMPL);
   EXPECT_EQ(none, nullptr);
 }
@@ -322,14 +320,10 @@ TEST_F(ListDragDataTest, ARowDragCarriesTheSelectedIdsInTheDataStoreAndLeavesNot
     driver_->FindFrame(RowPath(12))->RaiseEvent(&begin);
     ASSERT_TRUE(drag.data);
     ASSERT_TRUE(drag.source);
-    CKWComPtr<IKWEnumFormatEtc> formats;
-    ASSERT_EQ(drag.data->EnumFormatEtc(kDATADIR_GET, &formats), S_OK);
-    KWFormatEtc got[2];
-    ULONG fetched = 0;
-    formats->Next(2, got, &fetched);
-    ASSERT_EQ(fetched, 1u);
-    EXPECT_EQ(got[0].cfFormat, CollectDragFormat());
-    EXPECT_EQ(got[0].tymed, static_cast<DWORD>(kTYMED_HGLOBAL));
+    const std::vector<KWFormatEtc> formats = FormatsOf(drag.data);
+    ASSERT_EQ(formats.size(), 1u);
+    EXPECT_EQ(formats[0].cfFormat, CollectDragFormat());
+    EXPECT_EQ(formats[0].tymed, static_cast<DWORD>(kTYMED_HGLOBAL));
     KWFormatEtc storage = CollectDragFormatEtc();
     storage.tymed = kTYMED_ISTORAGE;
     KWStgMedium refused;

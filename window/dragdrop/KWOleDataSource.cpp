@@ -1,8 +1,5 @@
 #include "window/dragdrop/KWOleDataSource.h"
 
-#include <cstring>
-#include <string>
-
 #include "core/base/KWCoreLog.h"
 
 namespace {
@@ -54,13 +51,10 @@ HRESULT CopyStgMedium(const KWStgMedium& from, DWORD clipFormat, KWStgMedium* to
       copy.hGlobal = Shell::Ole::DuplicateData(from.hGlobal, clipFormat);
       if (!copy.hGlobal) hr = E_OUTOFMEMORY;
       break;
-    case kTYMED_FILE: {
+    case kTYMED_FILE:
       if (!from.lpszFileName) return kDV_E_TYMED;
-      const size_t n = std::char_traits<char16_t>::length(from.lpszFileName);
-      copy.lpszFileName = new char16_t[n + 1];
-      std::memcpy(copy.lpszFileName, from.lpszFileName, (n + 1) * sizeof(char16_t));
+      copy.lpszFileName = Shell::Ole::CopyFileName(from.lpszFileName);
       break;
-    }
     case kTYMED_ISTREAM:
       hr = CopyStream(from.pstm, &copy);
       break;
