@@ -262,6 +262,20 @@ TEST_F(CollectListLogicTest, AnotherModulesContributionShowsBesideTheRowMenusOwn
   UnregisterMenuContribution(KWMenuPoint::TrovaryRowMenu, other.get());
 }
 
+TEST_F(CollectListLogicTest, AMenuLeftOpenWhenItsListGoesDoesNothingWhenChosen) {
+  Attach();
+  InsertRows({71});
+  ASSERT_TRUE(driver_->Click(RowPath(71)));
+  ASSERT_TRUE(driver_->RightClick(RowPath(71)));
+  WindowEventLog* events = events_;
+  CKWComPtr<IKWEventHandler> keepLog = logRef_;
+  Detach();
+  CKWEventCenter::GetInstance()->Subscribe(Hwnd(), keepLog);
+  Util::PW::ChooseOpenMenuItem(u"Delete");
+  EXPECT_TRUE(EventsOf(*events, kUiDeleteSelected).empty());
+  CKWEventCenter::GetInstance()->RemoveKey(Hwnd());
+}
+
 TEST_F(CollectListLogicTest, DeletingOneRowFiresTheDeleteEventAndTwoRowsAskFirst) {
   Attach();
   InsertRows({41, 42, 43});
