@@ -34,6 +34,9 @@ struct PWEventArgs {
   PWRect rect{};
   // Drag and drop: the drag's state (PWDragDrop.h), for the drag-begin and the drop-target events.
   struct PWDragInfo* drag = nullptr;
+  // A close request's immediate-close word: the client is exiting and closes the window at once
+  // (IPWWindow::CloseImmediately); nobody is to be asked.
+  BOOL immediate = FALSE;
 };
 
 // Told when an element is destroyed, before the framework lets it go.

@@ -237,6 +237,11 @@ struct IPWPopupMenu : IUnknown {
   virtual HRESULT GetItemElementCount(DWORD* count) = 0;
   // Where it was shown last.
   virtual HRESULT GetShownAt(PWPoint* pt) = 0;
+  // Gives an appended item a sub-menu, which opens from it: the item itself is then no command
+  // (Util::PW::ChooseOpenSubMenuItem chooses in the sub-menu).
+  virtual HRESULT SetItemSubMenu(IPWFrame* item, IPWPopupMenu* subMenu) = 0;
+  // The sub-menu of the appended item at the index; S_FALSE and null when it has none.
+  virtual HRESULT GetItemSubMenu(DWORD index, IPWPopupMenu** subMenu) = 0;
 
  protected:
   ~IPWPopupMenu() = default;

@@ -37,6 +37,8 @@ struct IPWWindow : IPWFrame {
   // setting the result to kPWCloseRefused (answer S_FALSE); otherwise the window hides, is
   // closed, raises kPWEventClosed and ends a modal run with `code`.
   virtual HRESULT Close(DWORD code) = 0;
+  // The client's own close as it exits: the same request, with PWEventArgs::immediate set.
+  virtual HRESULT CloseImmediately(DWORD code) = 0;
   virtual HRESULT IsClosed(BOOL* closed) = 0;
   // Runs the window modally over its owner until it closes; the answer is the closing code.
   // Under the test clock it is a nested loop that pumps the manual loops and moves the clock to

@@ -120,6 +120,7 @@ class CPWElement : public IPWWindow,
   HRESULT Minimize() override { return E_NOTIMPL; }
   HRESULT GetShowState(DWORD*) override { return E_NOTIMPL; }
   HRESULT Close(DWORD) override { return E_NOTIMPL; }
+  HRESULT CloseImmediately(DWORD) override { return E_NOTIMPL; }
   HRESULT IsClosed(BOOL*) override { return E_NOTIMPL; }
   HRESULT RunModal(DWORD, DWORD) override { return E_NOTIMPL; }
   HRESULT EndModal(DWORD) override { return E_NOTIMPL; }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "client/basalt/KWCore.h"
 #include "client/pw/IPWWidgets.h"
+#include "client/pw/PWContributions.h"
 #include "client/pw/PWGive.h"
 #include "client/pw/PWKinds.h"
 
@@ -49,22 +49,12 @@ void CPWExtensionBar::OnFirstCreate() { Fill(); }
 void CPWExtensionBar::OnFinalDestroy() { contributions_.clear(); }
 
 void CPWExtensionBar::Fill() {
-  CKWComPtr<IKWCore> core;
-  CKWComPtr<IKWExtensionPoint> point;
-  CKWComPtr<IKWArray> entries;
-  if (FAILED(Util::Core::GetPlatformCore(&core)) || !core || FAILED(core->GetExtensionPoint(point_, &point)) ||
-      !point || FAILED(point->QueryExtensions(0, nullptr, &entries)) || !entries)
-    return;
+  const std::vector<PWContribution> contributions = PWContributionsAt(point_);
+  if (contributions.empty()) return;
   int32_t x = 0, height = 0;
-  for (size_t i = 0; i < entries->GetCount(); ++i) {
-    CKWComPtr<IKWExtension> entry;
-    CKWComPtr<IKWExtensionCallback> callback;
-    if (FAILED(entries->GetInterface(i, KW_IID(IKWExtension), reinterpret_cast<void**>(&entry))) || !entry ||
-        FAILED(entry->GetExtension(KW_IID(IKWExtensionCallback), 0, 0, reinterpret_cast<void**>(&callback))) ||
-        !callback)
-      continue;
-    const CKWComPtr<IKWExtensionRegistration> registration = entry.As<IKWExtensionRegistration>();
-    const DWORD id = registration ? registration->GetRegistrationId() : 0;
+  for (const PWContribution& contribution : contributions) {
+    const CKWComPtr<IKWExtensionCallback>& callback = contribution.callback;
+    const DWORD id = contribution.id;
     CKWComPtr<IKWData> attributes;
     callback->QueryItem(id, 0, item_, &attributes);
     if (!attributes) continue;

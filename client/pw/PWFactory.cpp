@@ -10,6 +10,7 @@
 #include "client/pw/PWFocusOrder.h"
 #include "client/pw/PWFramework.h"
 #include "client/pw/PWKinds.h"
+#include "client/pw/PWMenuBuilder.h"
 #include "client/pw/PWObjects.h"
 #include "client/pw/PWTextObject.h"
 #include "client/pw/PWEventIds.h"
@@ -107,6 +108,7 @@ HRESULT CreateFrameworkObject(REFCLSID clsid, REFIID riid, void** out) {
   if (clsid == KW_IID(IPWMsgBox)) return CKWObject<CPWMsgBox>::CreateInstance(riid, out, false);
   if (clsid == KW_IID(IPWInputBox)) return CKWObject<CPWMsgBox>::CreateInstance(riid, out, true);
   if (clsid == KW_IID(IPWPopupMenu)) return CKWObject<CPWPopupMenu>::CreateInstance(riid, out);
+  if (clsid == KW_IID(IPWMenuBuilder)) return CKWObject<CPWMenuBuilder>::CreateInstance(riid, out);
   if (clsid == KW_IID(IPWTextObject)) return PWCreateTextObject(riid, out);
   if (clsid == KW_IID(IPWStateObject)) return CKWObject<CPWStateObject>::CreateInstance(riid, out);
   if (clsid == KW_IID(IPWTexture)) return CKWObject<CPWTexture>::CreateInstance(riid, out);

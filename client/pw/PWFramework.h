@@ -113,6 +113,9 @@ DWORD GetLayoutCount(IPWElement* element);
 // the command and closes the menu.
 HRESULT GetOpenMenu(IUnknown** menu);
 HRESULT ChooseOpenMenuItem(const char16_t* text);
+// Opens the sub-menu of the open menu's item with the first text and chooses its item with the
+// second; E_FAIL when either is not there or not enabled.
+HRESULT ChooseOpenSubMenuItem(const char16_t* itemText, const char16_t* subItemText);
 HRESULT DismissOpenMenu();
 // A frame with its own keyboard order: while it is a tab group with a focus order, Tab reaches
 // the elements the order answers first, then the frame's other stops (null order: disconnected).

@@ -109,7 +109,24 @@ HRESULT CPWPopupMenu::CreateMenuItem(IPWFrame** item) {
 HRESULT CPWPopupMenu::AppendItem(IPWFrame* item) {
   if (!item) return E_INVALIDARG;
   elements_.emplace_back(item);
+  subMenus_.emplace_back();
   return S_OK;
+}
+HRESULT CPWPopupMenu::SetItemSubMenu(IPWFrame* item, IPWPopupMenu* subMenu) {
+  if (!item || !subMenu || subMenu == static_cast<IPWPopupMenu*>(this)) return E_INVALIDARG;
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    if (elements_[i].get() != item) continue;
+    subMenus_[i] = subMenu;
+    return S_OK;
+  }
+  return E_INVALIDARG;
+}
+HRESULT CPWPopupMenu::GetItemSubMenu(DWORD index, IPWPopupMenu** subMenu) {
+  if (!subMenu) return E_POINTER;
+  *subMenu = nullptr;
+  if (index >= elements_.size()) return E_INVALIDARG;
+  if (!subMenus_[index]) return S_FALSE;
+  return subMenus_[index].CopyTo(subMenu);
 }
 HRESULT CPWPopupMenu::ShowMenu(DWORD /*flags*/, int32_t x, int32_t y) {
   shownAt_ = PWPoint{x, y};
@@ -146,12 +163,15 @@ HRESULT CPWPopupMenu::TrackPopup(PWPoint /*screenPt*/, DWORD /*ownerHwnd*/) {
   return S_OK;
 }
 HRESULT CPWPopupMenu::Choose(const std::u16string& text) {
-  for (const auto& element : elements_) {
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    const CKWComPtr<IPWFrame>& element = elements_[i];
     CKWStringW itemText;
     BOOL enabled = FALSE;
     element->GetText(&itemText);
     element->IsEnabled(&enabled);
     if (itemText.str() != text || !enabled) continue;
+    // An item with a sub-menu only opens it.
+    if (subMenus_[i]) return E_FAIL;
     CKWComPtr<IUnknown> keep = OpenMenu();
     OpenMenu() = nullptr;
     CKWComPtr<IPWFrame> chosen = element;
@@ -175,6 +195,20 @@ HRESULT CPWPopupMenu::Choose(const std::u16string& text) {
     args.param = item.command;
     CKWComPtr<IPWElementEventSink> sink = sink_;
     return sink->OnElementEvent(kPWEventMenuCommand, static_cast<IPWElement*>(this), &args);
+  }
+  return E_FAIL;
+}
+HRESULT CPWPopupMenu::ChooseInSubMenu(const std::u16string& text, const std::u16string& subText) {
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    CKWStringW itemText;
+    BOOL enabled = FALSE;
+    elements_[i]->GetText(&itemText);
+    elements_[i]->IsEnabled(&enabled);
+    if (itemText.str() != text || !enabled || !subMenus_[i]) continue;
+    CKWComPtr<IUnknown> keep(static_cast<IPWPopupMenu*>(this));
+    CKWComPtr<IPWPopupMenu> sub = subMenus_[i];
+    // A choice in the sub-menu closes the open menu, this one.
+    return static_cast<CPWPopupMenu*>(sub.get())->Choose(subText);
   }
   return E_FAIL;
 }
@@ -210,6 +244,12 @@ HRESULT ChooseOpenMenuItem(const char16_t* text) {
   if (!OpenMenu()) return E_FAIL;
   CKWComPtr<IUnknown> keep = OpenMenu();
   return static_cast<CPWPopupMenu*>(static_cast<IPWPopupMenu*>(keep.get()))->Choose(text ? text : u"");
+}
+HRESULT ChooseOpenSubMenuItem(const char16_t* itemText, const char16_t* subItemText) {
+  if (!OpenMenu()) return E_FAIL;
+  CKWComPtr<IUnknown> keep = OpenMenu();
+  return static_cast<CPWPopupMenu*>(static_cast<IPWPopupMenu*>(keep.get()))
+      ->ChooseInSubMenu(itemText ? itemText : u"", subItemText ? subItemText : u"");
 }
 HRESULT DismissOpenMenu() {
   if (!OpenMenu()) return S_FALSE;

@@ -51,6 +51,8 @@ class CPWPopupMenu : public IPWPopupMenu, public IPWElement, public CKWObjectRoo
   HRESULT GetItemElement(DWORD index, IPWFrame** item) override;
   HRESULT GetItemElementCount(DWORD* count) override;
   HRESULT GetShownAt(PWPoint* pt) override;
+  HRESULT SetItemSubMenu(IPWFrame* item, IPWPopupMenu* subMenu) override;
+  HRESULT GetItemSubMenu(DWORD index, IPWPopupMenu** subMenu) override;
 
   HRESULT GetElementId(DWORD* id) override;
   HRESULT GetKind(DWORD* kind) override;
@@ -63,6 +65,8 @@ class CPWPopupMenu : public IPWPopupMenu, public IPWElement, public CKWObjectRoo
   // The open menu's choice: sends the command of the item with that text; E_FAIL for no such
   // enabled item.
   HRESULT Choose(const std::u16string& text);
+  // The same in the sub-menu of the item with that text.
+  HRESULT ChooseInSubMenu(const std::u16string& text, const std::u16string& subText);
   void Dismiss();
 
  private:
@@ -76,6 +80,8 @@ class CPWPopupMenu : public IPWPopupMenu, public IPWElement, public CKWObjectRoo
   std::vector<Item> items_;
   // Item elements; the menu destroys them when it goes, so that their subscribers forget them.
   std::vector<CKWComPtr<IPWFrame>> elements_;
+  // The sub-menu of each item element (null: the item is a command).
+  std::vector<CKWComPtr<IPWPopupMenu>> subMenus_;
   CKWComPtr<IPWElementEventSink> sink_;
   PWPoint shownAt_{};
 };

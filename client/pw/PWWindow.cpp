@@ -183,12 +183,15 @@ HRESULT CPWWindow::FinishClose(DWORD code) {
   return S_OK;
 }
 
-HRESULT CPWWindow::Close(DWORD code) {
+HRESULT CPWWindow::Close(DWORD code) { return RequestClose(code, false); }
+HRESULT CPWWindow::CloseImmediately(DWORD code) { return RequestClose(code, true); }
+HRESULT CPWWindow::RequestClose(DWORD code, bool immediate) {
   if (closed_ || destroyed_) return S_FALSE;
   CKWComPtr<IUnknown> keep = Outer();
   PWEventArgs request;
   request.id = kPWEventCloseRequest;
   request.param = code;
+  request.immediate = immediate ? TRUE : FALSE;
   CKWComPtr<IPWElement> me = OuterElement();
   OuterFrame()->OnEvent(me, &request);
   if (request.result == kPWCloseRefused) return S_FALSE;

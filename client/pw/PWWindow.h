@@ -30,6 +30,7 @@ class CPWWindow : public CPWElement, public IPWWindowExt {
   HRESULT Minimize() override;
   HRESULT GetShowState(DWORD* state) override;
   HRESULT Close(DWORD code) override;
+  HRESULT CloseImmediately(DWORD code) override;
   HRESULT IsClosed(BOOL* closed) override;
   HRESULT RunModal(DWORD ownerHwnd, DWORD flags) override;
   HRESULT EndModal(DWORD code) override;
@@ -50,6 +51,7 @@ class CPWWindow : public CPWElement, public IPWWindowExt {
 
  private:
   HRESULT FinishClose(DWORD code);
+  HRESULT RequestClose(DWORD code, bool immediate);
   void SetShowState(DWORD state, DWORD eventId);
   // This window stops being the active one (hidden, closed, gone).
   void Deactivate();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,6 +56,48 @@ class CKWMemStream : public IKWStream, public CKWObjectRoot {
   size_t pos_ = 0;
 };
 
+class CKWMemStorage : public IKWStorage, public CKWObjectRoot {
+ public:
+  KW_BEGIN_INTERFACE_MAP()
+    KW_INTERFACE_ENTRY(IKWStorage)
+  KW_END_INTERFACE_MAP()
+
+  HRESULT CreateStream(const char16_t* name, IKWStream** out) override {
+    if (!name || !out) return E_POINTER;
+    *out = nullptr;
+    CKWComPtr<IKWStream> stream;
+    HRESULT hr = Shell::Ole::CreateStreamOnHGlobal(nullptr, &stream);
+    if (FAILED(hr)) return hr;
+    streams_[name] = stream;
+    *out = stream.Detach();
+    return S_OK;
+  }
+  HRESULT OpenStream(const char16_t* name, IKWStream** out) override {
+    if (!name || !out) return E_POINTER;
+    *out = nullptr;
+    auto it = streams_.find(name);
+    if (it == streams_.end()) return kSTG_E_FILENOTFOUND;
+    it->second->Seek(0, 0, nullptr);
+    return it->second.CopyTo(out);
+  }
+  HRESULT CopyTo(IKWStorage* to) override {
+    if (!to) return E_POINTER;
+    for (auto& [name, stream] : streams_) {
+      CKWComPtr<IKWStream> copy;
+      HRESULT hr = to->CreateStream(name.c_str(), &copy);
+      if (FAILED(hr)) return hr;
+      uint64_t size = 0;
+      stream->GetSize(&size);
+      if (FAILED(hr = stream->Seek(0, 0, nullptr)) || FAILED(hr = stream->CopyTo(copy, size, nullptr))) return hr;
+      copy->Seek(0, 0, nullptr);
+    }
+    return S_OK;
+  }
+
+ private:
+  std::map<std::u16string, CKWComPtr<IKWStream>> streams_;
+};
+
 class CKWFormatEnum : public IKWEnumFormatEtc, public CKWObjectRoot {
  public:
   KW_BEGIN_INTERFACE_MAP()
@@ -97,13 +141,10 @@ HRESULT CopyMedium(const KWStgMedium& from, DWORD format, KWStgMedium* to) {
       copy.hGlobal = Shell::Ole::DuplicateData(from.hGlobal, format);
       if (!copy.hGlobal) return E_OUTOFMEMORY;
       break;
-    case kTYMED_FILE: {
+    case kTYMED_FILE:
       if (!from.lpszFileName) return kDV_E_TYMED;
-      const size_t n = std::char_traits<char16_t>::length(from.lpszFileName);
-      copy.lpszFileName = new char16_t[n + 1];
-      std::memcpy(copy.lpszFileName, from.lpszFileName, (n + 1) * sizeof(char16_t));
+      copy.lpszFileName = Shell::Ole::CopyFileName(from.lpszFileName);
       break;
-    }
     case kTYMED_ISTREAM: {
       CKWComPtr<IKWStream> source;
       if (!from.pstm || FAILED(from.pstm->QueryInterface(KW_IID(IKWStream), reinterpret_cast<void**>(&source))))
@@ -210,6 +251,14 @@ void ReleaseStgMedium(KWStgMedium* medium) {
 
 HGLOBAL DuplicateData(HGLOBAL source, DWORD /*format*/) { return Global::Duplicate(source); }
 
+char16_t* CopyFileName(const char16_t* name) {
+  if (!name) return nullptr;
+  const size_t n = std::char_traits<char16_t>::length(name);
+  char16_t* copy = new char16_t[n + 1];
+  std::memcpy(copy, name, (n + 1) * sizeof(char16_t));
+  return copy;
+}
+
 HRESULT CreateStreamOnHGlobal(HGLOBAL block, IKWStream** out) {
   if (!out) return E_POINTER;
   CKWObject<CKWMemStream>* raw = nullptr;
@@ -221,6 +270,13 @@ HRESULT CreateStreamOnHGlobal(HGLOBAL block, IKWStream** out) {
   }
   *out = raw;
   return S_OK;
+}
+
+HRESULT StgCreateDocfile(const char16_t* name, DWORD /*mode*/, IKWStorage** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (name) return E_INVALIDARG;
+  return KWCreateObject<CKWMemStorage>(out);
 }
 
 HRESULT CreateFormatEnumerator(const KWFormatEtc* formats, size_t count, IKWEnumFormatEtc** out) {

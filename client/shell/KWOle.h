@@ -65,11 +65,31 @@ struct IKWStream : IUnknown {
   ~IKWStream() = default;
 };
 
+// A storage: named streams, the storage medium. In memory, as the streams are.
+struct IKWStorage : IUnknown {
+  KW_DECLARE_IID("5A3C7E10-8B21-4D6F-A0B1-C2D3E4F50075");
+  // A new empty stream under the name (an earlier one of that name goes).
+  virtual HRESULT CreateStream(const char16_t* name, IKWStream** out) = 0;
+  // STG_E_FILENOTFOUND when there is none.
+  virtual HRESULT OpenStream(const char16_t* name, IKWStream** out) = 0;
+  // Copies every stream into the other storage, over those of the same names.
+  virtual HRESULT CopyTo(IKWStorage* to) = 0;
+
+ protected:
+  ~IKWStorage() = default;
+};
+inline constexpr HRESULT kSTG_E_FILENOTFOUND = KW_HR(0x80030002u);
+// Modes of a new storage.
+inline constexpr DWORD kSTGM_READWRITE = 0x00000002;
+inline constexpr DWORD kSTGM_SHARE_EXCLUSIVE = 0x00000010;
+inline constexpr DWORD kSTGM_CREATE = 0x00001000;
+inline constexpr DWORD kSTGM_DELETEONRELEASE = 0x04000000;
+
 struct KWStgMedium {
   DWORD tymed = kTYMED_NULL;
   HGLOBAL hGlobal = nullptr;             // kTYMED_HGLOBAL, and the handle kinds
   char16_t* lpszFileName = nullptr;      // kTYMED_FILE (freed by ReleaseStgMedium)
-  IUnknown* pstm = nullptr;              // kTYMED_ISTREAM (an IKWStream), kTYMED_ISTORAGE
+  IUnknown* pstm = nullptr;              // kTYMED_ISTREAM (an IKWStream), kTYMED_ISTORAGE (an IKWStorage)
   IUnknown* pUnkForRelease = nullptr;    // when set, it frees the medium instead
 };
 
@@ -131,8 +151,13 @@ namespace Ole {
 void ReleaseStgMedium(KWStgMedium* medium);
 // A copy of a handle medium's data: global memory, file names, handle kinds; null otherwise.
 HGLOBAL DuplicateData(HGLOBAL source, DWORD format);
+// A copy of a file medium's name, to be freed by ReleaseStgMedium; null for none.
+char16_t* CopyFileName(const char16_t* name);
 // A new in-memory stream; over a global block's bytes when one is given (copied).
 HRESULT CreateStreamOnHGlobal(HGLOBAL block, IKWStream** out);
+// A new storage. Only temporary ones are made (no name): they live in memory and go when
+// released, whatever the mode; E_INVALIDARG for a name.
+HRESULT StgCreateDocfile(const char16_t* name, DWORD mode, IKWStorage** out);
 // A format enumerator over copies of the descriptions.
 HRESULT CreateFormatEnumerator(const KWFormatEtc* formats, size_t count, IKWEnumFormatEtc** out);
 // A plain data object: one entry per format, media copied on the way out (global memory and

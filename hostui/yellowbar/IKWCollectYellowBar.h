@@ -1,6 +1,7 @@
 // The one-line notification bar that the personal list lays over the collection window: a text,
-// a close button and, when asked, a roll-up after a delay. When it goes it tells its owner (the
-// event kYellowBarClosedEvent with {"bAutoClose": 1 rolled up by itself, 0 closed by the user}).
+// a close button and, when asked, a roll-up after a delay. When it goes it tells those subscribed
+// to it, then its owner (the event kYellowBarClosedEvent with {"bAutoClose": 1 rolled up by
+// itself, 0 closed by the user}).
 #pragma once
 
 #include "client/pw/IPWElement.h"

@@ -125,6 +125,12 @@ void CKWCollectYellowBar::CloseBar(DWORD autoClosed) {
   CKWComPtr<IUnknown> keep(static_cast<IPWElement*>(this));
   CKWComPtr<IKWData> data;
   if (SUCCEEDED(Util::Data::CreateKWData(&data))) data->SetDWord("bAutoClose", autoClosed);
+  // Those subscribed to the bar hear it first, then its owner.
+  PWEventArgs own;
+  own.id = kYellowBarClosedEvent;
+  own.data = data;
+  CKWComPtr<IPWElement> me(static_cast<IPWElement*>(this));
+  OnEvent(me, &own);
   BOOL handled = FALSE;
   FireOwnerEvent(kYellowBarClosedEvent, static_cast<IPWElement*>(this), nullptr, data, &handled);
   Destroy();

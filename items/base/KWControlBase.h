@@ -209,6 +209,7 @@ class CKWWindowForwarder : public CKWFrameForwarder<TMain, IPWWindow> {
   HRESULT Minimize() override { return this->Forward(&IPWWindow::Minimize); }
   HRESULT GetShowState(DWORD* state) override { return this->Forward(&IPWWindow::GetShowState, state); }
   HRESULT Close(DWORD code) override { return this->Forward(&IPWWindow::Close, code); }
+  HRESULT CloseImmediately(DWORD code) override { return this->Forward(&IPWWindow::CloseImmediately, code); }
   HRESULT IsClosed(BOOL* closed) override { return this->Forward(&IPWWindow::IsClosed, closed); }
   HRESULT RunModal(DWORD ownerHwnd, DWORD flags) override { return this->Forward(&IPWWindow::RunModal, ownerHwnd, flags); }
   HRESULT EndModal(DWORD code) override { return this->Forward(&IPWWindow::EndModal, code); }

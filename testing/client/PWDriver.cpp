@@ -243,10 +243,13 @@ std::vector<std::u16string> PWDriver::TabThrough(int count, const std::vector<st
   return stops;
 }
 
-bool PWDriver::RequestClose(DWORD code) {
+bool PWDriver::RequestClose(DWORD code, bool immediate) {
   CKWComPtr<IPWWindow> w = root_.As<IPWWindow>();
   if (!w) return false;
-  w->Close(code);
+  if (immediate)
+    w->CloseImmediately(code);
+  else
+    w->Close(code);
   BOOL closed = FALSE;
   w->IsClosed(&closed);
   return closed != FALSE;

@@ -67,8 +67,9 @@ class PWDriver {
   // whose element has the focus, or "?" for none of them.
   std::vector<std::u16string> TabThrough(int count, const std::vector<std::u16string>& paths, DWORD modifiers = 0);
 
-  // The root window's closing request; true when it closed.
-  bool RequestClose(DWORD code = 2);
+  // The root window's closing request (the client's own as it exits when `immediate`); true
+  // when it closed.
+  bool RequestClose(DWORD code = 2, bool immediate = false);
   bool Resize(int32_t cx, int32_t cy);
   bool ChooseMenuItem(const std::u16string& text);
 

@@ -26,6 +26,7 @@ class WindowWatcher : public IPWElementEventSink, public IKWTimerCallback, publi
   HRESULT OnElementEvent(DWORD id, IPWElement*, PWEventArgs* args) override {
     if (id == kPWEventCloseRequest) {
       ++requests;
+      immediate.push_back(args->immediate != FALSE);
       if (refuse) args->result = kPWCloseRefused;
     }
     if (id == kPWEventClosed) {
@@ -44,6 +45,8 @@ class WindowWatcher : public IPWElementEventSink, public IKWTimerCallback, publi
   bool refuse = false;
   int requests = 0, closed = 0, ticks = 0, closeOnTick = 1;
   DWORD closedCode = 0;
+  // The immediate-close word of each request.
+  std::vector<bool> immediate;
   CKWComPtr<IPWWindow> window;
 };
 
@@ -144,6 +147,16 @@ TEST_F(PWWindowTest, ACloseRequestCanBeRefusedAndOtherwiseClosesOnce) {
   EXPECT_FALSE(visible);
   EXPECT_EQ(window_->Close(7), S_FALSE);  // already closed
   EXPECT_EQ(watcher_->requests, 2);
+  EXPECT_EQ(watcher_->immediate, (std::vector<bool>{false, false}));
+}
+
+TEST_F(PWWindowTest, TheClientsOwnCloseAsItExitsCarriesTheImmediateCloseWord) {
+  window_->Show();
+  EXPECT_TRUE(PWDriver(window_).RequestClose(kPWAnswerOk, true));
+  EXPECT_EQ(watcher_->immediate, std::vector<bool>{true});
+  EXPECT_EQ(watcher_->closed, 1);
+  EXPECT_EQ(window_->CloseImmediately(kPWAnswerOk), S_FALSE);  // already closed
+  EXPECT_EQ(watcher_->requests, 1);
 }
 
 TEST_F(PWWindowTest, RunModalPumpsTheClockUntilATimerClosesTheWindow) {

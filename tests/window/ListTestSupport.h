@@ -127,6 +127,15 @@ inline std::vector<unsigned char> WordBytes(const std::vector<DWORD>& words, siz
 }
 
 // A plain data object holding the block under the format.
+// The formats a data object offers to readers, in its order.
+inline std::vector<KWFormatEtc> FormatsOf(IKWDataObject* data) {
+  std::vector<KWFormatEtc> formats;
+  CKWComPtr<IKWEnumFormatEtc> e;
+  KWFormatEtc one;
+  if (data && SUCCEEDED(data->EnumFormatEtc(kDATADIR_GET, &e)) && e)
+    while (e->Next(1, &one, nullptr) == S_OK) formats.push_back(one);
+  return formats;
+}
 inline CKWComPtr<IKWDataObject> DataHolding(DWORD format, const std::vector<unsigned char>& block) {
   CKWComPtr<IKWDataObject> data;
   Shell::Ole::CreateDataObject(&data);

@@ -114,12 +114,7 @@ TEST_F(CollectDragBufferTest, TheDataObjectKeepsOneEntryPerFormatAndChecksMedium
   ASSERT_EQ(Shell::Ole::SetBytes(data, CollectDragFormat(), "xyz", 3), S_OK);
   // The first block was released when the second replaced it.
   EXPECT_EQ(Shell::Global::LiveCount(), live + 1);
-  CKWComPtr<IKWEnumFormatEtc> formats;
-  ASSERT_EQ(data->EnumFormatEtc(kDATADIR_GET, &formats), S_OK);
-  KWFormatEtc got[2];
-  ULONG fetched = 0;
-  formats->Next(2, got, &fetched);
-  EXPECT_EQ(fetched, 1u);
+  EXPECT_EQ(FormatsOf(data).size(), 1u);
   std::vector<unsigned char> bytes;
   ASSERT_TRUE(Shell::Ole::GetBytes(data, CollectDragFormat(), &bytes));
   EXPECT_EQ(bytes, (std::vector<unsigned char>{'x', 'y', 'z'}));

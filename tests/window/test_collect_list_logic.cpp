@@ -16,6 +16,7 @@
 #include "hostui/yellowbar/IKWCollectYellowBar.h"
 #include "items/base/KWEventCenter.h"
 #include "items/base/UiEventIds.h"
+#include "testing/client/MenuContributions.h"
 #include "testing/module/RecordingListeners.h"
 #include "testing/module/RecordingTrovaryMgr.h"
 #include "tests/window/BatchTestSupport.h"
@@ -124,29 +125,6 @@ class CollectListLogicTest : public ListWindowFixture {
     for (const KWRecordedEvent& e : listeners_->Named("OnReport")) ids.push_back(e.Text(0));
     return ids;
   }
-  // The open menu's entries: text, and "+" for a shown check mark, "-" for a disabled entry.
-  std::vector<std::u16string> OpenMenu() {
-    CKWComPtr<IUnknown> open;
-    if (FAILED(Util::PW::GetOpenMenu(&open)) || !open) return {};
-    CKWComPtr<IPWPopupMenu> menu = open.As<IPWPopupMenu>();
-    DWORD count = 0;
-    menu->GetItemElementCount(&count);
-    std::vector<std::u16string> entries;
-    for (DWORD i = 0; i < count; ++i) {
-      CKWComPtr<IPWFrame> item;
-      menu->GetItemElement(i, &item);
-      CKWStringW text, background;
-      item->GetText(&text);
-      item->GetBackground(&background);
-      BOOL enabled = TRUE;
-      item->IsEnabled(&enabled);
-      std::u16string entry = text.str();
-      if (background.str().find(u"Trovary\\menu_sel.png") != std::u16string::npos) entry += u" +";
-      if (!enabled) entry += u" -";
-      entries.push_back(entry);
-    }
-    return entries;
-  }
   // The bars over the list, with their texts.
   std::vector<std::u16string> Bars() {
     std::vector<std::u16string> texts;
@@ -222,14 +200,14 @@ TEST_F(CollectListLogicTest, TheRowMenuAddsToAFolderInTheAllViewAndMovesElsewher
   };
   const Case cases[] = {
       // The row's item is in no folder: Default is checked.
-      {TROVARY::FOLDERID_ALL, {u"Add to folder -", u"Not filed +", u"Work", u"Trips", u"Delete"}},
-      {7, {u"Move to folder -", u"Not filed", u"Trips", u"Delete"}},
-      {TROVARY::FOLDERID_UNFOLDED, {u"Move to folder -", u"Work", u"Trips", u"Delete"}},
+      {TROVARY::FOLDERID_ALL, {u"Add to folder >", u"  Not filed +", u"  Work", u"  Trips", u"Delete"}},
+      {7, {u"Move to folder >", u"  Not filed", u"  Trips", u"Delete"}},
+      {TROVARY::FOLDERID_UNFOLDED, {u"Move to folder >", u"  Work", u"  Trips", u"Delete"}},
   };
   for (const Case& c : cases) {
     logic_->SetFolderId(c.shown);
     ASSERT_TRUE(driver_->RightClick(RowPath(21)));
-    EXPECT_EQ(OpenMenu(), c.menu) << c.shown;
+    EXPECT_EQ(OpenMenuEntries(), c.menu) << c.shown;
     Util::PW::DismissOpenMenu();
   }
 }
@@ -241,12 +219,61 @@ TEST_F(CollectListLogicTest, ARowRightClickedByTheUserOpensTheMenuAndMovesTheSel
   ASSERT_TRUE(driver_->Click(RowPath(31)));
   ASSERT_TRUE(driver_->Click(RowPath(33), kPWModCtrl));
   ASSERT_TRUE(driver_->RightClick(RowPath(33)));
-  ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Trips"), S_OK);
+  // The folder entries are a sub-menu: the heading itself is no command.
+  EXPECT_EQ(Util::PW::ChooseOpenMenuItem(u"Add to folder"), E_FAIL);
+  ASSERT_EQ(Util::PW::ChooseOpenSubMenuItem(u"Add to folder", u"Trips"), S_OK);
   ASSERT_EQ(mgr_->Count("MoveToFolder"), 1u);
   EXPECT_EQ(mgr_->Named("MoveToFolder")[0].lid, 9u);
   EXPECT_EQ(IdsOf(mgr_->Named("MoveToFolder")[0].Array()), (std::vector<DWORD>{31, 33}));
   const std::vector<std::u16string> reports = Reports();
   EXPECT_NE(std::find(reports.begin(), reports.end(), u"0x800547F"), reports.end());
+}
+
+TEST_F(CollectListLogicTest, AnotherModulesContributionShowsBesideTheRowMenusOwnEntriesAndHearsItsChoice) {
+  store_->AddOrUpdateFolder(9, u"Trips", 100, 200, 0);
+  auto other = RegisterMenuContribution(KWMenuPoint::TrovaryRowMenu, 7, u"Send to phone");
+  ASSERT_TRUE(other);
+  Attach();
+  // The two contributions of the list stand beside the other one at the point.
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 3u);
+  InsertRows({61, 62});
+  ASSERT_TRUE(driver_->RightClick(RowPath(62)));
+  EXPECT_EQ(OpenMenuEntries(),
+            (std::vector<std::u16string>{u"Send to phone", u"Add to folder >", u"  Not filed +", u"  Trips", u"Delete"}));
+  ASSERT_EQ(other->asked.size(), 1u);
+  EXPECT_EQ(other->asked[0].id, 7u);
+  EXPECT_EQ(other->asked[0].itemId, 62u);
+  ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Send to phone"), S_OK);
+  ASSERT_EQ(other->invoked.size(), 1u);
+  EXPECT_EQ(other->invoked[0].code, 0u);
+  EXPECT_EQ(other->invoked[0].itemId, 62u);
+  EXPECT_EQ(mgr_->Count("MoveToFolder"), 0u);
+  EXPECT_TRUE(EventsOf(*events_, kUiDeleteSelected).empty());
+
+  // The list's own entries still reach the list.
+  ASSERT_TRUE(driver_->RightClick(RowPath(62)));
+  ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Delete"), S_OK);
+  EXPECT_EQ(EventsOf(*events_, kUiDeleteSelected).size(), 1u);
+  EXPECT_EQ(other->invoked.size(), 1u);
+
+  // The list's contributions go with it; the other one stays.
+  Detach();
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 1u);
+  UnregisterMenuContribution(KWMenuPoint::TrovaryRowMenu, other.get());
+}
+
+TEST_F(CollectListLogicTest, AMenuLeftOpenWhenItsListGoesDoesNothingWhenChosen) {
+  Attach();
+  InsertRows({71});
+  ASSERT_TRUE(driver_->Click(RowPath(71)));
+  ASSERT_TRUE(driver_->RightClick(RowPath(71)));
+  WindowEventLog* events = events_;
+  CKWComPtr<IKWEventHandler> keepLog = logRef_;
+  Detach();
+  CKWEventCenter::GetInstance()->Subscribe(Hwnd(), keepLog);
+  Util::PW::ChooseOpenMenuItem(u"Delete");
+  EXPECT_TRUE(EventsOf(*events, kUiDeleteSelected).empty());
+  CKWEventCenter::GetInstance()->RemoveKey(Hwnd());
 }
 
 TEST_F(CollectListLogicTest, DeletingOneRowFiresTheDeleteEventAndTwoRowsAskFirst) {
@@ -318,6 +345,23 @@ TEST_F(CollectListLogicTest, TheSelectionLimitBarReplacesTheMultiSelectionBarAnd
   EXPECT_TRUE(Bars().empty());
   Fire(kUiListElementEvent);
   EXPECT_EQ(Bars(), std::vector<std::u16string>{limit});
+}
+
+TEST_F(CollectListLogicTest, TheSelectionLimitBarIsLetGoTheMomentItGoes) {
+  Attach();
+  Fire(kUiListElementEvent);
+  CKWComPtr<IKWCollectYellowBar> bar;
+  for (DWORD i = 0, count = 0; SUCCEEDED(window_->GetChildCount(&count)) && i < count && !bar; ++i) {
+    CKWComPtr<IPWFrame> child;
+    window_->GetChild(i, &child);
+    bar = child.As<IKWCollectYellowBar>();
+  }
+  ASSERT_TRUE(bar);
+  client().Advance(10000);
+  ASSERT_TRUE(Bars().empty());
+  // The bar rolled itself up: nobody but this test holds it any more.
+  bar->AddRef();
+  EXPECT_EQ(bar->Release(), 1u);
 }
 
 TEST_F(CollectListLogicTest, TheFooterAfterEachKindOfLoadFollowsQueueEndAndFolder) {

@@ -4,6 +4,7 @@
 // closing and destroying it.
 #include <gtest/gtest.h>
 
+#include "testing/client/MenuContributions.h"
 #include "tests/window/collect_main_wnd_fixture.h"
 
 namespace {
@@ -159,6 +160,33 @@ TEST_F(CollectMainWndTest, ClosingSavesThePlacementAndRaisesTheCloseThenTheDestr
   // The logic stays and builds a new window on the next open.
   Open();
   EXPECT_EQ(Placement().left, 120);
+}
+
+TEST_F(CollectMainWndTest, TheRowMenuComesFromTheWindowsContributionsWhichGoWithTheWindow) {
+  GetCollectDataCenter()->AddOrUpdateFolder(9, u"Trips", 100, 200, 0);
+  AddStored(u"first");
+  Open();
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 2u);
+  // The user right-clicks the row the list shows.
+  CKWComPtr<IPWFrame> panel = PWDriver(window_.As<IPWElement>()).FindFrame(u"CollectionListView/ListPanel");
+  ASSERT_TRUE(panel);
+  CKWComPtr<IPWFrame> row;
+  ASSERT_EQ(panel->GetChild(0, &row), S_OK);
+  ASSERT_TRUE(PWDriver(row.As<IPWElement>()).RightClick(u""));
+  const std::vector<std::u16string> menu = OpenMenuEntries();
+  ASSERT_FALSE(menu.empty());
+  EXPECT_EQ(menu.front(), u"Add to folder >");
+  EXPECT_EQ(menu.back(), u"Delete");
+  Util::PW::DismissOpenMenu();
+
+  Close();
+  window_.As<IPWFrame>()->Destroy();
+  window_ = nullptr;
+  client().RunLoopsUntilIdle();
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 0u);
+  // A new window contributes again, once.
+  Open();
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 2u);
 }
 
 TEST_F(CollectMainWndTest, AWindowClosedMaximisedReopensMaximised) {

@@ -16,6 +16,7 @@
 #include "items/base/UiEventIds.h"
 #include "public/IGroupCollectionEvents.h"
 #include "public/IKWGroupListViewLogic.h"
+#include "testing/client/MenuContributions.h"
 #include "testing/module/RecordingGroupMgr.h"
 #include "testing/module/RecordingListeners.h"
 #include "tests/window/BatchTestSupport.h"
@@ -145,19 +146,29 @@ TEST_F(GroupListLogicTest, TheDeleteEntryIsOfferedOnlyToTheAuthorAnAdministrator
   const struct {
     const char* name;
     DWORD row;
-    bool admin, creator, menu;
+    bool admin, creator, deletes;
   } kCases[] = {
       {"own item", 51, false, false, true},
       {"another's item, member", 52, false, false, false},
       {"another's item, admin", 52, true, false, true},
       {"another's item, creator", 52, false, true, true},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    SetRights(c.admin, c.creator);
-    ASSERT_TRUE(driver_->RightClick(RowPath(c.row)));
-    EXPECT_EQ(MenuOpen(), c.menu);
-    Util::PW::DismissOpenMenu();
+  // Alone the list offers no menu where delete is not allowed; another module's entry, registered
+  // after the list's, follows its delete entry where that is allowed and stands alone elsewhere.
+  CKWComPtr<CKWObject<CRecordingMenuContribution>> other;
+  for (bool withOther : {false, true}) {
+    if (withOther) other = RegisterMenuContribution(KWMenuPoint::GroupCollectionRowMenu, 3, u"Pin in the group");
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (withOther ? ", another module's entry" : ""));
+      SetRights(c.admin, c.creator);
+      ASSERT_TRUE(driver_->RightClick(RowPath(c.row)));
+      std::vector<std::u16string> menu;
+      if (c.deletes) menu.push_back(u"Delete");
+      if (withOther) menu.push_back(u"Pin in the group");
+      EXPECT_EQ(MenuOpen(), !menu.empty());
+      EXPECT_EQ(OpenMenuEntries(), menu);
+      Util::PW::DismissOpenMenu();
+    }
   }
   SetRights(false, false);
   ASSERT_TRUE(driver_->RightClick(RowPath(51)));
@@ -165,6 +176,30 @@ TEST_F(GroupListLogicTest, TheDeleteEntryIsOfferedOnlyToTheAuthorAnAdministrator
   ASSERT_EQ(mgr_->Named("DeleteItem").size(), 1u);
   EXPECT_EQ(mgr_->Named("DeleteItem")[0].values, (std::vector<DWORD>{51, 0}));
   EXPECT_EQ(Deletes(), 1u);
+  EXPECT_TRUE(other->invoked.empty());
+  UnregisterMenuContribution(KWMenuPoint::GroupCollectionRowMenu, other.get());
+}
+
+TEST_F(GroupListLogicTest, AnotherModulesEntryAtTheGroupPointHearsItsChoiceAndOutlivesTheList) {
+  auto other = RegisterMenuContribution(KWMenuPoint::GroupCollectionRowMenu, 3, u"Pin in the group");
+  ASSERT_TRUE(other);
+  AddItem(52, kOtherMember);
+  Attach();
+  // The group list contributes at its own point, not at the personal list's.
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::GroupCollectionRowMenu), 2u);
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::TrovaryRowMenu), 0u);
+  InsertRows({52});
+  ASSERT_TRUE(driver_->RightClick(RowPath(52)));
+  ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Pin in the group"), S_OK);
+  ASSERT_EQ(other->invoked.size(), 1u);
+  EXPECT_EQ(other->invoked[0].id, 3u);
+  EXPECT_EQ(other->invoked[0].itemId, 52u);
+  EXPECT_TRUE(mgr_->Named("DeleteItem").empty());
+
+  CKWEventCenter::GetInstance()->RemoveKey(Hwnd());
+  logic_ = nullptr;
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::GroupCollectionRowMenu), 1u);
+  UnregisterMenuContribution(KWMenuPoint::GroupCollectionRowMenu, other.get());
 }
 
 TEST_F(GroupListLogicTest, TheDeleteCommandChecksTheRightAgainAndRefusesAMemberWhoLostIt) {

@@ -1,11 +1,12 @@
 // The group collection window over the real chain: its main panel's display value follows the
-// welcome page, it keeps no placement, and the memory it held is given back once the window is
-// destroyed.
+// welcome page, it keeps no placement, and the memory it held and its row menu's contribution are
+// given back once the window is destroyed.
 #include <gtest/gtest.h>
 
 #include "client/shell/KWProcessMemory.h"
 #include "client/shell/KWScreen.h"
 #include "core/stored/ItemHelpers.h"
+#include "testing/client/MenuContributions.h"
 #include "tests/window/group_main_wnd_fixture.h"
 
 namespace {
@@ -54,6 +55,19 @@ TEST_F(GroupMainWndTeardownTest, DestroyingTheGroupWindowGivesMemoryBackOnce) {
   EXPECT_EQ(trims[1].kind, static_cast<DWORD>(kMemoryTrimWorkingSet));
   EXPECT_EQ(trims[1].value, 0u);
   EXPECT_EQ(mgr_->Named("FlushAndReset").size(), 1u);
+}
+
+TEST_F(GroupMainWndTeardownTest, TheGroupWindowsRowMenuContributionGoesWithTheWindow) {
+  Open(kGroupA);
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::GroupCollectionRowMenu), 1u);
+  // A group switch keeps the one list and its one contribution.
+  Open(kGroupB);
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::GroupCollectionRowMenu), 1u);
+  window_->Close(0);
+  window_.As<IPWFrame>()->Destroy();
+  window_ = nullptr;
+  client().RunLoopsUntilIdle();
+  EXPECT_EQ(ExtensionCount(KWMenuPoint::GroupCollectionRowMenu), 0u);
 }
 
 TEST_F(GroupMainWndTeardownTest, TheGroupWindowKeepsNoPlacementAndOpensCentredAgain) {

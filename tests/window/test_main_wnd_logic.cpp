@@ -140,7 +140,7 @@ TEST_F(MainWndLogicTest, AClosedWindowsHandlersLeaveTheEventCentre) {
   EXPECT_EQ(CKWEventCenter::GetInstance()->HandlerCount(hwnd), 0u);
 }
 
-TEST_F(MainWndLogicTest, TheCloseRequestWaitsForDownloadsAsTheShownCategoryWants) {
+TEST_F(MainWndLogicTest, TheCloseRequestWaitsForDownloadsAsTheShownCategoryWantsUnlessTheClientExits) {
   struct Case {
     const char* name;
     bool withList;
@@ -148,6 +148,7 @@ TEST_F(MainWndLogicTest, TheCloseRequestWaitsForDownloadsAsTheShownCategoryWants
     bool listenerKeepsOpen;
     int answer;  // 0: no box expected
     bool closes;
+    bool clientExits = false;  // the request carries the immediate-close word
   };
   const Case cases[] = {
       {"no download", true, 16, false, 0, true},
@@ -156,6 +157,9 @@ TEST_F(MainWndLogicTest, TheCloseRequestWaitsForDownloadsAsTheShownCategoryWants
       {"no list, a download runs", false, 0, true, 0, false},
       {"links shown, the user cancels the download", true, 16, true, IDYES, true},
       {"links shown, the user keeps it", true, 16, true, IDNO, false},
+      // The client's exit closes at once: no listener is asked, no box comes.
+      {"the client exits, files shown, a download runs", true, 32, true, 0, true, true},
+      {"the client exits, links shown, a download runs", true, 16, true, 0, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,10 +171,12 @@ TEST_F(MainWndLogicTest, TheCloseRequestWaitsForDownloadsAsTheShownCategoryWants
     if (c.listenerKeepsOpen) listeners_->Journal().SetOutValue("OnMainWndClosed", 0);
     if (c.answer) Util::PW::PushMsgBoxAnswer(c.answer);
     const int closesBefore = wnd_->closes;
-    EXPECT_EQ(Driver().RequestClose(), c.closes);
+    EXPECT_EQ(Driver().RequestClose(2, c.clientExits), c.closes);
     EXPECT_EQ(wnd_->closes - closesBefore, c.closes ? 1 : 0);
-    ASSERT_EQ(listeners_->Count("OnMainWndClosed"), 1u);
-    EXPECT_EQ(listeners_->Named("OnMainWndClosed")[0].Number(0), c.category == 0 || c.category == 32 ? 1 : 0);
+    ASSERT_EQ(listeners_->Count("OnMainWndClosed"), c.clientExits ? 0u : 1u);
+    if (!c.clientExits) {
+      EXPECT_EQ(listeners_->Named("OnMainWndClosed")[0].Number(0), c.category == 0 || c.category == 32 ? 1 : 0);
+    }
     const std::vector<PWBoxCall> boxes = Util::PW::GetBoxLog();
     ASSERT_EQ(boxes.size(), c.answer ? 1u : 0u);
     if (c.answer) {

@@ -76,6 +76,11 @@ HRESULT CKWBaseMainWndLogic::ConfirmDeleteOnIndependentWnd() {
 
 HRESULT CKWBaseMainWndLogic::OnCloseRequest(PWEventArgs* args) {
   if (!args) return S_OK;
+  // The client is exiting: the window goes, downloads or not, and nobody is asked.
+  if (args->immediate) {
+    if (CKWComPtr<IKWMainWndLogic> outer = OuterWnd()) outer->OnCloseWnd(0);
+    return S_OK;
+  }
   DWORD category = kCategoryAll;
   if (list_) list_->GetCategory(&category);
   const BOOL fileItemsShown = (category == kCategoryAll || category == kCategoryFile) ? TRUE : FALSE;

@@ -1,6 +1,8 @@
 #include "window/dragdrop/CollectDropDataObj.h"
 
-CCollectDropDataObj::CCollectDropDataObj() { Shell::Ole::CreateDataObject(&source_); }
+#include "window/dragdrop/KWOleDataSource.h"
+
+CCollectDropDataObj::CCollectDropDataObj() { CKWOleDataSource::CreateInstance(&source_); }
 
 HRESULT CCollectDropDataObj::CreateInstance(IKWDataObject** out) { return KWCreateObject<CCollectDropDataObj>(out); }
 

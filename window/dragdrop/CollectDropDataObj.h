@@ -1,5 +1,5 @@
 // The data object of a drag of collected items: every operation goes to the general data store
-// it holds (the shell's data object, one entry per format); without one each answers E_FAIL.
+// it holds (CKWOleDataSource, one entry per format); without one each answers E_FAIL.
 #pragma once
 
 #include "client/shell/KWOle.h"

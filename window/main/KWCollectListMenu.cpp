@@ -1,5 +1,6 @@
-// The personal list's row menu: the folder entries (add to a folder while all folders are shown,
-// move to another one otherwise) and the delete entry, and the batch operations they start.
+// The personal list's row menu: its two contributions, the folder sub-menu (add to a folder while
+// all folders are shown, move to another one otherwise) and the delete entry, and the batch
+// operations they start.
 #include <cstdlib>
 
 #include "client/basalt/KWStringTable.h"
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr char16_t kDeleteEntry[] = u"delete";
-constexpr char16_t kFolderHeading[] = u"folders";
 constexpr char16_t kCheckedTexture[] = u"Trovary\\menu_sel.png";
 // OK and Cancel with the information icon.
 constexpr DWORD kBatchDeletePromptStyle = 0x41;
@@ -40,23 +39,26 @@ HRESULT CKWCollectListViewLogic::OnRowClicked(PWEventArgs* args) {
 HRESULT CKWCollectListViewLogic::OnRowRightClicked(PWEventArgs* args) {
   if (!args || !args->data) return S_OK;
   IKWData* data = args->data;
-  ShowRowMenu(data->GetInt("nX"), data->GetInt("nY"), data->GetDWord("dwFolderID"));
-  CKWDataReport::GetInstance()->ReportItemTypeAction(data->GetDWord("dwItemID"));
+  const DWORD id = data->GetDWord("dwItemID");
+  rowMenu_.Show(data->GetInt("nX"), data->GetInt("nY"), id, data->GetDWord("dwFolderID"));
+  CKWDataReport::GetInstance()->ReportItemTypeAction(id);
   return S_OK;
 }
 
-void CKWCollectListViewLogic::ShowRowMenu(int32_t x, int32_t y, DWORD folderId) {
-  CKWComPtr<IPWPopupMenu> menu;
-  if (!CreatePopupMenu(&menu) || !menu) return;
-  menu->CreateMenuWindow(nullptr, nullptr);
-  AddFolderEntries(menu, folderId);
-  AddMenuEntry(menu, kDeleteEntry, Text(u"Trovary_MenuItem_Delete"), true, CKWStringW());
-  DWORD count = 0;
-  menu->GetItemElementCount(&count);
-  if (count > 0) menu->ShowMenu(0, x, y);
+HRESULT CKWCollectListViewLogic::BuildRowMenuEntry(DWORD contribution, IKWData* context, IKWData** entry) {
+  if (!context || !entry) return E_FAIL;
+  CKWComPtr<IKWData> made;
+  if (contribution == kCollectRowMenuDeleteId)
+    made = RowMenuDeleteEntry();
+  else if (contribution == kCollectRowMenuFoldersId)
+    made = FolderSubMenuEntry(context->GetDWord("dwFolderId"));
+  *entry = made.Detach();
+  return S_OK;
 }
 
-void CKWCollectListViewLogic::AddFolderEntries(IPWPopupMenu* menu, DWORD itemFolder) {
+// The folders the selection can go to: all but the item's own one while all folders are shown
+// (add to), all but the shown one (and Default first) in a folder view (move to).
+CKWComPtr<IKWData> CKWCollectListViewLogic::FolderSubMenuEntry(DWORD itemFolder) {
   folderMenu_.clear();
   CKWComPtr<IKWArray> folders;
   CKWComPtr<ITrovaryMgr> mgr;
@@ -74,41 +76,40 @@ void CKWCollectListViewLogic::AddFolderEntries(IPWPopupMenu* menu, DWORD itemFol
     if (!menuAddsTo_ && (id == TROVARY::FOLDERID_UNFOLDED || id == shown)) continue;
     entries.push_back({FolderEntry{id, folder->GetString("strName")}, menuAddsTo_ && id == itemFolder});
   }
-  if (entries.empty()) return;
-  AddMenuEntry(menu, kFolderHeading, Text(menuAddsTo_ ? u"Trovary_Folder_Menu_AddTo" : u"Trovary_Folder_Menu_MoveTo"),
-               false, CKWStringW());
+  CKWComPtr<IKWData> entry;
+  CKWComPtr<IKWData> subMenu;
+  CKWComPtr<IKWData> children;
+  if (entries.empty() || FAILED(Util::Data::CreateKWData(&entry)) || !entry ||
+      FAILED(entry->GetOrCreateData("subMenu", &subMenu)) || !subMenu ||
+      FAILED(subMenu->GetOrCreateData("children", &children)) || !children)
+    return nullptr;
+  entry->SetString("text", Text(menuAddsTo_ ? u"Trovary_Folder_Menu_AddTo" : u"Trovary_Folder_Menu_MoveTo").c_str());
   CKWStringW checked = GetMiscResPath();
   checked.str() += kCheckedTexture;
   for (size_t index = 0; index < entries.size(); ++index) {
-    const auto& [entry, check] = entries[index];
-    folderMenu_[static_cast<DWORD>(index)] = entry;
-    AddMenuEntry(menu, CKWStringW::Formatted(u"%u", static_cast<unsigned>(index)).c_str(), entry.strFolder, true,
-                 check ? checked : CKWStringW());
+    const auto& [folder, check] = entries[index];
+    folderMenu_[static_cast<DWORD>(index)] = folder;
+    const std::string name = CKWStringW::Formatted(u"%u", static_cast<unsigned>(index)).ToUtf8();
+    CKWComPtr<IKWData> child;
+    CKWComPtr<IKWData> properties;
+    if (FAILED(children->GetOrCreateData(name.c_str(), &child)) || !child ||
+        FAILED(child->GetOrCreateData("properties", &properties)) || !properties)
+      continue;
+    properties->SetString("text", folder.strFolder.c_str());
+    if (check) properties->SetString("texture", checked.c_str());
   }
+  return entry;
 }
 
-void CKWCollectListViewLogic::AddMenuEntry(IPWPopupMenu* menu, const char16_t* name, const CKWStringW& text,
-                                           bool enabled, const CKWStringW& texture) {
-  CKWComPtr<IPWFrame> item;
-  if (FAILED(menu->CreateMenuItem(&item)) || !item) return;
-  item->SetName(name);
-  item->SetText(text.c_str());
-  item->SetEnabled(enabled ? TRUE : FALSE);
-  if (!texture.IsEmpty()) item->SetBackground(texture.c_str());
-  if (events_) events_->Advise(item.As<IPWElement>(), kPWEventMenuCommand, &CKWCollectListViewLogic::OnMenuCommand);
-  menu->AppendItem(item);
-}
-
-HRESULT CKWCollectListViewLogic::OnMenuCommand(PWEventArgs* args) {
-  if (!args || !args->data) return S_OK;
-  const CKWStringW name = args->data->GetString("name");
-  if (name.str() == kDeleteEntry) {
+HRESULT CKWCollectListViewLogic::RunRowMenuCommand(DWORD contribution, IKWData* chosen, IKWData*) {
+  if (contribution == kCollectRowMenuDeleteId) {
     DeleteSelected();
     return S_OK;
   }
-  if (name.IsEmpty() || name.str() == kFolderHeading) return S_OK;
+  if (contribution != kCollectRowMenuFoldersId || !chosen) return S_OK;
+  const std::string digits = chosen->GetString("name").ToUtf8();
+  if (digits.empty()) return S_OK;
   char* end = nullptr;
-  const std::string digits = name.ToUtf8();
   const unsigned long index = std::strtoul(digits.c_str(), &end, 10);
   if (end && *end == '\0') MoveSelected(static_cast<DWORD>(index));
   return S_OK;

@@ -55,12 +55,24 @@ void CKWCollectListViewLogic::ShowSelectionLimitTips() {
       !bar)
     return;
   tipBar_ = bar;
+  // The bar is let go the moment it goes.
+  if (events_) events_->Advise(bar.As<IPWElement>(), kYellowBarClosedEvent, &CKWCollectListViewLogic::OnTipBarClosed);
+}
+
+HRESULT CKWCollectListViewLogic::OnTipBarClosed(DWORD, IPWElement* sender, PWEventArgs*) {
+  if (!sender) return S_OK;
+  CKWComPtr<IPWElement> closed;
+  sender->QueryInterface(KW_IID(IPWElement), reinterpret_cast<void**>(&closed));
+  if (events_) events_->Unadvise(closed, kYellowBarClosedEvent);
+  if (tipBar_ && tipBar_.As<IPWElement>() == closed) tipBar_ = nullptr;
+  return S_OK;
 }
 
 void CKWCollectListViewLogic::DropTipBar() {
   if (!tipBar_) return;
   CKWComPtr<IKWCollectYellowBar> bar = tipBar_;
   tipBar_ = nullptr;
+  if (events_) events_->Unadvise(bar.As<IPWElement>(), kYellowBarClosedEvent);
   BOOL alive = FALSE;
   if (SUCCEEDED(bar->IsValid(&alive)) && alive) bar->Destroy();
 }

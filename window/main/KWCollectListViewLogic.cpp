@@ -73,6 +73,8 @@ HRESULT CKWCollectListViewLogic::Attach(IPWFrame* pList, IKWData* pInit) {
   LoadLocal();
   if (ConfigFlag("bPopupSettingGuideTips") && timer_)
     KWTimer::SetTimeout(kMultiSelTipsDelayMs, timer_, kUiTimerMultiSelTips);
+  rowMenu_.Register(KWCollectRowMenuFolders, kCollectRowMenuFoldersId);
+  rowMenu_.Register(KWCollectRowMenuDelete, kCollectRowMenuDeleteId);
   if (CKWComPtr<IPWElement> element = ListFrame().As<IPWElement>()) {
     events_ = std::make_unique<CKWElementEventMap<CKWCollectListViewLogic>>(this);
     events_->Advise(element, kListCtrlRowClicked, &CKWCollectListViewLogic::OnRowClicked);

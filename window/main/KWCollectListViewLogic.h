@@ -11,21 +11,29 @@
 
 #include "client/basalt/KWString.h"
 #include "client/com/KWGuid.h"
-#include "client/pw/IPWWidgets.h"
+#include "client/pw/IPWMenuBuilder.h"
 #include "core/async/KWTimerDelegate.h"
 #include "hostui/yellowbar/IKWCollectYellowBar.h"
 #include "items/base/KWElementEventMap.h"
 #include "public/IKWListViewLogic.h"
 #include "window/main/KWOuterListLogic.h"
+#include "window/main/KWRowMenu.h"
 
 inline constexpr GUID CLSID_KWCollectListViewLogic = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809464");
+// The personal list's two contributions to its row menu, and the ids they are registered with.
+inline constexpr GUID KWCollectRowMenuFolders = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809470");
+inline constexpr GUID KWCollectRowMenuDelete = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809471");
+inline constexpr DWORD kCollectRowMenuFoldersId = 1;
+inline constexpr DWORD kCollectRowMenuDeleteId = 2;
 
 // The list's selection limit, and how long after the list was attached the multi-selection tip
 // comes.
 inline constexpr DWORD kCollectListSelectionLimit = 50;
 inline constexpr DWORD kMultiSelTipsDelayMs = 1000;
 
-class CKWCollectListViewLogic : public CKWOuterListLogic<IKWListViewLogic>, public CKWObjectRoot {
+class CKWCollectListViewLogic : public CKWOuterListLogic<IKWListViewLogic>,
+                                public IKWRowMenuHandler,
+                                public CKWObjectRoot {
  public:
   static constexpr CLSID kCLSID = CLSID_KWCollectListViewLogic;
 
@@ -52,6 +60,10 @@ class CKWCollectListViewLogic : public CKWOuterListLogic<IKWListViewLogic>, publ
 
   HRESULT OnTimer(DWORD timerId);
 
+  // ---- the row menu's contributions (KWCollectListMenu.cpp) ----
+  HRESULT BuildRowMenuEntry(DWORD contribution, IKWData* context, IKWData** entry) override;
+  HRESULT RunRowMenuCommand(DWORD contribution, IKWData* chosen, IKWData* context) override;
+
  private:
   // ---- items and loads ----
   void FetchVoice(DWORD id) override;
@@ -65,17 +77,14 @@ class CKWCollectListViewLogic : public CKWOuterListLogic<IKWListViewLogic>, publ
   // ---- the row menu and its commands (KWCollectListMenu.cpp) ----
   HRESULT OnRowClicked(PWEventArgs* args);
   HRESULT OnRowRightClicked(PWEventArgs* args);
-  HRESULT OnMenuCommand(PWEventArgs* args);
-  void ShowRowMenu(int32_t x, int32_t y, DWORD folderId);
-  void AddFolderEntries(IPWPopupMenu* menu, DWORD itemFolder);
-  void AddMenuEntry(IPWPopupMenu* menu, const char16_t* name, const CKWStringW& text, bool enabled,
-                    const CKWStringW& texture);
+  CKWComPtr<IKWData> FolderSubMenuEntry(DWORD itemFolder);
   void DeleteSelected();
   void MoveSelected(DWORD index);
 
   // ---- the notification bars (KWCollectListTips.cpp) ----
   void ShowMultiSelTips();
   void ShowSelectionLimitTips();
+  HRESULT OnTipBarClosed(DWORD eventId, IPWElement* sender, PWEventArgs* args);
   void DropTipBar();
 
   DWORD CurrentFolder();
@@ -86,6 +95,7 @@ class CKWCollectListViewLogic : public CKWOuterListLogic<IKWListViewLogic>, publ
   };
 
   std::unique_ptr<CKWElementEventMap<CKWCollectListViewLogic>> events_;
+  CKWRowMenu rowMenu_{this, KWMenuPoint::TrovaryRowMenu};
   CKWComPtr<CKWTimerDelegate<CKWCollectListViewLogic>> timer_;
   std::map<DWORD, FolderEntry> folderMenu_;
   // Whether the folder entries of the open menu add to a folder (all folders shown) or move.

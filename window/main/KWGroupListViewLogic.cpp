@@ -1,8 +1,6 @@
 #include "window/main/KWGroupListViewLogic.h"
 
 #include "client/basalt/KWFileSystem.h"
-#include "client/basalt/KWStringTable.h"
-#include "client/pw/PWEventIds.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
@@ -11,7 +9,6 @@
 #include "core/reports/DataReport.h"
 #include "core/stored/GroupItemRights.h"
 #include "core/stored/ItemHelpers.h"
-#include "items/base/KWControlHelpers.h"
 #include "public/IGroupCollectionEvents.h"
 #include "public/IGroupCollectionMgr.h"
 #include "public/ITrovaryEvents.h"
@@ -19,8 +16,6 @@
 #include "window/providers/KWDataProvider.h"
 
 namespace {
-
-constexpr char16_t kDeleteEntry[] = u"delete";
 
 CKWComPtr<IGroupCollectionMgr> Mgr() {
   CKWComPtr<IGroupCollectionMgr> mgr;
@@ -40,6 +35,7 @@ HRESULT CKWGroupListViewLogic::Attach(IPWFrame* pList, IKWData* pInit) {
   SetGroupId(pInit ? pInit->GetDWord("dwGroupID") : 0);
   InstallProvider(groupId_);
   LoadLocal();
+  rowMenu_.Register(KWGroupRowMenuDelete, kGroupRowMenuDeleteId);
   if (CKWComPtr<IPWElement> element = ListFrame().As<IPWElement>()) {
     events_ = std::make_unique<CKWElementEventMap<CKWGroupListViewLogic>>(this);
     events_->Advise(element, kListCtrlRowRightClicked, &CKWGroupListViewLogic::OnRowRightClicked);
@@ -170,30 +166,24 @@ HRESULT CKWGroupListViewLogic::OnGroupChanged(IKWData* data) {
 HRESULT CKWGroupListViewLogic::OnRowRightClicked(PWEventArgs* args) {
   if (!args || !args->data) return S_OK;
   IKWData* data = args->data;
-  const DWORD id = data->GetDWord("dwItemID");
-  if (!CanDeleteGroupItem(groupId_, id)) return S_OK;
-  CKWComPtr<IPWPopupMenu> menu;
-  if (!CreatePopupMenu(&menu) || !menu) return S_OK;
-  menu->CreateMenuWindow(nullptr, nullptr);
-  CKWComPtr<IPWFrame> item;
-  if (FAILED(menu->CreateMenuItem(&item)) || !item) return S_OK;
-  item->SetName(kDeleteEntry);
-  item->SetText(KWLoadString(u"Trovary_MenuItem_Delete", GetPlatformModuleName().c_str()).c_str());
-  if (events_) events_->Advise(item.As<IPWElement>(), kPWEventMenuCommand, &CKWGroupListViewLogic::OnMenuCommand);
-  menu->AppendItem(item);
-  menuItem_ = id;
-  menu->ShowMenu(0, data->GetInt("nX"), data->GetInt("nY"));
+  rowMenu_.Show(data->GetInt("nX"), data->GetInt("nY"), data->GetDWord("dwItemID"), data->GetDWord("dwFolderID"));
+  return S_OK;
+}
+
+HRESULT CKWGroupListViewLogic::BuildRowMenuEntry(DWORD contribution, IKWData* context, IKWData** entry) {
+  if (!context || !entry) return E_FAIL;
+  if (contribution == kGroupRowMenuDeleteId && CanDeleteGroupItem(groupId_, context->GetDWord("dwId")))
+    *entry = RowMenuDeleteEntry().Detach();
   return S_OK;
 }
 
 // The right is checked again here: the menu may have been built before it changed, and the
 // command must not trust its builder.
-HRESULT CKWGroupListViewLogic::OnMenuCommand(PWEventArgs* args) {
-  if (!args || !args->data || args->data->GetString("name").str() != kDeleteEntry) return S_OK;
-  const DWORD id = menuItem_;
-  menuItem_ = 0;
+HRESULT CKWGroupListViewLogic::RunRowMenuCommand(DWORD contribution, IKWData*, IKWData* context) {
+  if (contribution != kGroupRowMenuDeleteId || !context) return S_OK;
+  const DWORD id = context->GetDWord("dwId");
   if (!CanDeleteGroupItem(groupId_, id)) {
-    TROVARY_LOG(kLogProgress, u"CKWGroupListViewLogic::OnMenuCommand!delete refused[groupid=%d,id=%u]", groupId_, id);
+    TROVARY_LOG(kLogProgress, u"CKWGroupListViewLogic::RunRowMenuCommand!delete refused[groupid=%d,id=%u]", groupId_, id);
     return S_OK;
   }
   if (CKWComPtr<IGroupCollectionMgr> mgr = Mgr()) mgr->DeleteItem(id, FALSE);

@@ -8,14 +8,20 @@
 #include <memory>
 
 #include "client/com/KWGuid.h"
-#include "client/pw/IPWWidgets.h"
+#include "client/pw/IPWMenuBuilder.h"
 #include "items/base/KWElementEventMap.h"
 #include "public/IKWGroupListViewLogic.h"
 #include "window/main/KWOuterListLogic.h"
+#include "window/main/KWRowMenu.h"
 
 inline constexpr GUID CLSID_KWGroupListViewLogic = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809465");
+// The group list's one contribution to its row menu, and the id it is registered with.
+inline constexpr GUID KWGroupRowMenuDelete = KWGuidLiteral("8C2F4A60-1B7D-4E93-A5C1-3D6E7F809472");
+inline constexpr DWORD kGroupRowMenuDeleteId = 1;
 
-class CKWGroupListViewLogic : public CKWOuterListLogic<IKWGroupListViewLogic>, public CKWObjectRoot {
+class CKWGroupListViewLogic : public CKWOuterListLogic<IKWGroupListViewLogic>,
+                              public IKWRowMenuHandler,
+                              public CKWObjectRoot {
  public:
   static constexpr CLSID kCLSID = CLSID_KWGroupListViewLogic;
 
@@ -40,6 +46,10 @@ class CKWGroupListViewLogic : public CKWOuterListLogic<IKWGroupListViewLogic>, p
 
   HRESULT OnEvent(DWORD eventId, DWORD p2, const char16_t* p3, IKWData* data) override;
 
+  // The row menu's delete entry, offered and carried out only for those who may delete the item.
+  HRESULT BuildRowMenuEntry(DWORD contribution, IKWData* context, IKWData** entry) override;
+  HRESULT RunRowMenuCommand(DWORD contribution, IKWData* chosen, IKWData* context) override;
+
  private:
   void FetchVoice(DWORD id) override;
   void WriteVoice(DWORD id, const CKWStringW& path) override;
@@ -52,10 +62,8 @@ class CKWGroupListViewLogic : public CKWOuterListLogic<IKWGroupListViewLogic>, p
   HRESULT OnStatusClicked(DWORD id);
   HRESULT OnGroupChanged(IKWData* data);
   HRESULT OnRowRightClicked(PWEventArgs* args);
-  HRESULT OnMenuCommand(PWEventArgs* args);
 
   DWORD groupId_ = 0;
-  // The item of the open row menu.
-  DWORD menuItem_ = 0;
   std::unique_ptr<CKWElementEventMap<CKWGroupListViewLogic>> events_;
+  CKWRowMenu rowMenu_{this, KWMenuPoint::GroupCollectionRowMenu};
 };
