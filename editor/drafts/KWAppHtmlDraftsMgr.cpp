@@ -7,6 +7,7 @@
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
+#include "core/codes/CallbackKinds.h"
 #include "core/codes/ItemStatuses.h"
 #include "core/codes/ItemTypes.h"
 #include "core/codes/LogLevels.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr int kAnswerDone = -2;
 // UpdateItemRow modes.
 constexpr DWORD kRowStatus = 1;
 constexpr DWORD kRowDraft = 5;
@@ -360,7 +360,7 @@ void CKWAppHtmlDraftsMgr::TrySyncAllDrafts() {
 // ---- Commit answers ----
 
 DWORD CKWAppHtmlDraftsMgr::AnswerLid(int code, IKWData* data) {
-  if (code != kAnswerDone || !data) return 0;
+  if (code != kCallbackStored || !data) return 0;
   return data->GetDWord(ItemKey::dwId);
 }
 
@@ -370,7 +370,7 @@ void CKWAppHtmlDraftsMgr::FireCommitComplete(DWORD dwLocalID, IKWData* data) {
 }
 
 HRESULT CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Now(int code, IKWData* data) {
-  if (code != kAnswerDone) return S_OK;
+  if (code != kCallbackStored) return S_OK;
   if (!data) return E_FAIL;
   const DWORD lid = AnswerLid(code, data);
   RefreshDraftRow(lid);
@@ -385,7 +385,7 @@ HRESULT CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Now(int code, IKWData* data) {
 }
 
 HRESULT CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Timed(int code, IKWData* data) {
-  if (code != kAnswerDone) return S_OK;
+  if (code != kCallbackStored) return S_OK;
   if (!data) return E_FAIL;
   const DWORD lid = AnswerLid(code, data);
   if (CKWComPtr<ITrovaryMgr> mgr = Mgr()) {
@@ -405,7 +405,7 @@ HRESULT CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Timed(int code, IKWData* data) {
 }
 
 HRESULT CKWAppHtmlDraftsMgr::OnCommitDraftsCB_Local(int code, IKWData* data) {
-  if (code != kAnswerDone) return S_OK;
+  if (code != kCallbackStored) return S_OK;
   if (!data) return E_FAIL;
   const DWORD lid = AnswerLid(code, data);
   RefreshDraftRow(lid);
@@ -440,14 +440,14 @@ HRESULT CKWAppHtmlDraftsMgr::CreateNewDraft() {
 }
 
 HRESULT CKWAppHtmlDraftsMgr::OnNewDraftId(int code, IKWData* data) {
-  if (code != kAnswerDone) return S_OK;
+  if (code != kCallbackStored) return S_OK;
   if (!data) return E_FAIL;
   dwNewDraftId_ = data->GetDWord(ItemKey::dwId);
   return S_OK;
 }
 
 HRESULT CKWAppHtmlDraftsMgr::OnNewDraftCreated(int code, IKWData* data) {
-  if (code != kAnswerDone) return S_OK;
+  if (code != kCallbackStored) return S_OK;
   if (!data) return 1;
   const DWORD lid = data->GetDWord(ItemKey::dwId);
   CKWComPtr<ITrovaryMgr> mgr = Mgr();

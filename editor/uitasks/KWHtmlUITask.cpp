@@ -5,6 +5,7 @@
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
 #include "core/base/KWNamedEvents.h"
+#include "core/codes/CallbackKinds.h"
 #include "core/codes/LogLevels.h"
 #include "core/records/ItemRecord.h"
 #include "core/stored/ItemHelpers.h"
@@ -15,11 +16,6 @@
 
 namespace {
 
-constexpr int kAnswerDone = -2;
-constexpr int kAnswerCancelled = -3;
-// dwReasonCode of a failed upload: the pictures are not needed any more, or the logic refused.
-constexpr DWORD kReasonDropImages = 1;
-constexpr DWORD kReasonHandleFailed = 2;
 constexpr char16_t kFileUrlPrefix[] = u"vela://kwfile/";
 
 // {PicName, PicRealPath, Type 0} for each {strPath} of the cache's arrImgInfos.
@@ -83,7 +79,7 @@ HRESULT CKWHtmlUITask::DoTask(IKWCallback* finish) {
   CKWComPtr<IKWData> item;
   GetTaskData(&item);
   if (!item) {
-    if (finish) finish->Invoke(kAnswerDone, nullptr);
+    if (finish) finish->Invoke(kCallbackStored, nullptr);
     return E_FAIL;
   }
   // Kept before the page loads: the background page may answer inside the load.
@@ -93,7 +89,7 @@ HRESULT CKWHtmlUITask::DoTask(IKWCallback* finish) {
     // No first-stage answer will come: the queue would wait for ever, and the item would keep
     // the status 1 its queuing gave it.
     CKWComPtr<IKWCallback> kept = std::move(pFinishCallback_);
-    Finish(std::move(kept), FAILED(refused) ? kAnswerCancelled : kAnswerDone, nullptr);
+    Finish(std::move(kept), FAILED(refused) ? kCallbackDropped : kCallbackStored, nullptr);
     FireUploadFinish(lid);
     return S_OK;
   }
@@ -133,16 +129,16 @@ HRESULT CKWHtmlUITask::CancelTask() {
 
 HRESULT CKWHtmlUITask::OnFinishProcess(int code, IKWData* data) {
   const DWORD lid = ItemId();
-  if (code == kAnswerCancelled) {
+  if (code == kCallbackDropped) {
     CKWComPtr<IKWCallback> kept = std::move(pFinishCallback_);
     if (kept) {
-      Finish(std::move(kept), kAnswerCancelled, data);
+      Finish(std::move(kept), kCallbackDropped, data);
       TROVARY_LOG(kLogProgress, u"CKWHtmlUITask::OnFinishProcess!Task任务取消[dwLocalID=%d]", lid);
     }
     FireUploadFinish(lid);
     return S_OK;
   }
-  if (code != kAnswerDone) return S_OK;
+  if (code != kCallbackStored) return S_OK;
   CKWComPtr<IKWData> item;
   GetTaskData(&item);
   CKWComPtr<IKWData> drafts;
@@ -164,7 +160,7 @@ HRESULT CKWHtmlUITask::OnFinishProcess(int code, IKWData* data) {
   CKWComPtr<ITrovaryMgr> mgr;
   if (!GetTrovaryMgr(&mgr) || !mgr) {
     // Without the manager no second stage will answer.
-    Finish(std::move(pFinishCallback_), kAnswerCancelled, nullptr);
+    Finish(std::move(pFinishCallback_), kCallbackDropped, nullptr);
     FireUploadFinish(lid);
     return S_OK;
   }
@@ -175,7 +171,7 @@ HRESULT CKWHtmlUITask::OnFinishProcess(int code, IKWData* data) {
 
 HRESULT CKWHtmlUITask::OnFinishLogicProcess(int code, IKWData* data) {
   const DWORD lid = ItemId();
-  if (code == kAnswerDone && data) {
+  if (code == kCallbackStored && data) {
     CKWComPtr<IKWArray> replaced = RepImgList();
     CKWComPtr<IKWArray> infos;
     data->GetArray(ItemKey::PicInfos, &infos);
@@ -187,11 +183,11 @@ HRESULT CKWHtmlUITask::OnFinishLogicProcess(int code, IKWData* data) {
       // picture replaced may still be what an editor shows.
       DeleteTempImages(list.get());
     }
-  } else if (code == kAnswerCancelled && data) {
+  } else if (code == kCallbackDropped && data) {
     const DWORD reason = data->GetDWord("dwReasonCode");
-    if (reason == kReasonDropImages) {
+    if (reason == kDropReasonDeleted) {
       DeleteTempImages(RepImgList().get());
-    } else if (reason == kReasonHandleFailed) {
+    } else if (reason == kDropReasonFailed) {
       const CKWStringW cid = Cid();
       TROVARY_LOG(kLogProgress, u"CKWHtmlUITask::OnFinishLogicProcess!Handle Failed[dwLocalID=%d][cid=%s]...", lid,
                   cid.c_str());
