@@ -216,6 +216,24 @@ TEST_F(DataProviderTest, ALoadTheManagerRefusedIsAskedForAgainButOneUnderWayIsNo
   EXPECT_EQ(mgr_->Count("LoadData"), 1u);
 }
 
+TEST_F(DataProviderTest, AFilterTakenWithoutALoadEmptiesTheQueueAndTheNextLoadOfAnyFilterAsksTheManager) {
+  GiveNewestFirst(2);
+  ASSERT_EQ(loader_->LoadLocal(0, 0, u"", logRef_), S_OK);
+  FireLoad(Page(0, 0, u"", {1, 2}));
+  ASSERT_EQ(Total(), 2u);
+  EXPECT_EQ(loader_->SetFilter(8, 0, u"", FALSE), S_OK);
+  EXPECT_EQ(Total(), 0u);
+  FireLoad(Page(0, 0, u"", {1}));  // a late page of the filter left
+  EXPECT_EQ(Total(), 0u);
+  EXPECT_EQ(loader_->LoadLocal(0, 0, u"", logRef_), S_OK);
+  EXPECT_EQ(mgr_->Count("LoadData"), 2u);
+  EXPECT_EQ(loader_->SetFilter(8, 0, u"", FALSE), S_OK);
+  EXPECT_EQ(loader_->LoadLocal(8, 0, u"", logRef_), S_OK);
+  EXPECT_EQ(mgr_->Count("LoadData"), 3u);
+  EXPECT_EQ(loader_->LoadLocal(8, 0, u"", logRef_), S_OK);
+  EXPECT_EQ(mgr_->Count("LoadData"), 3u) << "the load under way stands";
+}
+
 TEST_F(DataProviderTest, PagesOfAnotherFilterAreDroppedAndRepeatedIdsKeepTheirRecord) {
   GiveNewestFirst(4);
   ASSERT_EQ(loader_->LoadLocal(3, 0, u"", logRef_), S_OK);

@@ -25,6 +25,7 @@ constexpr WindowSize kSizes[] = {{730, 505}, {1000, 700}, {1920, 1080}};
 
 constexpr DWORD kGroup = 3001;
 constexpr DWORD kWorkFolder = 7;
+constexpr DWORD kEmptyFolder = 8;
 
 std::string NameOf(IPWFrame* frame) {
   CKWStringW name;
@@ -323,6 +324,42 @@ TEST_F(WindowLayoutTest, TheFolderTreeTheWindowBuiltTakesDroppedRowsChoosesAndOf
     EXPECT_EQ(Util::PW::GetBoxLog().back().caption, u"Rename folder");
     CloseWindow();
   }
+}
+
+TEST_F(WindowLayoutTest, AfterAnEmptyFolderTheTreeBringsBackAllRowsAndThenAFoldersOwn) {
+  GetCollectDataCenter()->AddOrUpdateFolder(kWorkFolder, u"Work", 100, 200, 0);
+  GetCollectDataCenter()->AddOrUpdateFolder(kEmptyFolder, u"Trips", 100, 200, 0);
+  std::vector<DWORD> work;
+  for (const char16_t* title : {u"first apple", u"second pear", u"third plum"}) work.push_back(AddStored(title));
+  work.pop_back();
+  for (DWORD id : work) GetCollectDataCenter()->MoveItemToFolder(id, kWorkFolder, TRUE);
+  std::sort(work.begin(), work.end());
+  OpenAt(kSizes[1]);
+  PWDriver driver(window_.As<IPWElement>());
+  driver.Paint();
+  ASSERT_TRUE(Tree());
+  ASSERT_EQ(ShownIds().size(), 3u);
+
+  // The empty folder shows the welcome page and loads nothing.
+  const size_t loads = mgr_->Count("LoadData");
+  const size_t welcomes = mgr_->Count("ShowWelcomePanel");
+  ASSERT_TRUE(driver.ClickAt(EntryPoint(u"Trips")));
+  client().RunLoopsUntilIdle();
+  EXPECT_TRUE(ShownIds().empty());
+  EXPECT_EQ(mgr_->Count("LoadData"), loads);
+  ASSERT_GT(mgr_->Count("ShowWelcomePanel"), welcomes);
+  EXPECT_EQ(mgr_->Named("ShowWelcomePanel").back().lid, static_cast<DWORD>(TRUE));
+
+  ASSERT_TRUE(driver.ClickAt(EntryPoint(u"All items")));
+  client().RunLoopsUntilIdle();
+  EXPECT_EQ(ShownIds().size(), 3u) << "All brings every row back";
+
+  ASSERT_TRUE(driver.ClickAt(EntryPoint(u"Work")));
+  client().RunLoopsUntilIdle();
+  std::vector<DWORD> shown = ShownIds();
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(shown, work);
+  CloseWindow();
 }
 
 }  // namespace

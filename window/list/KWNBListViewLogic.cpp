@@ -324,6 +324,12 @@ HRESULT CKWNBListViewLogic::LoadLocal() {
 HRESULT CKWNBListViewLogic::ApplyFilter(DWORD dwFlag) {
   CKWComPtr<IKWDataLoader> loader = ProviderLoader();
   if (!loader) return E_FAIL;
+  // The provider takes another filter than that of the last load without loading it: that load
+  // no longer stands, and its pages are dropped.
+  if (requestedFolder_ != folderId_ || requestedCategory_ != category_ || requestedKeyword_ != keyword_) {
+    loadRequested_ = false;
+    firstPagePending_ = false;
+  }
   return loader->SetFilter(folderId_, category_, keyword_.c_str(), dwFlag);
 }
 

@@ -167,6 +167,9 @@ HRESULT CKWCollectListViewLogic::OnFolderChanged(DWORD eventId, DWORD p2, const 
   if (CKWComPtr<ITrovaryMgr> mgr = Mgr()) {
     if (FAILED(mgr->GetFolderTotal(CurrentFolder(), &count))) count = 0;
     if (count == 0) {
+      // Nothing to load, yet the provider takes the folder: new items are matched against it,
+      // and going back to a folder shown before is a new load, not the old one's.
+      ApplyFilter(FALSE);
       mgr->ShowWelcomePanel(TRUE);
       SetFooter(kListFooterNone);
       return S_OK;

@@ -160,7 +160,13 @@ bool CKWDataProviderBase::EventMatchesFilter(IKWData* pData) const {
 
 HRESULT CKWDataProviderBase::SetFilter(DWORD dwFolderId, DWORD dwBit, const char16_t* pszKeyword, BOOL bLoadDrafts) {
   const CKWStringW keyword(pszKeyword ? pszKeyword : u"");
-  if (!SameFilter(dwFolderId, dwBit, keyword)) TakeFilter(dwFolderId, dwBit, keyword);
+  if (!SameFilter(dwFolderId, dwBit, keyword)) {
+    // The list left the filter without a load: the queued ids were the old filter's, and a
+    // later load of any filter is a new one.
+    TakeFilter(dwFolderId, dwBit, keyword);
+    queue_.clear();
+    localLoadStands_ = false;
+  }
   CKWComPtr<IKWArray> drafts;
   if (FAILED(Util::Data::CreateKWArray(&drafts)) || !drafts) return S_OK;
   CollectDraftItems(bLoadDrafts, drafts);
@@ -188,11 +194,11 @@ HRESULT CKWDataProviderBase::LoadLocal(DWORD dwFolderId, DWORD dwBit, const char
   if (!pCallback) return E_FAIL;
   const CKWStringW keyword(pszKeyword ? pszKeyword : u"");
   // A load in flight for this filter stands; one the manager refused is asked for again.
-  if (SameFilter(dwFolderId, dwBit, keyword) && !localLoadFailed_) return S_OK;
+  if (SameFilter(dwFolderId, dwBit, keyword) && localLoadStands_) return S_OK;
   TakeFilter(dwFolderId, dwBit, keyword);
   queue_.clear();
   const HRESULT hr = ManagerLoadData(dwFolderId, dwBit | ItemFilter::kKeywordSearch, keyword);
-  localLoadFailed_ = FAILED(hr);
+  localLoadStands_ = SUCCEEDED(hr);
   if (SUCCEEDED(hr)) {
     localCallback_ = pCallback;
     LogLoadLocal();

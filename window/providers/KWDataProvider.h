@@ -87,8 +87,9 @@ class CKWDataProviderBase : public IKWDataProvider, public IKWDataLoader, public
   DWORD folderId_ = 0;
   DWORD bits_ = 0xFFFFFFFFu;
   CKWStringW keyword_;
-  // The manager refused the last local load: the same filter loads again.
-  bool localLoadFailed_ = false;
+  // A local load that the manager took stands for the current filter. None stands at first,
+  // after a refused load, or once SetFilter took another filter: the same filter loads again.
+  bool localLoadStands_ = false;
   CKWComPtr<IKWDataLoadCallback> localCallback_;
   CKWComPtr<IKWDataLoadCallback> srvCallback_;
 };
