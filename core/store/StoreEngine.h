@@ -27,7 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -201,7 +201,7 @@ class CKWStoreEngine {
   const std::map<DWORD, std::unique_ptr<StoreItemEntry>>& CachedEntries() const { return m_items; }
   // The ordered id list's length, and a visit of its cached entries in list order; a lid whose
   // entry is no longer cached leaves the list (callers hold the cache lock).
-  size_t OrderedLidCount() const { return m_orderedLids.size(); }
+  size_t OrderedLidCount() const { return m_orderedLidAt.size(); }
   void VisitOrderedEntries(const std::function<void(StoreItemEntry*)>& visit);
 
   // Called once by the owner's constructor: the file, the folders, the local-id counter.
@@ -316,8 +316,12 @@ class CKWStoreEngine {
   std::set<DWORD> m_flushCandidates;
   std::set<DWORD> m_pendingRowDeletes;  // under the cache lock
   UINT64 m_useCounter = 0;
+  // The ordered id list: lids in list order, and each listed lid's slot in it. A removed lid
+  // leaves its slot behind (no slot of the map points there) until CompactOrderedLids.
   std::vector<DWORD> m_orderedLids;
-  std::unordered_set<DWORD> m_orderedLidSet;
+  std::unordered_map<DWORD, size_t> m_orderedLidAt;
+  static constexpr size_t kStaleOrderedSlots = 64;
+  void CompactOrderedLids();
   std::atomic<DWORD> m_nextLid{0};
 
   // Statements the writer reuses; compiled for the open connection, dropped when it closes.
