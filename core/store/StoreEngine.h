@@ -368,6 +368,7 @@ class CKWStoreEngine {
   bool m_hadRowsAtOpening = false;
 
   CppSQLite3Statement m_rowStatement;
+  CppSQLite3Statement m_deleteStatement;
   bool m_schemaLoaded = false;
   std::set<std::string> m_schemaNames;
   std::map<std::string, DWORD> m_schemaVersions;

@@ -468,8 +468,19 @@ bool CKWStoreEngine::ApplyPendingDeletes(std::vector<DWORD>* applied) {
     Relay::AutoLock lock(m_cacheLock);
     lids.assign(m_pendingRowDeletes.begin(), m_pendingRowDeletes.end());
   }
+  if (lids.empty()) return true;
+  if (!m_db.valid()) return false;
+  // Compiled once per connection, as the row writer is: a page that replaces many items deletes
+  // as many rows.
+  if (!m_deleteStatement.valid()) {
+    CppSQLite3Buffer sql;
+    sql.format("DELETE FROM %s WHERE lid = ?;", m_layout.itemTable);
+    m_deleteStatement = m_db.compileStatement(sql);
+    if (!m_deleteStatement.valid()) return false;
+  }
   for (DWORD lid : lids) {
-    if (!ExecFormat("DELETE FROM %s WHERE lid = %u;", m_layout.itemTable, lid)) return false;
+    m_deleteStatement.bind(1, static_cast<sqlite3_int64>(lid));
+    if (m_deleteStatement.execDML() < 0) return false;
     applied->push_back(lid);
   }
   return true;
@@ -608,6 +619,7 @@ void CKWStoreEngine::CompactOrderedLids() {
 
 void CKWStoreEngine::ResetRowStatements() {
   m_rowStatement.finalize();
+  m_deleteStatement.finalize();
   Relay::AutoLock lock(m_pageStatementLock);
   m_pageStatements.clear();
 }
