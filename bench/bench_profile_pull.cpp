@@ -4,12 +4,13 @@
 // store's part of the same work in the same run: the same number of rows of the same size written
 // in one transaction per page of 50.
 //
-//   bench_profile_pull --benchmark_filter=Pull --benchmark_repetitions=3 \
+//   bench_profile_pull --benchmark_filter=Pull --benchmark_repetitions=3
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// (one command line)
 //
 // Ratios of interest, per size: BM_GroupPull / BM_PersonalPull (one pull, one shared engine, two
 // profiles), and each against BM_RawPullRows; a flat cost per item shows as the same
-// cpu_us_per_item at 10k and 100k (the CPU time of the thread that applies the pages).
+// cpu_per_item at 10k and 100k (the CPU time of the thread that applies the pages).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -44,10 +45,10 @@ namespace {
 
 constexpr DWORD kGroup = 0x80000007;
 
-// The CPU time per item in microseconds, so that sizes compare at a glance.
+// The CPU time per item, so that sizes compare at a glance.
 void SetCpuPerItem(benchmark::State& state, size_t items) {
-  state.counters["cpu_us_per_item"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * static_cast<double>(items) / 1e6,
+  state.counters["cpu_per_item"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(items),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 

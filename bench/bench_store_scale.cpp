@@ -12,8 +12,9 @@
 //                  as the store's page holds; the keyword lies in the records, which no SQLite
 //                  expression can read)
 //
-//   bench_store_scale --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+//   bench_store_scale --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true [--scale_1m] [--store_cache=DIR]
+// (one command line)
 //
 // Random interleaving runs the repetitions of every store figure and its raw baseline in a mixed
 // order, so that both see the same load of the machine; compare the medians of CPU time.

@@ -285,7 +285,8 @@ class CKWStoreEngine {
 
   // List pages (StoreEnginePages.cpp). Reads at most `limit` rows of the list below `cursor`, in
   // list order, and moves the cursor to the last row read. Each row's item is cached unless it
-  // is already, and its lid joins the ordered id list; `out` (may be null) receives per item
+  // is already, and its lid joins the ordered id list; `out` (may be null; a new array of the
+  // caller's that nothing holds yet, so records go in without a cycle check) receives per item
   // what `kind` says. With `test` (cached trees only), a row not cached yet is decoded, tested
   // and cached when it passes (one that fails, only while the cache is below its bound), and only
   // passing trees are handed out: a search that reads many rows to find a few does not fill the
