@@ -4,10 +4,13 @@
 // store's part of the same work in the same run: the same number of rows of the same size written
 // in one transaction per page of 50.
 //
-//   bench_profile_pull
+//   bench_profile_pull --benchmark_filter=Pull --benchmark_repetitions=3
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// (one command line)
 //
 // Ratios of interest, per size: BM_GroupPull / BM_PersonalPull (one pull, one shared engine, two
-// profiles), and each against BM_RawPullRows.
+// profiles), and each against BM_RawPullRows; a flat cost per item shows as the same
+// cpu_per_item at 10k and 100k (the CPU time of the thread that applies the pages).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -41,6 +44,13 @@
 namespace {
 
 constexpr DWORD kGroup = 0x80000007;
+
+// The CPU time per item, so that sizes compare at a glance.
+void SetCpuPerItem(benchmark::State& state, size_t items) {
+  state.counters["cpu_per_item"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(items),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 
 class CPullGroupNet : public CGroupCollectionNet {
  public:
@@ -135,17 +145,22 @@ void Pull(benchmark::State& state, bool group) {
   else
     served.ServeOn(protocol);
   DWORD stored = 0;
+  size_t cached = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto run = std::make_unique<PullRun>(server);
     state.ResumeTiming();
     stored = group ? run->PullGroup(static_cast<DWORD>(items)) : run->PullPersonal(static_cast<DWORD>(items));
     state.PauseTiming();
+    cached = group ? GetGroupDataCenter()->Engine().GetCachedEntryCount()
+                   : GetCollectDataCenter()->Engine().GetCachedEntryCount();
     run.reset();
     state.ResumeTiming();
   }
   state.counters["stored"] = stored;
+  state.counters["cached_entries"] = static_cast<double>(cached);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(items));
+  SetCpuPerItem(state, items);
 }
 
 void BM_PersonalPull(benchmark::State& state) { Pull(state, false); }
@@ -190,6 +205,7 @@ void BM_RawPullRows(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * items);
+  SetCpuPerItem(state, static_cast<size_t>(items));
 }
 
 // A hostile server's single page of 10,000 to 100,000 records (the protocol asks for 50), applied by the

@@ -12,7 +12,12 @@
 //                  as the store's page holds; the keyword lies in the records, which no SQLite
 //                  expression can read)
 //
-//   bench_store_scale --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   bench_store_scale --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//       --benchmark_report_aggregates_only=true [--scale_1m] [--store_cache=DIR]
+// (one command line)
+//
+// Random interleaving runs the repetitions of every store figure and its raw baseline in a mixed
+// order, so that both see the same load of the machine; compare the medians of CPU time.
 //
 // Each size's store is built once per run (in the bench's data folder, or in the folder given by
 // --store_cache=DIR, where it is kept for later runs) and moved into the user's folder while its
@@ -154,6 +159,11 @@ class ScaleBench {
     if (fs::exists(Parked(items))) {
       fs::create_directories(fs::path(root_).parent_path());
       fs::rename(Parked(items), root_);
+      // The configuration is this run's: without the stored start times the first opening would
+      // read them from the whole table, which a user's store never does twice.
+      GetCollectDataCenter()->SetStartTimes(StoredTime(items - 1), StoredTime(0));
+      GetCollectDataCenter()->FlushDataCenter();
+      DropStore();
     }
     else
       Build(items);

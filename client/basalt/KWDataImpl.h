@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "client/basalt/KWData.h"
@@ -106,14 +106,14 @@ class CKWDataTree : public IKWData, public CKWObjectRoot {
  private:
   static constexpr size_t kNoEntry = ~size_t{0};
   // Trees up to this many entries are searched in order: records hold a dozen keys or so, where
-  // comparing them beats building and hashing a key string; larger trees keep a hash index.
+  // comparing them beats hashing a key; larger trees keep a hash index.
   static constexpr size_t kScanLimit = 16;
-  // Hashes and compares key views, so a lookup builds no key string.
-  struct KeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
-  };
-  using Index = std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>>;
+  // The index: open addressing over the entries' positions (position + 1, 0 for an empty slot),
+  // at least twice as many slots as entries. It holds no key of its own, so a tree pays one
+  // allocation for it rather than one per key, which decoding thousands of records feels.
+  static constexpr size_t kMinSlots = 64;
+  static size_t HashKey(std::string_view key);
+  void IndexSlot(size_t position);
 
   size_t IndexOf(std::string_view key) const;
   // Keeps the index in step after an entry was appended.
@@ -125,8 +125,8 @@ class CKWDataTree : public IKWData, public CKWObjectRoot {
   const KWValue* FindKind(const char* key, KWDataKind kind) const;
 
   std::vector<Entry> entries_;
-  // Null while the tree holds at most kScanLimit entries: most trees never build one.
-  std::unique_ptr<Index> index_;
+  // Empty while the tree holds at most kScanLimit entries: most trees never build one.
+  std::vector<uint32_t> slots_;
   bool modified_ = false;
 };
 

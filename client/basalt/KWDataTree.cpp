@@ -13,33 +13,55 @@ HRESULT CKWDataTree::New(CKWDataTree** out) {
   return S_OK;
 }
 
+size_t CKWDataTree::HashKey(std::string_view key) {
+  // FNV-1a: keys are short names, for which it is as good as any and cheaper than most.
+  uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : key) h = (h ^ c) * 1099511628211ull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
 size_t CKWDataTree::IndexOf(std::string_view key) const {
   if (entries_.size() <= kScanLimit) {
     for (size_t i = 0; i < entries_.size(); ++i)
       if (entries_[i].key == key) return i;
     return kNoEntry;
   }
-  auto it = index_->find(key);
-  return it == index_->end() ? kNoEntry : it->second;
+  const size_t mask = slots_.size() - 1;
+  for (size_t at = HashKey(key) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+    const size_t position = slots_[at] - 1;
+    if (entries_[position].key == key) return position;
+  }
+  return kNoEntry;
+}
+
+void CKWDataTree::IndexSlot(size_t position) {
+  const size_t mask = slots_.size() - 1;
+  size_t at = HashKey(entries_[position].key) & mask;
+  for (; slots_[at] != 0; at = (at + 1) & mask)
+    // The first of equal keys wins, as the ordered search finds it.
+    if (entries_[slots_[at] - 1].key == entries_[position].key) return;
+  slots_[at] = static_cast<uint32_t>(position + 1);
 }
 
 void CKWDataTree::Indexed() {
   const size_t count = entries_.size();
   if (count <= kScanLimit) return;
-  if (count == kScanLimit + 1) {
+  if (slots_.size() < 2 * count) {
     Reindex();
     return;
   }
-  index_->emplace(entries_.back().key, count - 1);
+  IndexSlot(count - 1);
 }
 
 void CKWDataTree::Reindex() {
-  index_.reset();
-  if (entries_.size() <= kScanLimit) return;
-  index_ = std::make_unique<Index>();
-  index_->reserve(entries_.size());
-  // The first of equal keys wins, as the ordered search finds it.
-  for (size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].key, i);
+  if (entries_.size() <= kScanLimit) {
+    std::vector<uint32_t>().swap(slots_);
+    return;
+  }
+  size_t slots = kMinSlots;
+  while (slots < 2 * entries_.size()) slots *= 2;
+  slots_.assign(slots, 0);
+  for (size_t i = 0; i < entries_.size(); ++i) IndexSlot(i);
 }
 
 bool CKWDataTree::AppendNew(std::string key, KWValue v) {
@@ -115,12 +137,8 @@ HRESULT CKWDataTree::Remove(const char* key) {
   // Held until the tree is consistent again, in case releasing it reaches back into us.
   KWValue old = std::move(entries_[at].value);
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-  if (entries_.size() <= kScanLimit) {
-    index_.reset();
-  } else {
-    index_->erase(index_->find(std::string_view(key)));
-    for (size_t i = at; i < entries_.size(); ++i) index_->find(std::string_view(entries_[i].key))->second = i;
-  }
+  // The positions after it moved down by one.
+  Reindex();
   modified_ = true;
   return S_OK;
 }
@@ -128,7 +146,7 @@ HRESULT CKWDataTree::Remove(const char* key) {
 void CKWDataTree::Clear() {
   std::vector<Entry> old;
   old.swap(entries_);
-  index_.reset();
+  std::vector<uint32_t>().swap(slots_);
   modified_ = true;
 }
 
@@ -276,7 +294,7 @@ HRESULT CKWDataTree::Clone(IKWData** out) {
     hr = DeepCopy(entries_[i].value, &copy->entries_[i].value);
     if (FAILED(hr)) return hr;
   }
-  if (index_) copy->index_ = std::make_unique<Index>(*index_);
+  copy->slots_ = slots_;
   *out = copy.Detach();
   return S_OK;
 }

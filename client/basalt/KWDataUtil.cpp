@@ -251,6 +251,26 @@ void ReserveKWArray(IKWArray* arr, size_t count) {
   if (KWDataImpl::CKWDataArray* own = KWDataImpl::OwnArray(arr)) own->Reserve(count);
 }
 
+HRESULT SetNewKWValue(IKWData* data, const char* key, const KWValue& v) {
+  if (!data || !key) return E_INVALIDARG;
+  KWDataImpl::CKWDataTree* tree = KWDataImpl::OwnTree(data);
+  if (!tree) return data->SetValue(key, v);
+  KWValue n;
+  if (!KWDataImpl::Normalize(v, &n)) return E_INVALIDARG;
+  tree->Store(key, std::move(n));
+  return S_OK;
+}
+
+HRESULT AddNewKWValue(IKWArray* arr, const KWValue& v) {
+  if (!arr) return E_INVALIDARG;
+  KWDataImpl::CKWDataArray* own = KWDataImpl::OwnArray(arr);
+  if (!own) return arr->Add(v);
+  KWValue n;
+  if (!KWDataImpl::Normalize(v, &n)) return E_INVALIDARG;
+  own->AppendNew(std::move(n));
+  return S_OK;
+}
+
 bool HasField(IKWData* data, const char* key) { return data && key && data->HasField(key); }
 
 bool EqualDWord(IKWData* data, const char* key, DWORD v) {

@@ -272,7 +272,7 @@ class CTreeParser {
     for (const pb::FieldDescriptor* f : fields) {
       KWValue v;
       if (f->is_repeated() ? !ParseElements(msg, f, &v) : !ParseValue(msg, f, -1, &v)) return false;
-      if (FAILED(tree->SetValue(f->name().c_str(), v))) return false;
+      if (FAILED(Util::Data::SetNewKWValue(tree, f->name().c_str(), v))) return false;
     }
     return true;
   }
@@ -290,7 +290,7 @@ class CTreeParser {
     Util::Data::ReserveKWArray(arr, static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
       KWValue e;
-      if (!ParseValue(msg, f, i, &e) || FAILED(arr->Add(e))) return false;
+      if (!ParseValue(msg, f, i, &e) || FAILED(Util::Data::AddNewKWValue(arr, e))) return false;
     }
     *out = KWValue::FromArray(arr);
     return true;

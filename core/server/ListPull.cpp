@@ -118,7 +118,10 @@ BOOL ListPullState::NeedMore() const {
 }
 
 void ListPullState::ForgetResult(DWORD lid) {
-  resultSet.erase(lid);
+  const size_t count = arrResults ? arrResults->GetCount() : 0;
+  // A set in step with the results that lacks the id spares the walk: a pull that replaces many
+  // stored items forgets an id per item, which the results seldom hold.
+  if (resultSet.erase(lid) == 0 && resultSet.size() == count) return;
   for (size_t i = arrResults ? arrResults->GetCount() : 0; i > 0; --i)
     if (arrResults->GetDWord(i - 1) == lid) arrResults->RemoveAt(i - 1);
 }
@@ -239,6 +242,17 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
   CKWComPtr<IKWArray> batch;
   Util::Data::CreateKWArray(&batch);
   const UINT64 startBefore = state.u64StartTime;
+  // The server ids of the part being applied; a pull without keyword collects the matching ids
+  // of each part before the part commits, while its items are still cached and the write batch
+  // still holds the file's lock, instead of reading every item of a long page back afterwards.
+  CKWComPtr<IKWArray> part;
+  Util::Data::CreateKWArray(&part);
+  const bool matchParts = state.IsKeywordEmpty() != FALSE;
+  auto endPart = [&] {
+    if (matchParts) state.AddMatchingItems(store, part);
+    for (size_t k = 0; batch && part && k < part->GetCount(); ++k) batch->AddString(part->GetString(k));
+    if (part) part->Clear();
+  };
   UINT64 batchMin = ~UINT64(0);
   UINT64 batchMax = 0;
   // Start times move only on a page the server accepted, and never past a day ahead of the
@@ -251,6 +265,7 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
     if (i > 0 && i % kRecordsPerCommit == 0) {
       // Each record's deletes and add fall in one part; the start times move only after the
       // whole page, so a part committed before a crash is merely asked for again.
+      endPart();
       store.EndWriteBatch();
       store.FlushWrites();
       store.BeginWriteBatch();
@@ -272,8 +287,9 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
       batchMin = std::min(batchMin, modifyTime);
       batchMax = std::max(batchMax, modifyTime);
     }
-    ApplyRecord(record, batch);
+    ApplyRecord(record, part);
   }
+  endPart();
   store.EndWriteBatch();
   // Only a page that says more follows can stall; the end of the list, or a refusal, ends anyway.
   state.bStalled = state.dwEndMark == 0 && (!batch || batch->GetCount() == 0) && state.u64StartTime == startBefore;
@@ -296,8 +312,7 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
   for (size_t i = 0; m_pulledCids && batch && i < batch->GetCount(); ++i)
     m_pulledCids->AddString(batch->GetString(i));
 
-  if (state.IsKeywordEmpty()) {
-    state.AddMatchingItems(store, batch);
+  if (matchParts) {
     Continue(asc);
     return;
   }

@@ -27,7 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -201,7 +201,7 @@ class CKWStoreEngine {
   const std::map<DWORD, std::unique_ptr<StoreItemEntry>>& CachedEntries() const { return m_items; }
   // The ordered id list's length, and a visit of its cached entries in list order; a lid whose
   // entry is no longer cached leaves the list (callers hold the cache lock).
-  size_t OrderedLidCount() const { return m_orderedLids.size(); }
+  size_t OrderedLidCount() const { return m_orderedLidAt.size(); }
   void VisitOrderedEntries(const std::function<void(StoreItemEntry*)>& visit);
 
   // Called once by the owner's constructor: the file, the folders, the local-id counter.
@@ -285,7 +285,8 @@ class CKWStoreEngine {
 
   // List pages (StoreEnginePages.cpp). Reads at most `limit` rows of the list below `cursor`, in
   // list order, and moves the cursor to the last row read. Each row's item is cached unless it
-  // is already, and its lid joins the ordered id list; `out` (may be null) receives per item
+  // is already, and its lid joins the ordered id list; `out` (may be null; a new array of the
+  // caller's that nothing holds yet, so records go in without a cycle check) receives per item
   // what `kind` says. With `test` (cached trees only), a row not cached yet is decoded, tested
   // and cached when it passes (one that fails, only while the cache is below its bound), and only
   // passing trees are handed out: a search that reads many rows to find a few does not fill the
@@ -316,8 +317,12 @@ class CKWStoreEngine {
   std::set<DWORD> m_flushCandidates;
   std::set<DWORD> m_pendingRowDeletes;  // under the cache lock
   UINT64 m_useCounter = 0;
+  // The ordered id list: lids in list order, and each listed lid's slot in it. A removed lid
+  // leaves its slot behind (no slot of the map points there) until CompactOrderedLids.
   std::vector<DWORD> m_orderedLids;
-  std::unordered_set<DWORD> m_orderedLidSet;
+  std::unordered_map<DWORD, size_t> m_orderedLidAt;
+  static constexpr size_t kStaleOrderedSlots = 64;
+  void CompactOrderedLids();
   std::atomic<DWORD> m_nextLid{0};
 
   // Statements the writer reuses; compiled for the open connection, dropped when it closes.
@@ -364,6 +369,7 @@ class CKWStoreEngine {
   bool m_hadRowsAtOpening = false;
 
   CppSQLite3Statement m_rowStatement;
+  CppSQLite3Statement m_deleteStatement;
   bool m_schemaLoaded = false;
   std::set<std::string> m_schemaNames;
   std::map<std::string, DWORD> m_schemaVersions;

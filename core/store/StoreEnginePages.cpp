@@ -1,6 +1,7 @@
 // List pages of a store: keyset reads in list order (StorePaging.h).
 #include <string>
 
+#include "client/basalt/KWDataReserve.h"
 #include "core/store/StoreEngine.h"
 
 namespace {
@@ -122,12 +123,12 @@ DWORD CKWStoreEngine::ReadListPage(const StoreListOrder& order, const StoreListQ
           continue;
         }
         if (copies) {
-          if (copy) out->AddData(copy);
+          if (copy) Util::Data::AddNewKWValue(out, KWValue::FromData(copy));
           continue;
         }
         Relay::AutoLock lock(m_cacheLock);
         NoteTreeInUse(entry);
-        if (entry->tree) out->AddData(entry->tree);
+        if (entry->tree) Util::Data::AddNewKWValue(out, KWValue::FromData(entry->tree));
       }
     }
     ReturnPageStatement(std::move(sql), std::move(statement));
@@ -159,7 +160,7 @@ void CKWStoreEngine::ReadTestedRow(DWORD lid, DWORD extraColumn, const BYTE* dat
   if (!out) return;
   Relay::AutoLock lock(m_cacheLock);
   NoteTreeInUse(entry);
-  if (entry->tree) out->AddData(entry->tree);
+  if (entry->tree) Util::Data::AddNewKWValue(out, KWValue::FromData(entry->tree));
 }
 
 void CKWStoreEngine::CreateListOrderIndexes(const StoreListOrder& order) {

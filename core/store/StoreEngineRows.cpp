@@ -423,6 +423,9 @@ bool CKWStoreEngine::FlushItemRows(const std::function<void()>& extraWrites) {
   if (extraWrites) extraWrites();
   if (m_batchOpen) {
     m_batchWritten.insert(m_batchWritten.end(), written.begin(), written.end());
+    // What the batch wrote stays dirty until its commit; the clean trees that were handed out and
+    // let go since need no look any more, or a long batch would have each flush walk them all.
+    ForgetUnsharedCandidates();
     return complete;
   }
   if (!Exec("COMMIT TRANSACTION;")) {
@@ -465,8 +468,19 @@ bool CKWStoreEngine::ApplyPendingDeletes(std::vector<DWORD>* applied) {
     Relay::AutoLock lock(m_cacheLock);
     lids.assign(m_pendingRowDeletes.begin(), m_pendingRowDeletes.end());
   }
+  if (lids.empty()) return true;
+  if (!m_db.valid()) return false;
+  // Compiled once per connection, as the row writer is: a page that replaces many items deletes
+  // as many rows.
+  if (!m_deleteStatement.valid()) {
+    CppSQLite3Buffer sql;
+    sql.format("DELETE FROM %s WHERE lid = ?;", m_layout.itemTable);
+    m_deleteStatement = m_db.compileStatement(sql);
+    if (!m_deleteStatement.valid()) return false;
+  }
   for (DWORD lid : lids) {
-    if (!ExecFormat("DELETE FROM %s WHERE lid = %u;", m_layout.itemTable, lid)) return false;
+    m_deleteStatement.bind(1, static_cast<sqlite3_int64>(lid));
+    if (m_deleteStatement.execDML() < 0) return false;
     applied->push_back(lid);
   }
   return true;
@@ -566,7 +580,7 @@ void CKWStoreEngine::TrimCleanEntries(size_t keep) {
     // A clean entry of the ordered list goes like any other (the list keeps its lid and reads
     // the row again), unless its item is not on the server yet: the retry pass finds those in
     // the cache.
-    if (m_orderedLidSet.count(lid) && ItemRecord::IsUnsynced(ItemRecord::GetStatus(entry->tree))) continue;
+    if (m_orderedLidAt.count(lid) && ItemRecord::IsUnsynced(ItemRecord::GetStatus(entry->tree))) continue;
     clean.emplace_back(entry->lastUse, lid);
   }
   if (clean.size() <= keep) return;
@@ -581,21 +595,31 @@ void CKWStoreEngine::TrimCleanEntries(size_t keep) {
 
 void CKWStoreEngine::AppendOrderedLid(DWORD lid) {
   Relay::AutoLock lock(m_cacheLock);
-  if (m_orderedLidSet.insert(lid).second) m_orderedLids.push_back(lid);
+  if (m_orderedLidAt.emplace(lid, m_orderedLids.size()).second) m_orderedLids.push_back(lid);
 }
 
 void CKWStoreEngine::RemoveOrderedLid(DWORD lid) {
   Relay::AutoLock lock(m_cacheLock);
-  if (m_orderedLidSet.erase(lid) == 0) return;
-  for (auto it = m_orderedLids.begin(); it != m_orderedLids.end(); ++it)
-    if (*it == lid) {
-      m_orderedLids.erase(it);
-      break;
-    }
+  if (m_orderedLidAt.erase(lid) == 0) return;
+  // Its slot stays behind until the list is compacted, so that a pull that replaces many items
+  // does not walk the list once per item.
+  if (m_orderedLids.size() > 2 * m_orderedLidAt.size() + kStaleOrderedSlots) CompactOrderedLids();
+}
+
+void CKWStoreEngine::CompactOrderedLids() {
+  size_t kept = 0;
+  for (size_t i = 0; i < m_orderedLids.size(); ++i) {
+    auto it = m_orderedLidAt.find(m_orderedLids[i]);
+    if (it == m_orderedLidAt.end() || it->second != i) continue;
+    it->second = kept;
+    m_orderedLids[kept++] = m_orderedLids[i];
+  }
+  m_orderedLids.resize(kept);
 }
 
 void CKWStoreEngine::ResetRowStatements() {
   m_rowStatement.finalize();
+  m_deleteStatement.finalize();
   Relay::AutoLock lock(m_pageStatementLock);
   m_pageStatements.clear();
 }
@@ -604,21 +628,23 @@ void CKWStoreEngine::ResetListCache() {
   {
     Relay::AutoLock lock(m_cacheLock);
     m_orderedLids.clear();
-    m_orderedLidSet.clear();
+    m_orderedLidAt.clear();
   }
   TrimCleanEntries(kCleanEntryLimit);
 }
 
 void CKWStoreEngine::VisitOrderedEntries(const std::function<void(StoreItemEntry*)>& visit) {
+  CompactOrderedLids();
   std::vector<DWORD> kept;
   kept.reserve(m_orderedLids.size());
   for (DWORD lid : m_orderedLids) {
     // A clean entry the cache let go is read from its row again.
     StoreItemEntry* entry = GetItemEntry(lid);
     if (!entry) {
-      m_orderedLidSet.erase(lid);
+      m_orderedLidAt.erase(lid);
       continue;
     }
+    m_orderedLidAt[lid] = kept.size();
     kept.push_back(lid);
     visit(entry);
   }

@@ -13,7 +13,8 @@ namespace {
 std::string Key(int i) { char b[40]; std::snprintf(b, sizeof b, "key number %03d of a long tree", i); return b; }
 
 TEST(DataTreeSizesTest, LookupsReplaceRemoveCloneAndRoundTripAtEverySize) {
-  for (int size : {0, 1, 15, 16, 17, 18, 40}) {
+  // 33, 65 and 300 make the index grow while keys are added.
+  for (int size : {0, 1, 15, 16, 17, 18, 32, 33, 40, 65, 300}) {
     SCOPED_TRACE(size);
     CKWComPtr<IKWData> t;
     ASSERT_EQ(S_OK, Util::Data::CreateKWData(&t));

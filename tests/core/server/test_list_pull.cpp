@@ -310,6 +310,31 @@ TEST_F(ListPullTest, LongPageIsCommittedInPartsAndEveryRecordIsStoredOnce) {
   for (const auto& [cid, times] : stored) EXPECT_EQ(1, times) << CKWStringW(cid).ToUtf8();
 }
 
+// The ids of a long page are collected part by part: an item a later part deletes is not listed,
+// and one a later part replaces is listed once, by its new local id.
+TEST_F(ListPullTest, LongPageListsWhatItsLaterPartsLeaveOfItsEarlierOnes) {
+  std::vector<KWServerRecord> records;
+  for (int i = 0; i < 2500; ++i) records.push_back(TimedRecord(("p-" + std::to_string(i)).c_str(), 90000 - i));
+  KWServerRecord gone = TimedRecord("p-3", 95000);
+  gone.status = 3;
+  records.push_back(gone);
+  records.push_back(TimedRecord("p-5", 95000));
+  protocol_.QueueReply(TrovaryCmd::GetCollectionList, ListPage(records, KWServerItems::kEndOfList));
+
+  ASSERT_EQ(S_OK, logic_->PullList(0, 0xFFFFFFFFu, kAll, 0, u""));
+  ASSERT_TRUE(WaitForListEvents(1));
+
+  const std::vector<DWORD> lids = Lids(ListEvents()[0].Data(1));
+  EXPECT_EQ(2499u, lids.size());
+  EXPECT_TRUE(Unique(lids));
+  DWORD lid = 0;
+  EXPECT_EQ(E_FAIL, store_->GetLidByCid(u"p-3", &lid));
+  ASSERT_EQ(S_OK, store_->GetLidByCid(u"p-5", &lid));
+  EXPECT_EQ(95000u, Item(lid)->GetTime64(ItemKey::u64ServerTime));
+  EXPECT_NE(lids.end(), std::find(lids.begin(), lids.end(), lid));
+  for (DWORD listed : lids) EXPECT_TRUE(Item(listed)) << listed;
+}
+
 TEST_F(ListPullTest, FailedPageEndsThePullAndOnlyTheResetCodeStartsTheListOver) {
   struct Case {
     int32_t retcode;

@@ -361,3 +361,71 @@ TEST_F(StoreCacheScaleTest, WriteBatchCommitsItsDeletesAndFlushOnceAndClearsMark
 }
 
 }  // namespace
+
+namespace {
+
+// A pull's pattern: pages of adds, each page in a write batch of its own, and the page's items
+// handed out and let go after it (the pull looks them up by server id to list them).
+TEST_F(StoreCacheScaleTest, BatchedPagesWhoseItemsAreHandedOutAndLetGoKeepTheCacheBounded) {
+  const size_t bound = CKWStoreEngine::kUnwrittenAddLimit;
+  const size_t page = 50;
+  const size_t total = CKWStoreEngine::kCleanEntryLimit + 6 * bound + 7;
+  size_t most = 0;
+  for (size_t first = 0; first < total; first += page) {
+    std::vector<CKWStringW> cids;
+    store_->Engine().BeginWriteBatch();
+    for (size_t i = first; i < first + page && i < total; ++i) {
+      cids.push_back(CKWStringW::Formatted(u"srv-%u", static_cast<DWORD>(i)));
+      Add(cids.back().c_str(), 5000 + i);
+    }
+    store_->Engine().EndWriteBatch();
+    for (const CKWStringW& cid : cids) {
+      CKWComPtr<IKWData> item;
+      ASSERT_EQ(S_OK, store_->GetItemDataByCid(cid, &item));
+    }
+    most = std::max(most, store_->Engine().GetCachedEntryCount());
+  }
+  // Besides its bound of clean entries, the cache holds the adds since the last write and those
+  // written in the open batch, each at most the unwritten bound.
+  EXPECT_LE(most, CKWStoreEngine::kCleanEntryLimit + 2 * bound);
+  ASSERT_TRUE(store_->FlushDataCenter());
+  CppSQLite3DB other;
+  ASSERT_EQ(SQLITE_OK, other.open(StoreFile(client().DataFolder()).c_str()));
+  EXPECT_EQ(static_cast<long long>(total), RowCount(other));
+  EXPECT_NE(0u, Lid(u"srv-0"));
+}
+
+// Lids taken out of the ordered list leave it without a walk; the list keeps the order of the
+// rest, and a lid listed again goes to its end, also once the left-over slots are compacted.
+TEST_F(StoreCacheScaleTest, LidsTakenOutOfTheOrderedListAndListedAgainKeepTheListsOrderAndCount) {
+  std::vector<DWORD> lids;
+  for (int i = 0; i < 300; ++i) lids.push_back(Add(CKWStringW::Formatted(u"srv-%d", i).c_str(), 5000 + i));
+  std::vector<DWORD> expected;
+  for (size_t i = 0; i < lids.size(); ++i) {
+    if (i % 6 == 0)
+      expected.push_back(lids[i]);
+    else
+      store_->Engine().RemoveOrderedLid(lids[i]);
+  }
+  store_->Engine().AppendOrderedLid(lids[1]);
+  store_->Engine().RemoveOrderedLid(lids[0]);
+  store_->Engine().AppendOrderedLid(lids[0]);
+  expected.erase(expected.begin());
+  expected.push_back(lids[1]);
+  expected.push_back(lids[0]);
+
+  DWORD count = 0;
+  ASSERT_EQ(S_OK, store_->GetItemCount(&count));
+  EXPECT_EQ(expected.size(), count);
+  CKWComPtr<IKWArray> items;
+  ASSERT_EQ(S_OK, store_->GetAllItems(&items));
+  std::vector<DWORD> listed;
+  for (size_t i = 0; i < items->GetCount(); ++i) {
+    CKWComPtr<IKWData> item;
+    ASSERT_EQ(S_OK, items->GetData(i, &item));
+    listed.push_back(item->GetDWord(ItemKey::dwId));
+  }
+  EXPECT_EQ(expected, listed);
+}
+
+}  // namespace
