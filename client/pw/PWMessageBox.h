@@ -10,6 +10,7 @@
 enum KWMessageBoxStyle : DWORD {
   MB_OK = 0x0,
   MB_YESNO = 0x4,
+  MB_ICONWARNING = 0x30,
   MB_ICONINFORMATION = 0x40,
 };
 // Answers.

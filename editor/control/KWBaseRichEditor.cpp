@@ -11,6 +11,7 @@
 #include "client/shell/KWSysDialog.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
+#include "core/codes/CallbackKinds.h"
 #include "core/codes/LogLevels.h"
 #include "core/reports/DataReport.h"
 #include "editor/page/KWRichEditClipFormat.h"
@@ -332,7 +333,7 @@ HRESULT CKWBaseRichEditor::OnEditorLoadComplete() {
 
 HRESULT CKWBaseRichEditor::OnHtmlContentLoadDone() {
   if (CKWComPtr<IKWRichEditorLogic> logic = Logic()) logic->OnHtmlContentLoadDone();
-  if (CKWComPtr<IKWCallback> callback = loadCallback_) callback->Invoke(-2, nullptr);
+  if (CKWComPtr<IKWCallback> callback = loadCallback_) callback->Invoke(kCallbackStored, nullptr);
   return S_OK;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/KWClassEntries.h"
 #include "core/base/KWCoreServices.h"
+#include "core/codes/CallbackKinds.h"
 #include "core/stored/ItemHelpers.h"
 #include "public/ITrovaryMgr.h"
 
@@ -14,7 +15,7 @@ HRESULT CKWReUploadUITask::DoTask(IKWCallback* finish) {
   CKWComPtr<ITrovaryMgr> mgr;
   if (GetTrovaryMgr(&mgr) && mgr) mgr->ReUpload(lid);
   // The finish may free this task: nothing of it is read afterwards.
-  if (finish) finish->Invoke(-2, nullptr);
+  if (finish) finish->Invoke(kCallbackStored, nullptr);
   FireUploadFinish(lid);
   return S_OK;
 }

@@ -8,6 +8,7 @@
 
 #include <deque>
 
+#include "client/pw/PWMessageBox.h"
 #include "core/async/KWSafeDelegate.h"
 #include "editor/logics/KWEditorLogicDelegates.h"
 #include "editor/logics/KWRichEditorLogicWrapper.h"
@@ -23,8 +24,8 @@ class CKWBPRichEditorLogic : public CKWRichEditorLogicWrapper<IKWBPRichEditorLog
     KW_INTERFACE_ENTRY(IKWLogic)
   KW_END_INTERFACE_MAP()
 
-  // The host message box's style of the notice that the note was not taken (warning, OK).
-  static constexpr DWORD kRefusedPromptStyle = 0x30;
+  // The host message box's style of the notice that the note was not taken.
+  static constexpr DWORD kRefusedPromptStyle = MB_ICONWARNING | MB_OK;
 
   CKWBPRichEditorLogic();
   ~CKWBPRichEditorLogic() override;

@@ -6,6 +6,7 @@
 #include "client/basalt/KWFileSystem.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
+#include "core/codes/CallbackKinds.h"
 #include "core/codes/LogLevels.h"
 #include "core/media/ImageInfoJson.h"
 #include "editor/page/KWPageJson.h"
@@ -66,7 +67,7 @@ HRESULT CKWHandEditDataLogic::Load(bool byUrl, const char16_t* content, IKWCallb
   if (task_) return E_FAIL;
   CKWComPtr<IKWEmbedRichEditor> view = View();
   if (!view) {
-    if (callback) callback->Invoke(-2, nullptr);
+    if (callback) callback->Invoke(kCallbackStored, nullptr);
     return S_OK;
   }
   task_ = callback;
@@ -106,7 +107,7 @@ HRESULT CKWHandEditDataLogic::HandRawDataOfCacheImg(const PWVariant& data) {
 
 HRESULT CKWHandEditDataLogic::OnReplaceFinish(int code, IKWData* data) {
   CKWComPtr<IKWHandEditDataLogic> self(this);
-  if (code == -2 && data) {
+  if (code == kCallbackStored && data) {
     CKWComPtr<IKWEmbedRichEditor> view = View();
     if (view) {
       if (data->HasField("strImgJSON")) {
@@ -154,7 +155,7 @@ HRESULT CKWHandEditDataLogic::Cancel() {
     GetLocalID(&localId);
     TROVARY_LOG(kLogProgress, u"CKWHandEditDataLogic::Cancel!图片还没开始处理, 被取消[dwLocalID=%d]...", localId);
     CKWComPtr<IKWCallback> task = std::move(task_);
-    if (task) task->Invoke(-3, nullptr);
+    if (task) task->Invoke(kCallbackDropped, nullptr);
   } else if (state_ == kReplacing) {
     CKWComPtr<IKWImageReplaceWorker> worker = worker_;
     if (worker) worker->CancelProcess();

@@ -4,6 +4,7 @@
 #include "core/async/KWLoops.h"
 #include "core/base/KWCoreLog.h"
 #include "core/base/KWCoreServices.h"
+#include "core/codes/CallbackKinds.h"
 #include "core/codes/LogLevels.h"
 #include "core/media/ImageInfoJson.h"
 #include "editor/logics/KWEditorImages.h"
@@ -49,12 +50,12 @@ HRESULT CKWImageReplaceWorker::Process(IUnknown* view, const PWVariant& in, IKWC
   if (view) view->QueryInterface(KW_IID(IBaseRichEditor), reinterpret_cast<void**>(&view_));
   Json::Value root;
   if (in.vt != kPWVtBstr || !KWPageJson::Parse(in.bstrVal.str(), &root)) {
-    if (callback) callback->Invoke(-2, nullptr);
+    if (callback) callback->Invoke(kCallbackStored, nullptr);
     return E_FAIL;
   }
   // A list that is no list leaves nothing to wait for: the task must not wait for ever.
   if (!root.isArray() || root.empty()) {
-    if (callback) callback->Invoke(-2, nullptr);
+    if (callback) callback->Invoke(kCallbackStored, nullptr);
     return S_OK;
   }
   callback_ = callback;
@@ -209,7 +210,7 @@ void CKWImageReplaceWorker::Finish() {
   if (!callback) return;
   CKWComPtr<IKWData> result;
   if (FAILED(Util::Data::CreateKWData(&result)) || !result) {
-    callback->Invoke(-2, nullptr);
+    callback->Invoke(kCallbackStored, nullptr);
     return;
   }
   Json::Value images(Json::arrayValue);
@@ -224,7 +225,7 @@ void CKWImageReplaceWorker::Finish() {
   if (!images.empty()) result->SetString("strImgJSON", KWEditorImages::JsonToText(images));
   if (imgInfos_) result->SetData("newImgInfoCache", imgInfos_);
   if (replaced_) result->SetArray("repImgList", replaced_);
-  callback->Invoke(-2, result);
+  callback->Invoke(kCallbackStored, result);
 }
 
 HRESULT CKWImageReplaceWorker::CancelProcess() {
@@ -257,7 +258,7 @@ void CKWImageReplaceWorker::CancelFinalWork_Main() {
   }
   TROVARY_LOG(kLogProgress, u"CKWImageReplaceWorker::CancelFinalWork_Main!取消任务执行~");
   CKWComPtr<IKWCallback> callback = std::move(callback_);
-  if (callback) callback->Invoke(-3, nullptr);
+  if (callback) callback->Invoke(kCallbackDropped, nullptr);
 }
 
 void CKWImageReplaceWorker::AddImgInfo(const std::string& id, const CKWStringW& path) {

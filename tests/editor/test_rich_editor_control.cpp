@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/basalt/KWFileSystem.h"
+#include "client/shell/KWSysDialog.h"
 #include "testing/module/RecordingCallbacks.h"
 #include "tests/editor/editor_test_support.h"
 
@@ -282,6 +283,36 @@ TEST_F(RichEditorTest, TheContextMenuShowsThePagesEntriesAndSendsTheChosenComman
   ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Copy"), S_OK);
   EXPECT_EQ(Called(), (std::vector<std::string>{"VExecCmdOnMenu(copy)"}));
   EXPECT_FALSE(page_->Calls().front().wantsReply);
+}
+
+TEST_F(RichEditorTest, SaveAsFromTheMenuOpensTheDialogOfTheTopLevelWindowWhateverFrameHoldsTheEditor) {
+  // A frame with a window handle of its own between the editor and the top-level window.
+  CKWComPtr<IPWWindow> inner;
+  ASSERT_EQ(Util::PW::CreateObject(KW_IID(IPWWindow), &inner), S_OK);
+  ASSERT_EQ(window_->AddChild(inner), S_OK);
+  inner->Show();
+  DWORD top = 0;
+  DWORD own = 0;
+  window_->GetHWND(&top);
+  inner->GetHWND(&own);
+  ASSERT_NE(own, 0u);
+  ASSERT_NE(own, top);
+  CKWComPtr<IKWEmbedRichEditor> editor;
+  ASSERT_EQ(Util::PW::CreateObject(KW_IID(IKWEmbedRichEditor), &editor), S_OK);
+  inner->AddChild(editor);
+  ASSERT_EQ(editor->OnCreate(nullptr, nullptr), S_OK);
+  editor->SetLogic(static_cast<IKWRichEditorLogic*>(logic_.get()));
+  editor_ = CKWComPtr<IBaseRichEditor>(editor.get());
+  page_ = CPWPageModel::ShowIn(View());
+  PageLoaded();
+  Util::SysDialog::TakeSaveImageCalls();
+  page_->CallModule(u"RequirePopupMenu",
+                    {PWVariant::String(u"{\"cfg\":[{\"label\":\"Save\",\"cmd\":\"saveas\",\"enable\":true,"
+                                       u"\"path\":\"file:///C:/p/a.png\"}],\"pos\":{\"x\":10,\"y\":20}}")});
+  ASSERT_EQ(Util::PW::ChooseOpenMenuItem(u"Save"), S_OK);
+  const auto calls = Util::SysDialog::TakeSaveImageCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].ownerHwnd, top);
 }
 
 }  // namespace
