@@ -352,10 +352,9 @@ void CKWBaseRichEditor::SaveLocal(const char16_t* logText) {
   TROVARY_LOG(kLogProgress, logText, localId);
 }
 
-HRESULT CKWBaseRichEditor::OnTopWndNcActivated(PWEventArgs* args) {
-  const CKWStringW state(args && args->param ? u"TRUE" : u"FALSE");
-  return CallScriptNoReply(u"VTopWndNcActivate", 1, &state, nullptr);
-}
+// The page's function takes no argument: it is told of each change of the frame's activation and
+// asks the window's state itself.
+HRESULT CKWBaseRichEditor::OnTopWndNcActivated(PWEventArgs*) { return CallNoReply(u"VTopWndNcActivate"); }
 
 HRESULT CKWBaseRichEditor::OnTopWndActivated(PWEventArgs*) {
   if (!editable_) return S_OK;

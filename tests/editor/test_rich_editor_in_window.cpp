@@ -57,7 +57,7 @@ TEST_F(RichEditorInWindowTest, TheWebViewIsTheSkinPartFillingTheEditor) {
   EXPECT_EQ(parent.As<IBaseRichEditor>().get(), editor_.get()) << "a child of the editor";
 }
 
-TEST_F(RichEditorInWindowTest, TheWindowsFrameTellsThePageWhetherItIsActive) {
+TEST_F(RichEditorInWindowTest, TheWindowsFrameTellsThePageOfEachChangeOfItsActivation) {
   // The window opened active; another window taking the activation draws its frame inactive.
   BOOL active = FALSE;
   Window()->IsActive(&active);
@@ -72,8 +72,8 @@ TEST_F(RichEditorInWindowTest, TheWindowsFrameTellsThePageWhetherItIsActive) {
   };
   // The plug-in's editor is editable: an activation also focuses it and tells the page.
   const Step steps[] = {
-      {"another window activated", other.get(), {"VTopWndNcActivate(FALSE)"}},
-      {"activated again", Window().get(), {"VTopWndNcActivate(TRUE)", "VSetFocus()", "VActiveTopWnd()"}},
+      {"another window activated", other.get(), {"VTopWndNcActivate()"}},
+      {"activated again", Window().get(), {"VTopWndNcActivate()", "VSetFocus()", "VActiveTopWnd()"}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
