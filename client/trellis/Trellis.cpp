@@ -26,6 +26,10 @@ constexpr size_t kMaxPendingBytes = 64 * 1024;
 // A connection still without a whole head is not dropped for a newcomer before this: under load
 // its bytes may be on their way. Short beside the head limit, so a newcomer waits little.
 constexpr uint64_t kNewConnectionGraceMs = 250;
+// Connections lingering after a closing reply hold no slot but an open file each: past this share
+// of the cap a closing reply's connection closes at once, so that a flood of refused requests
+// cannot hold more files than the cap and a quarter of it beside.
+constexpr size_t kLingerShareOfCap = 4;
 
 bool EqualsNoCase(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
@@ -118,6 +122,7 @@ struct http_server {
   http_request_cb on_request = nullptr;
   std::set<Connection*> connections;
   size_t active = 0;  // connections but those lingering after a closing reply
+  size_t lingering = 0;
   // A connection waits in the backlog: libuv stops accepting until we take it.
   bool accept_paused = false;
   std::atomic<size_t> open_count{0};
@@ -195,6 +200,7 @@ void CloseConnection(Connection* c) {
   // A pending write's own callback runs with ECANCELED and hands the reply back.
   http_server* s = c->server;
   const bool held_slot = c->phase != Phase::Draining;
+  if (!held_slot) --s->lingering;
   s->connections.erase(c);
   s->open_count.store(s->connections.size());
   uv_close(reinterpret_cast<uv_handle_t*>(&c->tcp), OnHandleClosed);
@@ -329,11 +335,17 @@ void OnWritten(uv_write_t* req, int status) {
     NextRequest(c);
     return;
   }
+  http_server* s = c->server;
+  if (s->lingering >= std::max<size_t>(1, s->options.max_connections / kLingerShareOfCap)) {
+    CloseConnection(c);
+    return;
+  }
   c->discarding = true;
   c->pending.clear();
   // Lingering for the peer's last bytes is bounded in time and bytes; it holds no slot.
   Enter(c, Phase::Draining);
-  ReleaseSlot(c->server);
+  ++s->lingering;
+  ReleaseSlot(s);
   if (uv_shutdown(&c->shutdown_req, reinterpret_cast<uv_stream_t*>(&c->tcp), OnShutdown) != 0) CloseConnection(c);
 }
 

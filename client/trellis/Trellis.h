@@ -13,6 +13,8 @@
 // body at a minimum pace (a new connection's head deadline counts from its accept). At the
 // connection cap a new connection waits in the listen backlog only until the connection that has
 // waited longest without a whole head (after a moment's grace) is closed to make room for it.
+// After a closing reply a connection lingers for the peer's last bytes outside the cap, but no
+// more than a quarter of the cap linger at once: past that one closes as soon as its reply is out.
 //
 // The library answers on its own when the module does not: 400 for a request that a callback
 // refused (or left without a reply), 408 for a head or body too slow, 413 for a body over the

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/basalt/KWClock.h"
 #include "client/trellis/Trellis.h"
@@ -470,6 +471,28 @@ TEST_F(TrellisServer, AHeadTrickledAByteASecondIsAnsweredAtTheLimitFromTheConnec
   EXPECT_EQ(reply.status, 408);
   EXPECT_EQ(reply.Header("Connection"), "close");
   LoopbackHttp::Close(fd);
+}
+
+// Connections lingering after a closing reply hold an open file each though no slot: however many
+// peers leave theirs open, no more than a quarter of the cap linger, and each still has its reply.
+TEST_F(TrellisServer, ClosingRepliesLingerOnNoMoreThanAQuarterOfTheCapOfConnections) {
+  http_server_options options;
+  options.max_connections = 8;
+  Start(Mode::Echo, options);
+  const size_t bound = options.max_connections / 4;
+  std::vector<int> peers;
+  for (size_t i = 0; i < 3 * options.max_connections; ++i) {
+    const int fd = LoopbackHttp::OpenConnection(port_);
+    ASSERT_GE(fd, 0);
+    peers.push_back(fd);
+    LoopbackHttp::SendAll(fd, Head(Host()) + "Connection: close\r\nContent-Length: 2\r\n\r\nok");
+    EXPECT_EQ(LoopbackHttp::ParseReply(LoopbackHttp::ReadReply(fd)).status, 200) << i;
+  }
+  // The peers keep their ends open: the server's ends linger, or close past the bound.
+  WaitFor([&] { return http_server_get_stats(server_).connections <= bound; });
+  EXPECT_EQ(http_server_get_stats(server_).connections, bound) << "the first ones still linger";
+  EXPECT_EQ(http_server_get_stats(server_).accepted, peers.size());
+  for (int fd : peers) LoopbackHttp::Close(fd);
 }
 
 TEST_F(TrellisServer, ListensOnLoopbackOnlyAndWithinItsRange) {
