@@ -31,6 +31,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "client/basalt/KWData.h"
 #include "client/com/KWUnknown.h"
@@ -40,6 +42,48 @@ struct IKWMsgSchemaService : IUnknown {
   // typeName: the message's full name, e.g. "nimbra.MsgBody".
   virtual HRESULT Pack(const char* typeName, IKWData* tree, IKWBuffer** out) = 0;
   virtual HRESULT Parse(const char* typeName, const BYTE* data, size_t size, IKWData** out) = 0;
+
+  // As Parse, for a message with one long list (a list message of sub-messages) at `listPath`
+  // (keys from the top, dot-separated): a long page would otherwise stand whole as a tree beside the message. The
+  // message is checked whole first, as Parse does; then `top` gets the tree, whose list is an
+  // empty array, and the list's length, and when it returns true `each` gets the elements' trees
+  // one at a time, in order, each freed (with its part of the message) once `each` returns. A
+  // path that names no list gives `top` the whole tree and a length of 0.
+  using TopSink = std::function<bool(IKWData* tree, size_t count)>;
+  using ElementSink = std::function<void(size_t index, IKWData* element)>;
+  virtual HRESULT ParseEach(const char* typeName, const BYTE* data, size_t size, const char* listPath,
+                            const TopSink& top, const ElementSink& each) {
+    // Any other serialiser: the whole tree, its list taken out and handed on element by element.
+    CKWComPtr<IKWData> tree;
+    HRESULT hr = Parse(typeName, data, size, &tree);
+    if (FAILED(hr)) return hr;
+    if (!tree || !listPath) return E_INVALIDARG;
+    CKWComPtr<IKWData> holder = tree;
+    const std::string full = listPath;
+    size_t start = 0;
+    for (size_t dot; holder && (dot = full.find('.', start)) != std::string::npos; start = dot + 1) {
+      CKWComPtr<IKWData> next;
+      if (FAILED(holder->GetData(full.substr(start, dot - start).c_str(), &next))) next = nullptr;
+      holder = next;
+    }
+    const std::string path = full.substr(start);
+    CKWComPtr<IKWArray> list;
+    CKWComPtr<IKWArray> empty;
+    if (holder && SUCCEEDED(holder->GetArray(path.c_str(), &list)) && list &&
+        SUCCEEDED(Util::Data::CreateKWArray(&empty)) && empty)
+      holder->SetArray(path.c_str(), empty);
+    else
+      list = nullptr;
+    holder = nullptr;
+    const size_t count = list ? list->GetCount() : 0;
+    if (!top(tree, count)) return S_OK;
+    for (size_t i = 0; i < count; ++i) {
+      CKWComPtr<IKWData> element;
+      if (SUCCEEDED(list->GetData(i, &element)) && element) each(i, element);
+      list->SetAt(i, KWValue::FromDWord(0));
+    }
+    return S_OK;
+  }
 
  protected:
   ~IKWMsgSchemaService() = default;

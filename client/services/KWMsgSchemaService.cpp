@@ -277,6 +277,34 @@ class CTreeParser {
     return true;
   }
 
+  // What ParseMessage would refuse, found without building the tree.
+  static bool Check(const pb::Message& msg) {
+    const pb::Reflection* r = msg.GetReflection();
+    if (!r->GetUnknownFields(msg).empty()) return Foreign(msg);
+    std::vector<const pb::FieldDescriptor*> fields;
+    r->ListFields(msg, &fields);
+    for (const pb::FieldDescriptor* f : fields) {
+      const bool repeated = f->is_repeated();
+      const int n = repeated ? r->FieldSize(msg, f) : 1;
+      if (f->cpp_type() == pb::FieldDescriptor::CPPTYPE_MESSAGE) {
+        for (int i = 0; i < n; ++i)
+          if (!Check(repeated ? r->GetRepeatedMessage(msg, f, i) : r->GetMessage(msg, f))) return false;
+      } else if (f->type() == pb::FieldDescriptor::TYPE_STRING) {
+        std::string scratch;
+        for (int i = 0; i < n; ++i) {
+          const std::string& s =
+              repeated ? r->GetRepeatedStringReference(msg, f, i, &scratch) : r->GetStringReference(msg, f, &scratch);
+          if (!IsUtf8(s)) {
+            SchemaLog(2, u"Parse!string is not UTF-8[key=%S][message=%S]", f->name().c_str(),
+                      f->containing_type()->full_name().c_str());
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  }
+
  private:
   static bool Foreign(const pb::Message& msg) {
     SchemaLog(2, u"Parse!fields unknown to the schema[message=%S]", msg.GetDescriptor()->full_name().c_str());
@@ -407,7 +435,65 @@ class CKWMsgSchemaService : public IKWMsgSchemaService, public CKWObjectRoot {
     return S_OK;
   }
 
+  HRESULT ParseEach(const char* typeName, const BYTE* data, size_t size, const char* listPath, const TopSink& top,
+                    const ElementSink& each) override {
+    if (!listPath || !top || !each) return E_INVALIDARG;
+    if (!data && size) return E_INVALIDARG;
+    std::unique_ptr<pb::Message> msg;
+    HRESULT hr = NewMessage(typeName, u"Parse", &msg);
+    if (FAILED(hr)) return hr;
+    if (size > static_cast<size_t>(INT_MAX) ||
+        !msg->ParseFromArray(data ? data : reinterpret_cast<const BYTE*>(""), static_cast<int>(size))) {
+      SchemaLog(2, u"Parse!not a valid message[message=%S][size=%zu]", typeName, size);
+      return KW_E_BADFORMAT;
+    }
+    // The list's elements are taken out of the message, so that the tree of the rest holds none.
+    std::vector<std::unique_ptr<pb::Message>> elements;
+    TakeList(msg.get(), listPath, &elements);
+    for (const auto& e : elements)
+      if (!CTreeParser::Check(*e)) return KW_E_BADFORMAT;
+    CKWComPtr<IKWData> tree;
+    hr = Util::Data::CreateKWData(&tree);
+    if (FAILED(hr)) return hr;
+    if (!CTreeParser().ParseMessage(*msg, tree)) return KW_E_BADFORMAT;
+    msg.reset();
+    if (!top(tree, elements.size())) return S_OK;
+    tree = nullptr;
+    for (size_t i = 0; i < elements.size(); ++i) {
+      CKWComPtr<IKWData> element;
+      if (FAILED(Util::Data::CreateKWData(&element)) || !CTreeParser().ParseMessage(*elements[i], element))
+        return E_OUTOFMEMORY;
+      elements[i].reset();
+      each(i, element);
+    }
+    return S_OK;
+  }
+
  private:
+  // Moves the elements of the list message at `path` out of `msg`, in order, leaving it empty;
+  // nothing when the path names no set list of sub-messages.
+  static void TakeList(pb::Message* msg, const std::string& path, std::vector<std::unique_ptr<pb::Message>>* out) {
+    pb::Message* holder = msg;
+    for (size_t start = 0;;) {
+      const size_t dot = path.find('.', start);
+      const pb::FieldDescriptor* f = holder->GetDescriptor()->FindFieldByName(
+          path.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+      if (!f || f->is_repeated() || f->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE ||
+          !holder->GetReflection()->HasField(*holder, f))
+        return;
+      holder = holder->GetReflection()->MutableMessage(holder, f);
+      if (dot == std::string::npos) break;
+      start = dot + 1;
+    }
+    if (!IsListMessage(holder->GetDescriptor())) return;
+    const pb::FieldDescriptor* f = holder->GetDescriptor()->field(0);
+    if (f->cpp_type() != pb::FieldDescriptor::CPPTYPE_MESSAGE) return;
+    const pb::Reflection* r = holder->GetReflection();
+    const int n = r->FieldSize(*holder, f);
+    out->resize(static_cast<size_t>(n));
+    for (int i = n; i > 0; --i) (*out)[static_cast<size_t>(i - 1)].reset(r->ReleaseLast(holder, f));
+  }
+
   // An empty message of the schema's type `typeName`.
   static HRESULT NewMessage(const char* typeName, const char16_t* op, std::unique_ptr<pb::Message>* out) {
     if (!typeName) return E_INVALIDARG;

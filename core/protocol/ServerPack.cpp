@@ -178,6 +178,30 @@ HRESULT UnwrapRspBody(IKWBuffer* body, IKWData** out) {
   return SUCCEEDED(envelope->GetData(ServerMsg::kRspBody, out)) && *out ? S_OK : E_FAIL;
 }
 
+HRESULT EachRspRecord(IKWBuffer* body, const char* bodyName, const char* listKey,
+                      const std::function<bool(IKWData* page, size_t count)>& top,
+                      const std::function<void(size_t index, IKWData* record)>& each) {
+  if (!body || !bodyName || !listKey) return E_FAIL;
+  CKWComPtr<IKWMsgSchemaService> schema;
+  if (!GetMsgSchemaService(&schema) || !schema) return E_FAIL;
+  const std::string path = std::string(ServerMsg::kRspBody) + "." + bodyName + "." + listKey;
+  bool found = false;
+  const HRESULT hr = schema->ParseEach(
+      ServerMsg::kBodyType, body->GetData(), body->GetSize(), path.c_str(),
+      [&](IKWData* envelope, size_t count) {
+        CKWComPtr<IKWData> rsp;
+        CKWComPtr<IKWData> page;
+        CKWComPtr<IKWArray> records;
+        if (!envelope || FAILED(envelope->GetData(ServerMsg::kRspBody, &rsp)) || !rsp ||
+            FAILED(rsp->GetData(bodyName, &page)) || !page || FAILED(page->GetArray(listKey, &records)) || !records)
+          return false;
+        found = true;
+        return top(page, count);
+      },
+      each);
+  return found ? hr : E_FAIL;
+}
+
 HRESULT ParseRspHead(IKWBuffer* head, ServerRspHead* out, IKWData** tree) {
   if (!out) return E_POINTER;
   if (!head) return E_FAIL;

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "client/basalt/KWData.h"
 
@@ -85,6 +87,14 @@ int32_t PackRequestPacket(std::atomic<DWORD>& requestSeq, DWORD cmd, IKWData* bo
 // Parses a reply body as "nimbra.MsgBody" and hands out its "RspMsg_body" tree (counted).
 // E_FAIL and `out` empty when the buffer does not parse or has no such tree.
 HRESULT UnwrapRspBody(IKWBuffer* body, IKWData** out);
+
+// As UnwrapRspBody for a reply that carries a long list: `top` gets the body tree named
+// `bodyName` in "RspMsg_body" (its array `listKey` empty) and the list's length, then, when it
+// returns true, `each` gets the records one at a time, each freed once applied. E_FAIL, and
+// neither called, when the buffer does not parse or lacks the body or its list.
+HRESULT EachRspRecord(IKWBuffer* body, const char* bodyName, const char* listKey,
+                      const std::function<bool(IKWData* page, size_t count)>& top,
+                      const std::function<void(size_t index, IKWData* record)>& each);
 
 // What the module reads from a reply head.
 struct ServerRspHead {

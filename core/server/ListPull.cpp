@@ -224,21 +224,6 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
     return;
   }
 
-  CKWComPtr<IKWData> rsp;
-  CKWComPtr<IKWData> page;
-  CKWComPtr<IKWArray> records;
-  if (FAILED(UnwrapRspBody(body, &rsp)) || !rsp || FAILED(rsp->GetData(m_net.Profile().Command(CollectCommand::List).replyBodyName, &page)) || !page ||
-      FAILED(page->GetArray(kCollectionList, &records)) || !records) {
-    state.bRunning = 0;
-    RaiseUpdateListEvent(2, asc);
-    ReportResult(kReportServerFailure);
-    return;
-  }
-  state.dwEndMark = page->GetDWord(kResult, 0xFFFFFFFFu);
-
-  const size_t count = records->GetCount();
-  TROVARY_LOG(kLogProgress, u"列表%s拉取成功 总共 = %u条,拉取采用的时间为=%I64d", DirectionText(asc), static_cast<DWORD>(count),
-              state.u64StartTime);
   CKWComPtr<IKWArray> batch;
   Util::Data::CreateKWArray(&batch);
   const UINT64 startBefore = state.u64StartTime;
@@ -255,13 +240,25 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
   };
   UINT64 batchMin = ~UINT64(0);
   UINT64 batchMax = 0;
-  // Start times move only on a page the server accepted, and never past a day ahead of the
-  // regulated clock: one absurd time would make every later pull ask for the end of time.
-  const bool accepted = state.IsOk() != FALSE;
-  const UINT64 latestTime = static_cast<UINT64>(GetRegulatedNowMs()) + kMaxTimeAheadMs;
-  // The page's row deletes commit together.
-  store.BeginWriteBatch();
-  for (size_t i = 0; i < count; ++i) {
+  bool accepted = false;
+  UINT64 latestTime = 0;
+  bool begun = false;
+  // Records come one at a time, each freed once applied: a long page never stands whole as a
+  // tree.
+  auto onPage = [&](IKWData* page, size_t count) {
+    begun = true;
+    state.dwEndMark = page->GetDWord(kResult, 0xFFFFFFFFu);
+    TROVARY_LOG(kLogProgress, u"列表%s拉取成功 总共 = %u条,拉取采用的时间为=%I64d", DirectionText(asc),
+                static_cast<DWORD>(count), state.u64StartTime);
+    // Start times move only on a page the server accepted, and never past a day ahead of the
+    // regulated clock: one absurd time would make every later pull ask for the end of time.
+    accepted = state.IsOk() != FALSE;
+    latestTime = static_cast<UINT64>(GetRegulatedNowMs()) + kMaxTimeAheadMs;
+    // The page's row deletes commit together.
+    store.BeginWriteBatch();
+    return true;
+  };
+  auto onRecord = [&](size_t i, IKWData* record) {
     if (i > 0 && i % kRecordsPerCommit == 0) {
       // Each record's deletes and add fall in one part; the start times move only after the
       // whole page, so a part committed before a crash is merely asked for again.
@@ -270,10 +267,7 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
       store.FlushWrites();
       store.BeginWriteBatch();
     }
-    CKWComPtr<IKWData> record;
-    if (FAILED(records->GetData(i, &record)) || !record) continue;
-    // The page's copy of a record is not needed once it is applied.
-    records->SetAt(i, KWValue::FromDWord(0));
+    if (!record) return;
     const UINT64 modifyTime = record->GetTime64(ServerKey::modify_time, 0);
     TROVARY_LOG(kLogProgress, u"拉列表回包第%u项时间为:%I64d", static_cast<DWORD>(i + 1), modifyTime);
     if (modifyTime > latestTime) {
@@ -288,6 +282,13 @@ void CKWListPull::OnPage(IKWBuffer* body, int32_t retcode, CKWHttpDownload* requ
       batchMax = std::max(batchMax, modifyTime);
     }
     ApplyRecord(record, part);
+  };
+  EachRspRecord(body, m_net.Profile().Command(CollectCommand::List).replyBodyName, kCollectionList, onPage, onRecord);
+  if (!begun) {
+    state.bRunning = 0;
+    RaiseUpdateListEvent(2, asc);
+    ReportResult(kReportServerFailure);
+    return;
   }
   endPart();
   store.EndWriteBatch();

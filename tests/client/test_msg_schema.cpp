@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -596,6 +597,86 @@ TEST_F(MsgSchemaTest, LogLinesNameKeysButNeverValues) {
   EXPECT_EQ(KW_E_BADFORMAT, Parse("nimbra.MsgHead", bytes, &tree));
   ASSERT_TRUE(client().HasLogLine("encryptKey"));
   for (const KWLogLine& line : client().LogLines()) EXPECT_EQ(std::string::npos, line.text.find("S3cret"));
+}
+
+// A list page of three records, packed as the server sends it.
+Bytes PackedPage(IKWMsgSchemaService* schema) {
+  CKWComPtr<IKWData> envelope = NewTree();
+  CKWComPtr<IKWData> rsp;
+  CKWComPtr<IKWData> page;
+  envelope->GetOrCreateData("RspMsg_body", &rsp);
+  rsp->GetOrCreateData("GetCollectionListMsgRsp_body", &page);
+  page->SetDWord("result", 7);
+  CKWComPtr<IKWArray> list = NewArray();
+  for (const char16_t* cid : {u"c-0", u"c-1", u"c-2"}) {
+    CKWComPtr<IKWData> record = NewTree();
+    record->SetString("cid", cid);
+    list->AddData(record);
+  }
+  page->SetArray("collection_list", list);
+  CKWComPtr<IKWBuffer> buf;
+  EXPECT_EQ(S_OK, schema->Pack("nimbra.MsgBody", envelope, &buf));
+  return buf ? Bytes(buf->GetData(), buf->GetData() + buf->GetSize()) : Bytes();
+}
+
+TEST_F(MsgSchemaTest, ALongListIsHandedOutElementByElementAfterTheRestOfItsTree) {
+  const Bytes bytes = PackedPage(schema_);
+  constexpr char kPath[] = "RspMsg_body.GetCollectionListMsgRsp_body.collection_list";
+  std::vector<std::string> seen;
+  ASSERT_EQ(S_OK, schema_->ParseEach(
+                      "nimbra.MsgBody", bytes.data(), bytes.size(), kPath,
+                      [&](IKWData* tree, size_t count) {
+                        CKWComPtr<IKWData> rsp, page;
+                        CKWComPtr<IKWArray> list;
+                        EXPECT_EQ(S_OK, tree->GetData("RspMsg_body", &rsp));
+                        EXPECT_EQ(S_OK, rsp->GetData("GetCollectionListMsgRsp_body", &page));
+                        EXPECT_EQ(7u, page->GetDWord("result"));
+                        EXPECT_EQ(S_OK, page->GetArray("collection_list", &list));
+                        EXPECT_EQ(0u, list ? list->GetCount() : 99u);
+                        seen.push_back("top " + std::to_string(count));
+                        return true;
+                      },
+                      [&](size_t index, IKWData* record) {
+                        seen.push_back(std::to_string(index) + " " + record->GetString("cid").ToUtf8());
+                      }));
+  EXPECT_EQ((std::vector<std::string>{"top 3", "0 c-0", "1 c-1", "2 c-2"}), seen);
+
+  // A top that declines ends the walk; a path that names no list gives the whole tree.
+  seen.clear();
+  auto each = [&](size_t index, IKWData*) { seen.push_back(std::to_string(index)); };
+  EXPECT_EQ(S_OK, schema_->ParseEach("nimbra.MsgBody", bytes.data(), bytes.size(), kPath,
+                                     [](IKWData*, size_t) { return false; }, each));
+  EXPECT_TRUE(seen.empty());
+  size_t whole = 99;
+  EXPECT_EQ(S_OK, schema_->ParseEach("nimbra.MsgBody", bytes.data(), bytes.size(), "RspMsg_body.nothing",
+                                     [&](IKWData* tree, size_t count) {
+                                       whole = count;
+                                       CKWComPtr<IKWData> rsp, page;
+                                       CKWComPtr<IKWArray> list;
+                                       tree->GetData("RspMsg_body", &rsp);
+                                       if (rsp) rsp->GetData("GetCollectionListMsgRsp_body", &page);
+                                       if (page) page->GetArray("collection_list", &list);
+                                       EXPECT_EQ(3u, list ? list->GetCount() : 0u);
+                                       return true;
+                                     },
+                                     each));
+  EXPECT_EQ(0u, whole);
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(MsgSchemaTest, AListWithOneBrokenElementIsRefusedBeforeAnyIsHandedOut) {
+  Bytes bytes = PackedPage(schema_);
+  const Bytes last = {'c', '-', '2'};
+  auto at = std::search(bytes.begin(), bytes.end(), last.begin(), last.end());
+  ASSERT_NE(bytes.end(), at);
+  at[2] = 0xFF;
+  bool called = false;
+  EXPECT_EQ(KW_E_BADFORMAT,
+            schema_->ParseEach("nimbra.MsgBody", bytes.data(), bytes.size(),
+                               "RspMsg_body.GetCollectionListMsgRsp_body.collection_list",
+                               [&](IKWData*, size_t) { return called = true; },
+                               [&](size_t, IKWData*) { called = true; }));
+  EXPECT_FALSE(called);
 }
 
 }  // namespace
