@@ -159,9 +159,15 @@ TEST_F(HttpHostileRequests, TwoHundredOneByteASecondSendersLeaveALinkAnsweredAtO
     WaitFor([&] { return server_->GetStats().bytes_read == sent; });
   };
   oneByteEach(0);
-  EXPECT_EQ(Post("cmd=20004", "text/plain", LinkBody("http://patient.example/")).body, R"({"ret":0})");
-  const uint64_t afterLink = server_->GetStats().bytes_read;
-  sent = afterLink;
+  // The link's bytes are counted once dealt with, which may be after its reply is out: the count
+  // is awaited from the bytes sent, not read as the reply comes.
+  const std::string body = LinkBody("http://patient.example/");
+  const std::string link = "POST /?cmd=20004 HTTP/1.1\r\nHost: " + Host() +
+                           "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+                           "\r\n\r\n" + body;
+  EXPECT_EQ(Raw(link).body, R"({"ret":0})");
+  sent += link.size();
+  WaitFor([&] { return server_->GetStats().bytes_read == sent; });
   for (size_t second = 1; second < HttpService::kHeadTimeoutMs / 1000; ++second) {
     KWClock::Advance(1000);
     oneByteEach(second);
