@@ -416,17 +416,24 @@ class CKWMsgSchemaService : public IKWMsgSchemaService, public CKWObjectRoot {
     return Util::Data::CreateKWBuffer(bytes.data(), bytes.size(), out);
   }
 
+  // The named message read from its bytes; both parses start here.
+  HRESULT ParseBytes(const char* typeName, const BYTE* data, size_t size, std::unique_ptr<pb::Message>* msg) {
+    HRESULT hr = NewMessage(typeName, u"Parse", msg);
+    if (FAILED(hr)) return hr;
+    if (size > static_cast<size_t>(INT_MAX) ||
+        !(*msg)->ParseFromArray(data ? data : reinterpret_cast<const BYTE*>(""), static_cast<int>(size))) {
+      SchemaLog(2, u"Parse!not a valid message[message=%S][size=%zu]", typeName, size);
+      return KW_E_BADFORMAT;
+    }
+    return S_OK;
+  }
+
   HRESULT Parse(const char* typeName, const BYTE* data, size_t size, IKWData** out) override {
     if (!out) return E_POINTER;
     if (!data && size) return E_INVALIDARG;
     std::unique_ptr<pb::Message> msg;
-    HRESULT hr = NewMessage(typeName, u"Parse", &msg);
+    HRESULT hr = ParseBytes(typeName, data, size, &msg);
     if (FAILED(hr)) return hr;
-    if (size > static_cast<size_t>(INT_MAX) ||
-        !msg->ParseFromArray(data ? data : reinterpret_cast<const BYTE*>(""), static_cast<int>(size))) {
-      SchemaLog(2, u"Parse!not a valid message[message=%S][size=%zu]", typeName, size);
-      return KW_E_BADFORMAT;
-    }
     CKWComPtr<IKWData> tree;
     hr = Util::Data::CreateKWData(&tree);
     if (FAILED(hr)) return hr;
@@ -440,13 +447,8 @@ class CKWMsgSchemaService : public IKWMsgSchemaService, public CKWObjectRoot {
     if (!listPath || !top || !each) return E_INVALIDARG;
     if (!data && size) return E_INVALIDARG;
     std::unique_ptr<pb::Message> msg;
-    HRESULT hr = NewMessage(typeName, u"Parse", &msg);
+    HRESULT hr = ParseBytes(typeName, data, size, &msg);
     if (FAILED(hr)) return hr;
-    if (size > static_cast<size_t>(INT_MAX) ||
-        !msg->ParseFromArray(data ? data : reinterpret_cast<const BYTE*>(""), static_cast<int>(size))) {
-      SchemaLog(2, u"Parse!not a valid message[message=%S][size=%zu]", typeName, size);
-      return KW_E_BADFORMAT;
-    }
     // The list's elements are taken out of the message, so that the tree of the rest holds none.
     std::vector<std::unique_ptr<pb::Message>> elements;
     TakeList(msg.get(), listPath, &elements);
